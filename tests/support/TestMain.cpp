@@ -1,0 +1,50 @@
+// Entry point of every test program: a QApplication on the offscreen platform, a null sound
+// device, and private HOME, XDG and temporary folders for this process, so that no test reads
+// or writes the user's own settings and tests running in parallel never share a file.
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void setDefault(const char* name, const char* value) {
+    if (qEnvironmentVariableIsEmpty(name))
+        qputenv(name, value);
+}
+
+void usePrivateFolders(const QString& root) {
+    const struct {
+        const char* variable;
+        const char* folder;
+    } folders[] = {{"HOME", "home"},
+                   {"XDG_CONFIG_HOME", "config"},
+                   {"XDG_DATA_HOME", "data"},
+                   {"XDG_CACHE_HOME", "cache"},
+                   {"XDG_RUNTIME_DIR", "runtime"},
+                   {"TMPDIR", "tmp"}};
+    for (const auto& f : folders) {
+        const QString path = root + QLatin1Char('/') + QLatin1String(f.folder);
+        QDir().mkpath(path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv(f.variable, QFile::encodeName(path));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setDefault("QT_QPA_PLATFORM", "offscreen");
+    setDefault("SDL_AUDIODRIVER", "dummy");
+
+    QTemporaryDir privateRoot;
+    if (!privateRoot.isValid())
+        return 2;
+    usePrivateFolders(privateRoot.path());
+
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+// lvtool: the command-line test driver. Each subcommand lives in its own file and registers
+// itself with a static LvToolCommand, so commands are added without touching the dispatcher.
+
+#include <QStringList>
+#include <QTextStream>
+
+#include <functional>
+
+struct LvToolCommand {
+    // args excludes the program and the command name. The return value is the exit code.
+    using Handler = std::function<int(const QStringList& args)>;
+    LvToolCommand(const char* name, const char* usage, Handler handler);
+};
+
+// Standard output and error streams shared by the commands (UTF-8).
+QTextStream& lvOut();
+QTextStream& lvErr();

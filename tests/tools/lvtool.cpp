@@ -1,0 +1,64 @@
+// lvtool: drives the core from the command line for tests and outside checks. Not installed,
+// not a user feature.
+
+#include "LvTool.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+struct Entry {
+    QString usage;
+    LvToolCommand::Handler handler;
+};
+
+std::map<QString, Entry>& commands() {
+    static std::map<QString, Entry> table;
+    return table;
+}
+
+int usage() {
+    lvErr() << "usage: lvtool COMMAND [ARGS...]\n";
+    for (const auto& [name, entry] : commands())
+        lvErr() << "  " << entry.usage << "\n";
+    lvErr().flush();
+    return 2;
+}
+
+} // namespace
+
+LvToolCommand::LvToolCommand(const char* name, const char* usageText, Handler handler) {
+    commands()[QString::fromUtf8(name)] = Entry{QString::fromUtf8(usageText), std::move(handler)};
+}
+
+QTextStream& lvOut() {
+    static QTextStream s(stdout);
+    return s;
+}
+
+QTextStream& lvErr() {
+    static QTextStream s(stderr);
+    return s;
+}
+
+int main(int argc, char** argv) {
+    // Outside checks run without a display: use the offscreen platform unless told otherwise.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStringList args = app.arguments();
+    args.removeFirst();
+    if (args.isEmpty())
+        return usage();
+    const QString name = args.takeFirst();
+    const auto it = commands().find(name);
+    if (it == commands().end())
+        return usage();
+    const int rc = it->second.handler(args);
+    lvOut().flush();
+    lvErr().flush();
+    return rc;
+}
