@@ -1,0 +1,95 @@
+#pragma once
+
+// The one loader of every picture in the system: slide pictures, the designer's thumbnails and
+// crop dialog, the player's preloaded pictures. The file's extension decides whether a file
+// is a picture at all (PictureExtensions); the content decides how it is decoded
+// (platform/ImageFormats); a video clip gives its first frame (platform/VideoClip). The result
+// is always an opaque Format_RGB32 image.
+//
+// Failures come back as a status and an error text, never as exceptions, except that a file
+// that cannot be opened throws EFOpenError. All functions may run in any thread; the "last
+// load" values are kept per thread.
+
+#include <QIODevice>
+#include <QImage>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+
+// The picture extensions. A slide stores the index as its `PictureKind`, so the order is fixed.
+inline constexpr int kPictureExtensionCount = 53;
+extern const std::array<const char*, kPictureExtensionCount> PictureExtensions;
+
+inline constexpr int kVideoClipKind = 30; // "avi": the first frame is the picture
+
+// The status of a load (a 16-bit value).
+enum class PictureLoadStatus : std::uint16_t {
+    NotAPicture = 0, // the name's extension is not a picture extension
+    Loaded = 1,
+    NotLoaded = 2, // a loadable kind whose content no decoder recognised
+    Failed = 7,    // an error occurred; the error text says which
+};
+
+// A file that cannot be opened for reading. what() is the message shown to the user.
+class EFOpenError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A crop rectangle as a show stores it: Right and Bottom are exclusive. Right of 0 or less
+// means no crop.
+struct CropRect {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+};
+
+// True with Kind set to the extension's index when Name's extension (or Name itself when it has
+// none), in lower case, is a picture extension other than "exe", "dll" and "scr". "jpeg" counts
+// as "jpg" and "tiff" as "tif". Kind is -1 when the result is False.
+bool IsPictureFileExt(const QString& Name, int& Kind);
+
+// True for the kinds the loader decodes (the video clip kind is not one of them).
+bool isLoadablePictureKind(int kind);
+
+// Opens FileName for reading and loads it (see LoadPictureStream). Throws EFOpenError when the
+// file cannot be opened.
+PictureLoadStatus LoadPictureFile(const QString& FileName, QImage& Picture, QString& ErrorText);
+
+// Loads the picture from Stream's current position to its end. FileName supplies the extension
+// and, for a video clip, the clip's path. Status NotAPicture leaves Picture alone; NotLoaded and
+// Failed make it a null image.
+PictureLoadStatus LoadPictureStream(QIODevice& Stream, const QString& FileName, QImage& Picture,
+                                    QString& ErrorText);
+
+// LoadPictureFile or LoadPictureStream, then, when the picture loaded and Crop.Right is above 0,
+// the part of the picture inside Crop. A crop reaching outside the picture is clipped to it;
+// one that misses the picture entirely leaves the picture whole.
+PictureLoadStatus LoadPictureCropped(const QString& FileName, QImage& Picture, QString& ErrorText,
+                                     const CropRect& Crop);
+PictureLoadStatus LoadPictureCropped(QIODevice& Stream, const QString& FileName, QImage& Picture,
+                                     QString& ErrorText, const CropRect& Crop);
+
+// For callers that want a smaller picture (thumbnails, previews): as LoadPictureFile, but the
+// decoder may shrink the picture while it decodes (JPEG's DCT scaling) as long as both sides
+// stay at least atLeast's. Other kinds load at full size.
+PictureLoadStatus LoadPictureFileAtLeast(const QString& FileName, QImage& Picture, QString& ErrorText,
+                                         QSize atLeast);
+
+// The status and error text of the calling thread's last load.
+PictureLoadStatus lastPictureLoadStatus();
+QString lastPictureLoadError();
+
+// The margin around a thumbnail that does not fill its square.
+inline constexpr QRgb kThumbnailMarginColour = 0xFFFFFFFFu; // white
+
+// A new Size x Size picture: Picture scaled to fit (never enlarged), centred on the margin
+// colour. A picture with no pixels gives a square of the margin colour; a Size below 1 gives
+// a null image.
+QImage MakeSquareThumbnail(const QImage& Picture, int Size);
+
+// The size MakeSquareThumbnail scales a width x height picture to for a square of Size.
+QSize thumbnailTargetSize(int width, int height, int Size);

@@ -1,0 +1,167 @@
+#include "platform/JpegCodec.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace {
+
+// A progressive file can hold any number of scans, each a full pass over the coefficients:
+// thousands of tiny scans make a small file that takes minutes to decode. Real encoders write
+// at most a few dozen.
+constexpr int kMaxScans = 500;
+
+// libjpeg's decompressor keeps whole-image coefficient buffers for progressive files (up to
+// six bytes a pixel); this caps its working memory.
+constexpr long kMaxDecoderMemory = 1L << 30;
+
+struct ErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+    bool truncated; // the data ended or broke off before the last scan line
+};
+
+void onError(j_common_ptr cinfo) {
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+// Warnings: libjpeg fills a truncated picture with grey and calls that a warning. A picture
+// with missing data is an error here; other warnings (stray bytes between markers, common in
+// files from some cameras) are ignored.
+void onMessage(j_common_ptr cinfo, int level) {
+    if (level >= 0)
+        return;
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    const int code = cinfo->err->msg_code;
+    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) {
+        if (!err->truncated)
+            (*cinfo->err->format_message)(cinfo, err->message);
+        err->truncated = true;
+    }
+}
+
+void onProgress(j_common_ptr cinfo) {
+    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->input_scan_number > kMaxScans) {
+        auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+        std::snprintf(err->message, sizeof err->message, "JPEG file has more than %d scans", kMaxScans);
+        std::longjmp(err->jump, 1);
+    }
+}
+
+// Adobe writes CMYK JPEGs with inverted samples; others store them plainly.
+QRgb cmykToRgb(const JSAMPLE* p, bool inverted) {
+    int c = p[0], m = p[1], y = p[2], k = p[3];
+    if (!inverted) {
+        c = 255 - c;
+        m = 255 - m;
+        y = 255 - y;
+        k = 255 - k;
+    }
+    return qRgb(c * k / 255, m * k / 255, y * k / 255);
+}
+
+struct DecodeJob {
+    const QByteArray* bytes;
+    QSize atLeast;
+    QImage image;
+    QString sizeError;
+    std::vector<JSAMPLE> cmykRow;
+};
+
+// Everything between setjmp and the last libjpeg call lives in this function, whose locals are
+// all trivially destructible, so the longjmp of an error skips no destructor.
+bool runDecode(DecodeJob& job, jpeg_decompress_struct& cinfo, ErrorManager& err) {
+    jpeg_progress_mgr progress{};
+    if (setjmp(err.jump))
+        return false;
+    jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
+    progress.progress_monitor = onProgress;
+    cinfo.progress = &progress;
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(job.bytes->constData()),
+                 static_cast<unsigned long>(job.bytes->size()));
+    jpeg_read_header(&cinfo, TRUE);
+    if (auto tooBig = checkPictureSize(cinfo.image_width, cinfo.image_height)) {
+        job.sizeError = *tooBig;
+        return false;
+    }
+    const QSize full(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height));
+    cinfo.scale_num = static_cast<unsigned>(jpegScaleNumerator(full, job.atLeast));
+    cinfo.scale_denom = 8;
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    // libjpeg-turbo writes B, G, R and 0xFF: the memory layout of Format_RGB32.
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+    jpeg_start_decompress(&cinfo);
+    job.image = QImage(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
+                       QImage::Format_RGB32);
+    if (job.image.isNull()) {
+        job.sizeError = QStringLiteral("Not enough memory for a %1 x %2 picture")
+                            .arg(cinfo.output_width)
+                            .arg(cinfo.output_height);
+        jpeg_abort_decompress(&cinfo);
+        return false;
+    }
+    if (cmyk)
+        job.cmykRow.resize(std::size_t{cinfo.output_width} * 4);
+    const bool inverted = cinfo.saw_Adobe_marker;
+    while (cinfo.output_scanline < cinfo.output_height) {
+        const int y = static_cast<int>(cinfo.output_scanline);
+        if (cmyk) {
+            JSAMPROW row = job.cmykRow.data();
+            jpeg_read_scanlines(&cinfo, &row, 1);
+            auto* out = reinterpret_cast<QRgb*>(job.image.scanLine(y));
+            for (JDIMENSION x = 0; x < cinfo.output_width; ++x)
+                out[x] = cmykToRgb(row + 4 * x, inverted);
+        } else {
+            JSAMPROW row = job.image.scanLine(y);
+            jpeg_read_scanlines(&cinfo, &row, 1);
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    return true;
+}
+
+} // namespace
+
+int jpegScaleNumerator(QSize full, QSize atLeast) {
+    if (!atLeast.isValid() || atLeast.isEmpty())
+        return 8;
+    for (int n = 1; n < 8; ++n) {
+        // libjpeg rounds the scaled size up.
+        const qint64 w = (qint64{full.width()} * n + 7) / 8;
+        const qint64 h = (qint64{full.height()} * n + 7) / 8;
+        if (w >= atLeast.width() && h >= atLeast.height())
+            return n;
+    }
+    return 8;
+}
+
+DecodedPicture decodeJpeg(const QByteArray& bytes, QSize atLeast) {
+    if (bytes.size() < 3 || static_cast<unsigned char>(bytes[0]) != 0xFF ||
+        static_cast<unsigned char>(bytes[1]) != 0xD8)
+        return DecodedPicture::failed(QStringLiteral("JPEG error: not a JPEG file"));
+    jpeg_decompress_struct cinfo{};
+    ErrorManager err{};
+    cinfo.err = jpeg_std_error(&err.base);
+    err.base.error_exit = onError;
+    err.base.emit_message = onMessage;
+    DecodeJob job{&bytes, atLeast, {}, {}, {}};
+    const bool ok = runDecode(job, cinfo, err);
+    jpeg_destroy_decompress(&cinfo);
+    if (!job.sizeError.isEmpty())
+        return DecodedPicture::failed(job.sizeError);
+    if (!ok)
+        return DecodedPicture::failed(
+            QStringLiteral("JPEG error: %1").arg(QString::fromLocal8Bit(err.message)));
+    if (err.truncated)
+        return DecodedPicture::failed(
+            QStringLiteral("JPEG error: %1").arg(QString::fromLocal8Bit(err.message)));
+    return DecodedPicture::loaded(std::move(job.image));
+}

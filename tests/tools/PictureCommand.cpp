@@ -1,0 +1,126 @@
+// lvtool picture: loads a picture through the loader, or makes its square thumbnail.
+//
+//   lvtool picture load FILE [--crop L,T,R,B] [--out OUT.png]
+//     prints "status=<n> kind=<k> width=<w> height=<h>" (kind -1 when the extension is not a
+//     picture's), then "error=<text>" when the error text is not empty; exit 0 whatever the
+//     status. A file that cannot be opened prints "error=<message>" and exits 1.
+//   lvtool picture thumb FILE SIZE OUT.png
+//     loads FILE and writes its Size x Size thumbnail; exit 1 when the picture did not load.
+
+#include "LvTool.h"
+
+#include "core/LoadPictureUnit.h"
+
+namespace {
+
+int usageError(const QString& text) {
+    lvErr() << text << "\n";
+    return 2;
+}
+
+bool parseCrop(const QString& text, CropRect& crop) {
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return false;
+    int values[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = parts[i].trimmed().toInt(&ok);
+        if (!ok)
+            return false;
+    }
+    crop = {values[0], values[1], values[2], values[3]};
+    return true;
+}
+
+void printError(const QString& text) {
+    QString oneLine = text;
+    oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    lvOut() << "error=" << oneLine << "\n";
+}
+
+int loadCommand(const QStringList& args) {
+    QString file, out;
+    CropRect crop;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--crop") && i + 1 < args.size()) {
+            if (!parseCrop(args[++i], crop))
+                return usageError(QStringLiteral("picture load: --crop takes L,T,R,B"));
+        } else if (a == QLatin1String("--out") && i + 1 < args.size()) {
+            out = args[++i];
+        } else if (file.isEmpty() && !a.startsWith(QLatin1String("--"))) {
+            file = a;
+        } else {
+            return usageError(QStringLiteral("picture load: unexpected argument %1").arg(a));
+        }
+    }
+    if (file.isEmpty())
+        return usageError(QStringLiteral("usage: lvtool picture load FILE [--crop L,T,R,B] [--out OUT.png]"));
+    int kind = -1;
+    IsPictureFileExt(file, kind);
+    QImage picture;
+    QString error;
+    PictureLoadStatus status;
+    try {
+        status = LoadPictureCropped(file, picture, error, crop);
+    } catch (const EFOpenError& e) {
+        printError(QString::fromStdString(e.what()));
+        return 1;
+    }
+    lvOut() << "status=" << static_cast<int>(status) << " kind=" << kind << " width=" << picture.width()
+            << " height=" << picture.height() << "\n";
+    if (!error.isEmpty())
+        printError(error);
+    if (!out.isEmpty() && !picture.isNull() && !picture.save(out, "PNG")) {
+        lvErr() << "picture load: cannot write " << out << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int thumbCommand(const QStringList& args) {
+    if (args.size() != 3)
+        return usageError(QStringLiteral("usage: lvtool picture thumb FILE SIZE OUT.png"));
+    bool ok = false;
+    const int size = args[1].toInt(&ok);
+    if (!ok || size < 1)
+        return usageError(QStringLiteral("picture thumb: SIZE must be a positive number"));
+    QImage picture;
+    QString error;
+    PictureLoadStatus status;
+    try {
+        status = LoadPictureFile(args[0], picture, error);
+    } catch (const EFOpenError& e) {
+        printError(QString::fromStdString(e.what()));
+        return 1;
+    }
+    if (status != PictureLoadStatus::Loaded) {
+        lvOut() << "status=" << static_cast<int>(status) << "\n";
+        if (!error.isEmpty())
+            printError(error);
+        return 1;
+    }
+    if (!MakeSquareThumbnail(picture, size).save(args[2], "PNG")) {
+        lvErr() << "picture thumb: cannot write " << args[2] << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+const LvToolCommand
+    pictureCommand("picture",
+                   "picture load FILE [--crop L,T,R,B] [--out OUT.png] | "
+                   "picture thumb FILE SIZE OUT.png",
+                   [](const QStringList& args) {
+                       if (args.isEmpty())
+                           return usageError(QStringLiteral("usage: lvtool picture load|thumb ..."));
+                       const QStringList rest = args.mid(1);
+                       if (args[0] == QLatin1String("load"))
+                           return loadCommand(rest);
+                       if (args[0] == QLatin1String("thumb"))
+                           return thumbCommand(rest);
+                       return usageError(QStringLiteral("picture: unknown subcommand %1").arg(args[0]));
+                   });
+
+} // namespace
