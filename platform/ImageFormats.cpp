@@ -7,8 +7,10 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -78,6 +80,119 @@ bool looksLikeCut(const QByteArray& b) {
     ByteReader r(b);
     const int width = r.u16le(), height = r.u16le(), reserved = r.u16le();
     return !r.failed() && width > 0 && height > 0 && reserved == 0 && b.size() > 8;
+}
+
+// Qt's BMP and GIF readers draw whatever part of a truncated file they find and report
+// success. These checks refuse a file that ends before the data its header promises.
+bool bmpHasAllItsData(const QByteArray& b) {
+    ByteReader r(b, 10);
+    const std::int64_t offset = r.u32le();
+    const std::uint32_t headerSize = r.u32le();
+    std::int64_t width = 0, height = 0, bits = 0, compression = 0, imageSize = 0;
+    if (headerSize == 12) {
+        width = r.u16le();
+        height = r.u16le();
+        r.skip(2);
+        bits = r.u16le();
+    } else {
+        width = r.i32le();
+        height = r.i32le();
+        r.skip(2);
+        bits = r.u16le();
+        compression = r.u32le();
+        imageSize = r.u32le();
+    }
+    if (r.failed())
+        return false;
+    std::int64_t needed = offset;
+    if (compression == 0 || compression == 3 || compression == 6)
+        needed += (std::abs(width) * bits + 31) / 32 * 4 * std::abs(height);
+    else
+        needed += imageSize;
+    return needed <= b.size();
+}
+
+bool skipSubBlocks(ByteReader& r) {
+    for (;;) {
+        const int length = r.u8();
+        if (r.failed())
+            return false;
+        if (length == 0)
+            return true;
+        if (!r.skip(length))
+            return false;
+    }
+}
+
+// True when the first image of a GIF (the one Qt reads) is complete.
+bool gifHasItsFirstImage(const QByteArray& b) {
+    ByteReader r(b, 10);
+    const int flags = r.u8();
+    r.skip(2);
+    if (flags & 0x80)
+        r.skip(3 << ((flags & 7) + 1));
+    while (!r.failed()) {
+        const int tag = r.u8();
+        if (tag == 0x21) {
+            r.skip(1);
+            if (!skipSubBlocks(r))
+                return false;
+        } else if (tag == 0x2C) {
+            r.skip(8);
+            const int imageFlags = r.u8();
+            if (imageFlags & 0x80)
+                r.skip(3 << ((imageFlags & 7) + 1));
+            r.skip(1); // LZW code size
+            return skipSubBlocks(r);
+        } else {
+            return false;
+        }
+    }
+    return false;
+}
+
+// ImageMagick's SGI and PSD coders also keep what they read of a truncated file and report
+// nothing; these checks follow the files' own tables to the end of their pixel data.
+bool sgiHasAllItsData(const QByteArray& b) {
+    ByteReader r(b, 2);
+    const int storage = r.u8(), bytesPerChannel = r.u8();
+    r.skip(2);
+    const std::int64_t width = r.u16be(), height = r.u16be(), channels = std::max<int>(1, r.u16be());
+    if (r.failed())
+        return false;
+    const std::int64_t rows = height * channels;
+    if (storage == 0)
+        return 512 + rows * width * bytesPerChannel <= b.size();
+    ByteReader table(b, 512);
+    std::vector<std::uint32_t> starts(static_cast<std::size_t>(rows));
+    for (auto& start : starts)
+        start = table.u32be();
+    for (const std::uint32_t start : starts)
+        if (std::int64_t{start} + table.u32be() > b.size())
+            return false;
+    return !table.failed();
+}
+
+bool psdHasAllItsData(const QByteArray& b) {
+    ByteReader r(b, 4);
+    const int version = r.u16be();
+    r.skip(6);
+    const std::int64_t channels = r.u16be(), height = r.u32be(), width = r.u32be(), depth = r.u16be();
+    r.skip(2);
+    for (int section = 0; section < 3; ++section) // colour mode data, resources, layers
+        r.skip(r.u32be());
+    const int compression = r.u16be();
+    if (r.failed() || version != 1)
+        return false;
+    const std::int64_t rows = height * channels;
+    if (compression == 0)
+        return r.remaining() >= rows * ((width * depth + 7) / 8);
+    if (compression != 1)
+        return true; // zip-compressed data: the coder checks it
+    std::int64_t packed = 0;
+    for (std::int64_t i = 0; i < rows && !r.failed(); ++i)
+        packed += r.u16be();
+    return !r.failed() && r.remaining() >= packed;
 }
 
 void setUpQtReaders() {
@@ -170,8 +285,12 @@ DecodedPicture decodePictureAs(const QByteArray& bytes, PictureFormat format, QS
     case PictureFormat::Png:
         return decodeWithQt(bytes, "png");
     case PictureFormat::Gif:
+        if (bytes.startsWith("GIF") && !gifHasItsFirstImage(bytes))
+            return DecodedPicture::failed(QStringLiteral("The GIF file is truncated or corrupt"));
         return decodeWithQt(bytes, "gif");
     case PictureFormat::Bmp:
+        if (bytes.startsWith("BM") && !bmpHasAllItsData(bytes))
+            return DecodedPicture::failed(QStringLiteral("The bitmap file is truncated or corrupt"));
         return decodeWithQt(bytes, "bmp");
     case PictureFormat::Tiff:
         return decodeWithQt(bytes, "tiff");
@@ -184,10 +303,14 @@ DecodedPicture decodePictureAs(const QByteArray& bytes, PictureFormat format, QS
     case PictureFormat::Pcx:
         return decodeWithMagick(bytes, MagickCoder::Pcx);
     case PictureFormat::Sgi:
+        if (!sgiHasAllItsData(bytes))
+            return DecodedPicture::failed(QStringLiteral("The SGI file is truncated or corrupt"));
         return decodeWithMagick(bytes, MagickCoder::Sgi);
     case PictureFormat::Pcd:
         return decodeWithMagick(bytes, MagickCoder::Pcd);
     case PictureFormat::Psd:
+        if (!psdHasAllItsData(bytes))
+            return DecodedPicture::failed(QStringLiteral("The Photoshop file is truncated or corrupt"));
         return decodeWithMagick(bytes, MagickCoder::Psd);
     case PictureFormat::Psp:
         return decodePsp(bytes);

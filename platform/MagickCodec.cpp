@@ -54,10 +54,17 @@ void setUpMagick() {
 }
 
 QString magickMessage(const std::exception& e) {
-    // Magick++ prefixes its messages with the client name and a colon.
+    // Magick++ messages read "<program>: <reason> `<name>' @ <source location>": keep the reason.
     QString text = QString::fromLocal8Bit(e.what());
-    if (text.startsWith(QLatin1String(": ")))
-        text.remove(0, 2);
+    const qsizetype colon = text.indexOf(QLatin1String(": "));
+    if (colon >= 0)
+        text.remove(0, colon + 2);
+    const qsizetype at = text.indexOf(QLatin1String(" @ "));
+    if (at >= 0)
+        text.truncate(at);
+    const qsizetype name = text.indexOf(QLatin1String(" `"));
+    if (name >= 0)
+        text.truncate(name);
     return text.trimmed();
 }
 
@@ -78,8 +85,17 @@ DecodedPicture decodeWithMagick(const QByteArray& bytes, MagickCoder coder) {
                                            static_cast<std::int64_t>(image.rows())))
             return DecodedPicture::failed(*tooBig);
         Magick::Image full;
-        full.quiet(true);
-        full.read(blob, Magick::Geometry(), name);
+        try {
+            full.read(blob, Magick::Geometry(), name);
+        } catch (const Magick::WarningCorruptImage& warning) {
+            // ImageMagick reports a file that ends early as a warning and keeps the part it
+            // read; a picture with missing data is an error here.
+            return DecodedPicture::failed(magickMessage(warning));
+        } catch (const Magick::Warning&) {
+            // Other warnings (unknown tags, odd but readable headers) leave a good picture.
+        }
+        if (!full.isValid() || full.columns() == 0 || full.rows() == 0)
+            return DecodedPicture::failed(QStringLiteral("The picture could not be read"));
         if (coder == MagickCoder::Targa)
             full.autoOrient(); // bottom-up Targa files are otherwise read upside down
         const int width = static_cast<int>(full.columns());
@@ -92,8 +108,17 @@ DecodedPicture decodeWithMagick(const QByteArray& bytes, MagickCoder coder) {
                 QStringLiteral("Not enough memory for a %1 x %2 picture").arg(width).arg(height));
         // Format_ARGB32 is B, G, R, A in memory on the little-endian machines we build for.
         static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
-        for (int y = 0; y < height; ++y)
+        const bool hasAlpha = full.matte();
+        for (int y = 0; y < height; ++y) {
             full.write(0, y, static_cast<size_t>(width), 1, "BGRA", Magick::CharPixel, rgba.scanLine(y));
+            // Some coders leave the alpha of pictures without one undefined: such pictures
+            // are opaque.
+            if (!hasAlpha) {
+                auto* line = reinterpret_cast<QRgb*>(rgba.scanLine(y));
+                for (int x = 0; x < width; ++x)
+                    line[x] |= 0xFF000000u;
+            }
+        }
         return DecodedPicture::loaded(toOpaqueRgb32(rgba));
     } catch (const std::exception& e) {
         return DecodedPicture::failed(magickMessage(e));

@@ -455,10 +455,10 @@ void PspReader::drawLayer(const PspRect& where, int opacity, const std::vector<s
             int alpha = opacity;
             if (planes[3])
                 alpha = alpha * (*planes[3])[i] / 255;
-            const QRgb under = out[x];
+            const QRgb under = out[tx];
             auto mix = [&](int a, int b) { return (a * alpha + b * (255 - alpha) + 127) / 255; };
-            out[x] = qRgb(mix(qRed(colour), qRed(under)), mix(qGreen(colour), qGreen(under)),
-                          mix(qBlue(colour), qBlue(under)));
+            out[tx] = qRgb(mix(qRed(colour), qRed(under)), mix(qGreen(colour), qGreen(under)),
+                           mix(qBlue(colour), qBlue(under)));
         }
     }
 }
