@@ -139,6 +139,8 @@ void openForReading(QFile& file, const QString& fileName) {
 void applyCrop(QImage& picture, const CropRect& crop) {
     if (crop.Right <= 0)
         return;
+    if (crop.Right <= crop.Left || crop.Bottom <= crop.Top)
+        return; // an empty or inverted crop from a damaged show: keep the picture whole
     const QRect wanted(QPoint(crop.Left, crop.Top), QPoint(crop.Right - 1, crop.Bottom - 1));
     const QRect part = wanted.intersected(picture.rect());
     if (part.isEmpty())
