@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/FontDesc.h"
+#include "core/ModelTypes.h"
+#include "core/Published.h"
+
+#include <QStringList>
+
+#include <cstdint>
+
+class TStyleSheet;
+
+// One text block of a slide (or of the style sheet). The text may hold a pilcrow (U+00B6) for
+// a hard line break and guillemet-delimited fields that are expanded when it is drawn.
+class TSlideCaption : public TPersistent {
+public:
+    TSlideCaption();
+    TSlideCaption(const TSlideCaption&) = delete;
+    TSlideCaption& operator=(const TSlideCaption&) = delete;
+
+    // Copies text, font, colours, geometry, border and the flag bytes; not the twips copies.
+    void Assign(const TSlideCaption& source);
+
+    // Assign(source), then the parts the caption's OwnStyleFlags take from the style sheet's
+    // default caption.
+    void ApplyStyleSheet(const TSlideCaption& source, const TStyleSheet& styleSheet);
+
+    // The text as it is drawn: editor line breaks become blanks, a pilcrow a hard line break
+    // (CR LF); trailing blanks and line breaks are dropped.
+    QString DisplayText() const;
+
+    // Width in pixels of text (DisplayText when empty) in the caption's font; CaptionWidth when
+    // the text will wrap (it reaches CaptionWidth by at least the width of "W" and the caption
+    // is not SingleLine).
+    int TextWidth(const QString& text = QString()) const;
+
+    // Drawing belongs to slide composition; reading and writing to the show file format.
+
+    QStringList Lines;
+    TFontDesc Font;
+    TColor BackColor = clWhite;
+    bool Transparent = false; // no fill: text and border are drawn as outlines
+    std::int16_t CaptionTop = 0;
+    std::int16_t CaptionLeft = 0;
+    std::int16_t CaptionWidth = 0; // wrapping width; a quarter of the screen width by default
+    // The same in twips, used only around saving and loading.
+    std::int32_t CaptionTopTwips = 0;
+    std::int32_t CaptionLeftTwips = 0;
+    std::int32_t CaptionWidthTwips = 0;
+    std::int16_t CaptionBorderWidth = 0;
+    TColor CaptionBorderColor = clBlack;
+    std::uint8_t Justification = 0;   // 0 "Left", 1 "Center", 2 "Right"
+    std::uint8_t HorzPosition = 0;    // 0 "Designed", 1 "Centered", 2 "Flush Left", 3 "Flush Right"
+    std::uint8_t VertPosition = 0;    // 0 "Designed", 1 "Centered", 2 "Flush Top", 3 "Flush Bottom"
+    std::uint8_t FontExtra = 0;       // travels with the font; nothing reads it
+    SStyleSheetOptions OwnStyleFlags; // the caption bits ssCaptionFont .. ssCaptionBackground
+    bool Visible = true;
+    bool SingleLine = false;
+    bool CropToCaption = false; // the slide's change is confined to this caption
+
+    // A caption publishes no properties.
+    const TPropertyTable& PublishedProperties() const override;
+};
