@@ -78,9 +78,11 @@ void TSlide::copyAllParts(const TSlide& source) {
 void TSlide::CopySlide(const TSlide& source, bool copyThumbnail, bool link, bool partialOnly) {
     if (&source == this)
         return;
-    Captions.clear();
-    if (!partialOnly)
+    // A partial copy keeps this slide's captions along with its picture and sounds.
+    if (!partialOnly) {
+        Captions.clear();
         copyAllParts(source);
+    }
 
     Background.Assign(source.Background);
     Transition.Assign(source.Transition);

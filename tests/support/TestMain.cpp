@@ -2,11 +2,37 @@
 // device, and private HOME, XDG and temporary folders for this process, so that no test reads
 // or writes the user's own settings and tests running in parallel never share a file.
 
+#include "TestSupport.h"
+
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+namespace lvtest {
+
+TScriptedMessageService& messages() {
+    static TScriptedMessageService service;
+    return service;
+}
+
+QString writeFile(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(content);
+    return path;
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace lvtest
 
 namespace {
 
@@ -46,5 +72,9 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+
+    // No test may wait for a click: questions come from the script or fail the test.
+    lvtest::messages().OnUnexpected = [](const QString& problem) { ADD_FAILURE() << problem.toStdString(); };
+    const TMessageServiceScope scriptedMessages(lvtest::messages());
     return RUN_ALL_TESTS();
 }

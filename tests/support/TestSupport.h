@@ -1,0 +1,22 @@
+#pragma once
+
+// Helpers shared by the test programs.
+
+#include "core/MessageService.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace lvtest {
+
+// The scripted message service every test process runs with (installed by the test main): a
+// question that a test did not script fails that test instead of waiting for a click.
+TScriptedMessageService& messages();
+
+// Writes a file (making its folder) and returns its path.
+QString writeFile(const QString& path, const QByteArray& content = QByteArray("x"));
+
+// The whole content of a file; empty when it cannot be read.
+QByteArray readFile(const QString& path);
+
+} // namespace lvtest
