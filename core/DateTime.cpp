@@ -71,11 +71,11 @@ TDateTime QDateTimeToDateTime(const QDateTime& dt) {
     return EncodeDateTime(dt.date(), dt.time());
 }
 
-QDateTime DateTimeToQDateTime(TDateTime value, Qt::TimeSpec spec) {
+QDateTime DateTimeToQDateTime(TDateTime value, Qt::TimeSpec timeSpec) {
     const QDate date = DateOf(value);
     if (!date.isValid())
         return {};
-    return QDateTime(date, TimeOf(value), spec);
+    return QDateTime(date, TimeOf(value), timeSpec);
 }
 
 TDateTime Now() {

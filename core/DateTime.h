@@ -40,11 +40,11 @@ TDateTime EncodeDateTime(const QDate& date, const QTime& time);
 QDate DateOf(TDateTime value);
 QTime TimeOf(TDateTime value);
 
-// The date and time shown by the QDateTime (in its own time spec); the reverse builds a
-// QDateTime of the given spec. Wall-clock times that do not exist in local time (a daylight
+// The date and time shown by the QDateTime (in its own time zone); the reverse builds a
+// QDateTime in the given time zone. Wall-clock times that do not exist in local time (a daylight
 // saving gap) are moved by Qt; use UTC for a lossless round trip.
 TDateTime QDateTimeToDateTime(const QDateTime& dt);
-QDateTime DateTimeToQDateTime(TDateTime value, Qt::TimeSpec spec = Qt::LocalTime);
+QDateTime DateTimeToQDateTime(TDateTime value, Qt::TimeSpec timeSpec = Qt::LocalTime);
 
 // The local clock, as the schedule reads it.
 TDateTime Now();

@@ -28,6 +28,8 @@ int TSlideList::IndexOf(const TSlide* slide) const {
 }
 
 TSlide* TSlideList::Insert(int index, const QString& text, std::unique_ptr<TSlide> slide) {
+    if (!slide)
+        return nullptr;
     index = std::clamp(index, 0, Count());
     emit aboutToInsert(index);
     TSlide* raw = slide.get();

@@ -26,7 +26,7 @@ public:
     // -1 when the slide is not in the list.
     int IndexOf(const TSlide* slide) const;
 
-    // Inserts at index (clamped to 0 .. Count) and returns the slide.
+    // Inserts at index (clamped to 0 .. Count) and returns the slide; a null slide is not added.
     TSlide* Insert(int index, const QString& text, std::unique_ptr<TSlide> slide);
     // Removes the entry and hands its slide to the caller.
     std::unique_ptr<TSlide> Take(int index);
