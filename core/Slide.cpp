@@ -169,6 +169,18 @@ bool TSlide::SamePictureSettings(const TSlide& a, const TSlide* b) {
            a.PictureCrop == b->PictureCrop;
 }
 
+PictureLoadStatus TSlide::LoadPicture(const QString& fileName, QImage& picture, QIODevice* stream) const {
+    const CropRect crop{PictureCrop.Left, PictureCrop.Top, PictureCrop.Right, PictureCrop.Bottom};
+    QString errorText;
+    return stream ? LoadPictureCropped(*stream, fileName, picture, errorText, crop)
+                  : LoadPictureCropped(fileName, picture, errorText, crop);
+}
+
+bool TSlide::IsVideoClip() const {
+    int kind = -1;
+    return IsPictureFileExt(FileName, kind) && kind == kVideoClipKind;
+}
+
 QImage TSlide::GetThumbnail() const {
     if (IsClipBoardSlide()) {
         // A clipboard slide has no show: its own bitmap gives the size.

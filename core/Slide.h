@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Background.h"
+#include "core/LoadPictureUnit.h"
 #include "core/ModelTypes.h"
 #include "core/Published.h"
 #include "core/Schedule.h"
@@ -71,6 +72,15 @@ public:
     // Same file (exact), rotation, placed size and crop; false against null.
     static bool SamePictureSettings(const TSlide& a, const TSlide* b);
 
+    // Loads the picture fileName (the slide's FileName, as a rule) cut to PictureCrop: from
+    // stream when given (the player's preloaded bytes; fileName then only names the kind), else
+    // from the file. The load's error text is lastPictureLoadError(). Throws EFOpenError when the
+    // file cannot be opened. Any thread may call it.
+    PictureLoadStatus LoadPicture(const QString& fileName, QImage& picture,
+                                  QIODevice* stream = nullptr) const;
+    // True when FileName's extension is the video clip kind.
+    bool IsVideoClip() const;
+
     // The slide's thumbnail: a clipboard slide's own bitmap, else the show's thumbnail at
     // ThumbnailIndex in a ThumbnailSize square. Null when there is none.
     QImage GetThumbnail() const;
@@ -91,8 +101,7 @@ public:
     virtual bool IsClipBoardSlide() const { return false; }
     const TLifetime& Lifetime() const { return lifetime_; }
 
-    // Picture loading and composition (LoadPicture, IsVideoClip, RotatePicture, RenderSlide,
-    // ScaleToScreen) belong to their own units.
+    // Composition (RotatePicture, RenderSlide, ScaleToScreen) belongs to its own unit.
 
     QString FileName; // full path of the picture; empty for blank and spacer slides
     bool Center = true;

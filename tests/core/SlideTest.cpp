@@ -4,6 +4,10 @@
 #include "core/SlideList.h"
 #include "core/SlideShow.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -308,6 +312,66 @@ TEST(Slide, CropFlags) {
     s.ClearCrop();
     EXPECT_EQ(s.PictureCrop, TRect());
     EXPECT_FALSE(s.IsCroppedToCaption());
+}
+
+TEST(Slide, IsVideoClipByExtension) {
+    const struct {
+        const char* name;
+        bool clip;
+    } cases[] = {{"/v/Holiday.AVI", true}, {"/v/a.avi", true}, {"/p/a.jpg", false},
+                 {"/v/a.mov", false},      {"/v/avi", false},  {"", false}};
+    for (const auto& c : cases) {
+        TSlide s;
+        s.FileName = QLatin1String(c.name);
+        EXPECT_EQ(s.IsVideoClip(), c.clip) << c.name;
+    }
+}
+
+// A 40 x 30 picture whose pixels tell their position: red = x, green = y.
+QByteArray positionCodedPng() {
+    QImage image(40, 30, QImage::Format_RGB32);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            image.setPixel(x, y, qRgb(x, y, 0));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST(Slide, LoadPictureCutsToTheSlidesCrop) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("pos.png"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(positionCodedPng());
+    out.close();
+
+    TSlide slide;
+    slide.FileName = file;
+    QImage picture;
+    EXPECT_EQ(slide.LoadPicture(file, picture), PictureLoadStatus::Loaded);
+    EXPECT_EQ(picture.size(), QSize(40, 30));
+
+    slide.PictureCrop = {10, 5, 30, 25};
+    EXPECT_EQ(slide.LoadPicture(file, picture), PictureLoadStatus::Loaded);
+    EXPECT_EQ(picture.size(), QSize(20, 20));
+    EXPECT_EQ(QColor(picture.pixel(0, 0)), QColor(10, 5, 0));
+
+    // From the player's preloaded bytes: the name only tells the kind.
+    QByteArray bytes = positionCodedPng();
+    QBuffer stream(&bytes);
+    ASSERT_TRUE(stream.open(QIODevice::ReadOnly));
+    EXPECT_EQ(slide.LoadPicture(QStringLiteral("preloaded.png"), picture, &stream),
+              PictureLoadStatus::Loaded);
+    EXPECT_EQ(picture.size(), QSize(20, 20));
+
+    EXPECT_THROW(slide.LoadPicture(dir.filePath(QStringLiteral("missing.png")), picture), EFOpenError);
+    QFile notes(dir.filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.close();
+    EXPECT_EQ(slide.LoadPicture(notes.fileName(), picture), PictureLoadStatus::NotAPicture);
 }
 
 TEST(Slide, FileNameParts) {
