@@ -196,7 +196,7 @@ QImage TSlide::GetThumbnail() const {
     if (image.width() == size && image.height() == size)
         return image;
     QImage square(size, size, QImage::Format_RGB32);
-    square.fill(Qt::black);
+    square.fill(kThumbnailMarginColour); // as the margins of every thumbnail
     QPainter painter(&square);
     painter.drawImage(0, 0, image);
     return square;
