@@ -1,0 +1,280 @@
+// The raster kit on small exact cases: each shape is painted into a small mask and compared with a
+// picture of the expected pixels ('#' painted, '.' untouched).
+
+#include "transitions/RasterKit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace lvraster;
+
+namespace {
+
+using Picture = std::vector<std::string>;
+
+Picture dump(const BitMask& m) {
+    // Painted pixels are 0 bits (masks start white and are painted black).
+    Picture p;
+    for (int y = 0; y < m.height(); ++y) {
+        std::string row;
+        for (int x = 0; x < m.width(); ++x)
+            row += m.bit(x, y) ? '.' : '#';
+        p.push_back(row);
+    }
+    return p;
+}
+
+template <class Paint> Picture paint(int w, int h, Paint&& f) {
+    BitMask m(w, h, true);
+    f(Ink::bits(m, false));
+    return dump(m);
+}
+
+QImage solid(int w, int h, QRgb c) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(c);
+    return img;
+}
+
+// A picture whose every pixel tells its position: red = x, green = y.
+QImage coordinates(int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb(x, y, 0));
+    return img;
+}
+
+TEST(BitMask, PacksBitSevenLeftmostInRowsOf32Bits) {
+    BitMask m(33, 2, false);
+    EXPECT_EQ(m.stride(), 8);
+    EXPECT_EQ(BitMask::strideFor(32), 4);
+    EXPECT_EQ(BitMask::strideFor(1), 4);
+    m.setBit(0, 1, true);
+    m.setBit(9, 1, true);
+    EXPECT_EQ(m.row(1)[0], 0x80);
+    EXPECT_EQ(m.row(1)[1], 0x40);
+    m.setSpan(0, 3, 21, true); // crosses three bytes
+    EXPECT_EQ(m.row(0)[0], 0x1F);
+    EXPECT_EQ(m.row(0)[1], 0xFF);
+    EXPECT_EQ(m.row(0)[2], 0xF8);
+    EXPECT_EQ(m.row(0)[3], 0x00);
+    m.setSpan(0, 10, 12, false);
+    EXPECT_EQ(m.row(0)[1], 0xCF);
+}
+
+TEST(Shapes, FillRectClipsToTargetAndRegion) {
+    EXPECT_EQ(paint(5, 3, [](const Ink& ink) { fillRect(ink, ltrb(3, -2, 9, 2)); }),
+              (Picture{"...##", "...##", "....."}));
+    // A region of two rectangles: only their parts are painted.
+    const Clip clip(QRegion(ltrb(0, 0, 2, 1)) + QRegion(ltrb(1, 2, 5, 3)));
+    EXPECT_EQ(paint(5, 3, [&](const Ink& ink) { fillRect(ink, ltrb(0, 0, 5, 3), clip); }),
+              (Picture{"##...", ".....", ".####"}));
+    // An empty clip region lets nothing through.
+    EXPECT_EQ(paint(2, 1, [](const Ink& ink) { fillRect(ink, ltrb(0, 0, 2, 1), Clip(QRegion())); }),
+              (Picture{".."}));
+}
+
+TEST(Shapes, LinesLeaveOutTheirEndPoint) {
+    struct Case {
+        const char* name;
+        QPoint from, to;
+        Picture expected;
+    };
+    const Case cases[] = {
+        {"horizontal", {0, 1}, {4, 1}, {".....", "####.", "....."}},
+        {"leftward", {4, 1}, {0, 1}, {".....", ".####", "....."}},
+        {"vertical", {2, 0}, {2, 3}, {"..#..", "..#..", "..#..", "....."}},
+        {"diagonal", {0, 0}, {3, 3}, {"#...", ".#..", "..#.", "...."}},
+        // Slope 2/4: halves go toward the start point.
+        {"shallow", {0, 0}, {4, 2}, {"##...", "..##.", "....."}},
+        {"steep up", {1, 4}, {2, 0}, {"...", "..#", ".#.", ".#.", ".#."}},
+        {"a point", {1, 1}, {1, 1}, {"...", "...", "..."}},
+    };
+    for (const Case& c : cases) {
+        const int h = static_cast<int>(c.expected.size());
+        const int w = static_cast<int>(c.expected[0].size());
+        EXPECT_EQ(paint(w, h, [&](const Ink& ink) { drawLine(ink, c.from, c.to); }), c.expected) << c.name;
+    }
+}
+
+TEST(Shapes, PolylineLeavesOutOnlyItsLastPoint) {
+    const QPoint points[] = {{0, 0}, {3, 0}, {3, 3}};
+    EXPECT_EQ(paint(4, 4, [&](const Ink& ink) { drawPolyline(ink, points); }),
+              (Picture{"####", "...#", "...#", "...."}));
+}
+
+TEST(Shapes, PolygonFillsInteriorAndOutline) {
+    // The square's outline runs through x = 4 and y = 4, so it covers 5 × 5 pixels.
+    const QPoint square[] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+    EXPECT_EQ(paint(6, 6, [&](const Ink& ink) { fillPolygon(ink, square); }),
+              (Picture{"#####.", "#####.", "#####.", "#####.", "#####.", "......"}));
+    const QPoint triangle[] = {{0, 0}, {6, 0}, {0, 6}};
+    EXPECT_EQ(paint(7, 7, [&](const Ink& ink) { fillPolygon(ink, triangle); }),
+              (Picture{"#######", "######.", "#####..", "####...", "###....", "##.....", "#......"}));
+    // Two triangles meeting at a point.
+    const QPoint bow[] = {{0, 0}, {6, 6}, {6, 0}, {0, 6}};
+    const Picture bowTie = paint(7, 7, [&](const Ink& ink) { fillPolygon(ink, bow); });
+    EXPECT_EQ(bowTie[0], "#.....#");
+    EXPECT_EQ(bowTie[1], "##...##");
+    EXPECT_EQ(bowTie[3], "#######");
+    // Even-odd: the centre of a pentagram is left out, its points are filled.
+    const QPoint star[] = {{10, 0}, {16, 20}, {0, 8}, {20, 8}, {4, 20}};
+    const Picture pentagram = paint(21, 21, [&](const Ink& ink) { fillPolygon(ink, star); });
+    EXPECT_EQ(pentagram[12][10], '.');
+    EXPECT_EQ(pentagram[4][10], '#');
+    EXPECT_EQ(pentagram[9][2], '#');
+}
+
+TEST(Shapes, PolygonIsClippedToTargetAndRegion) {
+    const QPoint big[] = {{-10, -10}, {20, -10}, {20, 20}, {-10, 20}};
+    EXPECT_EQ(paint(3, 2, [&](const Ink& ink) { fillPolygon(ink, big, Clip(ltrb(1, 0, 9, 1))); }),
+              (Picture{".##", "..."}));
+}
+
+TEST(Shapes, EllipseStaysInsideItsBoxRightAndBottomExcluded) {
+    struct Case {
+        QRect box;
+        Picture expected;
+    };
+    const Case cases[] = {
+        {ltrb(0, 0, 1, 1), {"#.", ".."}},
+        {ltrb(0, 0, 2, 2), {"##.", "##.", "..."}},
+        {ltrb(0, 0, 4, 4), {".##..", "####.", "####.", ".##..", "....."}},
+        {ltrb(1, 0, 6, 3), {"..###..", ".#####.", "..###..", "......."}},
+        {ltrb(0, 0, 7, 7),
+         {"..###...", ".#####..", "#######.", "#######.", "#######.", ".#####..", "..###...", "........"}},
+        {ltrb(0, 0, 3, 0), {"...."}},
+    };
+    for (const Case& c : cases) {
+        const int h = static_cast<int>(c.expected.size());
+        const int w = static_cast<int>(c.expected[0].size());
+        EXPECT_EQ(paint(w, h, [&](const Ink& ink) { fillEllipse(ink, c.box); }), c.expected)
+            << c.box.x() << "," << c.box.y() << " " << c.box.width() << "x" << c.box.height();
+    }
+}
+
+TEST(Shapes, LargerDiscsContainSmallerOnes) {
+    // Disc(r) about a point grows with r: the circle effect relies on it.
+    BitMask previous(101, 101, true);
+    for (int r = 1; r <= 50; ++r) {
+        BitMask m(101, 101, true);
+        fillEllipse(Ink::bits(m, false), ltrb(50 - r, 50 - r, 50 + r, 50 + r));
+        for (int y = 0; y < 101; ++y)
+            for (int x = 0; x < 101; ++x)
+                ASSERT_FALSE(!previous.bit(x, y) && m.bit(x, y)) << "r " << r << " at " << x << "," << y;
+        previous = m;
+    }
+}
+
+TEST(Shapes, InksPaintColoursGreyLevelsAndBits) {
+    QImage rgb = solid(3, 1, 0xFF000000u);
+    fillSpan(Ink::color(rgb, 0x00123456u), 0, 1, 3);
+    EXPECT_EQ(rgb.pixel(0, 0), 0xFF000000u);
+    EXPECT_EQ(rgb.pixel(1, 0), 0xFF123456u); // the top byte is always 0xFF
+    QImage gray(4, 1, QImage::Format_Grayscale8);
+    gray.fill(255);
+    fillSpan(Ink::gray(gray, 236), 0, -3, 2);
+    EXPECT_EQ(gray.constScanLine(0)[0], 236);
+    EXPECT_EQ(gray.constScanLine(0)[1], 236);
+    EXPECT_EQ(gray.constScanLine(0)[2], 255);
+    QImage wrong(2, 2, QImage::Format_RGB888);
+    EXPECT_THROW(Ink::color(wrong, 0), std::invalid_argument);
+}
+
+TEST(Copies, CopyRectClipsBothPictures) {
+    const QImage src = coordinates(4, 4);
+    QImage dst = solid(4, 4, 0xFF000000u);
+    copyRect(dst, QPoint(2, -1), src, ltrb(0, 0, 4, 4));
+    EXPECT_EQ(dst.pixel(2, 0), qRgb(0, 1, 0));
+    EXPECT_EQ(dst.pixel(3, 2), qRgb(1, 3, 0));
+    EXPECT_EQ(dst.pixel(1, 0), 0xFF000000u);
+    EXPECT_EQ(dst.pixel(2, 3), 0xFF000000u); // source row 4 does not exist
+}
+
+TEST(Copies, OverlappingCopiesInsideOnePictureMoveWholeRows) {
+    for (const QPoint shift : {QPoint(1, 1), QPoint(-1, -1), QPoint(2, 0), QPoint(0, -2)}) {
+        QImage img = coordinates(8, 8);
+        const QImage before = img.copy();
+        copyRect(img, QPoint(2, 2) + shift, img, ltrb(2, 2, 5, 5));
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 3; ++x)
+                ASSERT_EQ(img.pixel(2 + shift.x() + x, 2 + shift.y() + y), before.pixel(2 + x, 2 + y))
+                    << shift.x() << "," << shift.y();
+    }
+}
+
+TEST(Copies, ScrollKeepsWhatNothingMovedInto) {
+    QImage img = coordinates(5, 4);
+    scrollRect(img, ltrb(1, 0, 5, 4), 0, 1);   // down by one inside columns 1..4
+    EXPECT_EQ(img.pixel(1, 0), qRgb(1, 0, 0)); // the uncovered row keeps its pixels
+    EXPECT_EQ(img.pixel(1, 1), qRgb(1, 0, 0));
+    EXPECT_EQ(img.pixel(4, 3), qRgb(4, 2, 0));
+    EXPECT_EQ(img.pixel(0, 3), qRgb(0, 3, 0)); // outside the area
+    scrollRect(img, ltrb(0, 0, 5, 4), -2, 0);
+    EXPECT_EQ(img.pixel(0, 3), qRgb(2, 2, 0));
+    EXPECT_EQ(img.pixel(4, 3), qRgb(4, 2, 0));
+}
+
+TEST(Stretch, IndexRuleIsFloorOfTheCentre) {
+    struct Case {
+        int source, target;
+        std::vector<int> indices;
+    };
+    const Case cases[] = {
+        {3, 5, {0, 0, 1, 2, 2}},
+        {5, 2, {1, 3}},
+        {4, 4, {0, 1, 2, 3}},
+        {1, 3, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> got;
+        for (int i = 0; i < c.target; ++i)
+            got.push_back(stretchIndex(i, c.source, c.target));
+        EXPECT_EQ(got, c.indices) << c.source << " -> " << c.target;
+    }
+    // 64-bit products: no overflow for large pictures.
+    EXPECT_EQ(stretchIndex(1999999, 1000000, 2000000), 999999);
+}
+
+TEST(Stretch, StretchRectMapsEveryTargetPixel) {
+    const QImage src = coordinates(3, 2);
+    QImage dst = solid(6, 4, 0xFF000000u);
+    stretchRect(dst, ltrb(0, 0, 6, 4), src, ltrb(0, 0, 3, 2));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            ASSERT_EQ(dst.pixel(x, y), qRgb(stretchIndex(x, 3, 6), stretchIndex(y, 2, 4), 0))
+                << x << "," << y;
+    // A clip keeps the mapping of the whole rectangle.
+    QImage clipped = solid(6, 4, 0xFF000000u);
+    stretchRect(clipped, ltrb(0, 0, 6, 4), src, ltrb(0, 0, 3, 2), Clip(ltrb(3, 1, 6, 2)));
+    EXPECT_EQ(clipped.pixel(3, 1), dst.pixel(3, 1));
+    EXPECT_EQ(clipped.pixel(2, 1), 0xFF000000u);
+    EXPECT_EQ(clipped.pixel(3, 2), 0xFF000000u);
+}
+
+TEST(Stretch, SourceOutsideThePictureLeavesTargetAlone) {
+    const QImage src = coordinates(2, 2);
+    QImage dst = solid(4, 1, 0xFF0000FFu);
+    stretchRect(dst, ltrb(0, 0, 4, 1), src, ltrb(-2, 0, 2, 1)); // the left half reads columns -2, -1
+    EXPECT_EQ(dst.pixel(0, 0), 0xFF0000FFu);
+    EXPECT_EQ(dst.pixel(1, 0), 0xFF0000FFu);
+    EXPECT_EQ(dst.pixel(2, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(dst.pixel(3, 0), qRgb(1, 0, 0));
+    EXPECT_THROW(stretchRect(dst, ltrb(0, 0, 2, 1), dst, ltrb(0, 0, 1, 1)), std::invalid_argument);
+}
+
+TEST(Copies, GreyMasksCopyAndStretchByTheSameRules) {
+    QImage mask(4, 1, QImage::Format_Grayscale8);
+    for (int x = 0; x < 4; ++x)
+        mask.scanLine(0)[x] = static_cast<uchar>(x * 10);
+    QImage wide(8, 1, QImage::Format_Grayscale8);
+    stretchRect(wide, ltrb(0, 0, 8, 1), mask, ltrb(0, 0, 4, 1));
+    EXPECT_EQ(wide.constScanLine(0)[5], 20);
+    QImage rgb = solid(4, 1, 0);
+    EXPECT_THROW(copyRect(rgb, QPoint(0, 0), mask, ltrb(0, 0, 4, 1)), std::invalid_argument);
+}
+
+} // namespace

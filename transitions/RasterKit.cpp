@@ -1,0 +1,423 @@
+#include "transitions/RasterKit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace lvraster {
+
+// ---- BitMask ------------------------------------------------------------------------------------
+
+BitMask::BitMask(int width, int height, bool value) {
+    reset(width, height, value);
+}
+
+void BitMask::reset(int width, int height, bool value) {
+    width_ = std::max(0, width);
+    height_ = std::max(0, height);
+    stride_ = strideFor(width_);
+    bits_.assign(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height_), value ? 0xFF : 0x00);
+}
+
+void BitMask::setBit(int x, int y, bool value) {
+    std::uint8_t& byte = row(y)[x >> 3];
+    const auto mask = static_cast<std::uint8_t>(0x80 >> (x & 7));
+    byte = value ? static_cast<std::uint8_t>(byte | mask) : static_cast<std::uint8_t>(byte & ~mask);
+}
+
+void BitMask::setSpan(int y, int x0, int x1, bool value) {
+    if (x0 >= x1)
+        return;
+    std::uint8_t* r = row(y);
+    const int firstByte = x0 >> 3;
+    const int lastByte = (x1 - 1) >> 3;
+    // Bits x0 .. x1 - 1 inside one byte, bit 7 the leftmost pixel.
+    auto bitsOf = [](int from, int to) { // from, to: 0..8 within a byte, to exclusive
+        return static_cast<std::uint8_t>((0xFF >> from) & ~(0xFF >> to));
+    };
+    auto apply = [value](std::uint8_t& byte, std::uint8_t mask) {
+        byte = value ? static_cast<std::uint8_t>(byte | mask) : static_cast<std::uint8_t>(byte & ~mask);
+    };
+    if (firstByte == lastByte) {
+        apply(r[firstByte], bitsOf(x0 & 7, ((x1 - 1) & 7) + 1));
+        return;
+    }
+    apply(r[firstByte], bitsOf(x0 & 7, 8));
+    if (lastByte - firstByte > 1)
+        std::memset(r + firstByte + 1, value ? 0xFF : 0x00,
+                    static_cast<std::size_t>(lastByte - firstByte - 1));
+    apply(r[lastByte], bitsOf(0, ((x1 - 1) & 7) + 1));
+}
+
+void BitMask::fill(bool value) {
+    std::fill(bits_.begin(), bits_.end(), value ? 0xFF : 0x00);
+}
+
+void BitMask::invert() {
+    for (std::uint8_t& b : bits_)
+        b = static_cast<std::uint8_t>(~b);
+}
+
+// ---- Ink ----------------------------------------------------------------------------------------
+
+Ink Ink::color(QImage& rgb32, QRgb color) {
+    if (rgb32.format() != QImage::Format_RGB32)
+        throw std::invalid_argument("colour ink needs an RGB32 picture");
+    return Ink(Kind::Rgb32, &rgb32, nullptr, opaque(color), rgb32.rect());
+}
+
+Ink Ink::gray(QImage& gray8, std::uint8_t level) {
+    if (gray8.format() != QImage::Format_Grayscale8)
+        throw std::invalid_argument("grey ink needs a Grayscale8 mask");
+    return Ink(Kind::Gray8, &gray8, nullptr, level, gray8.rect());
+}
+
+Ink Ink::bits(BitMask& mask, bool value) {
+    return Ink(Kind::Bits, nullptr, &mask, value ? 1u : 0u, mask.rect());
+}
+
+void Ink::span(int y, int x0, int x1) const {
+    switch (kind_) {
+    case Kind::Rgb32: {
+        auto* row = reinterpret_cast<std::uint32_t*>(image_->scanLine(y));
+        std::fill(row + x0, row + x1, value_);
+        break;
+    }
+    case Kind::Gray8:
+        std::memset(image_->scanLine(y) + x0, static_cast<int>(value_), static_cast<std::size_t>(x1 - x0));
+        break;
+    case Kind::Bits:
+        mask_->setSpan(y, x0, x1, value_ != 0);
+        break;
+    }
+}
+
+// ---- Clip ---------------------------------------------------------------------------------------
+
+Clip::Clip(const QRect& rect) : region_(rect.normalized()), clipped_(true) {}
+
+Clip::Clip(const QRegion& region) : region_(region), clipped_(true) {}
+
+const QRect* Clip::firstRectAtOrBelow(int y) const {
+    // QRegion keeps its rectangles in bands sorted from top to bottom, so the bands' bottoms rise.
+    return std::partition_point(region_.begin(), region_.end(),
+                                [y](const QRect& r) { return r.top() + r.height() <= y; });
+}
+
+// ---- Shapes -------------------------------------------------------------------------------------
+
+namespace {
+
+void emitSpan(const Ink& ink, const Clip& clip, int y, int x0, int x1) {
+    const QRect b = ink.bounds();
+    if (y < b.top() || y >= b.top() + b.height())
+        return;
+    x0 = std::max(x0, b.left());
+    x1 = std::min(x1, b.left() + b.width());
+    clip.spans(y, x0, x1, [&](int a, int c) { ink.span(y, a, c); });
+}
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) { // b > 0
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+std::int64_t ceilDiv(std::int64_t a, std::int64_t b) { // b > 0
+    return -floorDiv(-a, b);
+}
+
+// Collects horizontally adjacent pixels of one row into spans.
+class SpanRun {
+public:
+    SpanRun(const Ink& ink, const Clip& clip) : ink_(ink), clip_(clip) {}
+    ~SpanRun() { flush(); }
+    void add(int x, int y) {
+        if (open_ && y == y_ && x == x1_) {
+            ++x1_;
+            return;
+        }
+        if (open_ && y == y_ && x == x0_ - 1) {
+            --x0_;
+            return;
+        }
+        flush();
+        open_ = true;
+        y_ = y;
+        x0_ = x;
+        x1_ = x + 1;
+    }
+    void flush() {
+        if (open_)
+            emitSpan(ink_, clip_, y_, x0_, x1_);
+        open_ = false;
+    }
+
+private:
+    const Ink& ink_;
+    const Clip& clip_;
+    bool open_ = false;
+    int y_ = 0, x0_ = 0, x1_ = 0;
+};
+
+void lineInto(SpanRun& run, QPoint from, QPoint to) {
+    const std::int64_t dx = to.x() - from.x();
+    const std::int64_t dy = to.y() - from.y();
+    const std::int64_t adx = dx < 0 ? -dx : dx;
+    const std::int64_t ady = dy < 0 ? -dy : dy;
+    const int sx = dx < 0 ? -1 : 1;
+    const int sy = dy < 0 ? -1 : 1;
+    if (adx == 0 && ady == 0)
+        return;
+    if (adx >= ady) {
+        for (std::int64_t i = 0; i < adx; ++i) {
+            // round(i * ady / adx), halves toward the start point
+            const std::int64_t minor = (2 * i * ady + adx - 1) / (2 * adx);
+            run.add(from.x() + static_cast<int>(i) * sx, from.y() + static_cast<int>(minor) * sy);
+        }
+    } else {
+        for (std::int64_t i = 0; i < ady; ++i) {
+            const std::int64_t minor = (2 * i * adx + ady - 1) / (2 * ady);
+            run.add(from.x() + static_cast<int>(minor) * sx, from.y() + static_cast<int>(i) * sy);
+        }
+    }
+}
+
+} // namespace
+
+void fillSpan(const Ink& ink, int y, int x0, int x1, const Clip& clip) {
+    emitSpan(ink, clip, y, x0, x1);
+}
+
+void fillRect(const Ink& ink, const QRect& rect, const Clip& clip) {
+    const QRect r = rect.intersected(ink.bounds());
+    for (int y = r.top(); y < r.top() + r.height(); ++y)
+        clip.spans(y, r.left(), r.left() + r.width(), [&](int a, int b) { ink.span(y, a, b); });
+}
+
+void drawLine(const Ink& ink, QPoint from, QPoint to, const Clip& clip) {
+    SpanRun run(ink, clip);
+    lineInto(run, from, to);
+}
+
+void drawPolyline(const Ink& ink, std::span<const QPoint> points, const Clip& clip) {
+    SpanRun run(ink, clip);
+    for (std::size_t i = 1; i < points.size(); ++i)
+        lineInto(run, points[i - 1], points[i]);
+}
+
+void fillPolygon(const Ink& ink, std::span<const QPoint> points, const Clip& clip) {
+    const std::size_t n = points.size();
+    if (n == 0)
+        return;
+    // Interior: a pixel stands for its top-left corner, the point lines pass through, so the fill
+    // meets the outline without gaps. Scan each row y and pair the crossings (even-odd); an edge
+    // counts from its upper end to just above its lower end.
+    int yMin = points[0].y(), yMax = points[0].y();
+    for (const QPoint& p : points) {
+        yMin = std::min(yMin, p.y());
+        yMax = std::max(yMax, p.y());
+    }
+    const QRect b = ink.bounds();
+    yMin = std::max(yMin, b.top());
+    yMax = std::min(yMax, b.top() + b.height());
+    thread_local std::vector<std::int64_t> crossings;
+    for (int y = yMin; y < yMax; ++y) {
+        crossings.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            QPoint lo = points[i];
+            QPoint hi = points[(i + 1) % n];
+            if (lo.y() == hi.y())
+                continue;
+            if (lo.y() > hi.y())
+                std::swap(lo, hi);
+            if (y < lo.y() || y >= hi.y())
+                continue;
+            // The crossing lies at x = lo.x + (y - lo.y)(hi.x - lo.x) / (hi.y - lo.y); the first
+            // pixel at or right of it is the ceiling.
+            const std::int64_t h = hi.y() - lo.y();
+            const std::int64_t num = (static_cast<std::int64_t>(y) - lo.y()) * (hi.x() - lo.x()) +
+                                     static_cast<std::int64_t>(lo.x()) * h;
+            crossings.push_back(ceilDiv(num, h));
+        }
+        std::sort(crossings.begin(), crossings.end());
+        for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
+            const auto x0 =
+                static_cast<int>(std::clamp<std::int64_t>(crossings[k], INT32_MIN / 2, INT32_MAX / 2));
+            const auto x1 =
+                static_cast<int>(std::clamp<std::int64_t>(crossings[k + 1], INT32_MIN / 2, INT32_MAX / 2));
+            emitSpan(ink, clip, y, x0, x1);
+        }
+    }
+    // Outline: the pen runs once around the polygon.
+    SpanRun run(ink, clip);
+    for (std::size_t i = 0; i < n; ++i)
+        lineInto(run, points[i], points[(i + 1) % n]);
+}
+
+void fillEllipse(const Ink& ink, const QRect& box, const Clip& clip) {
+    if (box.width() <= 0 || box.height() <= 0)
+        return;
+    // With X = 2x + 1 - (left + right) and Y = 2y + 1 - (top + bottom), the pixel's centre lies in
+    // the ellipse when X²·B² + Y²·A² <= A²·B², A and B being the box's width and height.
+    using Wide = __int128;
+    const Wide A = box.width();
+    const Wide B = box.height();
+    const std::int64_t sumX = 2 * static_cast<std::int64_t>(box.left()) + box.width();
+    const std::int64_t sumY = 2 * static_cast<std::int64_t>(box.top()) + box.height();
+    const int wantOdd = (box.width() % 2 == 0) ? 1 : 0; // X is odd exactly when the width is even
+    const QRect b = ink.bounds();
+    const int y0 = std::max(box.top(), b.top());
+    const int y1 = std::min(box.top() + box.height(), b.top() + b.height());
+    for (int y = y0; y < y1; ++y) {
+        const Wide Y = 2 * static_cast<std::int64_t>(y) + 1 - sumY;
+        const Wide rhs = A * A * (B * B - Y * Y);
+        if (rhs < 0)
+            continue;
+        const Wide B2 = B * B;
+        auto fits = [&](Wide X) { return X * X * B2 <= rhs; };
+        auto Xm = static_cast<Wide>(std::sqrt(static_cast<long double>(rhs) / static_cast<long double>(B2)));
+        while (fits(Xm + 1))
+            ++Xm;
+        while (Xm >= 0 && !fits(Xm))
+            --Xm;
+        if (static_cast<int>(Xm & 1) != wantOdd)
+            --Xm;
+        if (Xm < 0)
+            continue;
+        const auto xFirst = static_cast<std::int64_t>((-Xm - 1 + sumX) / 2);
+        const auto xLast = static_cast<std::int64_t>((Xm - 1 + sumX) / 2);
+        emitSpan(ink, clip, y, static_cast<int>(xFirst), static_cast<int>(xLast + 1));
+    }
+}
+
+// ---- Picture operations -------------------------------------------------------------------------
+
+namespace {
+
+int bytesPerPixel(const QImage& image) {
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return 4;
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Indexed8:
+        return 1;
+    default:
+        throw std::invalid_argument("raster operations take RGB32 pictures or 8-bit masks");
+    }
+}
+
+int sameBytesPerPixel(const QImage& dst, const QImage& src) {
+    const int bpp = bytesPerPixel(dst);
+    if (bytesPerPixel(src) != bpp)
+        throw std::invalid_argument("raster operation between pictures of different depths");
+    return bpp;
+}
+
+void copyRows(QImage& dst, const QRect& part, const QImage& src, QPoint shift, int bpp) {
+    // part is in dst coordinates; the source pixel of (x, y) is (x - shift.x, y - shift.y).
+    const std::size_t bytes = static_cast<std::size_t>(part.width()) * bpp;
+    const bool bottomUp = (&dst == &src || dst.constBits() == src.constBits()) && shift.y() > 0;
+    for (int k = 0; k < part.height(); ++k) {
+        const int y = bottomUp ? part.top() + part.height() - 1 - k : part.top() + k;
+        const uchar* s =
+            src.constScanLine(y - shift.y()) + static_cast<std::size_t>(part.left() - shift.x()) * bpp;
+        uchar* d = dst.scanLine(y) + static_cast<std::size_t>(part.left()) * bpp;
+        if (d != s)
+            std::memmove(d, s, bytes);
+    }
+}
+
+} // namespace
+
+void copyRect(QImage& dst, QPoint to, const QImage& src, const QRect& from, const Clip& clip) {
+    const int bpp = sameBytesPerPixel(dst, src);
+    const QPoint shift = to - from.topLeft();
+    QRect target = from.intersected(src.rect()).translated(shift).intersected(dst.rect());
+    if (target.isEmpty())
+        return;
+    if (&dst == &src && shift.isNull())
+        return;
+    clip.rects(target, [&](const QRect& part) { copyRows(dst, part, src, shift, bpp); });
+}
+
+void scrollRect(QImage& image, const QRect& area, int dx, int dy) {
+    const int bpp = bytesPerPixel(image);
+    const QRect a = area.intersected(image.rect());
+    if (a.isEmpty() || (dx == 0 && dy == 0))
+        return;
+    const QRect target = a.translated(dx, dy).intersected(a);
+    if (target.isEmpty())
+        return;
+    copyRows(image, target, image, QPoint(dx, dy), bpp);
+}
+
+int stretchIndex(int i, int sourceLength, int targetLength) {
+    return static_cast<int>((2 * static_cast<std::int64_t>(i) + 1) * sourceLength /
+                            (2 * static_cast<std::int64_t>(targetLength)));
+}
+
+namespace {
+
+// The range of target offsets [first, last) whose source offset lands in [lo, hi).
+void validRange(int targetLength, int sourceLength, int sourceStart, int lo, int hi, int& first, int& last) {
+    first = 0;
+    last = targetLength;
+    while (first < last && sourceStart + stretchIndex(first, sourceLength, targetLength) < lo)
+        ++first;
+    while (last > first && sourceStart + stretchIndex(last - 1, sourceLength, targetLength) >= hi)
+        --last;
+}
+
+template <class Pixel>
+void stretchPart(QImage& dst, const QRect& to, const QImage& src, const QRect& from, const QRect& part,
+                 const std::vector<int>& xs) {
+    // xs[i] is the source column of target column to.left() + i.
+    int previousSourceRow = -1;
+    int previousTargetRow = -1;
+    for (int y = part.top(); y < part.top() + part.height(); ++y) {
+        const int sy = from.top() + stretchIndex(y - to.top(), from.height(), to.height());
+        auto* d = reinterpret_cast<Pixel*>(dst.scanLine(y));
+        if (sy == previousSourceRow) {
+            const auto* prev = reinterpret_cast<const Pixel*>(dst.constScanLine(previousTargetRow));
+            std::memcpy(d + part.left(), prev + part.left(),
+                        static_cast<std::size_t>(part.width()) * sizeof(Pixel));
+        } else {
+            const auto* s = reinterpret_cast<const Pixel*>(src.constScanLine(sy));
+            for (int x = part.left(); x < part.left() + part.width(); ++x)
+                d[x] = s[xs[static_cast<std::size_t>(x - to.left())]];
+        }
+        previousSourceRow = sy;
+        previousTargetRow = y;
+    }
+}
+
+} // namespace
+
+void stretchRect(QImage& dst, const QRect& to, const QImage& src, const QRect& from, const Clip& clip) {
+    const int bpp = sameBytesPerPixel(dst, src);
+    if (to.isEmpty() || from.isEmpty())
+        return;
+    if (&dst == &src || dst.constBits() == src.constBits())
+        throw std::invalid_argument("stretching a picture onto itself");
+    // Target columns and rows whose source pixel lies inside src.
+    int c0, c1, r0, r1;
+    validRange(to.width(), from.width(), from.left(), 0, src.width(), c0, c1);
+    validRange(to.height(), from.height(), from.top(), 0, src.height(), r0, r1);
+    const QRect valid = QRect(to.left() + c0, to.top() + r0, c1 - c0, r1 - r0).intersected(dst.rect());
+    if (valid.isEmpty())
+        return;
+    thread_local std::vector<int> xs;
+    xs.resize(static_cast<std::size_t>(to.width()));
+    for (int i = c0; i < c1; ++i)
+        xs[static_cast<std::size_t>(i)] = from.left() + stretchIndex(i, from.width(), to.width());
+    clip.rects(valid, [&](const QRect& part) {
+        if (bpp == 4)
+            stretchPart<std::uint32_t>(dst, to, src, from, part, xs);
+        else
+            stretchPart<std::uint8_t>(dst, to, src, from, part, xs);
+    });
+}
+
+} // namespace lvraster
