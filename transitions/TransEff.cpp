@@ -34,7 +34,9 @@ template <class F> void forEachPartOutside(const QRect& rect, const QRect& exclu
 
 // The part `area` of a whole frame as a picture of `size` (black where the frame ends).
 QImage areaOf(const QImage& frame, const QRect& area) {
-    QImage part = newFramePicture(area.width(), area.height());
+    // Black only where the frame does not reach; every other pixel is copied once.
+    const bool covered = !frame.isNull() && frame.rect().contains(area);
+    QImage part = newFramePicture(area.width(), area.height(), !covered);
     if (!frame.isNull())
         lvraster::copyRect(part, QPoint(0, 0), frame, area);
     return part;
@@ -479,17 +481,19 @@ int TTransitionEffect::runPasses() {
     auto ensureOldImage = [&] {
         if (!sourceImage_ && NeedsSourceImage())
             sourceImage_ = renderOldLookNow();
-        if (offScreen_ && sourceImage_ && !offScreen_->background.isNull())
-            lvraster::copyRect(*sourceImage_, QPoint(0, 0), offScreen_->background,
-                               QRect(requestedRect_.topLeft(), aligned));
     };
     auto takeNewImage = [&] {
         if (NeedsDestinationImage())
             destinationImage_ = renderNewLook();
     };
     // Off screen the canvas starts showing the old look, whether or not the effect copies it.
-    if (offScreen_)
-        startPassOnCanvas(canvas, renderOldLookNow());
+    if (offScreen_) {
+        if (sourceImage_)
+            *sourceImage_ = renderOldLookNow(); // Prepare took it from a control: the background wins
+        else
+            ensureOldImage();
+        startPassOnCanvas(canvas, sourceImage_ ? *sourceImage_ : renderOldLookNow());
+    }
 
     if (!pass2Image_ && PassCount() == 2)
         CreatePass2Image();

@@ -78,12 +78,13 @@ QImage RenderControl(QWidget* control, const QRect& rect, const QWidget* skip) {
     return image;
 }
 
-QImage newFramePicture(int width, int height) {
+QImage newFramePicture(int width, int height, bool black) {
     QImage image(std::max(0, width), std::max(0, height), QImage::Format_RGB32);
     if (width > 0 && height > 0 && image.isNull())
         throw ETransitionEffectError(
             QStringLiteral("Not enough memory for a picture of %1 x %2 pixels").arg(width).arg(height));
-    image.fill(0xFF000000u);
+    if (black)
+        image.fill(0xFF000000u);
     return image;
 }
 

@@ -50,9 +50,9 @@ QImage RenderControl(QWidget* control, const QRect& rect, const QWidget* skip = 
 // picture cannot be allocated.
 QImage CreateSolidBitmap(const QWidget* control, int width, int height, const QColor& color);
 
-// An RGB32 picture of the given size, black; throws ETransitionEffectError when it cannot be
-// allocated.
-QImage newFramePicture(int width, int height);
+// An RGB32 picture of the given size, black (or left as allocated, for a caller that writes every
+// pixel); throws ETransitionEffectError when it cannot be allocated.
+QImage newFramePicture(int width, int height, bool black = true);
 
 // Bytes per scan line: width × bits rounded up to `alignment` bits, in bytes.
 int RowBytes(int width, int bitsPerPixel, int alignment = 32);

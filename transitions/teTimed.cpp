@@ -31,6 +31,8 @@ void AdjustStep(StepTiming& Timing, int MinStep, int TotalSteps, int Step, float
         float inc = Timing.MsPerStep == 0.0f
                         ? 0.0f
                         : static_cast<float>(stepsLeft / (static_cast<double>(TimeLeft) / Timing.MsPerStep));
+        if (!std::isfinite(inc))
+            inc = static_cast<float>(stepsLeft); // a frame far longer than the time left
         if (static_cast<float>(MinStep) > inc) {
             inc = static_cast<float>(MinStep);
         } else if (MinStep > 1) {
@@ -185,7 +187,7 @@ void TTimedTransitionEffect::RunFrames(int MinStep, int TotalSteps, TTETransitio
                              static_cast<float>(ms - static_cast<double>(frameEnd)));
         }
         previous = step;
-        step = lvfx::NextStep(step, timing.StepInc);
+        step = std::max(lvfx::NextStep(step, timing.StepInc), step + 1); // always moves on
     }
 
     finishPass(Data);

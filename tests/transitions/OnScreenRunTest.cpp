@@ -15,11 +15,13 @@
 #include <QPainter>
 #include <QShortcut>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -353,6 +355,22 @@ TEST_F(OnScreenRun, PlayerMessagesWaitForTheEndAndKeepTheirOrder) {
     QCoreApplication::postEvent(&sink, new QEvent(lvmsg::eventType(lvmsg::StartShow))); // after the run
     deliverPosted();
     EXPECT_EQ(sink.received, (std::vector<int>{0x10, lvmsg::NextSlide, lvmsg::SoundSync, lvmsg::StartShow}));
+}
+
+TEST_F(OnScreenRun, TimersWaitForTheEndOfTheRun) {
+    // The run lets input and paint events through, but a timer must not start the next slide inside
+    // it: timers fire when the run is over.
+    int fired = 0;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++fired; });
+    timer.start(1);
+    at(100, [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }); // the timer is due
+    at(500, [&] { EXPECT_EQ(fired, 0); });
+    run();
+    EXPECT_EQ(fired, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fired, 1);
 }
 
 TEST_F(OnScreenRun, MessagesToObjectsDestroyedDuringTheRunAreDropped) {
