@@ -160,6 +160,8 @@ public:
 
     bool Prepared() const { return prepared_; }
     bool Aborted() const { return aborted_; }
+    // Whether Prepare's rectangle is in the control's client or window coordinates. A widget has no
+    // frame of its own, so both read the same here; the switch is kept for Assign and callers.
     bool ClientCoordinates() const { return clientCoordinates_; }
     void setClientCoordinates(bool value) { clientCoordinates_ = value; }
     int AbortCheckInterval() const { return abortCheckInterval_; }
