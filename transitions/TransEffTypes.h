@@ -1,28 +1,12 @@
 #pragma once
 
+#include "core/SharedTypes.h"
+
 #include <cstdint>
 #include <initializer_list>
 
-// The direction of an effect and of a slide's transition (ordinals 0 to 11, stored as one byte in
-// show files).
-enum TTEEffectDirection : std::uint8_t {
-    tedNone,
-    tedRight,
-    tedLeft,
-    tedDown,
-    tedUp,
-    tedDownRight,
-    tedDownLeft,
-    tedUpRight,
-    tedUpLeft,
-    tedIn,
-    tedOut,
-    tedRandom
-};
-
-// How many passes a transition runs (one byte in show files). Every screen is 32 bits deep, so
-// tePaletteDependent runs one pass.
-enum TTEPassSettingType : std::uint8_t { teOnePass, teTwoPasses, tePaletteDependent };
+// TTEEffectDirection and TTEPassSettingType are shared with the show model. Every screen is
+// 32 bits deep, so tePaletteDependent runs one pass.
 
 // A set of directions (16 bits, one bit per ordinal).
 class TTEEffectDirections {
