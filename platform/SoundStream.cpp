@@ -16,13 +16,16 @@ SoundStream::SoundStream(std::unique_ptr<SoundDecoder> decoder, int rate, int bu
     ring_.resize(blocks);
     for (Block& b : ring_)
         b.samples.resize(2 * kBlockFrames);
-    worker_ = std::jthread([this](std::stop_token stop) { run(stop); });
+    worker_ = std::thread([this] { run(); });
 }
 
 SoundStream::~SoundStream() {
-    worker_.request_stop();
-    if (worker_.joinable())
-        worker_.join();
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    workWanted_.notify_all();
+    worker_.join(); // at most one block's decoding away
 }
 
 std::int64_t SoundStream::positionMs() const {
@@ -121,13 +124,13 @@ int SoundStream::mixInto(std::int32_t* acc, int frames, int volume) {
     return done;
 }
 
-void SoundStream::run(std::stop_token stop) {
+void SoundStream::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        workWanted_.wait(lock, stop, [this] {
-            return seekPending_ || wrapPending_ || (!decodeEnded_ && count_ < ring_.size());
+        workWanted_.wait(lock, [this] {
+            return stopping_ || seekPending_ || wrapPending_ || (!decodeEnded_ && count_ < ring_.size());
         });
-        if (stop.stop_requested())
+        if (stopping_)
             return;
         const unsigned epoch = epoch_;
         if (seekPending_ || wrapPending_) {

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -69,7 +68,7 @@ private:
         unsigned round = 0;     // which pass through a looping file
     };
 
-    void run(std::stop_token stop);
+    void run();
     bool endKnown() const { return decodeEnded_ && !seekPending_ && !wrapPending_; }
     std::size_t tail() const { return (head_ + count_) % ring_.size(); }
 
@@ -78,7 +77,7 @@ private:
     const std::int64_t lengthMs_;
     std::mutex& mutex_;
     std::condition_variable& dataReady_;
-    std::condition_variable_any workWanted_;
+    std::condition_variable workWanted_; // waits on the mix mutex
 
     std::vector<Block> ring_;       // never resized; the slot at tail() belongs to the worker
     std::size_t head_ = 0;          // mutex
@@ -95,8 +94,9 @@ private:
     bool decodeEnded_ = false;      // mutex: the worker reached the end and waits
     bool finished_ = false;         // mutex
     bool loop_ = false;             // mutex
+    bool stopping_ = false;         // mutex: the worker must end
 
-    std::jthread worker_; // last: starts after every other member exists, stops first
+    std::thread worker_; // last: starts after every other member exists
 };
 
 } // namespace lvsound
