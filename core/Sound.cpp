@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
-#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -123,7 +122,7 @@ TSound::~TSound() {
 }
 
 bool TSound::onOwnThread() const {
-    return QThread::currentThread() == thread();
+    return std::this_thread::get_id() == ownerThread_;
 }
 
 bool TSound::Open() {

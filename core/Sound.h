@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 
 // Sound tracks: the start and shutdown of the sound library and TSound, one sound file playing
 // with its fades, its end and its position watches.
@@ -178,5 +179,6 @@ private:
     std::unique_ptr<TEndThread> EndThread;
     std::unique_ptr<TSyncThread> SyncThread;
     std::uint64_t serial_ = 0; // numbers the threads, so a stale completion is ignored
+    const std::thread::id ownerThread_ = std::this_thread::get_id(); // the GUI thread
     QString openError_;
 };
