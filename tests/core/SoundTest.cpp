@@ -377,7 +377,7 @@ TEST_F(SoundTracks, PlayForPlaysThenCloses) {
 }
 
 TEST_F(SoundTracks, MissingOrBadFilesDoNotStart) {
-    lvtest::writeFile(dir.path() + "/bad.mp3", QByteArray("not a sound at all").repeated(20));
+    lvtest::writeBytes(dir.path() + "/bad.mp3", QByteArray("not a sound at all").repeated(20));
     const struct {
         QString file;
     } cases[] = {{dir.path() + "/missing.wav"}, {dir.path() + "/bad.mp3"}, {QString()}};

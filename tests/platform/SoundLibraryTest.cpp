@@ -98,7 +98,7 @@ TEST_F(NonRealtimeSound, LengthIsTheTimeTheStreamPlays) {
     ASSERT_TRUE(lvtest::runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050:duration=2",
                                    "-c:a", "pcm_s16le", path("low.wav")}));
     cases.push_back({path("low.wav"), 2000});
-    ASSERT_TRUE(lvtest::writeFile(path("note.mid"), lvtest::midiNote(1000, 2000)));
+    ASSERT_TRUE(lvtest::writeBytes(path("note.mid"), lvtest::midiNote(1000, 2000)));
     cases.push_back({path("note.mid"), 2000});
 
     for (const Case& c : cases) {
@@ -154,7 +154,7 @@ TEST_F(NonRealtimeSound, SetPositionIsSampleAccurate) {
 
 TEST_F(NonRealtimeSound, WmaAndMidiPositionsFollowSetPosition) {
     const QString wma = lvtest::makeTone(dir.path(), QStringLiteral("tone"), lvtest::toneFormats()[3], 3000);
-    ASSERT_TRUE(lvtest::writeFile(path("note.mid"), lvtest::midiNote(2000, 3000)));
+    ASSERT_TRUE(lvtest::writeBytes(path("note.mid"), lvtest::midiNote(2000, 3000)));
     for (const QString& file : {wma, path("note.mid")}) {
         SCOPED_TRACE(file.toStdString());
         const int stream = open(file);
@@ -173,7 +173,7 @@ TEST_F(NonRealtimeSound, WmaAndMidiPositionsFollowSetPosition) {
 }
 
 TEST_F(NonRealtimeSound, MidiPlaysItsNotes) {
-    ASSERT_TRUE(lvtest::writeFile(path("note.mid"), lvtest::midiNote(1000, 1500)));
+    ASSERT_TRUE(lvtest::writeBytes(path("note.mid"), lvtest::midiNote(1000, 1500)));
     const int stream = open(path("note.mid"));
     EXPECT_EQ(lib.streamLengthMs(stream), 1500);
     const int channel = lib.playStream(stream, false);
@@ -372,7 +372,7 @@ TEST_F(NonRealtimeSound, RefusesBadFilesWithAReason) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (!c.content.isNull()) {
-            ASSERT_TRUE(lvtest::writeFile(path(c.name), c.content));
+            ASSERT_TRUE(lvtest::writeBytes(path(c.name), c.content));
         }
         QString error;
         EXPECT_EQ(lib.openStream(path(c.name), false, &error), 0);
@@ -388,7 +388,7 @@ TEST_F(NonRealtimeSound, FileCutShortPlaysWhatItHas) {
     QFile f(good);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray half = f.read(44 + 44100 * 2); // the header still promises one second
-    ASSERT_TRUE(lvtest::writeFile(path("half.wav"), half));
+    ASSERT_TRUE(lvtest::writeBytes(path("half.wav"), half));
     const int stream = open(path("half.wav"));
     EXPECT_EQ(lib.streamLengthMs(stream), 500);
     const int channel = lib.playStream(stream, false);

@@ -76,7 +76,7 @@ QString writeWav(const QString& path, const std::vector<std::int16_t>& samples, 
     put32(b, dataBytes);
     for (std::int16_t s : samples)
         put16(b, static_cast<std::uint16_t>(s));
-    return writeFile(path, b) ? path : QString();
+    return writeBytes(path, b) ? path : QString();
 }
 
 QByteArray midiFile(int format, int division, const std::vector<QByteArray>& tracks) {
@@ -114,7 +114,7 @@ QByteArray midiNote(int noteMs, int lengthMs) {
     return midiFile(0, 480, {t});
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
+bool writeBytes(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }

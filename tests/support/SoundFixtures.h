@@ -39,6 +39,7 @@ QByteArray midiNote(int noteMs, int lengthMs);
 // Wraps track bodies (event bytes without their chunk headers) into a MIDI file.
 QByteArray midiFile(int format, int division, const std::vector<QByteArray>& tracks);
 
-bool writeFile(const QString& path, const QByteArray& bytes);
+// Writes bytes to a file; false when it cannot be written.
+bool writeBytes(const QString& path, const QByteArray& bytes);
 
 } // namespace lvtest
