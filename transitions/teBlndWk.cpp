@@ -262,16 +262,11 @@ bool copyThroughPattern(QImage& target, const QImage& source, const DitherPatter
             std::memcpy(out, in, static_cast<std::size_t>(width) * sizeof(std::uint32_t));
             continue;
         }
-        // Each group of eight pixels lines up with the tile, so one set of lane masks serves the row.
-        std::uint32_t take[DitherPattern::kSize];
-        for (int i = 0; i < DitherPattern::kSize; ++i)
-            take[i] = (cells >> i & 1u) ? 0xFFFFFFFFu : 0u;
-        int x = 0;
-        for (; x + DitherPattern::kSize <= width; x += DitherPattern::kSize)
-            for (int i = 0; i < DitherPattern::kSize; ++i)
-                out[x + i] = (in[x + i] & take[i]) | (out[x + i] & ~take[i]);
-        for (int i = 0; x < width; ++x, ++i)
-            out[x] = (in[x] & take[i]) | (out[x] & ~take[i]);
+        // Column x takes the cell of x mod 8: one strided pass per black cell of the row.
+        for (int cell = 0; cell < DitherPattern::kSize; ++cell)
+            if (cells >> cell & 1u)
+                for (int x = cell; x < width; x += DitherPattern::kSize)
+                    out[x] = in[x];
     }
     return true;
 }
