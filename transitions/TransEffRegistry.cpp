@@ -1,6 +1,8 @@
 #include "transitions/TransEffRegistry.h"
 
 #include "transitions/TransEffFlickerFree.h"
+#include "transitions/teBlend.h"
+#include "transitions/teFuse.h"
 
 #include <algorithm>
 
@@ -14,6 +16,8 @@ void RegisterTransEffClasses() {
 
 constexpr void (*kUnitInitializations[])() = {
     &RegisterTransEffClasses,
+    &RegisterTeBlendClasses,
+    &RegisterTeFuseClasses,
 };
 
 std::vector<TTransitionClass>& classList() {

@@ -1,5 +1,9 @@
 #include "transitions/teFuse.h"
 
+#include "core/Random.h"
+#include "transitions/RasterKit.h"
+#include "transitions/TransEffRegistry.h"
+
 namespace {
 
 // Rows fill from the top: row k - 1.
@@ -105,4 +109,67 @@ DitherPattern fuseStepCells(int style, int step) {
     DitherPattern pattern;
     markFuseStep(pattern, style, step);
     return pattern;
+}
+
+void TFuseTransition::setStyle(int value) {
+    if (value == style_ || value < 0 || value > FuseStyleCount)
+        return;
+    style_ = value;
+}
+
+void TFuseTransition::Assign(const TTransitionEffect& Source) {
+    TTimedTransitionEffect::Assign(Source);
+    if (const auto* fuse = dynamic_cast<const TFuseTransition*>(&Source))
+        setStyle(fuse->Style());
+}
+
+int TFuseTransition::effectiveStyle() {
+    int style = style_;
+    if (style == 0) {
+        if (drawnStyle_ == 0)
+            drawnStyle_ = lvrandom::Random(FuseStyleCount) + 1;
+        style = drawnStyle_;
+    }
+    return IsReversed() ? fuseReversedStyle(style) : style;
+}
+
+void TFuseTransition::SetupFrames(TTETransitionData& Data, int& TotalSteps) {
+    // A random style is drawn once per run and kept for the second pass of a two-pass run. It is
+    // forgotten when a run starts rather than when its last pass ends, so that a run which ended
+    // in its first pass (an error skips the second pass and its clean-up) leaves nothing behind.
+    if (!SecondPass())
+        drawnStyle_ = 0;
+    lvrandom::Randomize();
+    pattern_.clear();
+    passStyle_ = effectiveStyle();
+    TotalSteps = fuseTotalSteps(passStyle_);
+    if (!Data.Destination || Data.Destination->size() != Data.TargetCanvas().size())
+        throw ETransitionEffectError(QStringLiteral("The fuse needs old and new pictures of one size"));
+    // Draws straight onto the target canvas, which starts as the old picture: the base's dirty
+    // list and background copy are not needed.
+    if (Data.Source && Data.Source != &Data.TargetCanvas())
+        lvraster::copyRect(Data.TargetCanvas(), QPoint(0, 0), *Data.Source, Data.Source->rect());
+}
+
+void TFuseTransition::CleanupFrames(TTETransitionData& /*Data*/) {
+    pattern_.clear();
+}
+
+void TFuseTransition::DrawFrame(TTETransitionData& Data, int Step, int StepDelta, int TotalSteps,
+                                int PreviousStep) {
+    TTimedTransitionEffect::DrawFrame(Data, Step, StepDelta, TotalSteps, PreviousStep);
+    // Steps skipped on a slow machine still mark their cells.
+    DitherPattern fresh;
+    for (int k = Step - StepDelta + 1; k <= Step; ++k)
+        markFuseStep(fresh, passStyle_, k);
+    pattern_.add(fresh);
+    // The target already shows the new picture through the cells of the earlier frames (nothing
+    // else draws on it during a pass), so copying through the fresh cells alone gives the same
+    // frame as copying through the whole pattern, at a fraction of the memory traffic.
+    copyThroughPattern(Data.TargetCanvas(), *Data.Destination, fresh);
+    UpdateRect = QRect(0, 0, Data.Width, Data.Height);
+}
+
+void RegisterTeFuseClasses() {
+    RegisterTransition<TFuseTransition>();
 }

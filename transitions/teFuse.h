@@ -1,6 +1,7 @@
 #pragma once
 
 #include "transitions/teBlndWk.h"
+#include "transitions/teTimed.h"
 
 #include <array>
 
@@ -27,3 +28,42 @@ void markFuseStep(DitherPattern& pattern, int style, int step);
 
 // The cells of that step alone, on a white pattern.
 DitherPattern fuseStepCells(int style, int step);
+
+// "Fuse": the new picture shows through the growing pattern of one of the 13 styles. Style 0
+// draws a style at random for each run, the same in both passes of a two-pass run. A reversed run
+// draws the paired style (see fuseReversedStyle).
+class TFuseTransition : public TTimedTransitionEffect {
+public:
+    QString ClassName() const override { return QStringLiteral("TFuseTransition"); }
+    QString Description() const override { return QStringLiteral("Fuse"); }
+    QString EditorClassName() const override { return QStringLiteral("TFuseTransitionEditor"); }
+    bool AllowsControlRendering() const override { return false; }
+    bool NeedsWorkBitmap() const override { return true; }
+    bool WorkBitmapMayBeSource() const override { return true; }
+
+    // 0 (random) to 13; default 1. A value above 13 is ignored.
+    int Style() const { return style_; }
+    void setStyle(int value);
+    int StyleCount() const { return FuseStyleCount; }
+
+    // Copies the settings of another effect, and the style of another fuse effect.
+    void Assign(const TTransitionEffect& Source) override;
+
+protected:
+    void SetupFrames(TTETransitionData& Data, int& TotalSteps) override;
+    void CleanupFrames(TTETransitionData& Data) override;
+    void DrawFrame(TTETransitionData& Data, int Step, int StepDelta, int TotalSteps,
+                   int PreviousStep) override;
+
+private:
+    // Style, or the style drawn for this run, traded for its pair when the run is reversed.
+    int effectiveStyle();
+
+    int style_ = 1;
+    int drawnStyle_ = 0; // the run's random style; 0 while none is drawn
+    int passStyle_ = 0;  // the style the running pass draws
+    DitherPattern pattern_;
+};
+
+// Registers the unit's effect classes (called by the registry).
+void RegisterTeFuseClasses();
