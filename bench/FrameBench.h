@@ -31,6 +31,10 @@ public:
     explicit FrameTimer(benchmark::State& state);
     // Reports `frames` frames drawn during the loop (default: one per iteration).
     void report(double frames = -1);
+    // Reports a per-frame time measured by the caller.
+    void reportPerFrame(double msPerFrame);
+    // Milliseconds since the loop started.
+    double elapsedMs() const;
 
 private:
     benchmark::State& state_;

@@ -1,0 +1,50 @@
+#include "EffectBench.h"
+
+#include "FrameBench.h"
+
+#include <chrono>
+
+namespace framebench {
+
+void runEffectFrames(benchmark::State& state, const EffectFactory& make) {
+    using Clock = std::chrono::steady_clock;
+    const QImage oldFrame = noiseFrame(1);
+    const QImage newFrame = noiseFrame(2);
+    const QRect area(0, 0, kWidth, kHeight);
+    double betweenFramesMs = 0;
+    long intervals = 0;
+    long frames = 0;
+    FrameTimer timer(state);
+    for (auto _ : state) {
+        std::unique_ptr<TTransitionEffect> effect = make();
+        // One virtual millisecond a frame against a long run: no step is skipped.
+        effect->setMilliseconds(100000000);
+        if (!effect->PrepareOffScreen(area)) {
+            state.SkipWithError("the effect cannot run");
+            return;
+        }
+        Clock::time_point previous;
+        int previousPass = 0;
+        frames += effect->ExecuteWithBitmaps(
+            oldFrame, newFrame,
+            [&](const QImage& frame, lvfx::FrameInfo info) {
+                benchmark::DoNotOptimize(frame.constBits());
+                const Clock::time_point now = Clock::now();
+                if (!info.isFinal && info.pass == previousPass) {
+                    betweenFramesMs += std::chrono::duration<double, std::milli>(now - previous).count();
+                    ++intervals;
+                }
+                previous = now;
+                previousPass = info.isFinal ? 0 : info.pass;
+            },
+            1000, 1u);
+    }
+    const double loopMs = timer.elapsedMs();
+    if (intervals > 0)
+        timer.reportPerFrame(betweenFramesMs / static_cast<double>(intervals));
+    if (frames > 0)
+        state.counters["run_ms_per_frame"] = loopMs / static_cast<double>(frames);
+    state.counters["frames_per_run"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
+}
+
+} // namespace framebench
