@@ -403,14 +403,22 @@ void TTransitionEffect::handOutFrame(TTETransitionData& Data, const QImage& fram
     if (!offScreen_ || !Data.OnFrame)
         return;
     OffScreenRun& run = *offScreen_;
+    lvfx::FrameInfo out = info;
+    out.index = framesHandedOut_;
+    // An area that is the whole frame needs no background: the picture is handed out as it is.
+    if (requestedRect_ == QRect(QPoint(0, 0), run.newImage.size()) && frame.size() == areaSize_) {
+        ++framesHandedOut_;
+        run.lastFrameTimeMs = out.timeMs;
+        Data.OnFrame(frame, out);
+        return;
+    }
     if (run.frameOutput.isNull()) {
         run.frameOutput = run.background.isNull()
                               ? newFramePicture(run.newImage.width(), run.newImage.height())
                               : run.background.copy();
     }
     lvraster::copyRect(run.frameOutput, requestedRect_.topLeft(), frame, QRect(QPoint(0, 0), areaSize_));
-    lvfx::FrameInfo out = info;
-    out.index = framesHandedOut_++;
+    ++framesHandedOut_;
     run.lastFrameTimeMs = out.timeMs;
     Data.OnFrame(run.frameOutput, out);
 }
