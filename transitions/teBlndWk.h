@@ -74,8 +74,6 @@ public:
         if (inside(x, y))
             bits_ |= std::uint64_t{1} << bitIndex(x, y);
     }
-    // Turns black every cell that is black in `other`.
-    void add(const DitherPattern& other) { bits_ |= other.bits_; }
     // Row y of the tile: bit x for column x.
     std::uint8_t rowBits(int y) const { return static_cast<std::uint8_t>(bits_ >> (y * kSize)); }
     // The whole tile: bit 8 * y + x for cell (x, y).

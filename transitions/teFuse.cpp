@@ -140,7 +140,6 @@ void TFuseTransition::SetupFrames(TTETransitionData& Data, int& TotalSteps) {
     if (!SecondPass())
         drawnStyle_ = 0;
     lvrandom::Randomize();
-    pattern_.clear();
     passStyle_ = effectiveStyle();
     TotalSteps = fuseTotalSteps(passStyle_);
     if (!Data.Destination || Data.Destination->size() != Data.TargetCanvas().size())
@@ -151,21 +150,16 @@ void TFuseTransition::SetupFrames(TTETransitionData& Data, int& TotalSteps) {
         lvraster::copyRect(Data.TargetCanvas(), QPoint(0, 0), *Data.Source, Data.Source->rect());
 }
 
-void TFuseTransition::CleanupFrames(TTETransitionData& /*Data*/) {
-    pattern_.clear();
-}
-
 void TFuseTransition::DrawFrame(TTETransitionData& Data, int Step, int StepDelta, int TotalSteps,
                                 int PreviousStep) {
     TTimedTransitionEffect::DrawFrame(Data, Step, StepDelta, TotalSteps, PreviousStep);
-    // Steps skipped on a slow machine still mark their cells.
+    // Steps skipped on a slow machine still mark their cells. The target already shows the new
+    // picture through the cells of the earlier steps (nothing else draws on it during a pass), so
+    // copying through this frame's cells alone gives the same frame as copying through all cells
+    // marked so far, at a fraction of the memory traffic.
     DitherPattern fresh;
     for (int k = Step - StepDelta + 1; k <= Step; ++k)
         markFuseStep(fresh, passStyle_, k);
-    pattern_.add(fresh);
-    // The target already shows the new picture through the cells of the earlier frames (nothing
-    // else draws on it during a pass), so copying through the fresh cells alone gives the same
-    // frame as copying through the whole pattern, at a fraction of the memory traffic.
     copyThroughPattern(Data.TargetCanvas(), *Data.Destination, fresh);
     UpdateRect = QRect(0, 0, Data.Width, Data.Height);
 }

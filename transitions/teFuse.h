@@ -51,7 +51,6 @@ public:
 
 protected:
     void SetupFrames(TTETransitionData& Data, int& TotalSteps) override;
-    void CleanupFrames(TTETransitionData& Data) override;
     void DrawFrame(TTETransitionData& Data, int Step, int StepDelta, int TotalSteps,
                    int PreviousStep) override;
 
@@ -62,7 +61,6 @@ private:
     int style_ = 1;
     int drawnStyle_ = 0; // the run's random style; 0 while none is drawn
     int passStyle_ = 0;  // the style the running pass draws
-    DitherPattern pattern_;
 };
 
 // Registers the unit's effect classes (called by the registry).
