@@ -101,33 +101,60 @@ MultiplyAdd multiplyAddFor(int level) {
 // Compiled for AVX2 on its own; called only when the processor reports AVX2, so the rest of the
 // library runs on any x86-64 processor. Unpacking and packing both work within 128-bit halves,
 // so each byte comes back to its own place.
-__attribute__((target("avx2"))) void blendAvx2(std::uint32_t* work, const std::uint32_t* destination,
-                                               const std::uint32_t* source, std::size_t count, int level) {
-    const MultiplyAdd m = multiplyAddFor(level);
+template <bool FromDestination>
+__attribute__((target("avx2"))) inline __m256i mix8(__m256i s, __m256i d, __m256i weights, __m128i shift) {
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i low = _mm256_sra_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(s, d), weights), shift);
+    const __m256i high = _mm256_sra_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(s, d), weights), shift);
+    return _mm256_or_si256(_mm256_add_epi8(FromDestination ? d : s, _mm256_packs_epi16(low, high)), opaque);
+}
+
+template <bool Stream> __attribute__((target("avx2"))) inline void store8(std::uint32_t* at, __m256i pixels) {
+    if constexpr (Stream)
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(at), pixels);
+    else
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), pixels);
+}
+
+__attribute__((target("avx2"))) inline __m256i load8(const std::uint32_t* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// Mixes from pixel i on, sixteen a round (the two groups' multiplications overlap), then eight;
+// returns where it stopped.
+template <bool Stream, bool FromDestination>
+__attribute__((target("avx2"))) std::size_t mixRunAvx2(std::uint32_t* work, const std::uint32_t* destination,
+                                                       const std::uint32_t* source, std::size_t i,
+                                                       std::size_t count, const MultiplyAdd& m) {
     // Per 16-bit lane: the low byte weighs the source byte, the high byte the destination byte.
     const __m256i weights = _mm256_set1_epi16(static_cast<short>(
         static_cast<std::uint8_t>(m.sourceWeight) | static_cast<std::uint8_t>(m.destinationWeight) << 8));
     const __m128i shift = _mm_cvtsi32_si128(m.shift);
-    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; i + 16 <= count; i += 16) {
+        const __m256i s0 = load8(source + i), d0 = load8(destination + i);
+        const __m256i s1 = load8(source + i + 8), d1 = load8(destination + i + 8);
+        store8<Stream>(work + i, mix8<FromDestination>(s0, d0, weights, shift));
+        store8<Stream>(work + i + 8, mix8<FromDestination>(s1, d1, weights, shift));
+    }
+    for (; i + 8 <= count; i += 8)
+        store8<Stream>(work + i,
+                       mix8<FromDestination>(load8(source + i), load8(destination + i), weights, shift));
+    return i;
+}
+
+__attribute__((target("avx2"))) void blendAvx2(std::uint32_t* work, const std::uint32_t* destination,
+                                               const std::uint32_t* source, std::size_t count, int level) {
+    const MultiplyAdd m = multiplyAddFor(level);
     const bool stream = worthStreaming(count);
     std::size_t i = stream ? mixUntilAligned(work, destination, source, count, level, 32) : 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(destination + i));
-        const __m256i low =
-            _mm256_sra_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(s, d), weights), shift);
-        const __m256i high =
-            _mm256_sra_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(s, d), weights), shift);
-        const __m256i mixed = _mm256_or_si256(
-            _mm256_add_epi8(m.fromDestination ? d : s, _mm256_packs_epi16(low, high)), opaque);
-        auto* out = reinterpret_cast<__m256i*>(work + i);
-        if (stream)
-            _mm256_stream_si256(out, mixed);
-        else
-            _mm256_storeu_si256(out, mixed);
-    }
-    if (stream)
+    if (stream) {
+        i = m.fromDestination ? mixRunAvx2<true, true>(work, destination, source, i, count, m)
+                              : mixRunAvx2<true, false>(work, destination, source, i, count, m);
         _mm_sfence();
+    } else {
+        i = m.fromDestination ? mixRunAvx2<false, true>(work, destination, source, i, count, m)
+                              : mixRunAvx2<false, false>(work, destination, source, i, count, m);
+    }
     blendReference(work + i, destination + i, source + i, count - i, level);
 }
 
