@@ -141,14 +141,16 @@ std::optional<QVariant> checkedValue(const TPropInfo& prop, const TPersistent& o
 
 TSetPropResult SetPropValue(TPersistent& obj, const QString& name, const QVariant& value) {
     const TPropInfo* prop = obj.PublishedProperties().Find(name);
-    if (!prop)
-        return TSetPropResult::Undefined;
-    if (prop->IsReadOnly())
+    return prop ? SetPropValue(obj, *prop, value) : TSetPropResult::Undefined;
+}
+
+TSetPropResult SetPropValue(TPersistent& obj, const TPropInfo& prop, const QVariant& value) {
+    if (prop.IsReadOnly())
         return TSetPropResult::ReadOnly;
-    const auto checked = checkedValue(*prop, obj, value);
+    const auto checked = checkedValue(prop, obj, value);
     if (!checked)
         return TSetPropResult::BadValue;
-    prop->Set(obj, *checked);
+    prop.Set(obj, *checked);
     return TSetPropResult::Ok;
 }
 
@@ -216,30 +218,32 @@ std::optional<qint64> setFromText(const TTypeInfo& type, QString text) {
 
 TSetPropResult SetPropText(TPersistent& obj, const QString& name, const QString& text) {
     const TPropInfo* prop = obj.PublishedProperties().Find(name);
-    if (!prop)
-        return TSetPropResult::Undefined;
-    const TTypeInfo& type = *prop->Type;
+    return prop ? SetPropText(obj, *prop, text) : TSetPropResult::Undefined;
+}
+
+TSetPropResult SetPropText(TPersistent& obj, const TPropInfo& prop, const QString& text) {
+    const TTypeInfo& type = *prop.Type;
     switch (type.Kind) {
     case TPropKind::Enumeration:
         if (const auto v = enumFromText(type, text.trimmed()))
-            return SetPropValue(obj, name, QVariant(*v));
+            return SetPropValue(obj, prop, QVariant(*v));
         break;
     case TPropKind::Set:
         if (const auto v = setFromText(type, text))
-            return SetPropValue(obj, name, QVariant(*v));
-        return prop->IsReadOnly() ? TSetPropResult::ReadOnly : TSetPropResult::BadValue;
+            return SetPropValue(obj, prop, QVariant(*v));
+        return prop.IsReadOnly() ? TSetPropResult::ReadOnly : TSetPropResult::BadValue;
     case TPropKind::Float: {
         bool ok = false;
         const double d = text.trimmed().toDouble(&ok);
         if (!ok)
-            return prop->IsReadOnly() ? TSetPropResult::ReadOnly : TSetPropResult::BadValue;
-        return SetPropValue(obj, name, QVariant(d));
+            return prop.IsReadOnly() ? TSetPropResult::ReadOnly : TSetPropResult::BadValue;
+        return SetPropValue(obj, prop, QVariant(d));
     }
     case TPropKind::Class:
     case TPropKind::Other:
-        return prop->IsReadOnly() ? TSetPropResult::ReadOnly : TSetPropResult::BadValue;
+        return prop.IsReadOnly() ? TSetPropResult::ReadOnly : TSetPropResult::BadValue;
     default:
         break;
     }
-    return SetPropValue(obj, name, QVariant(text));
+    return SetPropValue(obj, prop, QVariant(text));
 }

@@ -116,6 +116,8 @@ enum class TSetPropResult {
 // Sets a published property. Values outside the type's range are refused (not wrapped), so a
 // Byte never silently turns 256 into 0.
 TSetPropResult SetPropValue(TPersistent& obj, const QString& name, const QVariant& value);
+// The same for a property entry of obj's class (also one of a table obj does not publish).
+TSetPropResult SetPropValue(TPersistent& obj, const TPropInfo& prop, const QVariant& value);
 
 // Text forms, for dumps and command lines: ordinals in decimal, enumerations by value name
 // ("sdTimeElapsed", "True"), sets as "[ssTransition,ssDuration]", floats with 17 significant
@@ -123,6 +125,7 @@ TSetPropResult SetPropValue(TPersistent& obj, const QString& name, const QVarian
 // enumerations and sets, also the plain ordinal or bit mask.
 QString GetPropText(const TPersistent& obj, const TPropInfo& prop);
 TSetPropResult SetPropText(TPersistent& obj, const QString& name, const QString& text);
+TSetPropResult SetPropText(TPersistent& obj, const TPropInfo& prop, const QString& text);
 
 // Building blocks for the tables.
 namespace lvprops {

@@ -85,6 +85,10 @@ public:
     // ThumbnailIndex in a ThumbnailSize square. Null when there is none.
     QImage GetThumbnail() const;
 
+    // Rescales the slide's geometry from its show's CurrentSize (the screen size for a slide
+    // without a show) to NewWidth x NewHeight (core/ScaleToScreen.cpp).
+    void ScaleToScreen(int NewWidth, int NewHeight);
+
     // Lower-case folder (with trailing separator) and file name of FileName, for display; the
     // setters replace that part of FileName.
     QString FilePathPart() const;

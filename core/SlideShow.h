@@ -60,6 +60,16 @@ public:
 
     // Saving and loading the show file, and playing the show, belong to their own units.
 
+    // The show file (core/ShowFileLoad.cpp, core/ShowFileSave.cpp). LoadFromFile reads a show
+    // file of any version into this show, all or nothing: on failure it tells the user in a
+    // message box and leaves the show and its FileName as they were. On success it rescales the
+    // slides to the screen and gives the show's number back. SaveToFile writes the newest
+    // version; portable: FileName's extension becomes ".bld" and the header flags a portable
+    // show; shortenName: the file name is cut by ShortenFileName. A failure is told in an
+    // "Error" box and returns false with nothing marked saved and FileName unchanged.
+    bool LoadFromFile(const QString& fileName);
+    bool SaveToFile(bool portable, bool shortenName);
+
     // Lower-case folder (with trailing separator) and file name of FileName; the setters
     // replace that part of FileName.
     QString FilePathPart() const;
