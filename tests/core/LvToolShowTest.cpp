@@ -1,0 +1,257 @@
+// lvtool show new, dump, resave, add and set, run as the outside checks run them: a separate
+// process on the offscreen platform with the screen pinned by tests/data/screen-1024x768.json.
+
+#include "ShowFileFixtures.h"
+
+#include "core/ShowFile.h"
+#include "core/Slide.h"
+#include "core/SlideList.h"
+#include "core/SlideShow.h"
+#include "support/TestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const TShowScreen kPinned{QSize(1024, 768), 96, 96};
+
+struct ToolRun {
+    int exitCode = -1;
+    QByteArray out, err;
+};
+
+ToolRun lvtool(const QStringList& args) {
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+               QStringLiteral("offscreen:configfile=" LUMENVALE_TEST_DATA "/screen-1024x768.json"));
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral(LUMENVALE_BIN_DIR "/lvtool"), QStringList{QStringLiteral("show")} + args);
+    ToolRun run;
+    if (!tool.waitForFinished(60000))
+        return run;
+    run.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+    run.out = tool.readAllStandardOutput();
+    run.err = tool.readAllStandardError();
+    return run;
+}
+
+QJsonObject dump(const QString& file) {
+    const ToolRun run = lvtool({QStringLiteral("dump"), file});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(run.out, &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    return doc.object();
+}
+
+// The value at a dotted path of the dump.
+QJsonValue at(const QJsonObject& root, const QString& path) {
+    QJsonValue v = root;
+    for (const QString& part : path.split(QLatin1Char('.'))) {
+        bool isIndex = false;
+        const int i = part.toInt(&isIndex);
+        v = isIndex ? v.toArray().at(i) : v.toObject().value(part);
+    }
+    return v;
+}
+
+// A show made for the pinned screen, with one captioned slide and a blank one.
+QString captionedShow(const QTemporaryDir& dir) {
+    TSlideShow show;
+    show.CurrentSize = kPinned.Size;
+    auto slide = std::make_unique<TSlide>(&show);
+    slide->FileName = QStringLiteral("/pics/a.jpg");
+    slide->Captions.push_back(std::make_unique<TSlideCaption>());
+    slide->Captions.back()->Lines = QStringList{QStringLiteral("first"), QStringLiteral("line")};
+    TSlide::AddToShow(std::move(slide), show, 0);
+    TSlide::AddToShow(std::make_unique<TSlide>(&show), show, 1);
+    const QString path = dir.filePath(QStringLiteral("captioned.sho"));
+    EXPECT_TRUE(WriteShowFile(show, path, false, kPinned).Ok());
+    return path;
+}
+
+TEST(LvToolShow, NewWritesAnEmptyShowForThePinnedScreen) {
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("a.sho"));
+    const QString portable = dir.filePath(QStringLiteral("b.sho"));
+    ASSERT_EQ(lvtool({QStringLiteral("new"), plain}).exitCode, 0);
+    ASSERT_EQ(lvtool({QStringLiteral("new"), portable, QStringLiteral("--portable")}).exitCode, 0);
+    const QByteArray a = lvtest::readFile(plain);
+    const QByteArray b = lvtest::readFile(portable);
+    ASSERT_EQ(a.size(), 525);
+    fixture::Bytes size;
+    size.i32(1024 * 15).i32(-768 * 15);
+    EXPECT_EQ(a.mid(49, 8), size.data);
+    EXPECT_EQ(a[42], '\0');
+    EXPECT_EQ(b[42], '\1');
+    EXPECT_EQ(a.left(42), b.left(42));
+
+    const QJsonObject json = dump(plain);
+    EXPECT_EQ(at(json, QStringLiteral("CurrentSize.Width")).toInt(), 1024);
+    EXPECT_EQ(at(json, QStringLiteral("styleSheet.DurationTime")).toInt(), 5000);
+    EXPECT_EQ(at(json, QStringLiteral("styleSheet.captions")).toArray().size(), 4);
+    EXPECT_EQ(at(json, QStringLiteral("styleSheet.RandomSet")).toArray().size(), 170);
+    EXPECT_EQ(at(json, QStringLiteral("styleSheet.transition.TransitionNumber")).toInt(), 55);
+    EXPECT_TRUE(at(json, QStringLiteral("slides")).toArray().isEmpty());
+
+    EXPECT_EQ(lvtool({QStringLiteral("new")}).exitCode, 2);
+}
+
+TEST(LvToolShow, DumpShowsEverySlidePart) {
+    QTemporaryDir dir;
+    const QJsonObject json = dump(captionedShow(dir));
+    const QJsonObject slide = at(json, QStringLiteral("slides.0")).toObject();
+    for (const char* key :
+         {"BorderWidth", "FilePathPart", "FileNamePart", "Center", "Duration", "Additional_Time", "Rotation",
+          "Style_Sheet_Options", "ZoomTarget", "Displayable", "FileName", "Placement", "background",
+          "transition", "soundA", "soundB", "schedule", "captions"})
+        EXPECT_TRUE(slide.contains(QLatin1String(key))) << key;
+    EXPECT_EQ(slide.value(QStringLiteral("Duration")).toString(), QStringLiteral("sdTimeElapsed"));
+    EXPECT_EQ(slide.value(QStringLiteral("Center")).toBool(), true);
+    EXPECT_EQ(slide.value(QStringLiteral("FileName")).toString(), QStringLiteral("/pics/a.jpg"));
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.captions.0.Text")).toString(), QStringLiteral("first\nline"));
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.captions.0.Font.Name")).toString(),
+              QStringLiteral("Times New Roman"));
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.soundB.Volume")).toInt(), 255);
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.schedule.DayMask")).toString(),
+              QStringLiteral("[Sun,Mon,Tue,Wed,Thu,Fri,Sat]"));
+    EXPECT_EQ(at(json, QStringLiteral("slides.1.captions")).toArray().size(), 0);
+}
+
+TEST(LvToolShow, SetChangesValuesThroughThePropertyTables) {
+    QTemporaryDir dir;
+    const QString file = captionedShow(dir);
+    const ToolRun run =
+        lvtool({QStringLiteral("set"), file, QStringLiteral("slides.0.Additional_Time=5000"),
+                QStringLiteral("slides.0.captions.0.Text=Hello"),
+                QStringLiteral("slides.0.Duration=sdEnterPressed"), QStringLiteral("slides.0.Rotation=2"),
+                QStringLiteral("slides.0.BorderColor=255"), QStringLiteral("slides.1.Center=False"),
+                QStringLiteral("slides.0.Style_Sheet_Options=[ssTransition,ssDuration]"),
+                QStringLiteral("slides.0.Placement.Left=12"), QStringLiteral("slides.0.soundA.Volume=100"),
+                QStringLiteral("slides.0.schedule.DayMask=[Mon,Tue]"),
+                QStringLiteral("slides.0.transition.Direction=tedUp"),
+                QStringLiteral("styleSheet.DurationTime=7000"),
+                QStringLiteral("styleSheet.transition.TransitionNumber=12"),
+                QStringLiteral("styleSheet.captions.1.Text=Top"),
+                QStringLiteral("styleSheet.RandomSet=1,2,3"), QStringLiteral("Loop=True")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonObject json = dump(file);
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.Additional_Time")).toInt(), 5000);
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.captions.0.Text")).toString(), QStringLiteral("Hello"));
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.Duration")).toString(), QStringLiteral("sdEnterPressed"));
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.Rotation")).toString(), QStringLiteral("r180"));
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.BorderColor")).toInt(), 255);
+    EXPECT_FALSE(at(json, QStringLiteral("slides.1.Center")).toBool());
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.Style_Sheet_Options")).toString(),
+              QStringLiteral("[ssTransition,ssDuration]"));
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.Placement.Left")).toInt(), 12);
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.soundA.Volume")).toInt(), 100);
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.schedule.DayMask")).toString(), QStringLiteral("[Mon,Tue]"));
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.transition.Direction")).toString(), QStringLiteral("tedUp"));
+    EXPECT_EQ(at(json, QStringLiteral("styleSheet.DurationTime")).toInt(), 7000);
+    EXPECT_EQ(at(json, QStringLiteral("styleSheet.transition.TransitionNumber")).toInt(), 12);
+    EXPECT_EQ(at(json, QStringLiteral("styleSheet.captions.1.Text")).toString(), QStringLiteral("Top"));
+    EXPECT_EQ(at(json, QStringLiteral("styleSheet.RandomSet")).toArray(), QJsonArray({1, 2, 3}));
+    EXPECT_TRUE(at(json, QStringLiteral("Loop")).toBool());
+}
+
+TEST(LvToolShow, SetRefusesUnknownPathsAndBadValuesAndLeavesTheFile) {
+    QTemporaryDir dir;
+    const QString file = captionedShow(dir);
+    const QByteArray before = lvtest::readFile(file);
+    const struct {
+        const char* assignment;
+        const char* named; // what the message must name
+    } cases[] = {
+        {"slides.0.Nope=1", "slides.0.Nope"},
+        {"slides.9.Center=True", "slides.9.Center"},
+        {"slides.0.captions.5.Text=x", "slides.0.captions.5.Text"},
+        {"styleSheet.Duration=1", "styleSheet.Duration"},
+        {"nothing=1", "nothing"},
+        {"slides.0.BorderWidth=256", "slides.0.BorderWidth"},
+        {"slides.0.Rotation=9", "slides.0.Rotation"},
+        {"slides.0.Duration=sdNever", "slides.0.Duration"},
+        {"slides.0.Center=maybe", "slides.0.Center"},
+        {"slides.0.Displayable=True", "slides.0.Displayable"},
+        {"ThumbnailSize=61", "ThumbnailSize"},
+        {"styleSheet.RandomSet=1,171", "styleSheet.RandomSet"},
+    };
+    for (const auto& k : cases) {
+        // A good assignment first: nothing of it may reach the file either.
+        const ToolRun run = lvtool({QStringLiteral("set"), file, QStringLiteral("slides.0.Additional_Time=1"),
+                                    QString::fromLatin1(k.assignment)});
+        EXPECT_EQ(run.exitCode, 1) << k.assignment;
+        EXPECT_TRUE(run.err.contains(k.named)) << k.assignment << ": " << run.err.toStdString();
+        EXPECT_EQ(lvtest::readFile(file), before) << k.assignment;
+    }
+    EXPECT_EQ(lvtool({QStringLiteral("set"), file, QStringLiteral("no-equals")}).exitCode, 2);
+}
+
+TEST(LvToolShow, AddAppendsPictureSlidesAsTheDesignerDoes) {
+    QTemporaryDir dir;
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    const QString png = dir.filePath(QStringLiteral("Blue Picture.png"));
+    ASSERT_TRUE(picture.save(png));
+    const QString file = dir.filePath(QStringLiteral("added.sho"));
+    ASSERT_EQ(lvtool({QStringLiteral("add"), file, png}).exitCode, 0); // a new show
+    ASSERT_EQ(lvtool({QStringLiteral("set"), file, QStringLiteral("slides.0.transition.TransitionNumber=7")})
+                  .exitCode,
+              0);
+    ASSERT_EQ(lvtool({QStringLiteral("add"), file, png}).exitCode, 0);
+
+    const QJsonObject json = dump(file);
+    ASSERT_EQ(at(json, QStringLiteral("slides")).toArray().size(), 2);
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.FileName")).toString(), png); // as given, not lower-cased
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.Placement.Width")).toInt(), 300);
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.Placement.Height")).toInt(), 200);
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.Placement.Left")).toInt(), (1024 - 300) / 2);
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.Placement.Top")).toInt(), (768 - 200) / 2);
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.ThumbnailIndex")).toInt(), 0);
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.Style_Sheet_Options")).toString(), QStringLiteral("[]"));
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.Additional_Time")).toInt(), 5000); // the style sheet's time
+    // The second slide takes the transition of the slide it follows.
+    EXPECT_EQ(at(json, QStringLiteral("slides.1.transition.TransitionNumber")).toInt(), 7);
+    EXPECT_EQ(at(json, QStringLiteral("slides.1.ThumbnailIndex")).toInt(), 1);
+
+    const QByteArray before = lvtest::readFile(file);
+    const QString text = lvtest::writeFile(dir.filePath(QStringLiteral("notes.txt")), "text");
+    const ToolRun refused = lvtool({QStringLiteral("add"), file, png, text});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains("is not in a format known to Lumenvale")) << refused.err.toStdString();
+    EXPECT_EQ(lvtest::readFile(file), before);
+}
+
+TEST(LvToolShow, ResaveWritesPortableShowsAndRefusesDamagedOnes) {
+    QTemporaryDir dir;
+    const QString file = captionedShow(dir);
+    const QString portable = dir.filePath(QStringLiteral("moved.bld"));
+    ASSERT_EQ(lvtool({QStringLiteral("resave"), file, portable}).exitCode, 0);
+    const QByteArray a = lvtest::readFile(file);
+    const QByteArray b = lvtest::readFile(portable);
+    EXPECT_EQ(b[42], '\1');
+    EXPECT_EQ(a.mid(43), b.mid(43));
+    const QString copy = dir.filePath(QStringLiteral("copy.sho"));
+    ASSERT_EQ(lvtool({QStringLiteral("resave"), file, copy}).exitCode, 0);
+    EXPECT_EQ(lvtest::readFile(copy), a);
+
+    const QString damaged =
+        lvtest::writeFile(dir.filePath(QStringLiteral("damaged.sho")), a.left(a.size() - 7));
+    for (const QStringList& args : {QStringList{QStringLiteral("dump"), damaged},
+                                    QStringList{QStringLiteral("resave"), damaged, copy}}) {
+        const ToolRun run = lvtool(args);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_TRUE(run.err.contains("cannot be loaded")) << run.err.toStdString();
+    }
+    EXPECT_EQ(lvtest::readFile(copy), a);
+}
+
+} // namespace
