@@ -538,9 +538,11 @@ private:
         return square;
     }
 
+    // A portable show's pictures lie beside it; a slide there without a picture name has no
+    // picture, whatever folder it names.
     QString picturePath(const QString& folder, const QString& name) {
-        if (out_.Portable && !name.isEmpty())
-            return showFolder_ + bareName(name, name);
+        if (out_.Portable)
+            return name.isEmpty() ? QString() : showFolder_ + bareName(name, name);
         return folder + name;
     }
 

@@ -404,6 +404,12 @@ TEST(ShowFilePortable, NamesThatLeaveTheShowsFolderAreRefused) {
         EXPECT_TRUE(r.Text.contains(QStringLiteral("not a file in its folder"))) << r.Text.toStdString();
         EXPECT_TRUE(parsed.Slides.empty());
     }
+    // A slide that names a folder but no picture has no picture in a portable show.
+    TParsedShow noName;
+    ASSERT_TRUE(ParseShowFile(replaceString(good, "PLACEHOLDER.jpg", ""), QStringLiteral("/shows/p.bld"),
+                              kScreen, noName)
+                    .Ok());
+    EXPECT_TRUE(noName.Slides[0].Slide->FileName.isEmpty());
     // A sound path whose last component is ".." is refused too.
     s.TrackA.FileName = QStringLiteral("C:\\music\\PLACEHOLDER.jpg");
     TParsedShow parsed;
