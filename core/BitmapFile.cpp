@@ -76,6 +76,33 @@ QString checkHeaders(const QByteArray& bytes) {
     return {};
 }
 
+// The common case, and the one this program writes: an uncompressed 24- or 32-bit image with a
+// 40-byte (or larger) info header, already checked to hold all its rows. Decoded directly,
+// without a reader object per thumbnail.
+QImage readTrueColour(const QByteArray& bytes) {
+    const std::uint32_t infoSize = get32(bytes, 14);
+    if (infoSize < kInfoHeaderSize || get32(bytes, 30) != 0)
+        return {};
+    const int bits = get16(bytes, 28);
+    if (bits != 24 && bits != 32)
+        return {};
+    const int width = static_cast<std::int32_t>(get32(bytes, 18));
+    const int storedHeight = static_cast<std::int32_t>(get32(bytes, 22));
+    const int height = std::abs(storedHeight);
+    const int step = bits / 8;
+    const qsizetype rowBytes = (qsizetype(width) * bits + 31) / 32 * 4;
+    const auto* pixels = reinterpret_cast<const unsigned char*>(bytes.constData()) + get32(bytes, 10);
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        // Rows are stored bottom-up unless the height is negative.
+        const unsigned char* src = pixels + (storedHeight > 0 ? height - 1 - y : y) * rowBytes;
+        auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x, src += step)
+            dst[x] = qRgb(src[2], src[1], src[0]);
+    }
+    return image;
+}
+
 } // namespace
 
 QByteArray WriteBitmapFile(const QImage& picture) {
@@ -116,6 +143,8 @@ QImage ReadBitmapFile(const QByteArray& bytes, QString& error) {
     error = checkHeaders(bytes);
     if (!error.isEmpty())
         return {};
+    if (QImage image = readTrueColour(bytes); !image.isNull())
+        return image;
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);

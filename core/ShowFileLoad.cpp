@@ -522,7 +522,7 @@ private:
         if (size > kMaxThumbnailBytes)
             in_.Fail(QStringLiteral("a thumbnail of %1 bytes").arg(size), at);
         QString error;
-        const QImage image = ReadBitmapFile(in_.Bytes(size), error);
+        const QImage image = ReadBitmapFile(in_.View(size), error);
         if (image.isNull())
             in_.Fail(QStringLiteral("a damaged thumbnail (%1)").arg(error), at);
         return image;
@@ -664,17 +664,20 @@ TShowFileResult ReadShowFile(TSlideShow& show, const QString& fileName, const TS
     if (!info.exists())
         return {TShowFileStatus::Missing,
                 QStringLiteral("Slide Show file ") + fileName + QStringLiteral(" cannot be found.")};
+    // Only a regular file: reading a device or a pipe might never end.
     QFile file(fileName);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly))
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        const QString reason = info.isDir()     ? QStringLiteral("it is a folder")
+                               : !info.isFile() ? QStringLiteral("it is not a file")
+                                                : file.errorString();
         return {TShowFileStatus::CannotOpen,
-                QStringLiteral("Slide Show file %1 cannot be opened: %2.")
-                    .arg(fileName, info.isDir() ? QStringLiteral("it is a folder") : file.errorString())};
-    if (file.size() > kMaxShowFileSize)
+                QStringLiteral("Slide Show file %1 cannot be opened: %2.").arg(fileName, reason)};
+    }
+    // The size is checked on what is read: some files report none.
+    const QByteArray bytes = file.read(kMaxShowFileSize + 1);
+    if (bytes.size() > kMaxShowFileSize)
         return {TShowFileStatus::Damaged,
-                showFileMessage(
-                    fileName,
-                    QStringLiteral("it is larger than any show file can be (%1 bytes)").arg(file.size()))};
-    const QByteArray bytes = file.readAll();
+                showFileMessage(fileName, QStringLiteral("it is larger than any show file can be"))};
     if (file.error() != QFileDevice::NoError)
         return {TShowFileStatus::CannotOpen,
                 QStringLiteral("Slide Show file %1 cannot be read: %2.").arg(fileName, file.errorString())};

@@ -61,6 +61,11 @@ QByteArray TShowFileReader::Bytes(qsizetype count) {
     return QByteArray(p, count);
 }
 
+QByteArray TShowFileReader::View(qsizetype count) {
+    const char* p = need(count);
+    return QByteArray::fromRawData(p, count);
+}
+
 void TShowFileReader::Skip(qsizetype count) {
     need(count);
 }

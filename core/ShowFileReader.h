@@ -44,6 +44,8 @@ public:
     double F64();
     // The next count bytes (a copy), after checking they are there.
     QByteArray Bytes(qsizetype count);
+    // The same without a copy: valid while the reader's bytes live.
+    QByteArray View(qsizetype count);
     void Skip(qsizetype count);
 
     // A string value (tag 6 or 12 and its bytes).

@@ -20,14 +20,17 @@ using namespace showfile;
 
 namespace {
 
-// One slide takes about this many bytes before its captions and thumbnail.
+// One slide takes about this many bytes before its captions and thumbnail; a caption about this
+// many more.
 constexpr qsizetype kSlideBytesEstimate = 256;
+constexpr qsizetype kCaptionBytesEstimate = 128;
 
 class TShowFileComposer {
 public:
     TShowFileComposer(const TSlideShow& show, const TShowScreen& screen) : show_(show), screen_(screen) {}
 
     QByteArray Compose(bool portable) {
+        out_.Reserve(estimatedSize());
         writeHeader(portable);
         writeStyleSheet(show_.StyleSheet);
         for (int i = 0; i < show_.Slides().Count(); ++i)
@@ -36,6 +39,20 @@ public:
     }
 
 private:
+    // Enough room for the whole file as a rule, so the buffer is not copied while it grows.
+    qsizetype estimatedSize() const {
+        const int edge = show_.ThumbnailSize;
+        const qsizetype thumbnail = 54 + qsizetype(edge) * ((edge * 3 + 3) / 4 * 4);
+        qsizetype size = 1024;
+        for (int i = 0; i < show_.Slides().Count(); ++i) {
+            const TSlide& s = *show_.Slides().Slide(i);
+            size += kSlideBytesEstimate + qsizetype(s.Captions.size()) * kCaptionBytesEstimate;
+            if (s.ThumbnailIndex >= 0)
+                size += thumbnail;
+        }
+        return size;
+    }
+
     std::int32_t x(std::int64_t pixels) const { return PixelsToTwipsX(pixels, screen_); }
     std::int32_t y(std::int64_t pixels) const { return PixelsToTwipsY(pixels, screen_); }
 
@@ -130,7 +147,7 @@ private:
 
     const TSlideShow& show_;
     const TShowScreen& screen_;
-    TShowFileWriter out_{kSlideBytesEstimate * 4};
+    TShowFileWriter out_;
 };
 
 // "show.sho" -> "show.bld"; a name without extension gets one.

@@ -16,6 +16,7 @@ public:
     const QByteArray& Bytes() const { return bytes_; }
     QByteArray TakeBytes() { return std::move(bytes_); }
     qsizetype Size() const { return bytes_.size(); }
+    void Reserve(qsizetype size) { bytes_.reserve(size); }
 
     void U8(std::uint8_t v) { bytes_.append(static_cast<char>(v)); }
     void Bool(bool v) { U8(v ? 1 : 0); }

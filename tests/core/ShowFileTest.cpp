@@ -514,10 +514,13 @@ TEST(ShowFileFailures, EachFailureIsToldAndLeavesTheOpenShowAlone) {
         open.expectUnchanged();
     }
 
-    OpenShow open;
-    const TShowFileResult r = ReadShowFile(open.t.show, dir.path(), kScreen);
-    EXPECT_EQ(r.Status, TShowFileStatus::CannotOpen);
-    open.expectUnchanged();
+    // A folder, and a device that would never stop giving bytes.
+    for (const QString& path : {dir.path(), QStringLiteral("/dev/zero")}) {
+        OpenShow open;
+        const TShowFileResult r = ReadShowFile(open.t.show, path, kScreen);
+        EXPECT_EQ(r.Status, TShowFileStatus::CannotOpen) << path.toStdString();
+        open.expectUnchanged();
+    }
 }
 
 TEST(ShowFileFailures, AbsurdSizesAreRefusedBeforeAnythingIsAllocated) {

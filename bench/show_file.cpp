@@ -1,0 +1,127 @@
+// Loading and saving a large show: 2000 slides, each with a picture path, two captions, both
+// sound tracks and a 60 x 60 thumbnail (about 11 KB as a bitmap file image, so the file is some
+// 25 MB). "per_slide" is the time per slide. Loading includes reading the file, checking it,
+// finding the media paths on disc and building the document with its thumbnail list; saving
+// includes composing the thumbnails' bitmap images and the rename through a temporary file.
+
+#include "core/ImageList.h"
+#include "core/ShowFile.h"
+#include "core/Slide.h"
+#include "core/SlideList.h"
+#include "core/SlideShow.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kSlides = 2000;
+const TShowScreen kScreen{QSize(1920, 1080), 96, 96};
+
+QTemporaryDir* folder = nullptr;
+
+struct BigShow {
+    TImageList thumbnails;
+    TSlideShow show{nullptr, &thumbnails};
+
+    BigShow() {
+        show.CurrentSize = kScreen.Size;
+        QImage thumbnail(60, 60, QImage::Format_RGB32);
+        for (int i = 0; i < kSlides; ++i) {
+            auto slide = std::make_unique<TSlide>(&show);
+            slide->FileName =
+                folder->filePath(QStringLiteral("pictures/picture %1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+            slide->Placement = {800, 1200, 140, 360};
+            for (const char* text : {"Holiday «f»", "Day «s»: the beach at sunset, with everyone"}) {
+                slide->Captions.push_back(std::make_unique<TSlideCaption>());
+                slide->Captions.back()->Lines = QStringList{QString::fromUtf8(text)};
+                slide->Captions.back()->CaptionTop = 900;
+            }
+            slide->TrackA.FileName = folder->filePath(QStringLiteral("music/track.mp3"));
+            slide->TrackA.Play_Sound = i % 10 == 0;
+            thumbnail.fill(qRgb(i % 256, (i * 7) % 256, 128));
+            slide->ThumbnailIndex = static_cast<std::int16_t>(show.AddThumbnail(thumbnail));
+            TSlide::AddToShow(std::move(slide), show, i);
+        }
+    }
+};
+
+// An empty show with a thumbnail list, as the designer loads into.
+struct BigShowTarget {
+    TImageList thumbnails;
+    TSlideShow show{nullptr, &thumbnails};
+};
+
+QString showPath() {
+    return folder->filePath(QStringLiteral("big.sho"));
+}
+
+void perSlide(benchmark::State& state) {
+    state.counters["per_slide"] = benchmark::Counter(kSlides, benchmark::Counter::kIsIterationInvariantRate |
+                                                                  benchmark::Counter::kInvert);
+}
+
+void BM_SaveShowFile(benchmark::State& state) {
+    BigShow big;
+    for (auto _ : state) {
+        const TShowFileResult result = WriteShowFile(big.show, showPath(), false, kScreen);
+        if (!result.Ok())
+            state.SkipWithError(result.Text.toUtf8().constData());
+    }
+    state.SetBytesProcessed(state.iterations() * QFile(showPath()).size());
+    perSlide(state);
+}
+BENCHMARK(BM_SaveShowFile)->Unit(benchmark::kMillisecond);
+
+// The bytes alone, without the file.
+void BM_ComposeShowFile(benchmark::State& state) {
+    BigShow big;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ShowFileBytes(big.show, false, kScreen));
+    perSlide(state);
+}
+BENCHMARK(BM_ComposeShowFile)->Unit(benchmark::kMillisecond);
+
+void BM_LoadShowFile(benchmark::State& state) {
+    {
+        BigShow big;
+        WriteShowFile(big.show, showPath(), false, kScreen);
+    }
+    for (auto _ : state) {
+        auto loaded = std::make_unique<BigShowTarget>();
+        const TShowFileResult result = ReadShowFile(loaded->show, showPath(), kScreen);
+        if (!result.Ok() || loaded->show.Slides().Count() != kSlides)
+            state.SkipWithError("the show did not load");
+        state.PauseTiming(); // freeing the show is not loading it
+        loaded.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * QFile(showPath()).size());
+    perSlide(state);
+}
+BENCHMARK(BM_LoadShowFile)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    folder = &dir;
+    // The pictures and the sound exist, so that finding the paths costs what it costs in use.
+    QDir().mkpath(dir.filePath(QStringLiteral("pictures")));
+    QDir().mkpath(dir.filePath(QStringLiteral("music")));
+    for (int i = 0; i < kSlides; ++i) {
+        QFile f(dir.filePath(QStringLiteral("pictures/picture %1.jpg").arg(i, 4, 10, QLatin1Char('0'))));
+        f.open(QIODevice::WriteOnly);
+    }
+    QFile(dir.filePath(QStringLiteral("music/track.mp3"))).open(QIODevice::WriteOnly);
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
