@@ -3,8 +3,11 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -21,24 +24,32 @@ void put32(char* p, std::uint32_t v) {
         p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-std::uint32_t get32(const QByteArray& b, int at) {
-    const auto* p = reinterpret_cast<const unsigned char*>(b.constData() + at);
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
+// The first bytes of an image, zero-padded: every header field this file reads lies in them, so
+// reading a field never depends on how long the image is.
+class THeaderBytes {
+public:
+    explicit THeaderBytes(const QByteArray& bytes) {
+        std::memcpy(b_.data(), bytes.constData(), std::min<std::size_t>(b_.size(), bytes.size()));
+    }
+    std::uint32_t u32(int at) const {
+        return static_cast<std::uint32_t>(b_[at]) | (static_cast<std::uint32_t>(b_[at + 1]) << 8) |
+               (static_cast<std::uint32_t>(b_[at + 2]) << 16) |
+               (static_cast<std::uint32_t>(b_[at + 3]) << 24);
+    }
+    std::uint16_t u16(int at) const { return static_cast<std::uint16_t>(b_[at] | (b_[at + 1] << 8)); }
 
-std::uint16_t get16(const QByteArray& b, int at) {
-    const auto* p = reinterpret_cast<const unsigned char*>(b.constData() + at);
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+private:
+    std::array<unsigned char, 64> b_{};
+};
 
 // The header facts that decide how many bytes the pixels take; the reason when they cannot be
 // right.
 QString checkHeaders(const QByteArray& bytes) {
-    if (bytes.size() < kFileHeaderSize + 12 || bytes[0] != 'B' || bytes[1] != 'M')
+    const THeaderBytes h(bytes);
+    if (bytes.size() < kFileHeaderSize + 12 || h.u16(0) != 0x4D42) // "BM"
         return QStringLiteral("not a bitmap file image");
-    const std::uint32_t pixelOffset = get32(bytes, 10);
-    const std::uint32_t infoSize = get32(bytes, 14);
+    const std::uint32_t pixelOffset = h.u32(10);
+    const std::uint32_t infoSize = h.u32(14);
     if (infoSize < 12 || infoSize > 124 ||
         kFileHeaderSize + infoSize > static_cast<std::uint32_t>(bytes.size()))
         return QStringLiteral("a damaged bitmap header");
@@ -47,16 +58,16 @@ QString checkHeaders(const QByteArray& bytes) {
     int bits;
     std::uint32_t compression = 0;
     if (infoSize == 12) { // the old core header: 16-bit sizes
-        width = get16(bytes, 18);
-        height = static_cast<std::int16_t>(get16(bytes, 20));
-        bits = get16(bytes, 24);
+        width = h.u16(18);
+        height = static_cast<std::int16_t>(h.u16(20));
+        bits = h.u16(24);
     } else {
         if (infoSize < 16)
             return QStringLiteral("a damaged bitmap header");
-        width = static_cast<std::int32_t>(get32(bytes, 18));
-        height = static_cast<std::int32_t>(get32(bytes, 22));
-        bits = infoSize >= 16 ? get16(bytes, 28) : 0;
-        compression = infoSize >= 20 ? get32(bytes, 30) : 0;
+        width = static_cast<std::int32_t>(h.u32(18));
+        height = static_cast<std::int32_t>(h.u32(22));
+        bits = infoSize >= 16 ? h.u16(28) : 0;
+        compression = infoSize >= 20 ? h.u32(30) : 0;
     }
     height = std::llabs(height);
     if (width < 1 || height < 1 || width > kMaxBitmapFileSide || height > kMaxBitmapFileSide)
@@ -80,18 +91,19 @@ QString checkHeaders(const QByteArray& bytes) {
 // 40-byte (or larger) info header, already checked to hold all its rows. Decoded directly,
 // without a reader object per thumbnail.
 QImage readTrueColour(const QByteArray& bytes) {
-    const std::uint32_t infoSize = get32(bytes, 14);
-    if (infoSize < kInfoHeaderSize || get32(bytes, 30) != 0)
+    const THeaderBytes h(bytes);
+    const std::uint32_t infoSize = h.u32(14);
+    if (infoSize < kInfoHeaderSize || h.u32(30) != 0)
         return {};
-    const int bits = get16(bytes, 28);
+    const int bits = h.u16(28);
     if (bits != 24 && bits != 32)
         return {};
-    const int width = static_cast<std::int32_t>(get32(bytes, 18));
-    const int storedHeight = static_cast<std::int32_t>(get32(bytes, 22));
+    const int width = static_cast<std::int32_t>(h.u32(18));
+    const int storedHeight = static_cast<std::int32_t>(h.u32(22));
     const int height = std::abs(storedHeight);
     const int step = bits / 8;
     const qsizetype rowBytes = (qsizetype(width) * bits + 31) / 32 * 4;
-    const auto* pixels = reinterpret_cast<const unsigned char*>(bytes.constData()) + get32(bytes, 10);
+    const auto* pixels = reinterpret_cast<const unsigned char*>(bytes.constData()) + h.u32(10);
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y) {
         // Rows are stored bottom-up unless the height is negative.
