@@ -581,6 +581,22 @@ private:
     QString showFolder_;
 };
 
+// The file's bytes, read in pieces up to one byte more than a show file may have: the size is
+// checked on what is read, since some files report none, and nothing is allocated for bytes
+// that are not there.
+QByteArray readWhole(QFile& file) {
+    QByteArray bytes;
+    bytes.reserve(std::min<qint64>(file.size(), kMaxShowFileSize) + 1);
+    char chunk[64 * 1024];
+    while (bytes.size() <= kMaxShowFileSize) {
+        const qint64 n = file.read(chunk, sizeof chunk);
+        if (n <= 0)
+            break;
+        bytes.append(chunk, n);
+    }
+    return bytes;
+}
+
 QString showFileMessage(const QString& fileName, const QString& reason) {
     return QStringLiteral("Slide Show file %1 cannot be loaded: %2.").arg(fileName, reason);
 }
@@ -673,8 +689,7 @@ TShowFileResult ReadShowFile(TSlideShow& show, const QString& fileName, const TS
         return {TShowFileStatus::CannotOpen,
                 QStringLiteral("Slide Show file %1 cannot be opened: %2.").arg(fileName, reason)};
     }
-    // The size is checked on what is read: some files report none.
-    const QByteArray bytes = file.read(kMaxShowFileSize + 1);
+    const QByteArray bytes = readWhole(file);
     if (bytes.size() > kMaxShowFileSize)
         return {TShowFileStatus::Damaged,
                 showFileMessage(fileName, QStringLiteral("it is larger than any show file can be"))};
