@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QPainter;
+
 class TSlide;
 
 // What fills the screen around a slide's picture: a colour with a brush style, or a texture
@@ -18,7 +20,11 @@ public:
     // Copies the five published values; the slide link stays.
     void Assign(const TBackground& source);
 
-    // Drawing belongs to slide composition.
+    // Fills (0, 0, width, height) of canvas: the colour, the brush style's black lines over it
+    // (inside a one-pixel frame of the colour), then the texture, tiled from the top-left or
+    // drawn once centred. The texture is skipped for an overlay slide and when its file does
+    // not exist or is not a Windows bitmap.
+    void Draw(QPainter& canvas, int width, int height) const;
 
     TColor Color = clBlack;
     TBrushStyle Brush_Style = bsClear;

@@ -17,8 +17,10 @@
 #include <memory>
 #include <vector>
 
+class QRegion;
 class TSlideShow;
 class TStyleSheet;
+struct TCaptionFields;
 
 // The picture's rectangle on the show screen.
 template <typename Int> struct TPlacementOf {
@@ -106,6 +108,10 @@ public:
     const TLifetime& Lifetime() const { return lifetime_; }
 
     // Composition (RotatePicture, RenderSlide, ScaleToScreen) belongs to its own unit.
+    // Defined in RenderSlide.cpp; see RenderSlide.h for the flags.
+    QImage RotatePicture(const QImage& bitmap) const;
+    void RenderSlide(QImage& bitmap, QIODevice* pictureStream, int flags, QRegion* region,
+                     const TCaptionFields* fields = nullptr);
 
     QString FileName; // full path of the picture; empty for blank and spacer slides
     bool Center = true;

@@ -8,7 +8,12 @@
 
 #include <cstdint>
 
+class QPainter;
+class QRect;
+class QRegion;
+class TSlide;
 class TStyleSheet;
+struct TCaptionFields;
 
 // One text block of a slide (or of the style sheet). The text may hold a pilcrow (U+00B6) for
 // a hard line break and guillemet-delimited fields that are expanded when it is drawn.
@@ -34,7 +39,18 @@ public:
     // is not SingleLine).
     int TextWidth(const QString& text = QString()) const;
 
-    // Drawing belongs to slide composition; reading and writing to the show file format.
+    // Draws the caption on canvas within bounds (the show screen) and gives the rectangle it
+    // covers: its fields expanded (slideNumber, slide's picture file, the clock of fields or
+    // the system's), wrapped at its width, placed by its position modes, with its background
+    // box and border, or as an outline when Transparent. The areas drawn are ORed into region
+    // when it is given. Without doDraw nothing is drawn and drawnRect is (0, 0, w, h). In
+    // editorMode the caption fills bounds' width at bounds' top-left, always with a background.
+    // Defined with the rest of caption drawing (CaptionDraw).
+    void Draw(QPainter& canvas, const QRect& bounds, QRect& drawnRect, QRegion* region, int slideNumber,
+              const TSlide* slide, bool doDraw, bool editorMode,
+              const TCaptionFields* fields = nullptr) const;
+
+    // Reading and writing belong to the show file format.
 
     QStringList Lines;
     TFontDesc Font;

@@ -1,0 +1,56 @@
+#pragma once
+
+// Slide composition: a (style-sheet-applied) slide composed into a bitmap the size of the show
+// screen, with its background, picture, captions and the style sheet's preset captions.
+//
+// TSlide::RenderSlide(bitmap, pictureStream, flags, region, fields):
+//   bitmap         the caller's Format_RGB32 image of the show screen's size (another format is
+//                  converted first). It holds the previous screen: an overlay slide, or a slide
+//                  whose transition floats in, is drawn over it without a background. A Pan
+//                  slide's bitmap is made larger (never smaller) so the effect can travel
+//                  across everything the slide shows; the bitmap stays the caller's.
+//   pictureStream  the picture file's bytes when the caller preloaded them, else null.
+//   flags          rsDrawPicture | rsDrawCaptions | rsDrawBackground (rsDrawAll); without
+//                  rsDrawPicture the picture is neither loaded nor drawn and the slide's
+//                  Placement is set to where it would be.
+//   region         when given, the areas of the picture (with rsDrawPicture) and of the
+//                  captions are ORed into it.
+//   fields         the clock and date settings of caption fields; null for the system's.
+// Sets the slide's ChangedArea (the area the transition animates) and, while the owning show
+// is Playing and with rsDrawPicture, the show's LastPicture. A slide that is not displayable
+// (a spacer that does not zoom) leaves the bitmap untouched. A picture that does not load is
+// left out and the slide's CropToImage is cleared. GUI thread only.
+
+#include <QIODevice>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+class TSlide;
+
+inline constexpr int rsDrawPicture = 1;
+inline constexpr int rsDrawCaptions = 2;
+inline constexpr int rsDrawBackground = 4;
+inline constexpr int rsDrawAll = rsDrawPicture | rsDrawCaptions | rsDrawBackground;
+
+// A Pan slide's canvas grows to at most this many times the screen's width or height.
+inline constexpr int kMaxPanCanvasFactor = 4;
+
+// The slide's picture as it is placed: loaded with its crop, stretched to its placed size,
+// turned by its rotation (a video clip's frame is not turned) and bordered.
+class TRenderedImage {
+public:
+    // Without loadPicture a blank of the placed size stands in for the picture. screen bounds
+    // the placed size (an empty size means the screen's): a placement from a file larger than
+    // the screen is shrunk to fit it, keeping its shape, and one without area is treated as a
+    // picture that did not load. A failed load leaves Bitmap null and clears the slide's
+    // CropToImage.
+    TRenderedImage(TSlide& slide, bool loadPicture, QIODevice* pictureStream, QSize screen = QSize());
+
+    QImage Bitmap; // Format_RGB32; null when the picture did not load
+    QString FileName;
+};
+
+// The size a placed picture gets on a screen: the placement's, shrunk to fit the screen when it
+// is larger; empty when the placement has no area.
+QSize placedPictureSize(int width, int height, QSize screen);
