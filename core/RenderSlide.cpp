@@ -122,10 +122,12 @@ QSize placedPictureSize(int width, int height, QSize screen) {
         return {};
     if (screen.isEmpty() || (width <= screen.width() && height <= screen.height()))
         return {width, height};
-    const long double factor = std::min(static_cast<long double>(screen.width()) / width,
-                                        static_cast<long double>(screen.height()) / height);
-    return {std::max<int>(1, static_cast<int>(AsmTrunc(width * factor))),
-            std::max<int>(1, static_cast<int>(AsmTrunc(height * factor)))};
+    // Exact integer arithmetic: the side that limits takes the screen's size.
+    const qint64 w = width;
+    const qint64 h = height;
+    if (w * screen.height() <= h * screen.width())
+        return {static_cast<int>(std::max<qint64>(1, w * screen.height() / h)), screen.height()};
+    return {screen.width(), static_cast<int>(std::max<qint64>(1, h * screen.width() / w))};
 }
 
 TRenderedImage::TRenderedImage(TSlide& slide, bool loadPicture, QIODevice* pictureStream, QSize screen)

@@ -1,0 +1,628 @@
+#include "core/RenderSlide.h"
+
+#include "PictureFixtures.h"
+#include "core/CaptionDraw.h"
+#include "core/RotateBitmapUnit.h"
+#include "core/Slide.h"
+#include "core/SlideShow.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QPainter>
+#include <QRegion>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr QRgb kRed = 0xFFFF0000u;
+constexpr QRgb kGreen = 0xFF00FF00u;
+constexpr QRgb kBlue = 0xFF0000FFu;
+constexpr QRgb kYellow = 0xFFFFFF00u;
+constexpr QRgb kWhite = 0xFFFFFFFFu;
+constexpr QRgb kBlack = 0xFF000000u;
+constexpr QRgb kGrey = 0xFF808080u;
+constexpr QRgb kPrevious = 0xFF123456u; // what the bitmap held before composition
+
+// TColor is 0x00BBGGRR.
+TColor tcolor(QRgb rgb) {
+    return static_cast<TColor>(qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(rgb) << 16));
+}
+
+QImage solid(int w, int h, QRgb colour) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+// Four quadrants: red top-left, green top-right, blue bottom-left, yellow bottom-right.
+QImage cornerCoded(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool right = x >= w / 2;
+            const bool bottom = y >= h / 2;
+            image.setPixel(x, y, bottom ? (right ? kYellow : kBlue) : (right ? kGreen : kRed));
+        }
+    return image;
+}
+
+std::string hex(QRgb v) {
+    return QString::number(v, 16).toStdString();
+}
+
+#define EXPECT_PIXEL(image, x, y, colour)                                                                    \
+    EXPECT_EQ(hex((image).pixel((x), (y))), hex(colour)) << "at (" << (x) << ", " << (y) << ")"
+
+// A show with one slide, composed on a screen of the show's size.
+class RenderSlideTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        show = std::make_unique<TSlideShow>();
+        show->CurrentSize = QSize(kWidth, kHeight);
+        slide = TSlide::AddToShow(std::make_unique<TSlide>(show.get()), *show, 0);
+        slide->Background.Color = tcolor(kGrey);
+        slide->Background.Brush_Style = bsClear;
+    }
+
+    QString writePicture(const QImage& image, const QString& name = QStringLiteral("picture.png")) {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(image.save(path, "PNG"));
+        return path;
+    }
+
+    // The slide shows picture at (left, top), not centred, in the picture's own size.
+    void place(const QImage& picture, int left, int top) {
+        slide->FileName = writePicture(picture);
+        slide->Center = false;
+        slide->Placement = {static_cast<std::int16_t>(picture.height()),
+                            static_cast<std::int16_t>(picture.width()), static_cast<std::int16_t>(top),
+                            static_cast<std::int16_t>(left)};
+    }
+
+    QImage render(int flags = rsDrawAll, QRegion* region = nullptr, int width = kWidth,
+                  int height = kHeight) {
+        QImage bitmap = solid(width, height, kPrevious);
+        slide->RenderSlide(bitmap, nullptr, flags, region);
+        return bitmap;
+    }
+
+    static constexpr int kWidth = 160;
+    static constexpr int kHeight = 120;
+    QTemporaryDir dir;
+    std::unique_ptr<TSlideShow> show;
+    TSlide* slide = nullptr;
+};
+
+TEST_F(RenderSlideTest, CentringTruncatesAnOddMargin) {
+    slide->FileName = writePicture(solid(400, 300, kRed));
+    slide->Placement = {300, 400, 0, 0};
+    QImage bitmap = solid(801, 601, kPrevious);
+    slide->RenderSlide(bitmap, nullptr, rsDrawAll, nullptr);
+    // (801 - 400) x 0.5 = 200.5 and (601 - 300) x 0.5 = 150.5, both cut to whole pixels.
+    EXPECT_PIXEL(bitmap, 200, 150, kRed);
+    EXPECT_PIXEL(bitmap, 599, 449, kRed);
+    EXPECT_PIXEL(bitmap, 199, 149, kGrey);
+    EXPECT_PIXEL(bitmap, 600, 450, kGrey);
+    EXPECT_EQ(bitmap.size(), QSize(801, 601));
+}
+
+TEST_F(RenderSlideTest, PicturePlacedAtItsPlacementAndStretchedToIt) {
+    slide->FileName = writePicture(solid(10, 10, kRed));
+    slide->Center = false;
+    slide->Placement = {20, 40, 30, 50}; // height, width, top, left
+    const QImage bitmap = render();
+    EXPECT_PIXEL(bitmap, 50, 30, kRed);
+    EXPECT_PIXEL(bitmap, 89, 49, kRed);
+    EXPECT_PIXEL(bitmap, 49, 30, kGrey);
+    EXPECT_PIXEL(bitmap, 90, 49, kGrey);
+    EXPECT_PIXEL(bitmap, 89, 50, kGrey);
+}
+
+TEST_F(RenderSlideTest, EachRotationTurnsTheCornersAsStated) {
+    const QImage picture = cornerCoded(40, 20);
+    const struct {
+        TRotation rotation;
+        QRgb topLeft, topRight, bottomLeft, bottomRight;
+    } cases[] = {
+        {r0, kRed, kGreen, kBlue, kYellow},
+        {r90, kBlue, kRed, kYellow, kGreen}, // clockwise
+        {r180, kYellow, kBlue, kGreen, kRed},
+        {r270, kGreen, kYellow, kRed, kBlue}, // counter-clockwise
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.rotation));
+        place(picture, 10, 10);
+        slide->Rotation = c.rotation;
+        if (c.rotation == r90 || c.rotation == r270)
+            slide->Placement = {40, 20, 10, 10}; // the turned picture's size
+        const QImage bitmap = render();
+        const int w = slide->Placement.Width;
+        const int h = slide->Placement.Height;
+        EXPECT_PIXEL(bitmap, 10, 10, c.topLeft);
+        EXPECT_PIXEL(bitmap, 10 + w - 1, 10, c.topRight);
+        EXPECT_PIXEL(bitmap, 10, 10 + h - 1, c.bottomLeft);
+        EXPECT_PIXEL(bitmap, 10 + w - 1, 10 + h - 1, c.bottomRight);
+        EXPECT_PIXEL(bitmap, 10 + w, 10 + h, kGrey);
+    }
+}
+
+TEST(RotateBitmap, QuarterTurnsOfTwoPixels) {
+    QImage ab(2, 1, QImage::Format_RGB32);
+    ab.setPixel(0, 0, kRed);   // A
+    ab.setPixel(1, 0, kGreen); // B
+    const QImage cw = RotateBitmap90(ab);
+    ASSERT_EQ(cw.size(), QSize(1, 2));
+    EXPECT_EQ(hex(cw.pixel(0, 0)), hex(kRed)); // A on top
+    EXPECT_EQ(hex(cw.pixel(0, 1)), hex(kGreen));
+    const QImage ccw = RotateBitmap270(ab);
+    ASSERT_EQ(ccw.size(), QSize(1, 2));
+    EXPECT_EQ(hex(ccw.pixel(0, 0)), hex(kGreen));
+    const QImage half = RotateBitmap180(ab);
+    EXPECT_EQ(hex(half.pixel(0, 0)), hex(kGreen));
+    EXPECT_EQ(hex(half.pixel(1, 0)), hex(kRed));
+}
+
+TEST(RotateBitmap, EveryPixelLandsWhereTheFormulaSays) {
+    // Position-coded, with a transparent source: only the colour is copied.
+    QImage source = fixtures::positionCoded(7, 5).convertToFormat(QImage::Format_ARGB32);
+    source.setPixel(3, 2, qRgba(30, 30, 77, 0));
+    const QImage cw = RotateBitmap90(source);
+    const QImage half = RotateBitmap180(source);
+    const QImage ccw = RotateBitmap270(source);
+    ASSERT_EQ(cw.size(), QSize(5, 7));
+    ASSERT_EQ(ccw.size(), QSize(5, 7));
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 5; ++x) {
+            EXPECT_EQ(hex(cw.pixel(x, y)), hex(source.pixel(y, 4 - x) | 0xFF000000u));
+            EXPECT_EQ(hex(ccw.pixel(x, y)), hex(source.pixel(6 - y, x) | 0xFF000000u));
+        }
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            EXPECT_EQ(hex(half.pixel(6 - x, 4 - y)), hex(source.pixel(x, y) | 0xFF000000u));
+    EXPECT_EQ(cw.format(), QImage::Format_RGB32);
+    EXPECT_TRUE(RotateBitmap90(QImage()).isNull());
+}
+
+TEST_F(RenderSlideTest, RotatePictureIsNullWithoutRotation) {
+    slide->Rotation = r0;
+    EXPECT_TRUE(slide->RotatePicture(solid(3, 2, kRed)).isNull());
+    slide->Rotation = r90;
+    EXPECT_EQ(slide->RotatePicture(solid(3, 2, kRed)).size(), QSize(2, 3));
+}
+
+TEST_F(RenderSlideTest, CropKeepsThePartOfThePicture) {
+    const QImage picture = fixtures::positionCoded(24, 16);
+    place(picture, 5, 5);
+    slide->PictureCrop = {10, 4, 20, 12}; // 10 x 8 pixels from (10, 4)
+    slide->Placement = {8, 10, 5, 5};
+    const QImage bitmap = render();
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 10; ++x)
+            EXPECT_PIXEL(bitmap, 5 + x, 5 + y, picture.pixel(10 + x, 4 + y));
+    EXPECT_PIXEL(bitmap, 15, 5, kGrey);
+}
+
+TEST_F(RenderSlideTest, BorderIsTheInnerPartOfAPenOnThePictureEdge) {
+    // The pen runs along the outermost pixels: left and top keep width - width / 2 pixels of it,
+    // right and bottom width / 2 + 1.
+    const struct {
+        int width;
+        int leftTop;
+        int rightBottom;
+    } cases[] = {{1, 1, 1}, {2, 1, 2}, {4, 2, 3}, {5, 3, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        place(solid(40, 30, kWhite), 20, 20);
+        slide->BorderWidth = static_cast<std::uint8_t>(c.width);
+        slide->BorderColor = tcolor(kBlue);
+        const QImage bitmap = render();
+        for (int i = 0; i < 40; ++i) {
+            const QRgb expected = (i < c.leftTop || i >= 40 - c.rightBottom) ? kBlue : kWhite;
+            EXPECT_PIXEL(bitmap, 20 + i, 35, expected);
+        }
+        for (int i = 0; i < 30; ++i) {
+            const QRgb expected = (i < c.leftTop || i >= 30 - c.rightBottom) ? kBlue : kWhite;
+            EXPECT_PIXEL(bitmap, 40, 20 + i, expected);
+        }
+        EXPECT_PIXEL(bitmap, 19, 35, kGrey); // nothing outside the picture
+        EXPECT_PIXEL(bitmap, 60, 35, kGrey);
+    }
+}
+
+// Which pixels a hatch brush paints black, from the bitmap's top-left corner.
+struct HatchCase {
+    TBrushStyle style;
+    std::function<bool(int, int)> line;
+};
+
+TEST_F(RenderSlideTest, EachBrushStyleDrawsBlackLinesOnTheColourInsideAFrame) {
+    const auto horizontal = [](int, int y) { return y % 8 == 3; };
+    const auto vertical = [](int x, int) { return x % 8 == 4; };
+    const auto falling = [](int x, int y) { return x % 8 == y % 8; };  // top-left to bottom-right
+    const auto rising = [](int x, int y) { return (x + y) % 8 == 7; }; // bottom-left to top-right
+    const HatchCase cases[] = {
+        {bsClear, [](int, int) { return false; }},
+        {bsSolid, [](int, int) { return true; }},
+        {bsHorizontal, horizontal},
+        {bsVertical, vertical},
+        {bsFDiagonal, falling},
+        {bsBDiagonal, rising},
+        {bsCross, [=](int x, int y) { return horizontal(x, y) || vertical(x, y); }},
+        {bsDiagCross, [=](int x, int y) { return falling(x, y) || rising(x, y); }},
+    };
+    for (const HatchCase& c : cases) {
+        SCOPED_TRACE(int(c.style));
+        slide->Background.Color = tcolor(kGreen);
+        slide->Background.Brush_Style = c.style;
+        const QImage bitmap = render(rsDrawAll, nullptr, 40, 24);
+        int mismatches = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const bool frame = x == 0 || y == 0 || x == 39 || y == 23;
+                const QRgb expected = !frame && c.line(x, y) ? kBlack : kGreen;
+                if (bitmap.pixel(x, y) != expected && ++mismatches <= 3)
+                    ADD_FAILURE() << "(" << x << ", " << y << ") is " << hex(bitmap.pixel(x, y)) << ", not "
+                                  << hex(expected);
+            }
+        EXPECT_EQ(mismatches, 0);
+    }
+}
+
+class TextureTest : public RenderSlideTest {
+protected:
+    // A Windows bitmap file holding picture.
+    QString writeTexture(const QImage& picture) {
+        const QString path = dir.filePath(QStringLiteral("texture.bmp"));
+        EXPECT_TRUE(picture.save(path, "BMP"));
+        return path;
+    }
+    void useTexture(const QString& path, bool tiled) {
+        slide->Background.Texture = path;
+        slide->Background.Use_Texture = true;
+        slide->Background.Texture_Tiled = tiled;
+    }
+};
+
+TEST_F(TextureTest, TiledTextureRepeatsFromTheTopLeft) {
+    const QImage texture = fixtures::positionCoded(3, 2);
+    useTexture(writeTexture(texture), true);
+    const QImage bitmap = render(rsDrawAll, nullptr, 17, 11);
+    for (int y = 0; y < 11; ++y)
+        for (int x = 0; x < 17; ++x)
+            EXPECT_PIXEL(bitmap, x, y, texture.pixel(x % 3, y % 2));
+}
+
+TEST_F(TextureTest, UntiledTextureIsDrawnOnceCentred) {
+    const struct {
+        QSize texture;
+        QPoint at; // where its top-left lands on a 10 x 10 bitmap
+    } cases[] = {{{4, 3}, {3, 3}}, {{5, 5}, {2, 2}}, {{20, 14}, {-5, -2}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.texture.width());
+        const QImage texture = fixtures::positionCoded(c.texture.width(), c.texture.height());
+        useTexture(writeTexture(texture), false);
+        const QImage bitmap = render(rsDrawAll, nullptr, 10, 10);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x) {
+                const QPoint t = QPoint(x, y) - c.at;
+                const bool inside = QRect(QPoint(), c.texture).contains(t);
+                EXPECT_PIXEL(bitmap, x, y, inside ? texture.pixel(t) : kGrey);
+            }
+    }
+}
+
+TEST_F(TextureTest, TextureIsSkippedWhenMissingNotABitmapOrOnAnOverlay) {
+    const struct {
+        const char* what;
+        std::function<void()> set;
+    } cases[] = {
+        {"missing", [&] { useTexture(dir.filePath(QStringLiteral("none.bmp")), true); }},
+        {"empty name", [&] { useTexture(QString(), true); }},
+        {"PNG file",
+         [&] {
+             const QString png = dir.filePath(QStringLiteral("texture.png"));
+             solid(4, 4, kRed).save(png, "PNG");
+             useTexture(png, true);
+         }},
+        {"damaged bitmap",
+         [&] {
+             const QString path = writeTexture(solid(8, 8, kRed));
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             file.resize(40);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.set();
+        const QImage bitmap = render(rsDrawAll, nullptr, 12, 12);
+        EXPECT_PIXEL(bitmap, 5, 5, kGrey);
+    }
+    // An overlay slide draws no background at all; its background object alone skips the texture.
+    useTexture(writeTexture(solid(4, 4, kRed)), true);
+    slide->Overlay = true;
+    QImage canvas = solid(12, 12, kPrevious);
+    QPainter painter(&canvas);
+    slide->Background.Draw(painter, 12, 12);
+    painter.end();
+    EXPECT_PIXEL(canvas, 5, 5, kGrey);
+}
+
+TEST_F(RenderSlideTest, OverlayAndFloatSlidesKeepThePreviousScreenAroundThePicture) {
+    // The predecessor: a blue background with a red picture.
+    place(solid(30, 30, kRed), 100, 60);
+    slide->Background.Color = tcolor(kBlue);
+    QImage bitmap = solid(kWidth, kHeight, kPrevious);
+    slide->RenderSlide(bitmap, nullptr, rsDrawAll, nullptr);
+    const QImage predecessor = bitmap;
+
+    const struct {
+        const char* what;
+        bool overlay;
+        int transition;
+        bool keepsPrevious;
+    } cases[] = {
+        {"overlay", true, FirstFlickerFreeRow(), true},
+        {"float", false, FirstRowOfType(ttFloat), true},
+        {"plain", false, FirstFlickerFreeRow(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bitmap = predecessor;
+        place(solid(20, 20, kGreen), 10, 10);
+        slide->Background.Color = tcolor(kYellow);
+        slide->Overlay = c.overlay;
+        slide->Transition.TransitionNumber = static_cast<std::uint8_t>(c.transition);
+        slide->RenderSlide(bitmap, nullptr, rsDrawAll, nullptr);
+        EXPECT_PIXEL(bitmap, 15, 15, kGreen);
+        EXPECT_PIXEL(bitmap, 110, 70, c.keepsPrevious ? kRed : kYellow);
+        EXPECT_PIXEL(bitmap, 5, 5, c.keepsPrevious ? kBlue : kYellow);
+    }
+}
+
+TEST_F(RenderSlideTest, SpacerThatDoesNotZoomLeavesTheBitmapUntouched) {
+    slide->Spacer = true;
+    slide->Transition.TransitionNumber = static_cast<std::uint8_t>(FirstFlickerFreeRow());
+    slide->ChangedArea = {1, 2, 3, 4};
+    const QImage bitmap = render();
+    EXPECT_EQ(bitmap, solid(kWidth, kHeight, kPrevious));
+    EXPECT_EQ(slide->ChangedArea, (TRect{1, 2, 3, 4}));
+
+    // A Zoom spacer is displayable: it gets its background.
+    slide->Transition.TransitionNumber = static_cast<std::uint8_t>(FirstZoomRow());
+    EXPECT_PIXEL(render(), 5, 5, kGrey);
+}
+
+TEST_F(RenderSlideTest, BlankSlideShowsItsBackgroundAndTheScreenCrop) {
+    slide->ScreenCrop = {10, 20, 30, 40};
+    const QImage bitmap = render();
+    EXPECT_EQ(bitmap, solid(kWidth, kHeight, kGrey));
+    EXPECT_EQ(slide->ChangedArea, (TRect{10, 20, 30, 40}));
+}
+
+TEST_F(RenderSlideTest, ChangedAreaFollowsCropToImage) {
+    place(solid(30, 20, kRed), 40, 50);
+    slide->CropToImage = true;
+    QRegion region;
+    render(rsDrawAll, &region);
+    EXPECT_EQ(slide->ChangedArea, (TRect{40, 50, 70, 70}));
+    EXPECT_EQ(region, QRegion(40, 50, 30, 20));
+}
+
+TEST_F(RenderSlideTest, WithoutPictureFlagThePlacementIsReportedAndNothingIsLoaded) {
+    place(solid(30, 20, kRed), 40, 50);
+    slide->Center = true;
+    QRegion region;
+    const QImage bitmap = render(rsDrawCaptions, &region);
+    EXPECT_EQ(bitmap, solid(kWidth, kHeight, kPrevious)); // no background, no picture
+    EXPECT_EQ(slide->Placement, (TPlacement{20, 30, 50, 65}));
+    EXPECT_TRUE(region.isEmpty());
+
+    // The file need not even exist.
+    slide->FileName = dir.filePath(QStringLiteral("gone.png"));
+    slide->CropToImage = true;
+    render(rsDrawCaptions);
+    EXPECT_EQ(slide->Placement, (TPlacement{20, 30, 50, 65}));
+    EXPECT_EQ(slide->ChangedArea, (TRect{65, 50, 95, 70}));
+}
+
+TEST_F(RenderSlideTest, PicturesThatDoNotLoadAreLeftOut) {
+    const struct {
+        const char* what;
+        std::function<QString()> file;
+    } cases[] = {
+        {"missing file", [&] { return dir.filePath(QStringLiteral("missing.png")); }},
+        {"not a picture",
+         [&] {
+             const QString path = dir.filePath(QStringLiteral("garbage.png"));
+             fixtures::writeFile(path, QByteArray(500, 'x'));
+             return path;
+         }},
+        {"truncated PNG",
+         [&] {
+             const QString path = writePicture(fixtures::positionCoded(20, 10), QStringLiteral("cut.png"));
+             QFile f(path);
+             f.open(QIODevice::ReadWrite);
+             f.resize(f.size() / 2);
+             return path;
+         }},
+        {"unknown extension", [&] { return writePicture(solid(5, 5, kRed), QStringLiteral("picture.xyz")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        place(solid(30, 20, kRed), 40, 50);
+        slide->FileName = c.file();
+        slide->CropToImage = true;
+        slide->ScreenCrop = {1, 1, 5, 5};
+        auto caption = std::make_unique<TSlideCaption>();
+        caption->Lines = {QStringLiteral("still here")};
+        caption->BackColor = tcolor(kWhite);
+        caption->Font.Color = tcolor(kWhite);
+        slide->Captions.clear();
+        slide->Captions.push_back(std::move(caption));
+        show->SetPlaying(true);
+        show->SetLastPicture(solid(2, 2, kRed));
+        const QImage bitmap = render();
+        EXPECT_PIXEL(bitmap, 50, 60, kGrey);
+        EXPECT_PIXEL(bitmap, 2, 2, kWhite); // the caption is drawn
+        EXPECT_FALSE(slide->CropToImage);
+        EXPECT_EQ(slide->ChangedArea, (TRect{1, 1, 5, 5}));
+        EXPECT_TRUE(show->LastPicture().isNull());
+    }
+}
+
+TEST_F(RenderSlideTest, BadPlacementsAreClampedToTheScreen) {
+    const struct {
+        TPlacement placement; // height, width, top, left
+        QRect expected;       // the picture on the screen; empty for none
+    } cases[] = {
+        {{20, 0, 10, 10}, {}},
+        {{0, 20, 10, 10}, {}},
+        {{-20, 30, 10, 10}, {}},
+        {{20, -30, 10, 10}, {}},
+        // Larger than the screen: shrunk to fit it, keeping the shape.
+        {{32767, 32767, 0, 0}, {0, 0, kHeight, kHeight}},
+        {{1000, 32000, 0, 0}, {0, 0, kWidth, 5}},
+        {{32767, 80, 0, 20}, {20, 0, 1, kHeight}},
+        // Anywhere on the 16-bit range of positions.
+        {{20, 30, 32767, 32767}, {}},
+        {{20, 30, -32768, -32768}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.placement.Width << " x " << c.placement.Height);
+        place(solid(50, 40, kRed), 0, 0);
+        slide->Placement = c.placement;
+        slide->CropToImage = true;
+        const QImage bitmap = render();
+        EXPECT_EQ(bitmap.size(), QSize(kWidth, kHeight));
+        int red = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                red += bitmap.pixel(x, y) == kRed;
+        EXPECT_EQ(red, c.expected.width() * c.expected.height());
+        if (!c.expected.isEmpty()) {
+            EXPECT_PIXEL(bitmap, c.expected.left(), c.expected.top(), kRed);
+            EXPECT_PIXEL(bitmap, c.expected.right(), c.expected.bottom(), kRed);
+        }
+    }
+}
+
+TEST(PlacedPictureSize, ShrinksToTheScreenKeepingTheShape) {
+    EXPECT_EQ(placedPictureSize(100, 50, QSize(800, 600)), QSize(100, 50));
+    EXPECT_EQ(placedPictureSize(1600, 600, QSize(800, 600)), QSize(800, 300));
+    EXPECT_EQ(placedPictureSize(800, 1200, QSize(800, 600)), QSize(400, 600));
+    EXPECT_EQ(placedPictureSize(32767, 1, QSize(800, 600)), QSize(800, 1));
+    EXPECT_TRUE(placedPictureSize(0, 10, QSize(800, 600)).isEmpty());
+    EXPECT_TRUE(placedPictureSize(10, -1, QSize(800, 600)).isEmpty());
+}
+
+TEST_F(RenderSlideTest, PanCanvasGrowsToTheContentInTheDirectionOfTravel) {
+    const struct {
+        TTEEffectDirection direction;
+        QRect picture;    // placed on a 1024 x 200 screen
+        QSize canvas;     // the bitmap afterwards
+        QPoint pictureAt; // where the picture is drawn on it
+    } cases[] = {
+        // Content from 100 to 1000 of 1024: Pan left needs 1000 + 100 pixels.
+        {tedLeft, {100, 10, 900, 50}, {1100, 200}, {100, 10}},
+        {tedNone, {100, 10, 900, 50}, {1100, 200}, {100, 10}},
+        // Pan right: equal margins on both sides of the content (24 each), moved to the left.
+        {tedRight, {100, 10, 900, 50}, {1024, 200}, {24, 10}},
+        {tedRight, {-50, 10, 200, 50}, {1948, 200}, {874, 10}},
+        // Pan down and up work on the heights.
+        {tedDown, {10, 120, 50, 70}, {1024, 200}, {10, 10}},
+        {tedUp, {10, 120, 50, 70}, {1024, 310}, {10, 120}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.direction));
+        place(solid(c.picture.width(), c.picture.height(), kRed), c.picture.left(), c.picture.top());
+        slide->Transition.TransitionNumber = static_cast<std::uint8_t>(FirstRowOfType(ttPan));
+        slide->Transition.Direction = c.direction;
+        const QImage bitmap = render(rsDrawAll, nullptr, 1024, 200);
+        EXPECT_EQ(bitmap.size(), c.canvas);
+        EXPECT_PIXEL(bitmap, c.pictureAt.x(), c.pictureAt.y(), kRed);
+        EXPECT_PIXEL(bitmap, c.pictureAt.x() + c.picture.width() - 1,
+                     c.pictureAt.y() + c.picture.height() - 1, kRed);
+        if (c.pictureAt.x() > 0) {
+            EXPECT_PIXEL(bitmap, c.pictureAt.x() - 1, c.pictureAt.y(), kGrey);
+        }
+        EXPECT_PIXEL(bitmap, bitmap.width() - 1, bitmap.height() - 1, kGrey); // background on the new part
+    }
+}
+
+TEST_F(RenderSlideTest, PanCanvasIsBoundedWhateverThePlacements) {
+    place(solid(20, 20, kRed), 0, 0);
+    slide->Placement = {20, 20, 0, -32768};
+    auto caption = std::make_unique<TSlideCaption>();
+    caption->Lines = {QStringLiteral("far away")};
+    caption->CaptionLeft = -32768;
+    caption->CaptionTop = -32768;
+    slide->Captions.push_back(std::move(caption));
+    slide->Transition.TransitionNumber = static_cast<std::uint8_t>(FirstRowOfType(ttPan));
+    for (TTEEffectDirection d : {tedRight, tedDown, tedLeft, tedUp}) {
+        SCOPED_TRACE(int(d));
+        slide->Transition.Direction = d;
+        const QImage bitmap = render();
+        EXPECT_LE(bitmap.width(), kWidth * kMaxPanCanvasFactor);
+        EXPECT_LE(bitmap.height(), kHeight * kMaxPanCanvasFactor);
+        EXPECT_GE(bitmap.width(), kWidth);
+        EXPECT_GE(bitmap.height(), kHeight);
+    }
+}
+
+TEST_F(RenderSlideTest, LastPictureIsKeptOnlyWhilePlayingAndDrawingThePicture) {
+    place(solid(30, 20, kRed), 10, 10);
+    slide->BorderWidth = 1;
+    slide->BorderColor = tcolor(kBlue);
+
+    render();
+    EXPECT_TRUE(show->LastPicture().isNull());
+
+    show->SetPlaying(true);
+    render(rsDrawCaptions);
+    EXPECT_TRUE(show->LastPicture().isNull());
+
+    render();
+    const QImage last = show->LastPicture();
+    ASSERT_EQ(last.size(), QSize(30, 20));
+    EXPECT_EQ(hex(last.pixel(0, 0)), hex(kBlue)); // the placed picture, bordered
+    EXPECT_EQ(hex(last.pixel(5, 5)), hex(kRed));
+}
+
+TEST_F(RenderSlideTest, PreloadedStreamIsUsedInsteadOfTheFile) {
+    place(solid(30, 20, kRed), 10, 10);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    solid(30, 20, kGreen).save(&buffer, "PNG");
+    buffer.close();
+    buffer.open(QIODevice::ReadOnly);
+    QImage bitmap = solid(kWidth, kHeight, kPrevious);
+    slide->RenderSlide(bitmap, &buffer, rsDrawAll, nullptr);
+    EXPECT_PIXEL(bitmap, 15, 15, kGreen);
+}
+
+TEST_F(RenderSlideTest, BitmapOfAnotherFormatIsComposedAsRgb32) {
+    QImage bitmap(20, 10, QImage::Format_ARGB32);
+    bitmap.fill(Qt::transparent);
+    slide->RenderSlide(bitmap, nullptr, rsDrawAll, nullptr);
+    EXPECT_EQ(bitmap.format(), QImage::Format_RGB32);
+    EXPECT_PIXEL(bitmap, 3, 3, kGrey);
+}
+
+TEST_F(RenderSlideTest, RenderedImageWithoutLoadingIsABlankOfThePlacedSize) {
+    slide->FileName = dir.filePath(QStringLiteral("never-read.png"));
+    slide->Placement = {30, 40, 0, 0};
+    slide->Rotation = r90;
+    const TRenderedImage image(*slide, false, nullptr, QSize(800, 600));
+    EXPECT_EQ(image.Bitmap.size(), QSize(40, 30));
+    EXPECT_EQ(image.FileName, slide->FileName);
+}
+
+} // namespace
