@@ -500,6 +500,7 @@ protected:
         return *slide->Captions.back();
     }
     QImage render(QRegion* region = nullptr, QSize size = QSize(kWidth, kHeight)) {
+        show->CurrentSize = size;
         QImage bitmap(size, QImage::Format_RGB32);
         bitmap.fill(kBlack);
         const TCaptionFields fields = fixedFields();
@@ -597,6 +598,7 @@ TEST_F(SlideCaptionsTest, PanOffsetShiftsDesignedCaptions) {
 TEST(CaptionDraw, ExtentsIgnoreCaptionsThatDrawNothing) {
     // An empty caption must not pull a Pan slide's extents to the screen's corner.
     TSlideShow show;
+    show.CurrentSize = QSize(200, 100);
     TSlide* slide = TSlide::AddToShow(std::make_unique<TSlide>(&show), show, 0);
     slide->Captions.push_back(std::make_unique<TSlideCaption>());
     slide->Captions.push_back(std::make_unique<TSlideCaption>());

@@ -87,6 +87,8 @@ protected:
 
     QImage render(int flags = rsDrawAll, QRegion* region = nullptr, int width = kWidth,
                   int height = kHeight) {
+        // The slide's geometry is expressed in the bitmap's size: composing does not rescale it.
+        show->CurrentSize = QSize(width, height);
         QImage bitmap = solid(width, height, kPrevious);
         slide->RenderSlide(bitmap, nullptr, flags, region);
         return bitmap;
@@ -102,6 +104,7 @@ protected:
 TEST_F(RenderSlideTest, CentringTruncatesAnOddMargin) {
     slide->FileName = writePicture(solid(400, 300, kRed));
     slide->Placement = {300, 400, 0, 0};
+    show->CurrentSize = QSize(801, 601);
     QImage bitmap = solid(801, 601, kPrevious);
     slide->RenderSlide(bitmap, nullptr, rsDrawAll, nullptr);
     // (801 - 400) x 0.5 = 200.5 and (601 - 300) x 0.5 = 150.5, both cut to whole pixels.
@@ -609,6 +612,7 @@ TEST_F(RenderSlideTest, PreloadedStreamIsUsedInsteadOfTheFile) {
 }
 
 TEST_F(RenderSlideTest, BitmapOfAnotherFormatIsComposedAsRgb32) {
+    show->CurrentSize = QSize(20, 10);
     QImage bitmap(20, 10, QImage::Format_ARGB32);
     bitmap.fill(Qt::transparent);
     slide->RenderSlide(bitmap, nullptr, rsDrawAll, nullptr);
@@ -623,6 +627,29 @@ TEST_F(RenderSlideTest, RenderedImageWithoutLoadingIsABlankOfThePlacedSize) {
     const TRenderedImage image(*slide, false, nullptr, QSize(800, 600));
     EXPECT_EQ(image.Bitmap.size(), QSize(40, 30));
     EXPECT_EQ(image.FileName, slide->FileName);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RenderSlideTest, VideoClipFrameIsStretchedButNotTurned) {
+    // A clip's first frame stands for it: it is stretched to the turned size but not turned.
+    const QString clip = dir.filePath(QStringLiteral("clip.avi"));
+    ASSERT_TRUE(fixtures::run(QStringLiteral("ffmpeg"),
+                              {"-v", "error", "-f", "lavfi", "-i", "color=c=0xFF0000:size=40x20:rate=5", "-t",
+                               "1", "-c:v", "rawvideo", "-pix_fmt", "bgr24", "-y", clip}));
+    slide->FileName = clip;
+    slide->Center = false;
+    slide->Rotation = r90;
+    slide->Placement = {40, 20, 0, 0}; // height, width, top, left: a turned 20 x 40
+    show->SetPlaying(true);
+    const QImage bitmap = render();
+    EXPECT_EQ(show->LastPicture().size(), QSize(40, 20));
+    const QRgb corner = bitmap.pixel(39, 19); // red, give or take the decoder's colour conversion
+    EXPECT_GT(qRed(corner), 240);
+    EXPECT_LT(qGreen(corner) + qBlue(corner), 20);
+    EXPECT_PIXEL(bitmap, 10, 30, kGrey);
 }
 
 } // namespace
