@@ -75,11 +75,13 @@ PanCanvas panCanvas(const TSlide& slide, Extents e, int width, int height) {
     const qint64 maxHeight = qint64{height} * kMaxPanCanvasFactor;
     pan.size = QSize(static_cast<int>(std::clamp<qint64>(newWidth, width, maxWidth)),
                      static_cast<int>(std::clamp<qint64>(newHeight, height, maxHeight)));
-    const qint64 limit = std::numeric_limits<std::int16_t>::max();
+    // Extents come from 16-bit positions and measured text: far inside the int range, but the
+    // offset is narrowed explicitly all the same.
+    constexpr qint64 kOffsetLimit = qint64{1} << 28;
     if (direction == tedRight)
-        pan.offset.setX(static_cast<int>(std::clamp<qint64>(-e.leastLeft, -limit * 8, limit * 8)));
+        pan.offset.setX(static_cast<int>(std::clamp<qint64>(-e.leastLeft, -kOffsetLimit, kOffsetLimit)));
     else if (direction == tedDown)
-        pan.offset.setY(static_cast<int>(std::clamp<qint64>(-e.leastTop, -limit * 8, limit * 8)));
+        pan.offset.setY(static_cast<int>(std::clamp<qint64>(-e.leastTop, -kOffsetLimit, kOffsetLimit)));
     return pan;
 }
 
