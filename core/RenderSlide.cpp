@@ -206,6 +206,8 @@ void TSlide::RenderSlide(QImage& bitmap, QIODevice* pictureStream, int flags, QR
     const int height = bitmap.height();
     const QSize screen(width, height);
 
+    // The slide's geometry is expressed in the show's current size; the bitmap may be another.
+    ScaleToScreen(width, height);
     ChangedArea = ScreenCrop;
     Extents extents(width, height);
 

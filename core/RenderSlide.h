@@ -16,10 +16,11 @@
 //   region         when given, the areas of the picture (with rsDrawPicture) and of the
 //                  captions are ORed into it.
 //   fields         the clock and date settings of caption fields; null for the system's.
-// Sets the slide's ChangedArea (the area the transition animates) and, while the owning show
-// is Playing and with rsDrawPicture, the show's LastPicture. A slide that is not displayable
-// (a spacer that does not zoom) leaves the bitmap untouched. A picture that does not load is
-// left out and the slide's CropToImage is cleared. GUI thread only.
+// First rescales the slide's geometry from the show's CurrentSize to the bitmap's size (call it on
+// a copy, as the style-sheet-applied slide is). Sets the slide's ChangedArea (the area the transition
+// animates) and, while the owning show is Playing and with rsDrawPicture, the show's LastPicture. A slide
+// that is not displayable (a spacer that does not zoom) leaves the bitmap untouched. A picture that does not
+// load is left out and the slide's CropToImage is cleared. GUI thread only.
 
 #include <QIODevice>
 #include <QImage>

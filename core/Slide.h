@@ -107,8 +107,7 @@ public:
     virtual bool IsClipBoardSlide() const { return false; }
     const TLifetime& Lifetime() const { return lifetime_; }
 
-    // Composition (RotatePicture, RenderSlide, ScaleToScreen) belongs to its own unit.
-    // Defined in RenderSlide.cpp; see RenderSlide.h for the flags.
+    // Composition, defined in RenderSlide.cpp; see RenderSlide.h for the flags and contract.
     QImage RotatePicture(const QImage& bitmap) const;
     void RenderSlide(QImage& bitmap, QIODevice* pictureStream, int flags, QRegion* region,
                      const TCaptionFields* fields = nullptr);

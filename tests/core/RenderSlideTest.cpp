@@ -653,3 +653,30 @@ TEST_F(RenderSlideTest, VideoClipFrameIsStretchedButNotTurned) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RenderSlideTest, GeometryIsRescaledFromTheShowsSizeToTheBitmaps) {
+    place(solid(20, 10, kRed), 10, 5);
+    slide->ScreenCrop = {4, 6, 24, 16};
+    auto caption = std::make_unique<TSlideCaption>();
+    caption->Lines = {QStringLiteral("scaled")};
+    caption->Font.Size = 12;
+    caption->Font.Color = caption->BackColor = tcolor(kWhite);
+    caption->CaptionLeft = 40;
+    caption->CaptionTop = 30;
+    slide->Captions.push_back(std::move(caption));
+    show->CurrentSize = QSize(kWidth / 2, kHeight / 2); // designed at half the bitmap's size
+    QImage bitmap = solid(kWidth, kHeight, kPrevious);
+    slide->RenderSlide(bitmap, nullptr, rsDrawAll, nullptr);
+    EXPECT_EQ(slide->Placement, (TPlacement{20, 40, 10, 20}));
+    EXPECT_EQ(slide->ChangedArea, (TRect{8, 12, 48, 32}));
+    EXPECT_EQ(slide->Captions[0]->Font.Size, 24);
+    EXPECT_PIXEL(bitmap, 20, 10, kRed);
+    EXPECT_PIXEL(bitmap, 59, 29, kRed);
+    EXPECT_PIXEL(bitmap, 60, 29, kGrey);
+    EXPECT_PIXEL(bitmap, 80, 60, kWhite); // the caption box from (40, 30) x 2
+    EXPECT_PIXEL(bitmap, 79, 59, kGrey);
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+// lvtool render, run as the outside checks run it: a separate process on the offscreen platform
+// with the screen pinned by tests/data/screen-1024x768.json.
+
+#include "core/ShowFile.h"
+#include "core/Slide.h"
+#include "core/SlideShow.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const TShowScreen kPinned{QSize(1024, 768), 96, 96};
+constexpr QRgb kRed = 0xFFFF0000u;
+constexpr QRgb kBlue = 0xFF0000FFu;
+constexpr QRgb kGreen = 0xFF00FF00u;
+
+std::string hex(QRgb v) {
+    return QString::number(v, 16).toStdString();
+}
+
+struct ToolRun {
+    int exitCode = -1;
+    QByteArray err;
+};
+
+ToolRun render(const QStringList& args) {
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+               QStringLiteral("offscreen:configfile=" LUMENVALE_TEST_DATA "/screen-1024x768.json"));
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral(LUMENVALE_BIN_DIR "/lvtool"), QStringList{QStringLiteral("render")} + args);
+    ToolRun run;
+    if (!tool.waitForFinished(60000))
+        return run;
+    run.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+    run.err = tool.readAllStandardError();
+    return run;
+}
+
+class LvToolRender : public ::testing::Test {
+protected:
+    // A show for the pinned screen: a blue background from the style sheet; slide 0 a centred
+    // 100 x 50 red picture, slide 1 a blank slide with its own green background.
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        const QString picture = dir.filePath(QStringLiteral("red.png"));
+        QImage red(100, 50, QImage::Format_RGB32);
+        red.fill(kRed);
+        ASSERT_TRUE(red.save(picture, "PNG"));
+        TSlideShow show;
+        show.CurrentSize = kPinned.Size;
+        show.StyleSheet.Background.Color = 0xFF0000; // blue as 0x00BBGGRR
+        auto first = std::make_unique<TSlide>(&show);
+        first->FileName = picture;
+        first->Placement = {50, 100, 0, 0};
+        first->Style_Sheet_Options.Include(ssBackground);
+        TSlide::AddToShow(std::move(first), show, 0);
+        auto second = std::make_unique<TSlide>(&show);
+        second->Background.Color = 0x00FF00;
+        TSlide::AddToShow(std::move(second), show, 1);
+        showFile = dir.filePath(QStringLiteral("show.sho"));
+        ASSERT_TRUE(WriteShowFile(show, showFile, false, kPinned).Ok());
+    }
+    QTemporaryDir dir;
+    QString showFile;
+};
+
+TEST_F(LvToolRender, WritesTheComposedSlideAtTheScreenSize) {
+    const QString out = dir.filePath(QStringLiteral("slide0.png"));
+    const ToolRun run = render({showFile, QStringLiteral("0"), out});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QImage image(out);
+    ASSERT_EQ(image.size(), QSize(1024, 768));
+    // Centred: ((1024 - 100) x 0.5, (768 - 50) x 0.5) = (462, 359).
+    EXPECT_EQ(hex(image.pixel(462, 359)), hex(kRed));
+    EXPECT_EQ(hex(image.pixel(561, 408)), hex(kRed));
+    EXPECT_EQ(hex(image.pixel(461, 359)), hex(kBlue));
+    EXPECT_EQ(hex(image.pixel(0, 0)), hex(kBlue));
+
+    const QString blank = dir.filePath(QStringLiteral("slide1.png"));
+    ASSERT_EQ(render({showFile, QStringLiteral("1"), blank}).exitCode, 0);
+    EXPECT_EQ(hex(QImage(blank).pixel(512, 384)), hex(kGreen));
+}
+
+TEST_F(LvToolRender, BadArgumentsAndFiles) {
+    const QString out = dir.filePath(QStringLiteral("out.png"));
+    const QString garbage = dir.filePath(QStringLiteral("garbage.sho"));
+    {
+        QFile f(garbage);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(100, 'x'));
+    }
+    const struct {
+        QStringList args;
+        int exitCode;
+    } cases[] = {
+        {{}, 2},
+        {{showFile, QStringLiteral("0")}, 2},
+        {{showFile, QStringLiteral("0"), out, QStringLiteral("extra")}, 2},
+        {{showFile, QStringLiteral("first"), out}, 2},
+        {{showFile, QStringLiteral("2"), out}, 1},
+        {{showFile, QStringLiteral("-1"), out}, 1},
+        {{dir.filePath(QStringLiteral("missing.sho")), QStringLiteral("0"), out}, 1},
+        {{garbage, QStringLiteral("0"), out}, 1},
+        {{showFile, QStringLiteral("0"), dir.filePath(QStringLiteral("no/such/folder/out.png"))}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const ToolRun run = render(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        EXPECT_FALSE(run.err.isEmpty());
+        EXPECT_FALSE(QFile::exists(out));
+    }
+}
+
+} // namespace

@@ -1,0 +1,98 @@
+// lvtool render SHOW INDEX OUT.png: loads SHOW (rescaled to the screen, as the players load it),
+// composes slide INDEX (0 for the first) with the style sheet applied, at the show's screen size
+// (a Pan slide's picture may come out wider or taller), and writes it as a PNG file.
+//
+// Exit 0 when written; 1 when the show does not load, INDEX is not a slide of it or OUT cannot
+// be written (the message on stderr); 2 for a wrong command line. The screen is Qt's primary
+// screen: pin it with the offscreen platform's configuration file.
+
+#include "LvTool.h"
+
+#include "core/MessageService.h"
+#include "core/RenderSlide.h"
+#include "core/Slide.h"
+#include "core/SlideList.h"
+#include "core/SlideShow.h"
+
+#include <QImageWriter>
+#include <QSaveFile>
+
+namespace {
+
+// Boxes become lines on stderr: a tool never waits for a click.
+class TStderrMessages : public TMessageService {
+public:
+    TModalResult Show(const TMessageRequest& request) override {
+        QString text = request.Text;
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"))
+            .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        lvErr() << text << "\n";
+        return request.IsQuestion() ? mrCancel : mrOk;
+    }
+};
+
+int fail(const QString& text) {
+    lvErr() << text << "\n";
+    return 1;
+}
+
+bool writePng(const QImage& image, const QString& fileName, QString& error) {
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    QImageWriter writer(&file, "png");
+    if (!writer.write(image)) {
+        error = writer.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+int renderCommand(const QStringList& args) {
+    if (args.size() != 3) {
+        lvErr() << "usage: lvtool render SHOW INDEX OUT.png\n";
+        return 2;
+    }
+    bool isNumber = false;
+    const int index = args[1].toInt(&isNumber);
+    if (!isNumber) {
+        lvErr() << "lvtool render: INDEX must be a number, not \"" << args[1] << "\"\n";
+        return 2;
+    }
+    TStderrMessages messages;
+    const TMessageServiceScope scope(messages);
+    TSlideShow show;
+    if (!show.LoadFromFile(args[0]))
+        return 1;
+    const int count = show.Slides().Count();
+    if (index < 0 || index >= count)
+        return fail(QStringLiteral("lvtool render: the show has %1 slides; there is no slide %2")
+                        .arg(count)
+                        .arg(index));
+    const QSize screen = show.CurrentSize;
+    if (screen.isEmpty())
+        return fail(QStringLiteral("lvtool render: the show's screen size is empty"));
+
+    show.NumberSlides();
+    TSlide applied(&show);
+    applied.ApplyStyleSheet(*show.Slides().Slide(index), show.StyleSheet, false);
+    QImage bitmap(screen, QImage::Format_RGB32);
+    bitmap.fill(Qt::black);
+    applied.RenderSlide(bitmap, nullptr, rsDrawAll, nullptr);
+
+    QString error;
+    if (!writePng(bitmap, args[2], error))
+        return fail(QStringLiteral("lvtool render: cannot write %1: %2").arg(args[2], error));
+    return 0;
+}
+
+const LvToolCommand command("render", "render SHOW INDEX OUT.png", renderCommand);
+
+} // namespace
