@@ -4,8 +4,8 @@
 #include "core/FontDesc.h"
 #include "core/Slide.h"
 #include "core/SlideCaption.h"
+#include "core/StoredPath.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGlyphRun>
@@ -281,17 +281,9 @@ QString ExpandCaptionFields(const QString& text, int slideNumber, const TSlide* 
 QString FileNameAsOnDisk(const QString& fileName) {
     if (fileName.isEmpty())
         return {};
-    const QFileInfo info(fileName);
-    if (info.exists())
-        return info.fileName();
-    const QString wanted = info.fileName();
-    const QStringList entries =
-        info.dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        if (entry.compare(wanted, Qt::CaseInsensitive) == 0)
-            return entry;
-    }
-    return {};
+    // A stored path may differ from the disk in letter case or separators.
+    const QFileInfo info(ResolveStoredPath(fileName));
+    return info.exists() ? info.fileName() : QString();
 }
 
 void DrawPenOutline(QPainter& canvas, int left, int top, int right, int bottom, int width,

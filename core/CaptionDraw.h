@@ -39,8 +39,9 @@ struct TCaptionFields {
 QString ExpandCaptionFields(const QString& text, int slideNumber, const TSlide* slide, const QDateTime& now,
                             const TFormatSettings& settings);
 
-// The name of fileName in the letter case the folder has it: fileName's own name when it
-// exists as written, else the folder entry that matches it without regard to case, else empty.
+// The name of fileName in the letter case the disk has it: fileName's own name when it exists
+// as written, else the name of the path it resolves to as a stored path (other separators or
+// letter case), else empty.
 QString FileNameAsOnDisk(const QString& fileName);
 
 // The caption drawn (canvas given) or only placed (canvas null) within bounds, its designed

@@ -412,6 +412,8 @@ TEST_F(CaptionFieldsTest, FileNameTakesTheCaseOnDisk) {
     touch(QStringLiteral("Photos/Sunset.JPG"));
     slide.FileName = dir.filePath(QStringLiteral("Photos/sunset.jpg")); // stored in another case
     EXPECT_EQ(expand(QStringLiteral("«f»|«e»"), &slide), QStringLiteral("Sunset|JPG"));
+    slide.FileName = dir.filePath(QStringLiteral("PHOTOS/SUNSET.jpg")); // the folder too
+    EXPECT_EQ(expand(QStringLiteral("«f»|«e»"), &slide), QStringLiteral("Sunset|JPG"));
     slide.FileName = dir.filePath(QStringLiteral("Photos/missing.jpg"));
     EXPECT_EQ(expand(QStringLiteral("«f»|«e»"), &slide), QStringLiteral("|"));
     slide.FileName.clear();
