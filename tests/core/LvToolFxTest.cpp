@@ -1,0 +1,174 @@
+// lvtool fx: a catalogue row's transition rendered off screen into numbered frames and a table,
+// and its answers to bad command lines.
+
+#include "core/TransitionEffectMap.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun lvtool(const QStringList& args) {
+    QProcess tool;
+    tool.start(QStringLiteral(LUMENVALE_BIN_DIR "/lvtool"), QStringList{QStringLiteral("fx")} + args);
+    ToolRun run;
+    if (!tool.waitForFinished(120000))
+        return run;
+    run.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -2;
+    run.out = QString::fromUtf8(tool.readAllStandardOutput());
+    run.err = QString::fromUtf8(tool.readAllStandardError());
+    return run;
+}
+
+class LvToolFx : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        QImage a(32, 24, QImage::Format_RGB32);
+        a.fill(0xFF204060u);
+        QImage b(32, 24, QImage::Format_RGB32);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 32; ++x)
+                b.setPixel(x, y, qRgb(7 * x, 9 * y, 200));
+        QImage small(16, 24, QImage::Format_RGB32);
+        small.fill(0xFF000000u);
+        ASSERT_TRUE(a.save(path("a.png")));
+        ASSERT_TRUE(b.save(path("b.png")));
+        ASSERT_TRUE(small.save(path("small.png")));
+        QFile junk(path("junk.png"));
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+        junk.write("not a picture");
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QStringList basic(const QString& row, const QString& out = QStringLiteral("out")) const {
+        return {QStringLiteral("--row"),  row,
+                QStringLiteral("--from"), path(QStringLiteral("a.png")),
+                QStringLiteral("--to"),   path(QStringLiteral("b.png")),
+                QStringLiteral("--out"),  path(out)};
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(LvToolFx, TheCutWritesOneFrameAndItsLine) {
+    const ToolRun run =
+        lvtool(basic(QStringLiteral("55")) << QStringLiteral("--passes") << QStringLiteral("2"));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(QDir(path(QStringLiteral("out"))).entryList(QDir::Files),
+              (QStringList{"frame-0001.png", "frames.tsv"}));
+    QFile tsv(path(QStringLiteral("out/frames.tsv")));
+    ASSERT_TRUE(tsv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(tsv.readAll().toStdString(), "index\tpass\tstep\tframes\n1\t1\t1\t1\n");
+    const QImage frame(path(QStringLiteral("out/frame-0001.png")));
+    EXPECT_EQ(frame.convertToFormat(QImage::Format_RGB32),
+              QImage(path(QStringLiteral("b.png"))).convertToFormat(QImage::Format_RGB32));
+}
+
+TEST_F(LvToolFx, ARowWhoseEffectIsNotBuiltSaysSoAndExitsThree) {
+    int row = -1;
+    for (int r = 0; r < TransitionRowCount && row < 0; ++r)
+        if (!TransitionTypeBuilt(TransitionCatalogue[r].Type))
+            row = r;
+    if (row < 0)
+        GTEST_SKIP() << "every effect is built";
+    const ToolRun run = lvtool(basic(QString::number(row)));
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.out.toStdString(),
+              "not built: " + TransitionTypeName(TransitionCatalogue[row].Type).toStdString() + "\n");
+    EXPECT_FALSE(QDir(path(QStringLiteral("out"))).exists());
+}
+
+TEST_F(LvToolFx, BadCommandLinesAreRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        QStringList args;
+        const char* message; // part of the error text
+    };
+    const QString a = path(QStringLiteral("a.png"));
+    const QString b = path(QStringLiteral("b.png"));
+    const QString out = path(QStringLiteral("out"));
+    const Case cases[] = {
+        {{}, "required"},
+        {{"--row", "55", "--from", a, "--to", b}, "required"},
+        {basic("171"), "bad value for --row"},
+        {basic("-1"), "bad value for --row"},
+        {basic("x"), "bad value for --row"},
+        {basic("55") << "--fps"
+                     << "0",
+         "bad value for --fps"},
+        {basic("55") << "--ms"
+                     << "-1",
+         "bad value for --ms"},
+        {basic("55") << "--passes"
+                     << "3",
+         "bad value for --passes"},
+        {basic("55") << "--seed"
+                     << "4294967296",
+         "bad value for --seed"},
+        {basic("55") << "--fps", "--fps needs a value"},
+        {basic("55") << "--frobnicate"
+                     << "1",
+         "unknown argument --frobnicate"},
+        {basic("55") << "--direction"
+                     << "Sideways",
+         "unknown direction Sideways"},
+        {basic("55") << "--option"
+                     << "Milliseconds",
+         "NAME=VALUE"},
+        {basic("55") << "--option"
+                     << "=5",
+         "NAME=VALUE"},
+        {basic("55") << "--option"
+                     << "Nonsense=1",
+         "no property Nonsense"},
+        {basic("55") << "--option"
+                     << "TransitionType=ttWipe",
+         "read-only"},
+        {basic("55") << "--option"
+                     << "Smoothing=256",
+         "bad value for Smoothing"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = lvtool(c.args);
+        EXPECT_EQ(run.exitCode, 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String(c.message))) << run.err.toStdString();
+        EXPECT_FALSE(QDir(out).exists()) << c.args.join(' ').toStdString();
+    }
+}
+
+TEST_F(LvToolFx, PicturesThatCannotBeUsedFailWithTheirReason) {
+    struct Case {
+        QString from;
+        QString to;
+        const char* message;
+    };
+    const Case cases[] = {
+        {path("missing.png"), path("b.png"), "cannot read"},
+        {path("a.png"), path("junk.png"), "cannot read"},
+        {path("a.png"), path("small.png"), "picture sizes 32 x 24 and 16 x 24 differ"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = lvtool({"--row", "55", "--from", c.from, "--to", c.to, "--out", path("out")});
+        EXPECT_EQ(run.exitCode, 1) << c.to.toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String(c.message))) << run.err.toStdString();
+    }
+    // An output folder that cannot be made (a file stands in its way).
+    QFile blocker(path("blocked"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const ToolRun run = lvtool(basic("55", "blocked/out"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QLatin1String("cannot make the folder"))) << run.err.toStdString();
+}
+
+} // namespace

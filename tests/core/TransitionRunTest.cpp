@@ -1,0 +1,435 @@
+// Running a slide's transition: the random pick, the working copy, the animated area and the
+// picture drawn for it, zoom spacers, the on-screen and off-screen runs and their seeding.
+
+#include "FakePushTransition.h"
+
+#include "core/ImageControl.h"
+#include "core/Random.h"
+#include "core/Slide.h"
+#include "core/SlideList.h"
+#include "core/SlideShow.h"
+#include "core/StyleSheet.h"
+#include "core/TransitionRun.h"
+
+#include <QApplication>
+#include <QRegion>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+constexpr QRgb kOld = 0xFF204060u;
+
+// A picture whose every pixel tells where it lies: red = 5 x, green = 7 y, blue 200. Up to
+// 51 x 36 pixels the codes are distinct.
+QImage coded(int width, int height) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.setPixel(x, y, qRgb(5 * x, 7 * y, 200));
+    return picture;
+}
+
+QImage solid(int width, int height, QRgb color) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(color);
+    return picture;
+}
+
+// `base` with `area` replaced by the part of `from` at `source`'s top-left.
+QImage pasted(const QImage& base, const QRect& area, const QImage& from, QPoint source) {
+    QImage out = base.copy();
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x)
+            out.setPixel(area.x() + x, area.y() + y, from.pixel(source.x() + x, source.y() + y));
+    return out;
+}
+
+// The first pixel where two pictures differ, as text ("" when equal).
+std::string firstDifference(const QImage& actual, const QImage& expected) {
+    if (actual.size() != expected.size())
+        return "sizes differ";
+    for (int y = 0; y < actual.height(); ++y)
+        for (int x = 0; x < actual.width(); ++x)
+            if ((actual.pixel(x, y) & 0xFFFFFF) != (expected.pixel(x, y) & 0xFFFFFF))
+                return QStringLiteral("at (%1, %2): %3, expected %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(actual.pixel(x, y) & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                    .arg(expected.pixel(x, y) & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                    .toStdString();
+    return "";
+}
+
+struct Frames {
+    std::vector<QImage> images;
+    std::vector<lvfx::FrameInfo> infos;
+    TTEFrameEvent collector() {
+        return [this](const QImage& frame, lvfx::FrameInfo info) {
+            images.push_back(frame.copy());
+            infos.push_back(info);
+        };
+    }
+};
+
+int runOffScreen(TTransition& t, const QImage& newPicture, const QImage& target, TSlide* slide,
+                 Frames& frames, const std::vector<std::uint8_t>& randomSet = {},
+                 std::optional<std::uint32_t> seed = 1) {
+    return RunTransition(t, newPicture, target, slide, {}, randomSet, 25, frames.collector(), seed);
+}
+
+// ---- The random pick ----
+
+TEST(PickRandomTransition, TenThousandPicksFromANewSetNeverGiveZoom) {
+    const TStyleSheet sheet;
+    std::vector<std::uint8_t> withZoom = sheet.RandomSet;
+    withZoom.push_back(170); // a set that holds the zoom row all the same
+    for (const auto& set : {sheet.RandomSet, withZoom}) {
+        lvrandom::setSeed(20240611);
+        std::vector<int> hits(TransitionRowCount, 0);
+        for (int i = 0; i < 10000; ++i) {
+            const int row = PickRandomTransition(set);
+            ASSERT_GE(row, 0);
+            ASSERT_LT(row, 170) << "pick " << i;
+            ++hits[static_cast<std::size_t>(row)];
+        }
+        for (int row = 0; row < 170; ++row)
+            EXPECT_GT(hits[static_cast<std::size_t>(row)], 20) << "row " << row << " is hardly ever picked";
+    }
+}
+
+TEST(PickRandomTransition, SetsWithoutAUsableRowFallBackToRowZeroWithoutDrawing) {
+    struct Case {
+        std::vector<std::uint8_t> set;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{}, "empty"},
+        {{170}, "only Zoom"},
+        {{170, 170, 170}, "Zoom three times"},
+        {{171, 200, 255}, "no catalogue rows"},
+        {{255, 170}, "255 and Zoom"},
+    };
+    for (const Case& c : cases) {
+        lvrandom::setSeed(99);
+        EXPECT_EQ(PickRandomTransition(c.set), 0) << c.what;
+        EXPECT_EQ(lvrandom::seed(), 99u) << c.what << ": nothing may be drawn";
+    }
+}
+
+TEST(PickRandomTransition, DrawsAnIndexAndDrawsAgainPastUnusableEntries) {
+    // One draw from a usable set: the entry at Random(size).
+    const std::vector<std::uint8_t> set{10, 20, 30, 40, 50};
+    for (std::uint32_t seed = 1; seed <= 50; ++seed) {
+        lvrandom::setSeed(seed);
+        const int index = lvrandom::Random(5);
+        const std::uint32_t after = lvrandom::seed();
+        lvrandom::setSeed(seed);
+        EXPECT_EQ(PickRandomTransition(set), set[static_cast<std::size_t>(index)]) << seed;
+        EXPECT_EQ(lvrandom::seed(), after) << seed;
+    }
+    // Zoom and entries that are no row are passed over until the usable one comes up.
+    const std::vector<std::uint8_t> mixed{170, 7, 230, 170};
+    for (std::uint32_t seed = 1; seed <= 50; ++seed) {
+        lvrandom::setSeed(seed);
+        EXPECT_EQ(PickRandomTransition(mixed), 7) << seed;
+    }
+}
+
+// ---- The working copy ----
+
+TEST(MakeWorkingCopy, SmallBlocksAndBandsRunAtEightPixels) {
+    struct Case {
+        int block;
+        int band;
+        int runBlock;
+        int runBand;
+    };
+    for (const Case c :
+         {Case{4, 0, 8, 8}, Case{0, -5, 8, 8}, Case{8, 8, 8, 8}, Case{9, 50, 9, 50}, Case{100, 7, 100, 8}}) {
+        TTransition own;
+        own.TransitionNumber = 151;
+        own.BlockHeight = static_cast<std::uint16_t>(c.block);
+        own.BlockWidth = static_cast<std::uint16_t>(c.block);
+        own.BandWidth = c.band;
+        own.Region = QRegion(1, 2, 3, 4);
+        TTransition work;
+        MakeWorkingCopy(own, {}, work);
+        EXPECT_EQ(work.BlockHeight, c.runBlock) << c.block;
+        EXPECT_EQ(work.BlockWidth, c.runBlock) << c.block;
+        EXPECT_EQ(work.BandWidth, c.runBand) << c.band;
+        EXPECT_EQ(own.BandWidth, c.band) << "the descriptor itself keeps its value";
+        EXPECT_EQ(work.TransitionNumber, 151);
+        EXPECT_EQ(work.Region, own.Region);
+    }
+    // What reaches the effects: a Wipe with band width 0 gets 8, blocks of 4 x 4 get 8 x 8.
+    TTransition wipe, work;
+    wipe.TransitionNumber = 151;
+    wipe.BandWidth = 0;
+    MakeWorkingCopy(wipe, {}, work);
+    EXPECT_EQ(TransitionRecipe(work).Settings.back(), (TEffectSetting{QStringLiteral("BandWidth"), 8}));
+    TTransition blocks;
+    blocks.TransitionNumber = 4;
+    blocks.BlockHeight = blocks.BlockWidth = 4;
+    MakeWorkingCopy(blocks, {}, work);
+    const auto settings = TransitionRecipe(work).Settings;
+    EXPECT_EQ(settings[0], (TEffectSetting{QStringLiteral("BlockHeight"), 8}));
+    EXPECT_EQ(settings[1], (TEffectSetting{QStringLiteral("BlockWidth"), 8}));
+}
+
+TEST(MakeWorkingCopy, RandomTransitionTakesItsPick) {
+    TTransition own, work;
+    own.TransitionNumber = RandomTransitionNumber;
+    MakeWorkingCopy(own, {57}, work);
+    EXPECT_EQ(work.TransitionNumber, 57);
+    EXPECT_EQ(own.TransitionNumber, RandomTransitionNumber);
+    MakeWorkingCopy(own, {}, work);
+    EXPECT_EQ(work.TransitionNumber, 0);
+}
+
+// ---- The off-screen run ----
+
+TEST(RunTransitionOffScreen, TheAreaIsTheSlidesChangedAreaExceptForFloat) {
+    const QImage target = solid(40, 30, kOld);
+    const QImage next = coded(40, 30);
+    const QRect whole(0, 0, 40, 30);
+    const QRect changed(5, 6, 20, 14); // (5, 6) to (25, 20)
+    struct Case {
+        int row;
+        bool withSlide;
+        TRect changedArea;
+        QRect area;
+    };
+    const Case cases[] = {
+        {55, false, {}, whole},
+        {55, true, {0, 0, 0, 0}, whole}, // Right 0: no changed area
+        {55, true, {5, 6, 25, 20}, changed},
+        {168, true, {5, 6, 25, 20}, whole}, // Float always runs over the whole image
+        {70, true, {5, 6, 25, 20}, changed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("row " + std::to_string(c.row) + (c.withSlide ? " with slide" : ""));
+        TSlide slide;
+        slide.ChangedArea = c.changedArea;
+        TTransition t;
+        t.TransitionNumber = static_cast<std::uint8_t>(c.row);
+        Frames frames;
+        const int count = runOffScreen(t, next, target, c.withSlide ? &slide : nullptr, frames);
+        const QImage expected = pasted(target, c.area, next, c.area.topLeft());
+        ASSERT_GE(count, 1);
+        ASSERT_EQ(frames.images.size(), static_cast<std::size_t>(count));
+        EXPECT_EQ(firstDifference(frames.images.back(), expected), "");
+        EXPECT_EQ(firstDifference(FinalFrameBitmap(), expected), "");
+        if (c.row == 55) {
+            EXPECT_EQ(count, 1) << "the cut hands out one frame";
+        }
+    }
+}
+
+TEST(RunTransitionOffScreen, TheCutAndEffectsWithoutSecondPassRunOnePass) {
+    const QImage target = solid(16, 12, kOld);
+    const QImage next = coded(16, 12);
+    TTransition t;
+    t.TransitionNumber = 55;
+    t.PassSetting = teTwoPasses;
+    Frames frames;
+    EXPECT_EQ(runOffScreen(t, next, target, nullptr, frames), 1);
+    EXPECT_EQ(frames.infos.at(0).pass, 1);
+    EXPECT_EQ(t.PassSetting, teTwoPasses) << "the descriptor keeps its setting";
+}
+
+TEST(RunTransitionOffScreen, PanShowsTheFarEndOfItsLargerPictureByTheDescriptorsDirection) {
+    const QImage target = solid(30, 20, kOld);
+    const QImage wide = coded(50, 20); // 20 columns more than the frame
+    const QImage tall = coded(30, 35); // 15 rows more
+    struct Case {
+        TTEEffectDirection direction;
+        const QImage& picture;
+        QPoint source;
+    };
+    const Case cases[] = {
+        {tedRight, wide, {0, 0}}, {tedLeft, wide, {20, 0}},   {tedDown, tall, {0, 0}},
+        {tedUp, tall, {0, 15}},   {tedRandom, wide, {20, 0}}, {tedIn, wide, {20, 0}},
+    };
+    for (const Case& c : cases) {
+        for (int row : {166, 167}) {
+            SCOPED_TRACE("direction " + std::to_string(c.direction) + " row " + std::to_string(row));
+            TTransition t;
+            t.TransitionNumber = static_cast<std::uint8_t>(row);
+            t.Direction = c.direction;
+            TSlide slide;
+            slide.ChangedArea = {2, 3, 22, 13};
+            Frames frames;
+            runOffScreen(t, c.picture, target, &slide, frames);
+            const QRect area(2, 3, 20, 10);
+            EXPECT_EQ(firstDifference(FinalFrameBitmap(),
+                                      pasted(target, area, c.picture, area.topLeft() + c.source)),
+                      "");
+        }
+    }
+}
+
+TEST(RunTransitionOffScreen, ASeedReproducesThePickTheDirectionAndTheFrames) {
+    TFakePushTransition::registerUnlessBuilt();
+    const QImage target = solid(12, 8, kOld);
+    const QImage next = coded(12, 8);
+    const std::vector<std::uint8_t> set{55, 70}; // the cut, or a push
+    std::set<std::size_t> counts;
+    std::set<QRgb> firstColors;
+    for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+        Frames a, b;
+        TTransition t;
+        t.TransitionNumber = RandomTransitionNumber;
+        t.Direction = tedRandom;
+        // Draws between the runs must not matter: the seed decides everything.
+        const int countA = runOffScreen(t, next, target, nullptr, a, set, seed);
+        lvrandom::Random(1000);
+        const int countB = runOffScreen(t, next, target, nullptr, b, set, seed);
+        ASSERT_EQ(countA, countB) << seed;
+        ASSERT_EQ(a.images.size(), b.images.size()) << seed;
+        for (std::size_t i = 0; i < a.images.size(); ++i)
+            EXPECT_EQ(firstDifference(a.images[i], b.images[i]), "") << "seed " << seed << " frame " << i;
+        counts.insert(a.images.size());
+        firstColors.insert(a.images.front().pixel(0, 0));
+    }
+    EXPECT_GE(counts.size(), 2u) << "both the cut and the push should have been picked";
+    EXPECT_GE(firstColors.size(), 4u) << "directions and draws should vary with the seed";
+}
+
+// ---- Zoom spacers ----
+
+struct ZoomShow {
+    TSlideShow show;
+    TSlide* picture = nullptr;
+    TSlide* spacer = nullptr;
+
+    // A picture slide (unless `spacerFirst`), then a zoom spacer.
+    explicit ZoomShow(bool spacerFirst) {
+        if (!spacerFirst) {
+            auto p = std::make_unique<TSlide>(&show);
+            p->FileName = QStringLiteral("/pictures/first.jpg");
+            p->Center = true;
+            p->Placement = TPlacement{20, 30, 0, 0}; // 30 x 20
+            p->BorderWidth = 2;
+            p->Style_Sheet_Options = SStyleSheetOptions{};
+            picture = TSlide::AddToShow(std::move(p), show, 0);
+        }
+        auto s = std::make_unique<TSlide>(&show);
+        s->Spacer = true;
+        s->Transition.TransitionNumber = 170;
+        s->ZoomTarget = 12;
+        s->ZoomOrigin = TPoint{4, 5};
+        spacer = TSlide::AddToShow(std::move(s), show, show.Slides().Count());
+        show.SetLastPicture(coded(40, 30));
+    }
+};
+
+TEST(ZoomSpacer, WithoutAPredecessorOrWithoutASlideNothingRuns) {
+    const QImage target = solid(40, 30, kOld);
+    ZoomShow first(true);
+    TTransition demo;
+    demo.TransitionNumber = 170;
+    struct Case {
+        TTransition& transition;
+        TSlide* slide;
+        const char* what;
+    };
+    for (const Case& c :
+         {Case{first.spacer->Transition, first.spacer, "first slide"}, Case{demo, nullptr, "no slide"}}) {
+        FinalFrameBitmap() = solid(2, 2, 0xFF123456u);
+        Frames frames;
+        EXPECT_EQ(runOffScreen(c.transition, coded(40, 30), target, c.slide, frames), 0) << c.what;
+        EXPECT_TRUE(frames.images.empty()) << c.what;
+        EXPECT_EQ(FinalFrameBitmap().pixel(0, 0), 0xFF123456u) << c.what;
+
+        TImage image;
+        image.resize(40, 30);
+        image.SetPicture(target);
+        image.show();
+        EXPECT_EQ(RunTransition(c.transition, coded(40, 30), image, c.slide, {}, {}), 0) << c.what;
+        EXPECT_EQ(firstDifference(image.Picture(), target), "") << c.what;
+    }
+}
+
+TEST(ZoomSpacer, ZoomsIntoTheLastPictureWhereThePredecessorsPictureLies) {
+    ZoomShow show(false);
+    const QImage next = solid(40, 30, kOld);
+    const std::vector<TEffectSetting> settings = ZoomSettings(show.spacer->Transition, next, *show.spacer);
+    ASSERT_EQ(settings.size(), 5u);
+    EXPECT_EQ(settings[0], (TEffectSetting{QStringLiteral("ZoomWidth"), 12}));
+    EXPECT_EQ(settings[1], (TEffectSetting{QStringLiteral("ZoomOrigin"), QPoint(4, 5)}));
+    EXPECT_EQ(settings[2].Name, QStringLiteral("ExcludedRegion"));
+    EXPECT_EQ(settings[2].Value.value<QRegion>(), show.spacer->Transition.ZoomExclusionRegion)
+        << "the region is kept by the spacer's own descriptor";
+    EXPECT_EQ(settings[3].Name, QStringLiteral("Picture"));
+    EXPECT_EQ(settings[3].Value.value<QImage>(), show.show.LastPicture());
+    // The 30 x 20 picture centred on 40 x 30 lies at (5, 5); inside its 2-pixel border.
+    EXPECT_EQ(settings[4], (TEffectSetting{QStringLiteral("ZoomRectangle"), QRect(7, 7, 26, 16)}));
+
+    // The predecessor itself is not changed by the set-up.
+    EXPECT_EQ(show.picture->Placement, (TPlacement{20, 30, 0, 0}));
+
+    Frames frames;
+    EXPECT_GE(runOffScreen(show.spacer->Transition, next, solid(40, 30, 0xFF000000u), show.spacer, frames),
+              1);
+}
+
+// ---- The on-screen run ----
+
+TEST(RunTransitionOnScreen, LeavesTheNewPictureInTheImage) {
+    const QImage old = solid(40, 30, kOld);
+    const QImage next = coded(40, 30);
+    struct Case {
+        bool shown;
+        TRect changedArea;
+        QRect area;
+    };
+    for (const Case& c :
+         {Case{true, {}, QRect(0, 0, 40, 30)}, Case{true, {5, 6, 25, 20}, QRect(5, 6, 20, 14)},
+          Case{false, {}, QRect(0, 0, 40, 30)}}) {
+        SCOPED_TRACE(c.shown ? "shown" : "never shown: no animation");
+        TImage image;
+        image.resize(40, 30);
+        image.SetPicture(old);
+        if (c.shown)
+            image.show();
+        TSlide slide;
+        slide.ChangedArea = c.changedArea;
+        TTransition t;
+        t.TransitionNumber = 55;
+        EXPECT_EQ(RunTransition(t, next, image, &slide, {}, {}), 0);
+        EXPECT_EQ(firstDifference(image.Picture(), pasted(old, c.area, next, c.area.topLeft())), "");
+        EXPECT_FALSE(TransitionBusy());
+    }
+}
+
+TEST(RunTransitionOnScreen, AnEmptyImageGetsACanvasOfItsSize) {
+    TImage image;
+    image.resize(20, 10);
+    image.show();
+    TTransition t;
+    t.TransitionNumber = 55;
+    RunTransition(t, coded(20, 10), image, nullptr, {}, {});
+    EXPECT_EQ(firstDifference(image.Picture(), coded(20, 10)), "");
+}
+
+TEST(CopyFinalTransitionFrame, CopiesTheAreaOfTheTargetCanvasToTheTopLeft) {
+    QImage canvas = coded(30, 20);
+    QImage work = solid(32, 20, 0xFF0000FFu); // work pictures may be wider than the area
+    for (bool withWork : {false, true}) {
+        FinalFrameBitmap() = solid(40, 30, kOld);
+        TTETransitionData data;
+        data.Canvas = &canvas;
+        data.Work = withWork ? &work : nullptr;
+        data.Width = 30;
+        data.Height = 20;
+        CopyFinalTransitionFrame(data);
+        const QImage expected =
+            pasted(solid(40, 30, kOld), QRect(0, 0, 30, 20), withWork ? work : canvas, {0, 0});
+        EXPECT_EQ(firstDifference(FinalFrameBitmap(), expected), "") << (withWork ? "work" : "canvas");
+    }
+}
+
+} // namespace
