@@ -3,6 +3,7 @@
 #include "core/Random.h"
 #include "transitions/TransEffFlickerFree.h"
 #include "transitions/TransEffRegistry.h"
+#include "transitions/teFuse.h"
 
 #include <QPoint>
 #include <QRect>
@@ -181,6 +182,7 @@ const std::vector<PropertySetter>& propertySetters() {
     static const std::vector<PropertySetter> setters{
         {nullptr, "Direction", setDirection},
         {nullptr, "Reversed", typed(&TTransitionEffect::setReversed)},
+        {"TFuseTransition", "Style", typed(&TFuseTransition::setStyle)},
     };
     return setters;
 }

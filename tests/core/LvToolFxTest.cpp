@@ -32,7 +32,7 @@ ToolRun lvtool(const QStringList& args) {
 }
 
 class LvToolFx : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         QImage a(32, 24, QImage::Format_RGB32);
@@ -73,6 +73,89 @@ TEST_F(LvToolFx, TheCutWritesOneFrameAndItsLine) {
     const QImage frame(path(QStringLiteral("out/frame-0001.png")));
     EXPECT_EQ(frame.convertToFormat(QImage::Format_RGB32),
               QImage(path(QStringLiteral("b.png"))).convertToFormat(QImage::Format_RGB32));
+}
+
+// The frames a run wrote, and its table.
+struct Written {
+    std::vector<QImage> frames;
+    QString table;
+};
+
+Written readOutput(const QString& folder) {
+    Written w;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({QStringLiteral("frame-*.png")}, QDir::Files, QDir::Name))
+        w.frames.push_back(QImage(dir.filePath(name)).convertToFormat(QImage::Format_RGB32));
+    QFile tsv(dir.filePath(QStringLiteral("frames.tsv")));
+    if (tsv.open(QIODevice::ReadOnly))
+        w.table = QString::fromUtf8(tsv.readAll());
+    return w;
+}
+
+// Renders `args` into a fresh folder `name` and reads what was written.
+Written render(const LvToolFx& test, const QString& name, const QStringList& args) {
+    const ToolRun run =
+        lvtool(args + QStringList{QStringLiteral("--from"), test.path(QStringLiteral("a.png")),
+                                  QStringLiteral("--to"), test.path(QStringLiteral("b.png")),
+                                  QStringLiteral("--out"), test.path(name)});
+    EXPECT_EQ(run.exitCode, 0) << args.join(' ').toStdString() << ": " << run.err.toStdString();
+    return readOutput(test.path(name));
+}
+
+bool sameFrames(const Written& a, const Written& b) {
+    return a.table == b.table && a.frames == b.frames;
+}
+
+TEST_F(LvToolFx, BlendFramesAreReproducibleAndEndOnTheNewPicture) {
+    if (!TransitionTypeBuilt(ttBlend))
+        GTEST_SKIP() << "the blend effect is not built";
+    const Written first = render(*this, QStringLiteral("one"), {"--row", "0"});
+    const Written again = render(*this, QStringLiteral("two"), {"--row", "0", "--seed", "1"});
+    // 3000 ms at 25 frames per second.
+    ASSERT_EQ(first.frames.size(), 75u);
+    EXPECT_TRUE(first.table.startsWith(QLatin1String("index\tpass\tstep\tframes\n1\t1\t")));
+    EXPECT_TRUE(first.table.endsWith(QLatin1String("\n75\t1\t255\t75\n"))) << first.table.toStdString();
+    EXPECT_EQ(first.frames.back(),
+              QImage(path(QStringLiteral("b.png"))).convertToFormat(QImage::Format_RGB32));
+    EXPECT_TRUE(sameFrames(first, again));
+
+    // Time, rate and passes reach the run: 400 ms at 10 frames per second, once and twice over.
+    EXPECT_EQ(
+        render(*this, QStringLiteral("short"), {"--row", "0", "--ms", "400", "--fps", "10"}).frames.size(),
+        4u);
+    EXPECT_EQ(
+        render(*this, QStringLiteral("option"), {"--row", "0", "--fps", "10", "--option", "Milliseconds=400"})
+            .frames.size(),
+        4u);
+    const Written twice =
+        render(*this, QStringLiteral("twice"), {"--row", "0", "--ms", "400", "--passes", "2"});
+    EXPECT_TRUE(twice.table.contains(QLatin1String("\t2\t"))) << twice.table.toStdString();
+    EXPECT_TRUE(sameFrames(
+        twice, render(*this, QStringLiteral("twice2"), {"--row", "0", "--ms", "400", "--passes", "2"})));
+}
+
+TEST_F(LvToolFx, FuseFramesAreReproducibleForASeedAndFollowStyleAndReversed) {
+    if (!TransitionTypeBuilt(ttFuse))
+        GTEST_SKIP() << "the fuse effect is not built";
+    // Row 56 draws its pattern style at random: a seed fixes it.
+    const Written a = render(*this, QStringLiteral("a"), {"--row", "56", "--seed", "7", "--passes", "2"});
+    const Written b = render(*this, QStringLiteral("b"), {"--row", "56", "--seed", "7", "--passes", "2"});
+    ASSERT_FALSE(a.frames.empty());
+    EXPECT_TRUE(sameFrames(a, b));
+    bool otherSeedDiffers = false;
+    for (int seed = 8; seed < 20 && !otherSeedDiffers; ++seed)
+        otherSeedDiffers =
+            !sameFrames(a, render(*this, QStringLiteral("s%1").arg(seed),
+                                  {"--row", "56", "--seed", QString::number(seed), "--passes", "2"}));
+    EXPECT_TRUE(otherSeedDiffers) << "the seed should decide the random style";
+
+    // "Horizontal Louvres Up" reversed is "Horizontal Louvres Down": the row's style and the
+    // descriptor's Reversed both reach the effect.
+    const Written down = render(*this, QStringLiteral("down"), {"--row", "58"});
+    const Written upReversed = render(*this, QStringLiteral("up"), {"--row", "59", "--reversed"});
+    const Written up = render(*this, QStringLiteral("up2"), {"--row", "59"});
+    EXPECT_TRUE(sameFrames(down, upReversed));
+    EXPECT_FALSE(sameFrames(down, up));
 }
 
 TEST_F(LvToolFx, ARowWhoseEffectIsNotBuiltSaysSoAndExitsThree) {
