@@ -23,6 +23,15 @@ QImage asRgb32(const QImage& picture) {
     return picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_RGB32);
 }
 
+// Copies `from` of src to `to` of dst, clipped to both; a missing picture copies nothing.
+void paste(QImage& dst, QPoint to, const QImage& src, const QRect& from) {
+    if (dst.isNull() || src.isNull())
+        return;
+    if (dst.format() != QImage::Format_RGB32)
+        dst = dst.convertToFormat(QImage::Format_RGB32);
+    lvraster::copyRect(dst, to, asRgb32(src), from);
+}
+
 QRect rectOf(const TRect& r) {
     return lvraster::ltrb(r.Left, r.Top, r.Right, r.Bottom);
 }
@@ -185,7 +194,7 @@ int RunTransition(TTransition& Transition, const QImage& NewPicture, TImage& Ima
     } catch (...) {
         prepared = false;
     }
-    lvraster::copyRect(canvas, plan->area.topLeft(), asRgb32(NewPicture), plan->source);
+    paste(canvas, plan->area.topLeft(), NewPicture, plan->source);
     Image.update();
     FinalFrameBitmap() = canvas.copy();
 
@@ -201,7 +210,7 @@ int RunTransition(TTransition& Transition, const QImage& NewPicture, TImage& Ima
 
     // The zoom's last frame is not the new picture: keep it on screen.
     if (plan->type == ttZoom) {
-        lvraster::copyRect(canvas, QPoint(0, 0), FinalFrameBitmap(), FinalFrameBitmap().rect());
+        paste(canvas, QPoint(0, 0), FinalFrameBitmap(), FinalFrameBitmap().rect());
         Image.update();
     }
     return 0;
@@ -224,7 +233,7 @@ int RunTransition(TTransition& Transition, const QImage& NewPicture, const QImag
     // this is the end of the travel, at the frame's size.
     const QImage background = asRgb32(Target);
     QImage newFrame = background.copy();
-    lvraster::copyRect(newFrame, plan->area.topLeft(), asRgb32(NewPicture), plan->source);
+    paste(newFrame, plan->area.topLeft(), NewPicture, plan->source);
     FinalFrameBitmap() = newFrame;
 
     int frames = 0;
@@ -244,6 +253,5 @@ QImage& FinalFrameBitmap() {
 }
 
 void CopyFinalTransitionFrame(TTETransitionData& Data) {
-    lvraster::copyRect(FinalFrameBitmap(), QPoint(0, 0), Data.TargetCanvas(),
-                       QRect(0, 0, Data.Width, Data.Height));
+    paste(FinalFrameBitmap(), QPoint(0, 0), Data.TargetCanvas(), QRect(0, 0, Data.Width, Data.Height));
 }

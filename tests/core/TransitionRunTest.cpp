@@ -298,6 +298,29 @@ TEST(RunTransitionOffScreen, ASeedReproducesThePickTheDirectionAndTheFrames) {
     EXPECT_GE(firstColors.size(), 4u) << "directions and draws should vary with the seed";
 }
 
+TEST(RunTransitionOffScreen, MissingOrOddPicturesDoNotStopTheShow) {
+    const QImage target = solid(16, 12, kOld);
+    QImage argb = coded(16, 12).convertToFormat(QImage::Format_ARGB32);
+    struct Case {
+        QImage next;
+        QImage target;
+        int frames;
+        const char* what;
+    };
+    const Case cases[] = {
+        {argb, target, 1, "a picture with alpha"},
+        {QImage(), target, 1, "no new picture: the frame stays as it was"},
+        {coded(16, 12), QImage(), 0, "no frame to run over"},
+        {coded(8, 6), target, 1, "a smaller new picture"},
+    };
+    for (const Case& c : cases) {
+        TTransition t;
+        t.TransitionNumber = 55;
+        Frames frames;
+        EXPECT_EQ(runOffScreen(t, c.next, c.target, nullptr, frames), c.frames) << c.what;
+    }
+}
+
 // ---- Zoom spacers ----
 
 struct ZoomShow {
@@ -413,6 +436,13 @@ TEST(RunTransitionOnScreen, AnEmptyImageGetsACanvasOfItsSize) {
     t.TransitionNumber = 55;
     RunTransition(t, coded(20, 10), image, nullptr, {}, {});
     EXPECT_EQ(firstDifference(image.Picture(), coded(20, 10)), "");
+
+    TImage empty; // no size, no picture: nothing to draw on
+    empty.resize(0, 0);
+    EXPECT_EQ(RunTransition(t, coded(20, 10), empty, nullptr, {}, {}), 0);
+    EXPECT_EQ(RunTransition(t, QImage(), image, nullptr, {}, {}), 0);
+    EXPECT_EQ(firstDifference(image.Picture(), coded(20, 10)), "")
+        << "no new picture leaves the image as it was";
 }
 
 TEST(CopyFinalTransitionFrame, CopiesTheAreaOfTheTargetCanvasToTheTopLeft) {
