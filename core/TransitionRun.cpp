@@ -1,8 +1,8 @@
 #include "core/TransitionRun.h"
 
-#include "core/AsmTrunc.h"
 #include "core/ImageControl.h"
 #include "core/Random.h"
+#include "core/RenderSlide.h"
 #include "core/Slide.h"
 #include "core/SlideShow.h"
 #include "transitions/RasterKit.h"
@@ -36,26 +36,10 @@ QRect rectOf(const TRect& r) {
     return lvraster::ltrb(r.Left, r.Top, r.Right, r.Bottom);
 }
 
-// Where composition draws the slide's picture when it draws captions only: a blank of the placed
-// size (turned for a quarter rotation), centred on the bitmap when the slide is centred. Sets the
-// slide's Placement to that rectangle. The caption areas are left out of `region` here.
+// Draws the copy's captions onto scratch, ORs their areas into region and sets the copy's
+// Placement to where its picture lies (composition with captions only: nothing is loaded).
 void renderCaptionsOnly(TSlide& copy, QImage& scratch, QRegion& region) {
-    Q_UNUSED(region);
-    if (copy.FileName.isEmpty())
-        return;
-    const bool quarter = copy.Rotation == r90 || copy.Rotation == r270;
-    const int width = quarter ? copy.Placement.Height : copy.Placement.Width;
-    const int height = quarter ? copy.Placement.Width : copy.Placement.Height;
-    int left = copy.Placement.Left;
-    int top = copy.Placement.Top;
-    if (copy.Center) {
-        left = truncClamp32((scratch.width() - width) * 0.5L);
-        top = truncClamp32((scratch.height() - height) * 0.5L);
-    }
-    copy.Placement.Left = static_cast<std::int16_t>(left);
-    copy.Placement.Top = static_cast<std::int16_t>(top);
-    copy.Placement.Width = static_cast<std::int16_t>(width);
-    copy.Placement.Height = static_cast<std::int16_t>(height);
+    copy.RenderSlide(scratch, nullptr, rsDrawCaptions, &region);
 }
 
 // Everything a run needs once the effect is made (steps before the drawing).

@@ -6,6 +6,7 @@
 #include "core/ImageControl.h"
 #include "core/Random.h"
 #include "core/Slide.h"
+#include "core/SlideCaption.h"
 #include "core/SlideList.h"
 #include "core/SlideShow.h"
 #include "core/StyleSheet.h"
@@ -397,6 +398,25 @@ TEST(ZoomSpacer, ZoomsIntoTheLastPictureWhereThePredecessorsPictureLies) {
     Frames frames;
     EXPECT_GE(runOffScreen(show.spacer->Transition, next, solid(40, 30, 0xFF000000u), show.spacer, frames),
               1);
+}
+
+TEST(ZoomSpacer, ThePredecessorsCaptionsAreLeftOutOfTheZoom) {
+    ZoomShow show(false);
+    auto caption = std::make_unique<TSlideCaption>();
+    caption->Lines = QStringList{QStringLiteral("Hi")};
+    caption->CaptionLeft = 2;
+    caption->CaptionTop = 3;
+    caption->OwnStyleFlags = SStyleSheetOptions{};
+    show.picture->Captions.push_back(std::move(caption));
+
+    const std::vector<TEffectSetting> settings =
+        ZoomSettings(show.spacer->Transition, solid(200, 150, kOld), *show.spacer);
+    ASSERT_EQ(settings.size(), 5u);
+    const QRegion excluded = settings[2].Value.value<QRegion>();
+    ASSERT_FALSE(excluded.isEmpty());
+    EXPECT_EQ(excluded.boundingRect().topLeft(), QPoint(2, 3)) << "the caption box starts at its position";
+    EXPECT_EQ(excluded, show.spacer->Transition.ZoomExclusionRegion);
+    EXPECT_EQ(show.picture->Captions.size(), 1u);
 }
 
 // ---- The on-screen run ----
