@@ -1,5 +1,6 @@
 #include "core/TransitionEffectMap.h"
 
+#include "core/ColorToRGB.h"
 #include "core/Random.h"
 #include "transitions/TransEffFlickerFree.h"
 #include "transitions/TransEffRegistry.h"
@@ -219,12 +220,11 @@ std::unique_ptr<TTransitionEffect> makeByClassName(const QString& className, con
     return CreateTransitionEffectByClassName(className);
 }
 
-// The solid colour of the middle look: clNone and the system colours (top bit set) stand for the
-// control's own colour.
+// The solid colour of the middle look. clNone stands for the control's own colour (the engine's
+// invalid colour); stored and system colours are resolved as everything else draws them.
 QColor solidColorOf(TColor color) {
-    if (color < 0 || color > 0xFFFFFF)
-        return QColor();
-    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+    constexpr TColor clNone = 0x1FFFFFFF;
+    return color == clNone ? QColor() : toQColor(color);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "FakePushTransition.h"
 
+#include "core/ColorToRGB.h"
 #include "core/Random.h"
 #include "core/TransitionEffectMap.h"
 #include "transitions/TransEffFlickerFree.h"
@@ -147,8 +148,8 @@ TEST(TransitionRecipe, SecondPassOptionsComeWithTwoPassesOnly) {
         {teOnePass, 0x336699, false, {}},
         {teTwoPasses, 0x336699, true, QColor(0x99, 0x66, 0x33)},
         {tePaletteDependent, 0x000000, true, QColor(0, 0, 0)},
-        {teTwoPasses, 0x1FFFFFFF, true, QColor()},                      // clNone
-        {teTwoPasses, static_cast<TColor>(0x8000000F), true, QColor()}, // a system colour
+        {teTwoPasses, 0x1FFFFFFF, true, QColor()},           // clNone
+        {teTwoPasses, clBtnFace, true, toQColor(clBtnFace)}, // resolved as drawn
     };
     for (const Case& c : cases) {
         TTransition d;

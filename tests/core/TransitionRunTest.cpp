@@ -329,8 +329,10 @@ struct ZoomShow {
     TSlide* picture = nullptr;
     TSlide* spacer = nullptr;
 
-    // A picture slide (unless `spacerFirst`), then a zoom spacer.
-    explicit ZoomShow(bool spacerFirst) {
+    // A picture slide (unless `spacerFirst`), then a zoom spacer, on a screen of `screen` (the size
+    // the slides' geometry is given in, so composition does not rescale it).
+    explicit ZoomShow(bool spacerFirst, QSize screen = QSize(40, 30)) {
+        show.CurrentSize = screen;
         if (!spacerFirst) {
             auto p = std::make_unique<TSlide>(&show);
             p->FileName = QStringLiteral("/pictures/first.jpg");
@@ -401,7 +403,7 @@ TEST(ZoomSpacer, ZoomsIntoTheLastPictureWhereThePredecessorsPictureLies) {
 }
 
 TEST(ZoomSpacer, ThePredecessorsCaptionsAreLeftOutOfTheZoom) {
-    ZoomShow show(false);
+    ZoomShow show(false, QSize(200, 150));
     auto caption = std::make_unique<TSlideCaption>();
     caption->Lines = QStringList{QStringLiteral("Hi")};
     caption->CaptionLeft = 2;
