@@ -13,8 +13,10 @@
 #include <memory>
 
 class TImageList;
+class TShowArchive;
 class TSlide;
 class TSlideList;
+struct TPlayerServices;
 
 // The show document that every program edits or plays: the slides in show order, the style
 // sheet, the screen size the show was designed for, the loop flag and the thumbnails.
@@ -58,7 +60,14 @@ public:
     // refused (a prohibited folder, with its message).
     bool EmptyTargetFolder(const QString& target);
 
-    // Saving and loading the show file, and playing the show, belong to their own units.
+    // Plays the show in the player window (core/SlidePrep.h) and returns the index of the slide
+    // on screen when the user stopped it, else StartIndex. NoLoop plays it once even when it
+    // loops; Windowed plays in a sizeable window instead of full screen; ScreenSaver plays it as
+    // a screen saver (looping, any input ends it, the saver's settings apply). Spare is not read.
+    // Archive: the player program's show archive, or null. Services: null for the real clock,
+    // settings, desktop and browser. Defined in SlideShowPlay.cpp.
+    int Play(int StartIndex, bool NoLoop, bool Windowed, bool ScreenSaver, int Spare, TShowArchive* Archive,
+             const TPlayerServices* Services = nullptr);
 
     // The show file (core/ShowFileLoad.cpp, core/ShowFileSave.cpp). LoadFromFile reads a show
     // file of any version into this show, all or nothing: on failure it tells the user in a

@@ -18,9 +18,6 @@ namespace lvsound {
 
 namespace {
 
-// The demuxers of the formats the program plays; nothing else is probed.
-constexpr const char* kFormats = "wav,mp3,ogg,asf";
-
 // A seek starts this far before its target and decodes up to it: MP3 frames borrow bits from
 // earlier frames, so the first frames after a jump come out silent.
 constexpr int kSeekPrerollMs = 500;
@@ -54,7 +51,7 @@ bool isMpegAudio(AVCodecID id) {
 
 class FfmpegSoundDecoder final : public SoundDecoder {
 public:
-    explicit FfmpegSoundDecoder(int outputRate) : outputRate_(outputRate) {}
+    FfmpegSoundDecoder(int outputRate, const char* formats) : outputRate_(outputRate), formats_(formats) {}
 
     bool open(const QString& path, QString& error);
 
@@ -77,6 +74,7 @@ private:
     void appendConverted(int frames);
 
     const int outputRate_;
+    const char* const formats_; // the demuxers that may read the file; nothing else is probed
     std::unique_ptr<AVFormatContext, FormatClose> format_;
     std::unique_ptr<AVCodecContext, CodecFree> codec_;
     std::unique_ptr<AVPacket, PacketFree> packet_{av_packet_alloc()};
@@ -111,7 +109,7 @@ bool FfmpegSoundDecoder::openInput(const QString& path, QString& error) {
     }
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    av_dict_set(&options, "format_whitelist", kFormats, 0);
+    av_dict_set(&options, "format_whitelist", formats_, 0);
     // "file:" keeps a colon in the name from being read as a protocol.
     const QByteArray url = "file:" + QFile::encodeName(path);
     const int r = avformat_open_input(&raw, url.constData(), nullptr, &options);
@@ -455,8 +453,9 @@ int FfmpegSoundDecoder::read(std::int16_t* out, int maxFrames) {
 
 } // namespace
 
-std::unique_ptr<SoundDecoder> openFfmpegSoundDecoder(const QString& path, int outputRate, QString& error) {
-    auto decoder = std::make_unique<FfmpegSoundDecoder>(outputRate);
+std::unique_ptr<SoundDecoder> openFfmpegSoundDecoder(const QString& path, int outputRate, QString& error,
+                                                     const char* formats) {
+    auto decoder = std::make_unique<FfmpegSoundDecoder>(outputRate, formats);
     if (!decoder->open(path, error))
         return nullptr;
     return decoder;

@@ -6,9 +6,14 @@
 // for ownership and threads).
 namespace lvsound {
 
-// Opens a sound file that FFmpeg reads. Only local files and the container formats the program
-// plays are accepted, so that a file dressed up as a sound (a play list, a concatenation script)
-// cannot make FFmpeg open other files or addresses.
-std::unique_ptr<SoundDecoder> openFfmpegSoundDecoder(const QString& path, int outputRate, QString& error);
+// The containers of sound files the program plays, and of video clips (their sound track).
+inline constexpr const char* kSoundFileFormats = "wav,mp3,ogg,asf";
+inline constexpr const char* kVideoClipFormats = "avi";
+
+// Opens a sound file that FFmpeg reads. Only local files and the container formats given are
+// accepted, so that a file dressed up as a sound (a play list, a concatenation script) cannot
+// make FFmpeg open other files or addresses.
+std::unique_ptr<SoundDecoder> openFfmpegSoundDecoder(const QString& path, int outputRate, QString& error,
+                                                     const char* formats = kSoundFileFormats);
 
 } // namespace lvsound

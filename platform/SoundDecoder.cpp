@@ -10,7 +10,8 @@
 
 namespace lvsound {
 
-std::unique_ptr<SoundDecoder> openSoundDecoder(const QString& path, int outputRate, QString& error) {
+std::unique_ptr<SoundDecoder> openSoundDecoder(const QString& path, int outputRate, QString& error,
+                                               SoundSource source) {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists()) {
         error = QObject::tr("The file does not exist.");
@@ -28,6 +29,10 @@ std::unique_ptr<SoundDecoder> openSoundDecoder(const QString& path, int outputRa
     if (file.size() == 0) {
         error = QObject::tr("The file is empty.");
         return nullptr;
+    }
+    if (source == SoundSource::VideoClip) {
+        file.close();
+        return openFfmpegSoundDecoder(path, outputRate, error, kVideoClipFormats);
     }
     // MIDI files are told by their content, whatever their name says.
     if (looksLikeMidiFile(file.peek(4))) {

@@ -29,11 +29,15 @@ public:
     virtual int read(std::int16_t* out, int maxFrames) = 0;
 };
 
+// What a file to play is: a sound file, or a video clip whose sound track the player plays.
+enum class SoundSource { SoundFile, VideoClip };
+
 // Opens path for playing at outputRate frames per second: MIDI files (recognised by content)
-// through the General MIDI synthesiser, everything else through FFmpeg (WAV, MP3, OGG, WMA).
-// Returns null and a sentence for the user in error when the file is missing, empty, damaged or
-// holds no sound.
-std::unique_ptr<SoundDecoder> openSoundDecoder(const QString& path, int outputRate, QString& error);
+// through the General MIDI synthesiser, everything else through FFmpeg (WAV, MP3, OGG, WMA); a
+// video clip's sound through FFmpeg's AVI reader only. Returns null and a sentence for the user
+// in error when the file is missing, empty, damaged or holds no sound.
+std::unique_ptr<SoundDecoder> openSoundDecoder(const QString& path, int outputRate, QString& error,
+                                               SoundSource source = SoundSource::SoundFile);
 
 // Conversions between milliseconds and frames. A time set in milliseconds reads back as the same
 // number of milliseconds: frames round up, milliseconds round down.

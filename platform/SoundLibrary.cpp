@@ -133,7 +133,7 @@ void SoundLibrary::setStreamBufferMs(int ms) {
     streamBufferMs_ = std::clamp(ms, 1, 60000);
 }
 
-int SoundLibrary::openStream(const QString& path, bool loop, QString* error) {
+int SoundLibrary::openStream(const QString& path, bool loop, QString* error, SoundSource source) {
     int rate = 0;
     int bufferMs = 0;
     {
@@ -145,7 +145,7 @@ int SoundLibrary::openStream(const QString& path, bool loop, QString* error) {
     std::unique_ptr<SoundStream> stream;
     if (rate == 0) {
         why = QObject::tr("The sound system is not started.");
-    } else if (std::unique_ptr<SoundDecoder> decoder = openSoundDecoder(path, rate, why)) {
+    } else if (std::unique_ptr<SoundDecoder> decoder = openSoundDecoder(path, rate, why, source)) {
         stream = std::make_unique<SoundStream>(std::move(decoder), rate, bufferMs, loop, mutex_, dataReady_);
     }
     if (stream) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SoundDecoder.h"
+
 #include <QString>
 
 #include <condition_variable>
@@ -72,7 +74,9 @@ public:
     // Opens a sound file as a stream (MIDI, WAV, MP3, OGG, WMA). Reads the file once to learn
     // its exact length, so it takes a moment for long files. Returns 0 on failure and, when
     // error is given, a sentence for the user.
-    int openStream(const QString& path, bool loop, QString* error = nullptr);
+    // With SoundSource::VideoClip the file is an AVI clip and its sound track is played.
+    int openStream(const QString& path, bool loop, QString* error = nullptr,
+                   SoundSource source = SoundSource::SoundFile);
     bool closeStream(int stream);
 
     // The stream's length in milliseconds; -1 for an invalid handle.

@@ -1,0 +1,92 @@
+// lvtool play: a show file played to its end through the player, with its statistics printed,
+// and the tool's answers to bad command lines.
+
+#include "PlayerFixtures.h"
+
+#include "core/ShowFile.h"
+#include "core/Slide.h"
+#include "core/SlideList.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun lvtool(const QStringList& args) {
+    QProcess tool;
+    tool.start(QStringLiteral(LUMENVALE_BIN_DIR "/lvtool"), QStringList{QStringLiteral("play")} + args);
+    ToolRun run;
+    if (!tool.waitForFinished(120000))
+        return run;
+    run.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -2;
+    run.out = QString::fromUtf8(tool.readAllStandardOutput());
+    run.err = QString::fromUtf8(tool.readAllStandardError());
+    return run;
+}
+
+// A show file of three 300 ms slides; slide 1 is excluded by its schedule.
+QString writeShow() {
+    auto show = playertest::makeShow(playertest::testFolder(),
+                                     {{sdTimeElapsed, 300}, {sdTimeElapsed, 300}, {sdTimeElapsed, 300}});
+    TSlide* excluded = show->Slides().Slide(1);
+    excluded->Schedule.EndMoment = excluded->Schedule.StartMoment + 1;
+    const QString file = playertest::testFolder() + QStringLiteral("/timed.sho");
+    EXPECT_TRUE(WriteShowFile(*show, file, false, TShowScreen::Current()).Ok());
+    return file;
+}
+
+} // namespace
+
+TEST(LvToolPlay, PlaysAShowToItsEndAndPrintsItsStatistics) {
+    const QString file = writeShow();
+    for (const QStringList& extra : {QStringList{}, QStringList{QStringLiteral("--window")}}) {
+        SCOPED_TRACE(extra.join(' ').toStdString());
+        const ToolRun run = lvtool(QStringList{file} + extra);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const QStringList fields = lines[i].split('\t');
+            ASSERT_EQ(fields.size(), 5) << lines[i].toStdString();
+            EXPECT_EQ(fields[0].toInt(), i);
+            const bool played = i != 1;
+            EXPECT_EQ(fields[1].toInt(), played ? 2 : 0);
+            EXPECT_EQ(fields[2], QStringLiteral("0"));
+            // What is left of 300 ms once the next slide is composed (real time here, so a slow
+            // machine may be late: only the upper bound is sure).
+            const int playTime = fields[3].toInt();
+            if (played) {
+                EXPECT_LE(playTime, 300);
+            } else {
+                EXPECT_EQ(playTime, 0);
+            }
+            EXPECT_EQ(fields[4].toInt(), played ? 1 : 0);
+        }
+    }
+}
+
+TEST(LvToolPlay, RefusesBadCommandLinesAndShowsThatDoNotLoad) {
+    EXPECT_EQ(lvtool({}).exitCode, 2);
+    EXPECT_EQ(lvtool({QStringLiteral("a.sho"), QStringLiteral("b.sho")}).exitCode, 2);
+    EXPECT_EQ(lvtool({QStringLiteral("--fast")}).exitCode, 2);
+
+    const ToolRun missing = lvtool({playertest::testFolder() + QStringLiteral("/none.sho")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.out.isEmpty());
+    const QString junk = playertest::testFolder() + QStringLiteral("/junk.sho");
+    QFile file(junk);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a show");
+    file.close();
+    const ToolRun damaged = lvtool({junk});
+    EXPECT_EQ(damaged.exitCode, 1);
+    EXPECT_FALSE(damaged.err.isEmpty());
+}

@@ -1,0 +1,61 @@
+// lvtool play: plays a show file through the player and prints the timing statistics.
+//
+//   lvtool play SHOW [--window]   loads SHOW, plays it once from its first slide (full screen,
+//                                 or in a window with --window) and, when it has ended, prints
+//                                 one line per slide, tab-separated: the slide's index (from 0),
+//                                 PlayState, PlayedLate (0 or 1), PlayTime (ms) and PlayCount.
+//
+// Exit 0 when the show was played; 1 when SHOW does not load (the reason on stderr); 2 for a
+// wrong command line. Without a sound device set, sound goes to SDL's null device.
+
+#include "LvTool.h"
+
+#include "core/MessageService.h"
+#include "core/ShowFile.h"
+#include "core/Slide.h"
+#include "core/SlideList.h"
+#include "core/SlideShow.h"
+#include "core/TransitionUnit.h"
+
+namespace {
+
+// Boxes become lines on stderr: a tool never waits for a click.
+class TStderrMessages : public TMessageService {
+public:
+    TModalResult Show(const TMessageRequest& request) override {
+        lvErr() << request.Text << "\n";
+        return request.IsQuestion() ? mrCancel : mrOk;
+    }
+};
+
+int playCommand(const QStringList& args) {
+    QStringList rest = args;
+    const bool windowed = rest.removeAll(QStringLiteral("--window")) > 0;
+    if (rest.size() != 1 || rest[0].startsWith(QLatin1String("--"))) {
+        lvErr() << "usage: lvtool play SHOW [--window]\n";
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
+        qputenv("SDL_AUDIODRIVER", "dummy");
+    TStderrMessages messages;
+    const TMessageServiceScope scope(messages);
+    InitializeTransitionUnit();
+
+    TSlideShow show;
+    const TShowFileResult result = ReadShowFile(show, rest[0], TShowScreen::Current());
+    if (!result.Ok()) {
+        lvErr() << result.Text << "\n";
+        return 1;
+    }
+    show.Play(0, true, windowed, false, 0, nullptr);
+    for (int i = 0; i < show.Slides().Count(); ++i) {
+        const TSlide* slide = show.Slides().Slide(i);
+        lvOut() << i << '\t' << slide->PlayState << '\t' << (slide->PlayedLate ? 1 : 0) << '\t'
+                << slide->PlayTime << '\t' << slide->PlayCount << '\n';
+    }
+    return 0;
+}
+
+const LvToolCommand playCommandEntry("play", "play SHOW [--window]", playCommand);
+
+} // namespace
