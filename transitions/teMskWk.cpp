@@ -1,0 +1,271 @@
+#include "transitions/teMskWk.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace lvmask {
+
+namespace {
+
+int floorTo(int value, int unit) {
+    return value >= 0 ? value / unit * unit : -((-value + unit - 1) / unit) * unit;
+}
+
+int ceilTo(int value, int unit) {
+    return -floorTo(-value, unit);
+}
+
+std::uint32_t* pixelRow(QImage& image, int y) {
+    return reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+}
+
+const std::uint32_t* pixelRow(const QImage& image, int y) {
+    return reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+}
+
+std::uint64_t load64(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+constexpr std::uint64_t kAllKept = ~std::uint64_t{0};
+
+} // namespace
+
+std::vector<QRect> changedParts(const QRect& outer, const QRect& excluded, int unit) {
+    std::vector<QRect> parts;
+    if (outer.isEmpty())
+        return parts;
+    const int left = floorTo(outer.x(), unit);
+    const int right = ceilTo(outer.x() + outer.width(), unit);
+    const int top = outer.y();
+    const int bottom = outer.y() + outer.height();
+    const QRect ex = excluded.intersected(outer);
+    const int exLeft = ceilTo(ex.x(), unit);
+    const int exRight = floorTo(ex.x() + ex.width(), unit);
+    if (ex.isEmpty() || exRight <= exLeft) {
+        parts.push_back(lvraster::ltrb(left, top, right, bottom));
+        return parts;
+    }
+    const int exTop = ex.y();
+    const int exBottom = ex.y() + ex.height();
+    const QRect candidates[] = {
+        lvraster::ltrb(left, top, right, exTop), lvraster::ltrb(left, exBottom, right, bottom),
+        lvraster::ltrb(left, exTop, exLeft, exBottom), lvraster::ltrb(exRight, exTop, right, exBottom)};
+    for (const QRect& r : candidates)
+        if (!r.isEmpty())
+            parts.push_back(r);
+    return parts;
+}
+
+QRegion widenedUnion(const std::vector<QRect>& rects, int unit) {
+    QRegion region;
+    for (const QRect& r : rects) {
+        if (r.isEmpty())
+            continue;
+        const int left = floorTo(r.x(), unit);
+        const int right = ceilTo(r.x() + r.width(), unit);
+        region += lvraster::ltrb(left, r.y(), right, r.y() + r.height());
+    }
+    return region;
+}
+
+void maskedCopy(QImage& work, const QImage& destination, const lvraster::BitMask& mask, const QRect& rect) {
+    const QRect r = rect.intersected(work.rect()).intersected(destination.rect()).intersected(mask.rect());
+    if (r.isEmpty())
+        return;
+    const int x0 = r.x(), x1 = r.x() + r.width();
+    for (int y = r.y(); y < r.y() + r.height(); ++y) {
+        const std::uint8_t* bits = mask.row(y);
+        std::uint32_t* w = pixelRow(work, y);
+        const std::uint32_t* d = pixelRow(destination, y);
+        int x = x0;
+        while (x < x1) {
+            const int byteEnd = std::min(x1, (x & ~7) + 8);
+            const std::uint8_t byte = bits[x >> 3];
+            if (byte == 0xFF) {
+                x = byteEnd;
+                continue;
+            }
+            if (byte == 0x00 && (x & 7) == 0 && byteEnd - x == 8) {
+                std::memcpy(w + x, d + x, 8 * sizeof(std::uint32_t));
+                x = byteEnd;
+                continue;
+            }
+            for (; x < byteEnd; ++x)
+                if ((byte & (0x80 >> (x & 7))) == 0)
+                    w[x] = d[x];
+        }
+    }
+}
+
+void mergePreviousMask(lvraster::BitMask& mask, lvraster::BitMask& previous, const QRect& rect) {
+    const QRect r = rect.intersected(mask.rect()).intersected(previous.rect());
+    if (r.isEmpty())
+        return;
+    // Bitwise, so whole bytes stand for whole 32-bit words; the rectangle is widened to words.
+    const int firstByte = floorTo(r.x(), 32) / 8;
+    const int lastByte = std::min(mask.stride(), ceilTo(r.x() + r.width(), 32) / 8);
+    for (int y = r.y(); y < r.y() + r.height(); ++y) {
+        std::uint8_t* m = mask.row(y);
+        std::uint8_t* p = previous.row(y);
+        for (int i = firstByte; i < lastByte; ++i) {
+            const std::uint8_t old = p[i];
+            p[i] = static_cast<std::uint8_t>(m[i] & old);
+            m[i] = static_cast<std::uint8_t>(m[i] | ~old);
+        }
+    }
+}
+
+void smoothBlendReference(QImage& work, const QImage& source, const QImage& destination, const QImage& gray,
+                          const QRect& rect) {
+    const QRect r = rect.intersected(work.rect())
+                        .intersected(source.rect())
+                        .intersected(destination.rect())
+                        .intersected(gray.rect());
+    for (int y = r.y(); y < r.y() + r.height(); ++y) {
+        std::uint32_t* w = pixelRow(work, y);
+        const std::uint32_t* s = pixelRow(source, y);
+        const std::uint32_t* d = pixelRow(destination, y);
+        const std::uint8_t* g = gray.constScanLine(y);
+        for (int x = r.x(); x < r.x() + r.width(); ++x)
+            w[x] = smoothPixel(s[x], d[x], g[x]);
+    }
+}
+
+namespace {
+
+#if defined(__SSE2__)
+// Eight pixels: (d * (256 - w) + s * w) >> 8 in 16-bit lanes. Every product and their sum stay
+// below 65536 (at most 255 * 256), so the low 16 bits of the products are exact.
+inline void blend8(std::uint32_t* w, const std::uint32_t* s, const std::uint32_t* d, const std::uint8_t* g) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(256);
+    const __m128i m = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(g)), zero);
+    const __m128i weight = _mm_sub_epi16(m, _mm_cmpgt_epi16(m, zero)); // m + 1, or 0 for m = 0
+    const __m128i w01 = _mm_unpacklo_epi16(weight, weight);            // w0 w0 w1 w1 w2 w2 w3 w3
+    const __m128i w45 = _mm_unpackhi_epi16(weight, weight);            // w4 w4 ... w7 w7
+    const __m128i weights[4] = {_mm_unpacklo_epi32(w01, w01), _mm_unpackhi_epi32(w01, w01),
+                                _mm_unpacklo_epi32(w45, w45), _mm_unpackhi_epi32(w45, w45)};
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (int half = 0; half < 2; ++half) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * half));
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * half));
+        __m128i out[2];
+        for (int k = 0; k < 2; ++k) {
+            const __m128i sw = k == 0 ? _mm_unpacklo_epi8(sv, zero) : _mm_unpackhi_epi8(sv, zero);
+            const __m128i dw = k == 0 ? _mm_unpacklo_epi8(dv, zero) : _mm_unpackhi_epi8(dv, zero);
+            const __m128i wk = weights[2 * half + k];
+            const __m128i sum =
+                _mm_add_epi16(_mm_mullo_epi16(dw, _mm_sub_epi16(full, wk)), _mm_mullo_epi16(sw, wk));
+            out[k] = _mm_srli_epi16(sum, 8);
+        }
+        const __m128i packed = _mm_or_si128(_mm_packus_epi16(out[0], out[1]), alpha);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 4 * half), packed);
+    }
+}
+#else
+inline void blend8(std::uint32_t* w, const std::uint32_t* s, const std::uint32_t* d, const std::uint8_t* g) {
+    for (int i = 0; i < 8; ++i)
+        w[i] = smoothPixel(s[i], d[i], g[i]);
+}
+#endif
+
+} // namespace
+
+void smoothBlend(QImage& work, const QImage& source, const QImage& destination, const QImage& gray,
+                 const QRect& rect) {
+    const QRect r = rect.intersected(work.rect())
+                        .intersected(source.rect())
+                        .intersected(destination.rect())
+                        .intersected(gray.rect());
+    if (r.isEmpty())
+        return;
+    const int x0 = r.x(), x1 = r.x() + r.width();
+    for (int y = r.y(); y < r.y() + r.height(); ++y) {
+        std::uint32_t* w = pixelRow(work, y);
+        const std::uint32_t* s = pixelRow(source, y);
+        const std::uint32_t* d = pixelRow(destination, y);
+        const std::uint8_t* g = gray.constScanLine(y);
+        int x = x0;
+        for (; x + 8 <= x1; x += 8) {
+            const std::uint64_t levels = load64(g + x);
+            if (levels == kAllKept)
+                continue;
+            if (levels == 0) {
+                std::memcpy(w + x, d + x, 8 * sizeof(std::uint32_t));
+                continue;
+            }
+            blend8(w + x, s + x, d + x, g + x);
+        }
+        for (; x < x1; ++x)
+            w[x] = smoothPixel(s[x], d[x], g[x]);
+    }
+}
+
+void decayGray(QImage& gray, const QRect& rect, int decay) {
+    const QRect r = rect.intersected(gray.rect());
+    if (r.isEmpty() || decay <= 0)
+        return;
+    const auto amount = static_cast<std::uint8_t>(std::min(decay, 255));
+    for (int y = r.y(); y < r.y() + r.height(); ++y) {
+        std::uint8_t* g = gray.scanLine(y);
+        int x = r.x();
+        const int x1 = r.x() + r.width();
+        for (; x + 8 <= x1; x += 8) {
+            if (load64(g + x) == kAllKept)
+                continue;
+            for (int i = 0; i < 8; ++i)
+                if (g[x + i] != 255)
+                    g[x + i] = static_cast<std::uint8_t>(g[x + i] > amount ? g[x + i] - amount : 0);
+        }
+        for (; x < x1; ++x)
+            if (g[x] != 255)
+                g[x] = static_cast<std::uint8_t>(g[x] > amount ? g[x] - amount : 0);
+    }
+}
+
+void decayFromPrevious(QImage& current, const QImage& previous, const QRect& rect, int decay) {
+    const QRect r = rect.intersected(current.rect()).intersected(previous.rect());
+    if (r.isEmpty())
+        return;
+    const int amount = std::clamp(decay, 0, 255);
+    for (int y = r.y(); y < r.y() + r.height(); ++y) {
+        std::uint8_t* c = current.scanLine(y);
+        const std::uint8_t* p = previous.constScanLine(y);
+        int x = r.x();
+        const int x1 = r.x() + r.width();
+        for (; x + 8 <= x1; x += 8) {
+            if (load64(p + x) == kAllKept)
+                continue;
+            for (int i = 0; i < 8; ++i)
+                if (p[x + i] != 255)
+                    c[x + i] = static_cast<std::uint8_t>(std::max(p[x + i] - amount, 0));
+        }
+        for (; x < x1; ++x)
+            if (p[x] != 255)
+                c[x] = static_cast<std::uint8_t>(std::max(p[x] - amount, 0));
+    }
+}
+
+void rangeCopy(QImage& work, const QImage& destination, const QImage& gray, int low, int high,
+               const QRect& rect) {
+    const QRect r = rect.intersected(work.rect()).intersected(destination.rect()).intersected(gray.rect());
+    if (r.isEmpty() || low > high)
+        return;
+    for (int y = r.y(); y < r.y() + r.height(); ++y) {
+        std::uint32_t* w = pixelRow(work, y);
+        const std::uint32_t* d = pixelRow(destination, y);
+        const std::uint8_t* g = gray.constScanLine(y);
+        for (int x = r.x(); x < r.x() + r.width(); ++x)
+            if (g[x] >= low && g[x] <= high)
+                w[x] = d[x];
+    }
+}
+
+} // namespace lvmask
