@@ -84,9 +84,19 @@ PictureLoadStatus finish(PictureLoadStatus status, const QString& error, QString
     return status;
 }
 
-// Reads the rest of the stream, refusing more than a picture file may hold.
+// Reads the rest of the stream, refusing more than a picture file may hold. The stream is read
+// in pieces: one read of the limit's size would allocate the whole limit (512 MiB) for every
+// picture, which fails where memory is not overcommitted.
 bool readAll(QIODevice& stream, QByteArray& bytes, QString& error) {
-    bytes = stream.read(kMaxPictureFileBytes + 1);
+    constexpr qint64 kPieceBytes = qint64{1} << 20;
+    bytes.clear();
+    while (bytes.size() <= kMaxPictureFileBytes) {
+        const QByteArray piece =
+            stream.read(std::min<qint64>(kPieceBytes, kMaxPictureFileBytes + 1 - bytes.size()));
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
+    }
     if (bytes.size() > kMaxPictureFileBytes) {
         bytes.clear();
         error = QStringLiteral("The picture file is larger than %1 MiB").arg(kMaxPictureFileBytes >> 20);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -475,3 +477,46 @@ TEST_F(LoadPictureTest, LvtoolPictureThumbWritesTheSquare) {
 }
 
 } // namespace
+
+namespace {
+
+// A sequential stream over some bytes that notes the largest piece asked of it at once.
+class PieceCountingStream : public QIODevice {
+public:
+    explicit PieceCountingStream(QByteArray bytes) : bytes_(std::move(bytes)) { open(ReadOnly | Unbuffered); }
+    bool isSequential() const override { return true; }
+    qint64 largestRequest = 0;
+
+protected:
+    qint64 readData(char* data, qint64 maxlen) override {
+        largestRequest = std::max(largestRequest, maxlen);
+        const qint64 n = std::min<qint64>(maxlen, bytes_.size() - pos_);
+        std::memcpy(data, bytes_.constData() + pos_, static_cast<std::size_t>(n));
+        pos_ += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray bytes_;
+    qint64 pos_ = 0;
+};
+
+} // namespace
+
+// A picture read from a stream is read in pieces: one read of the size limit would allocate the
+// whole limit for every picture.
+TEST_F(LoadPictureTest, StreamsAreReadInPiecesNotWithABufferOfTheLimit) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    fixtures::positionCoded().save(&buffer, "PNG");
+    PieceCountingStream stream(png);
+    QImage picture;
+    QString error;
+    EXPECT_EQ(LoadPictureStream(stream, QStringLiteral("picture.png"), picture, error),
+              PictureLoadStatus::Loaded)
+        << error.toStdString();
+    EXPECT_EQ(picture.size(), QSize(24, 16));
+    EXPECT_LE(stream.largestRequest, qint64{1} << 20);
+}
