@@ -18,6 +18,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QPointer>
 #include <QRegion>
 #include <QSize>
 #include <QString>
@@ -169,7 +170,7 @@ private:
     // ---- Sound tracks (SlidePrepSound.cpp) ----
     enum TrackSet { TrackA = 1, TrackB = 2, BothTracks = 3 };
     bool ManageSound(TSlide& Slide, bool Paused, int Tracks);
-    bool StartTrack(QPointer<TSound>& Var, TSlide& Slide, TSlideSound& Setting);
+    bool StartTrack(QPointer<TSound>& Var, TSlide& Slide, TSlideSound& Setting, bool Paused);
     void StartSounds(int Index);
     void SoundEnded(TSound* Sound);
     void SoundSyncReached(TSound* Sender);

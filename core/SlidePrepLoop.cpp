@@ -139,6 +139,7 @@ void TSlidePrepForm::WMShowNextSlide() {
         return;
     }
     setState(TPlayerState::Changing);
+    cancelSyncWatches();
     if (screenSaverMode_ && S->Duration == sdEnterPressed) {
         S->Duration = sdTimeElapsed;
         S->Additional_Time = 5000;

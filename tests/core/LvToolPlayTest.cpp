@@ -2,6 +2,7 @@
 // and the tool's answers to bad command lines.
 
 #include "PlayerFixtures.h"
+#include "SoundFixtures.h"
 
 #include "core/ShowFile.h"
 #include "core/Slide.h"
@@ -89,4 +90,33 @@ TEST(LvToolPlay, RefusesBadCommandLinesAndShowsThatDoNotLoad) {
     const ToolRun damaged = lvtool({junk});
     EXPECT_EQ(damaged.exitCode, 1);
     EXPECT_FALSE(damaged.err.isEmpty());
+}
+
+TEST(LvToolPlay, PlaysAShowTimedBySoundToItsEnd) {
+    auto show = playertest::makeShow(playertest::testFolder(),
+                                     {{sdForeSoundEnded, 200}, {sdBackSoundSync, 400}, {sdTimeElapsed, 200}});
+    const QString shortTone =
+        lvtest::makeTone(playertest::testFolder(), QStringLiteral("short"), lvtest::toneFormats()[0], 500);
+    const QString longTone =
+        lvtest::makeTone(playertest::testFolder(), QStringLiteral("long"), lvtest::toneFormats()[0], 3000);
+    ASSERT_FALSE(shortTone.isEmpty());
+    ASSERT_FALSE(longTone.isEmpty());
+    TSlide& first = *show->Slides().Slide(0);
+    first.TrackA.Play_Sound = true;
+    first.TrackA.FileName = shortTone;
+    first.TrackB.Play_Sound = true;
+    first.TrackB.FileName = longTone;
+    const QString file = playertest::testFolder() + QStringLiteral("/sound.sho");
+    ASSERT_TRUE(WriteShowFile(*show, file, false, TShowScreen::Current()).Ok());
+
+    const ToolRun run = lvtool({file});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    for (const QString& line : lines) {
+        const QStringList fields = line.split('\t');
+        ASSERT_EQ(fields.size(), 5);
+        EXPECT_EQ(fields[1], QStringLiteral("2")) << line.toStdString();
+        EXPECT_EQ(fields[4], QStringLiteral("1")) << line.toStdString();
+    }
 }
