@@ -8,6 +8,7 @@
 #include "core/ImageLoadThread.h"
 #include "core/LMVL_Common.h"
 #include "core/Messages.h"
+#include "core/PlayerKeys.h"
 #include "core/Slide.h"
 #include "core/SlideList.h"
 #include "core/Sound.h"
@@ -102,6 +103,7 @@ TSlidePrepForm::TSlidePrepForm(int StartIndex, bool RepeatQueue, TShowArchive* A
     Animate1_ = std::make_unique<TClipPlayer>(clock_);
     Animate1_->OnNotify = [this] { Animate1Stop(); };
 
+    inhibitor_ = Services.Inhibitor;
     closeResult_ = 1;
     ResetPlayState();
     LastMouseX_ = -1;
@@ -123,6 +125,7 @@ TSlidePrepForm::~TSlidePrepForm() {
 void TSlidePrepForm::ResetPlayState() {
     ChangedRegion_ = QRegion();
     finished_ = false;
+    endReached_ = false;
     paused_ = false;
     preparedSlide_.reset();
     ImageThread_.reset();
@@ -226,7 +229,7 @@ void TSlidePrepForm::closeEvent(QCloseEvent* e) {
         return;
     }
     e->ignore();
-    userStop();
+    FormKeyDown(kKeyEscape);
 }
 
 // The queue moves on: the next show starts in the same window, or the window closes.

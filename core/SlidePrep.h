@@ -42,6 +42,7 @@ class TShowArchive;
 class TSlide;
 class TSlideSound;
 class TSound;
+class TTransitionEffect;
 
 // ---- Player settings (the screen saver's settings dialog writes them) ----
 
@@ -49,6 +50,9 @@ class TSound;
 extern bool Silent;
 // Hide the mouse cursor while a show plays.
 extern bool HideMouseCursor;
+
+// The screen-saver password has been accepted in this run.
+extern bool PasswordVerified;
 
 // Reads Silent and HideMouseCursor from the section "Settings" of the user's settings, both
 // True when not set.
@@ -155,7 +159,6 @@ private:
     void Animate1Stop();
     void postClose();
     void closeRequested();
-    void userStop();
     void FormClose();
 
     // ---- Pictures (SlidePrepSlides.cpp) ----
@@ -180,6 +183,7 @@ private:
 
     // ---- Input, pause and screen saver (SlidePrepInput.cpp) ----
     void FormKeyDown(int Key);
+    void stepBack();
     void SlideCanvasMouseDown(Qt::MouseButton button);
     void SlideCanvasMouseMove(QPoint position);
     void Back1Click();
@@ -190,7 +194,7 @@ private:
     void btnResumeClick();
     void btnAbortClick();
     void FormActivate();
-    void AbortQuery(bool& Abort);
+    void AbortQuery(TTransitionEffect& effect, bool& Abort);
     bool ScreenSaverPasswordOK();
     void ShowMouseCursor(bool Show);
     void enterPauseState();
@@ -251,7 +255,9 @@ private:
     QEventLoop* modalLoop_ = nullptr;
     QSize requestedClientSize_;
     bool cursorHidden_ = false;
-    bool helpAvailable_ = false;
+    QString helpPage_; // the player's help page; empty when the program has none
+    // Finished was set because the show reached its last slide (not by the user).
+    bool endReached_ = false;
     std::optional<int> modalResult_;
     std::unique_ptr<TScreenSaverInhibitor> ownInhibitor_;
     TScreenSaverInhibitor* inhibitor_ = nullptr;

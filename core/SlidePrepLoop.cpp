@@ -6,6 +6,7 @@
 #include "core/ClipPlayer.h"
 #include "core/ImageControl.h"
 #include "core/Messages.h"
+#include "core/PlayerKeys.h"
 #include "core/Slide.h"
 #include "core/SlideList.h"
 #include "core/SlideTiming.h"
@@ -161,8 +162,10 @@ void TSlidePrepForm::WMShowNextSlide() {
     SlideTimer_->SetInterval(SlideTimerInterval(RemainingMs_));
     SlideTimer_->SetEnabled(arm);
 
-    if (nextIndex_ >= slideCount() && !LoopShow)
+    if (nextIndex_ >= slideCount() && !LoopShow) {
         finished_ = true;
+        endReached_ = true;
+    }
     const bool clip = S->IsVideoClip();
     if (clip) {
         // The next slide is composed before the clip takes the machine's attention.
@@ -192,7 +195,8 @@ bool TSlidePrepForm::RunSlideTransition(TSlide& S) {
         const bool floatThrough = transition.TransitionType() == ttFloat && transition.Style() == 1;
         const QImage saved = floatThrough ? SlideCanvas_->Picture() : QImage();
         RunTransition(
-            transition, B, *SlideCanvas_, &S, [this](TTransitionEffect&, bool& abort) { AbortQuery(abort); },
+            transition, B, *SlideCanvas_, &S,
+            [this](TTransitionEffect& effect, bool& abort) { AbortQuery(effect, abort); },
             currentShow_->StyleSheet.RandomSet);
         if (floatThrough)
             SlideCanvas_->SetPicture(saved);
@@ -324,7 +328,7 @@ void TSlidePrepForm::closeRequested() {
     if (finished_)
         FormClose();
     else
-        userStop();
+        FormKeyDown(kKeyEscape);
 }
 
 // A video clip slide: its picture was drawn by the transition (the clip's first frame); now the

@@ -10,6 +10,10 @@
 #include "core/SlideList.h"
 #include "core/Sound.h"
 
+#include <QPushButton>
+
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -202,4 +206,47 @@ TEST(SlidePrepSound, AMissingTrackFileDoesNotStopTheOtherTrack) {
     EXPECT_EQ(run.atSlides[0].fore, nullptr);
     EXPECT_NE(run.atSlides[0].back, nullptr);
     EXPECT_EQ(run.atClose.back, nullptr);
+}
+
+// The viewer moves on from a slide waiting for a sync position: the watch of that slide must not
+// cut the next slide short when the track reaches the position later.
+TEST(SlidePrepSound, ASkippedSyncSlideDoesNotShortenTheNextOne) {
+    auto show =
+        makeShow(testFolder(), {{sdForeSoundSync, 3000}, {sdTimeElapsed, 5000}, {sdTimeElapsed, 1000}});
+    startTrack(show->Slides().Slide(0)->TrackA, 20000);
+    SoundRun run;
+    run.recorder.at(251, [] { QTest::keyClick(currentForm(), Qt::Key_Right); });
+    // The player's time stands still while the track passes 3000 ms in real time.
+    run.recorder.at(300, [&run] {
+        run.recorder.clock.Hold(true);
+        QTest::qWait(3500);
+        run.recorder.clock.Hold(false);
+    });
+    run.play(*show);
+    EXPECT_EQ(run.recorder.shown(), (Shown{{0, 250}, {1, 251}, {2, 5251}}));
+    ASSERT_EQ(run.atSlides.size(), 3u);
+    EXPECT_EQ(run.atSlides[1].fore, run.atSlides[0].fore);
+}
+
+// Pausing pauses both tracks; resuming lets them go on from where they stood.
+TEST(SlidePrepSound, APausedShowPausesItsTracks) {
+    auto show = makeShow(testFolder(), {{sdTimeElapsed, 1000}, {sdTimeElapsed, 1000}});
+    startTrack(show->Slides().Slide(0)->TrackA, 20000);
+    startTrack(show->Slides().Slide(0)->TrackB, 20000);
+    SoundRun run;
+    int foreBefore = -1, foreAfter = -1, backBefore = -1, backAfter = -1;
+    run.recorder.at(500, [] { QTest::keyClick(currentForm(), Qt::Key_Space); });
+    run.recorder.at(600, [&] {
+        foreBefore = ForeSound->GetPosition();
+        backBefore = BackSound->GetPosition();
+        QTest::qWait(400);
+        foreAfter = ForeSound->GetPosition();
+        backAfter = BackSound->GetPosition();
+        QTest::mouseClick(currentForm()->ResumeButton(), Qt::LeftButton);
+    });
+    run.play(*show);
+    EXPECT_EQ(foreAfter, foreBefore);
+    EXPECT_EQ(backAfter, backBefore);
+    ASSERT_EQ(run.atSlides.size(), 2u);
+    EXPECT_EQ(run.atSlides[1].fore, run.atSlides[0].fore);
 }

@@ -64,6 +64,12 @@ void FakePlayerClock::At(std::int64_t ms, std::function<void()> action) {
     requestAdvance();
 }
 
+void FakePlayerClock::Hold(bool held) {
+    held_ = held;
+    if (!held_)
+        requestAdvance();
+}
+
 void FakePlayerClock::schedule(Timer* timer) {
     timers_.insert(timer);
     requestAdvance();
@@ -89,7 +95,8 @@ bool FakePlayerClock::event(QEvent* e) {
         return true;
     }
     advancePending_ = false;
-    advance();
+    if (!held_)
+        advance();
     return true;
 }
 

@@ -37,6 +37,10 @@ public:
     // Moves the time forward without firing anything (as if the GUI thread had been busy).
     void Spend(std::int64_t ms) { now_ += ms; }
 
+    // While held the time stands still, whatever is due (a test waits for something real, a
+    // sound, with the player's time stopped). Releasing lets it move on.
+    void Hold(bool held);
+
     // Called every time the time moves, with the new time.
     std::function<void(std::int64_t nowMs)> OnAdvance;
 
@@ -57,4 +61,5 @@ private:
     std::multimap<std::int64_t, std::function<void()>> actions_;
     std::set<Timer*> timers_;
     bool advancePending_ = false;
+    bool held_ = false;
 };
