@@ -4,6 +4,7 @@
 #include "EffectBench.h"
 
 #include "transitions/teBlend.h"
+#include "transitions/teBlock.h"
 #include "transitions/teFuse.h"
 #include "transitions/teTimed.h"
 
@@ -33,6 +34,16 @@ std::unique_ptr<TTransitionEffect> fuse(int style) {
     return effect;
 }
 
+std::unique_ptr<TTransitionEffect> blocks(int style, int subStyle, int size, bool puzzle) {
+    auto effect = std::make_unique<TBlockTransition>();
+    effect->setStyle(style);
+    effect->setSubStyle(subStyle);
+    effect->setBlockWidth(size);
+    effect->setBlockHeight(size);
+    effect->setPuzzle(puzzle);
+    return effect;
+}
+
 const struct {
     const char* name;
     framebench::EffectFactory make;
@@ -42,6 +53,11 @@ const struct {
     {"Fuse/dither", [] { return fuse(1); }},     // 64 steps, every row of the tile in part
     {"Fuse/rows", [] { return fuse(2); }},       // 8 steps, whole rows of the tile
     {"Fuse/diagonals", [] { return fuse(10); }}, // 8 steps, one cell a row
+    // One block a frame: straight onto the canvas (and the work picture).
+    {"Block/rows", [] { return blocks(2, 1, 50, false); }},
+    {"Block/random 8 px", [] { return blocks(1, 1, 8, false); }},
+    // Jigsaw pieces are always composed in the work picture and flushed.
+    {"Block/jigsaw", [] { return blocks(2, 1, 50, true); }},
 };
 
 } // namespace

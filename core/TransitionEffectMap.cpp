@@ -4,6 +4,7 @@
 #include "core/Random.h"
 #include "transitions/TransEffFlickerFree.h"
 #include "transitions/TransEffRegistry.h"
+#include "transitions/teBlock.h"
 #include "transitions/teFuse.h"
 
 #include <QPoint>
@@ -184,6 +185,14 @@ const std::vector<PropertySetter>& propertySetters() {
         {nullptr, "Direction", setDirection},
         {nullptr, "Reversed", typed(&TTransitionEffect::setReversed)},
         {"TFuseTransition", "Style", typed(&TFuseTransition::setStyle)},
+        {"TBlockTransition", "BlockHeight", typed(&TBlockTransition::setBlockHeight)},
+        {"TBlockTransition", "BlockWidth", typed(&TBlockTransition::setBlockWidth)},
+        {"TBlockTransition", "Cols", typed(&TBlockTransition::setCols)},
+        {"TBlockTransition", "Dual", typed(&TBlockTransition::setDual)},
+        {"TBlockTransition", "Puzzle", typed(&TBlockTransition::setPuzzle)},
+        {"TBlockTransition", "Rows", typed(&TBlockTransition::setRows)},
+        {"TBlockTransition", "Style", typed(&TMaskedTransition::setStyle)},
+        {"TBlockTransition", "SubStyle", typed(&TMaskedTransition::setSubStyle)},
     };
     return setters;
 }

@@ -2,6 +2,7 @@
 
 #include "transitions/TransEffFlickerFree.h"
 #include "transitions/teBlend.h"
+#include "transitions/teBlock.h"
 #include "transitions/teFuse.h"
 
 #include <algorithm>
@@ -14,11 +15,15 @@ void RegisterTransEffClasses() {
     RegisterTransition<TFlickerFreeTransition>();
 }
 
+// One unit a line (clang-format would pack the list into columns).
+// clang-format off
 constexpr void (*kUnitInitializations[])() = {
     &RegisterTransEffClasses,
     &RegisterTeBlendClasses,
     &RegisterTeFuseClasses,
+    &RegisterTeBlockClasses,
 };
+// clang-format on
 
 std::vector<TTransitionClass>& classList() {
     static std::vector<TTransitionClass> list;
