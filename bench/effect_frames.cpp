@@ -5,6 +5,7 @@
 
 #include "transitions/teBlend.h"
 #include "transitions/teBlock.h"
+#include "transitions/teCircle.h"
 #include "transitions/teFuse.h"
 #include "transitions/teTimed.h"
 
@@ -44,6 +45,14 @@ std::unique_ptr<TTransitionEffect> blocks(int style, int subStyle, int size, boo
     return effect;
 }
 
+std::unique_ptr<TTransitionEffect> circle(int style, int subStyle, int smoothing) {
+    auto effect = std::make_unique<TCircleTransition>();
+    effect->setStyle(style);
+    effect->setSubStyle(subStyle);
+    effect->setSmoothingLevel(smoothing);
+    return effect;
+}
+
 const struct {
     const char* name;
     framebench::EffectFactory make;
@@ -58,6 +67,13 @@ const struct {
     {"Block/random 8 px", [] { return blocks(1, 1, 8, false); }},
     // Jigsaw pieces are always composed in the work picture and flushed.
     {"Block/jigsaw", [] { return blocks(2, 1, 50, true); }},
+    // A ring a frame through the previous mask; smoothed through two grey masks (growing) or one
+    // inverted grey mask (shrinking).
+    {"Circle/out", [] { return circle(1, 1, 0); }},
+    {"Circle/in", [] { return circle(1, 2, 0); }},
+    {"Circle/out smoothed", [] { return circle(1, 1, 3); }},
+    {"Circle/in smoothed", [] { return circle(1, 2, 3); }},
+    {"Circle/from corner smoothed", [] { return circle(2, 1, 6); }},
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "transitions/TransEffFlickerFree.h"
 #include "transitions/TransEffRegistry.h"
 #include "transitions/teBlock.h"
+#include "transitions/teCircle.h"
 #include "transitions/teFuse.h"
 
 #include <QPoint>
@@ -193,6 +194,9 @@ const std::vector<PropertySetter>& propertySetters() {
         {"TBlockTransition", "Rows", typed(&TBlockTransition::setRows)},
         {"TBlockTransition", "Style", typed(&TMaskedTransition::setStyle)},
         {"TBlockTransition", "SubStyle", typed(&TMaskedTransition::setSubStyle)},
+        {"TCircleTransition", "SmoothingLevel", typed(&TMaskedTransition::setSmoothingLevel)},
+        {"TCircleTransition", "Style", typed(&TMaskedTransition::setStyle)},
+        {"TCircleTransition", "SubStyle", typed(&TMaskedTransition::setSubStyle)},
     };
     return setters;
 }

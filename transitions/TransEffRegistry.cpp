@@ -3,6 +3,7 @@
 #include "transitions/TransEffFlickerFree.h"
 #include "transitions/teBlend.h"
 #include "transitions/teBlock.h"
+#include "transitions/teCircle.h"
 #include "transitions/teFuse.h"
 
 #include <algorithm>
@@ -22,6 +23,7 @@ constexpr void (*kUnitInitializations[])() = {
     &RegisterTeBlendClasses,
     &RegisterTeFuseClasses,
     &RegisterTeBlockClasses,
+    &RegisterTeCircleClasses,
 };
 // clang-format on
 
