@@ -7,6 +7,7 @@
 #include "transitions/teBlock.h"
 #include "transitions/teCircle.h"
 #include "transitions/teFuse.h"
+#include "transitions/teRoll.h"
 #include "transitions/teTimed.h"
 
 #include <memory>
@@ -53,6 +54,13 @@ std::unique_ptr<TTransitionEffect> circle(int style, int subStyle, int smoothing
     return effect;
 }
 
+std::unique_ptr<TTransitionEffect> roll(bool unroll, bool use3D) {
+    auto effect = std::make_unique<TRollTransition>();
+    effect->setUnroll(unroll);
+    effect->setUse3D(use3D);
+    return effect;
+}
+
 const struct {
     const char* name;
     framebench::EffectFactory make;
@@ -74,6 +82,8 @@ const struct {
     {"Circle/out smoothed", [] { return circle(1, 1, 3); }},
     {"Circle/in smoothed", [] { return circle(1, 2, 3); }},
     {"Circle/from corner smoothed", [] { return circle(2, 1, 6); }},
+    {"Roll/unroll 3D", [] { return roll(true, true); }},
+    {"Roll/roll up flat", [] { return roll(false, false); }},
 };
 
 } // namespace

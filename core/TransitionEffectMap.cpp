@@ -7,6 +7,7 @@
 #include "transitions/teBlock.h"
 #include "transitions/teCircle.h"
 #include "transitions/teFuse.h"
+#include "transitions/teRoll.h"
 
 #include <QPoint>
 #include <QRect>
@@ -197,6 +198,9 @@ const std::vector<PropertySetter>& propertySetters() {
         {"TCircleTransition", "SmoothingLevel", typed(&TMaskedTransition::setSmoothingLevel)},
         {"TCircleTransition", "Style", typed(&TMaskedTransition::setStyle)},
         {"TCircleTransition", "SubStyle", typed(&TMaskedTransition::setSubStyle)},
+        {"TRollTransition", "Size", typed(&TRollTransition::setSize)},
+        {"TRollTransition", "Unroll", typed(&TRollTransition::setUnroll)},
+        {"TRollTransition", "Use3D", typed(&TRollTransition::setUse3D)},
     };
     return setters;
 }

@@ -5,6 +5,7 @@
 #include "transitions/teBlock.h"
 #include "transitions/teCircle.h"
 #include "transitions/teFuse.h"
+#include "transitions/teRoll.h"
 
 #include <algorithm>
 
@@ -24,6 +25,7 @@ constexpr void (*kUnitInitializations[])() = {
     &RegisterTeFuseClasses,
     &RegisterTeBlockClasses,
     &RegisterTeCircleClasses,
+    &RegisterTeRollClasses,
 };
 // clang-format on
 
