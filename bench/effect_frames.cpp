@@ -4,7 +4,10 @@
 #include "EffectBench.h"
 
 #include "transitions/teBlend.h"
+#include "transitions/teBlock.h"
+#include "transitions/teCircle.h"
 #include "transitions/teFuse.h"
+#include "transitions/teRoll.h"
 #include "transitions/teTimed.h"
 
 #include <memory>
@@ -33,6 +36,31 @@ std::unique_ptr<TTransitionEffect> fuse(int style) {
     return effect;
 }
 
+std::unique_ptr<TTransitionEffect> blocks(int style, int subStyle, int size, bool puzzle) {
+    auto effect = std::make_unique<TBlockTransition>();
+    effect->setStyle(style);
+    effect->setSubStyle(subStyle);
+    effect->setBlockWidth(size);
+    effect->setBlockHeight(size);
+    effect->setPuzzle(puzzle);
+    return effect;
+}
+
+std::unique_ptr<TTransitionEffect> circle(int style, int subStyle, int smoothing) {
+    auto effect = std::make_unique<TCircleTransition>();
+    effect->setStyle(style);
+    effect->setSubStyle(subStyle);
+    effect->setSmoothingLevel(smoothing);
+    return effect;
+}
+
+std::unique_ptr<TTransitionEffect> roll(bool unroll, bool use3D) {
+    auto effect = std::make_unique<TRollTransition>();
+    effect->setUnroll(unroll);
+    effect->setUse3D(use3D);
+    return effect;
+}
+
 const struct {
     const char* name;
     framebench::EffectFactory make;
@@ -42,6 +70,20 @@ const struct {
     {"Fuse/dither", [] { return fuse(1); }},     // 64 steps, every row of the tile in part
     {"Fuse/rows", [] { return fuse(2); }},       // 8 steps, whole rows of the tile
     {"Fuse/diagonals", [] { return fuse(10); }}, // 8 steps, one cell a row
+    // One block a frame: straight onto the canvas (and the work picture).
+    {"Block/rows", [] { return blocks(2, 1, 50, false); }},
+    {"Block/random 8 px", [] { return blocks(1, 1, 8, false); }},
+    // Jigsaw pieces are always composed in the work picture and flushed.
+    {"Block/jigsaw", [] { return blocks(2, 1, 50, true); }},
+    // A ring a frame through the previous mask; smoothed through two grey masks (growing) or one
+    // inverted grey mask (shrinking).
+    {"Circle/out", [] { return circle(1, 1, 0); }},
+    {"Circle/in", [] { return circle(1, 2, 0); }},
+    {"Circle/out smoothed", [] { return circle(1, 1, 3); }},
+    {"Circle/in smoothed", [] { return circle(1, 2, 3); }},
+    {"Circle/from corner smoothed", [] { return circle(2, 1, 6); }},
+    {"Roll/unroll 3D", [] { return roll(true, true); }},
+    {"Roll/roll up flat", [] { return roll(false, false); }},
 };
 
 } // namespace

@@ -4,7 +4,10 @@
 #include "core/Random.h"
 #include "transitions/TransEffFlickerFree.h"
 #include "transitions/TransEffRegistry.h"
+#include "transitions/teBlock.h"
+#include "transitions/teCircle.h"
 #include "transitions/teFuse.h"
+#include "transitions/teRoll.h"
 
 #include <QPoint>
 #include <QRect>
@@ -184,6 +187,20 @@ const std::vector<PropertySetter>& propertySetters() {
         {nullptr, "Direction", setDirection},
         {nullptr, "Reversed", typed(&TTransitionEffect::setReversed)},
         {"TFuseTransition", "Style", typed(&TFuseTransition::setStyle)},
+        {"TBlockTransition", "BlockHeight", typed(&TBlockTransition::setBlockHeight)},
+        {"TBlockTransition", "BlockWidth", typed(&TBlockTransition::setBlockWidth)},
+        {"TBlockTransition", "Cols", typed(&TBlockTransition::setCols)},
+        {"TBlockTransition", "Dual", typed(&TBlockTransition::setDual)},
+        {"TBlockTransition", "Puzzle", typed(&TBlockTransition::setPuzzle)},
+        {"TBlockTransition", "Rows", typed(&TBlockTransition::setRows)},
+        {"TBlockTransition", "Style", typed(&TMaskedTransition::setStyle)},
+        {"TBlockTransition", "SubStyle", typed(&TMaskedTransition::setSubStyle)},
+        {"TCircleTransition", "SmoothingLevel", typed(&TMaskedTransition::setSmoothingLevel)},
+        {"TCircleTransition", "Style", typed(&TMaskedTransition::setStyle)},
+        {"TCircleTransition", "SubStyle", typed(&TMaskedTransition::setSubStyle)},
+        {"TRollTransition", "Size", typed(&TRollTransition::setSize)},
+        {"TRollTransition", "Unroll", typed(&TRollTransition::setUnroll)},
+        {"TRollTransition", "Use3D", typed(&TRollTransition::setUse3D)},
     };
     return setters;
 }

@@ -2,7 +2,10 @@
 
 #include "transitions/TransEffFlickerFree.h"
 #include "transitions/teBlend.h"
+#include "transitions/teBlock.h"
+#include "transitions/teCircle.h"
 #include "transitions/teFuse.h"
+#include "transitions/teRoll.h"
 
 #include <algorithm>
 
@@ -14,11 +17,17 @@ void RegisterTransEffClasses() {
     RegisterTransition<TFlickerFreeTransition>();
 }
 
+// One unit a line (clang-format would pack the list into columns).
+// clang-format off
 constexpr void (*kUnitInitializations[])() = {
     &RegisterTransEffClasses,
     &RegisterTeBlendClasses,
     &RegisterTeFuseClasses,
+    &RegisterTeBlockClasses,
+    &RegisterTeCircleClasses,
+    &RegisterTeRollClasses,
 };
+// clang-format on
 
 std::vector<TTransitionClass>& classList() {
     static std::vector<TTransitionClass> list;
