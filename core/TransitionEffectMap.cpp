@@ -4,7 +4,9 @@
 #include "core/Random.h"
 #include "transitions/TransEffFlickerFree.h"
 #include "transitions/TransEffRegistry.h"
+#include "transitions/teDiagon.h"
 #include "transitions/teFuse.h"
+#include "transitions/teIntrlc.h"
 
 #include <QPoint>
 #include <QRect>
@@ -184,6 +186,12 @@ const std::vector<PropertySetter>& propertySetters() {
         {nullptr, "Direction", setDirection},
         {nullptr, "Reversed", typed(&TTransitionEffect::setReversed)},
         {"TFuseTransition", "Style", typed(&TFuseTransition::setStyle)},
+        {"TDiagonalTransition", "SmoothingLevel", typed(&TMaskedTransition::setSmoothingLevel)},
+        {"TDiagonalTransition", "Style", typed(&TMaskedTransition::setStyle)},
+        {"TDiagonalTransition", "SubStyle", typed(&TMaskedTransition::setSubStyle)},
+        {"TInterlacedTransition", "SmoothingLevel", typed(&TMaskedTransition::setSmoothingLevel)},
+        {"TInterlacedTransition", "Style", typed(&TMaskedTransition::setStyle)},
+        {"TInterlacedTransition", "SubStyle", typed(&TMaskedTransition::setSubStyle)},
     };
     return setters;
 }

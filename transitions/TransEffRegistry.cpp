@@ -2,7 +2,9 @@
 
 #include "transitions/TransEffFlickerFree.h"
 #include "transitions/teBlend.h"
+#include "transitions/teDiagon.h"
 #include "transitions/teFuse.h"
+#include "transitions/teIntrlc.h"
 
 #include <algorithm>
 
@@ -14,11 +16,16 @@ void RegisterTransEffClasses() {
     RegisterTransition<TFlickerFreeTransition>();
 }
 
+// One unit a line (clang-format would pack the list into columns).
+// clang-format off
 constexpr void (*kUnitInitializations[])() = {
     &RegisterTransEffClasses,
     &RegisterTeBlendClasses,
     &RegisterTeFuseClasses,
+    &RegisterTeDiagonClasses,
+    &RegisterTeIntrlcClasses,
 };
+// clang-format on
 
 std::vector<TTransitionClass>& classList() {
     static std::vector<TTransitionClass> list;
