@@ -2,9 +2,11 @@
 
 #include "transitions/TransEffFlickerFree.h"
 #include "transitions/teBlend.h"
+#include "transitions/teBmpMsk.h"
 #include "transitions/teDiagon.h"
 #include "transitions/teFuse.h"
 #include "transitions/teIntrlc.h"
+#include "transitions/teWFall.h"
 
 #include <algorithm>
 
@@ -24,6 +26,8 @@ constexpr void (*kUnitInitializations[])() = {
     &RegisterTeFuseClasses,
     &RegisterTeDiagonClasses,
     &RegisterTeIntrlcClasses,
+    &RegisterTeWFallClasses,
+    &RegisterTeBmpMskClasses,
 };
 // clang-format on
 
