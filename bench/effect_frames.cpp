@@ -4,8 +4,12 @@
 #include "EffectBench.h"
 
 #include "transitions/teBlend.h"
+#include "transitions/teBmpMsk.h"
+#include "transitions/teDiagon.h"
 #include "transitions/teFuse.h"
+#include "transitions/teIntrlc.h"
 #include "transitions/teTimed.h"
+#include "transitions/teWFall.h"
 
 #include <memory>
 
@@ -33,6 +37,26 @@ std::unique_ptr<TTransitionEffect> fuse(int style) {
     return effect;
 }
 
+template <class Effect> std::unique_ptr<TTransitionEffect> masked(int style, int subStyle, int smoothing) {
+    auto effect = std::make_unique<Effect>();
+    effect->setStyle(style);
+    effect->setSubStyle(subStyle);
+    effect->setSmoothingLevel(smoothing);
+    return effect;
+}
+
+std::unique_ptr<TTransitionEffect> bitmapMask(int smoothing) {
+    // A 256 x 256 mask of every grey level, stretched over the frame.
+    QImage mask(256, 256, QImage::Format_Grayscale8);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            mask.scanLine(y)[x] = static_cast<std::uint8_t>((x + y) / 2);
+    auto effect = std::make_unique<TBmpMaskTransition>();
+    effect->setMask(mask);
+    effect->setSmoothingLevel(smoothing);
+    return effect;
+}
+
 const struct {
     const char* name;
     framebench::EffectFactory make;
@@ -42,6 +66,18 @@ const struct {
     {"Fuse/dither", [] { return fuse(1); }},     // 64 steps, every row of the tile in part
     {"Fuse/rows", [] { return fuse(2); }},       // 8 steps, whole rows of the tile
     {"Fuse/diagonals", [] { return fuse(10); }}, // 8 steps, one cell a row
+    // One diagonal a step (2999 steps), copied through a chain of small rectangles.
+    {"Diagonal/1-1", [] { return masked<TDiagonalTransition>(1, 1, 0); }},
+    {"Diagonal/1-1 smoothed 3", [] { return masked<TDiagonalTransition>(1, 1, 3); }},
+    {"Diagonal/2-1", [] { return masked<TDiagonalTransition>(2, 1, 0); }},
+    // One row a step (1080 steps); the outlines (540 steps) flush their bounding frame.
+    {"Interlaced/1-1", [] { return masked<TInterlacedTransition>(1, 1, 0); }},
+    {"Interlaced/1-1 smoothed 3", [] { return masked<TInterlacedTransition>(1, 1, 3); }},
+    {"Interlaced/2-1", [] { return masked<TInterlacedTransition>(2, 1, 0); }},
+    {"Waterfall", [] { return std::make_unique<TWaterfallTransition>(); }},
+    // Every pixel compared (or blended) every frame: 256 steps (+ 31 smoothed).
+    {"BitmapMask", [] { return bitmapMask(0); }},
+    {"BitmapMask smoothed 3", [] { return bitmapMask(3); }},
 };
 
 } // namespace
