@@ -137,17 +137,18 @@ void TBmpMaskTransition::DrawFrame(TTETransitionData& Data, int Step, int StepDe
         return;
     if (fadeWidth_ == 0) {
         // White pixels turn at step 1, black ones at step 256.
-        lvmask::rangeCopy(*Data.Work, *Data.Destination, stretched_, 256 - Step, 255 - PreviousStep, area);
+        lvmask::bitmapMaskRangeCopy(*Data.Work, *Data.Destination, stretched_, 256 - Step, 255 - PreviousStep,
+                                    area);
     } else if (Data.Source) {
-        lvmask::bitmapMaskBlend(*Data.Work, *Data.Source, *Data.Destination, stretched_, Step, fadeWidth_,
-                                area);
+        lvmask::bitmapMaskBlend(*Data.Work, *Data.Source, *Data.Destination, stretched_, Step, PreviousStep,
+                                fadeWidth_, area);
     }
 }
 
 namespace lvmask {
 
 void bitmapMaskBlend(QImage& work, const QImage& source, const QImage& destination, const QImage& gray,
-                     int step, int fadeWidth, const QRect& rect) {
+                     int step, int previousStep, int fadeWidth, const QRect& rect) {
     const QRect r = rect.intersected(work.rect())
                         .intersected(source.rect())
                         .intersected(destination.rect())
@@ -159,6 +160,7 @@ void bitmapMaskBlend(QImage& work, const QImage& source, const QImage& destinati
         ++shift;
     const __m128i zero = _mm_setzero_si128();
     const __m128i offset = _mm_set1_epi16(static_cast<short>(step - 255));
+    const __m128i previousOffset = _mm_set1_epi16(static_cast<short>(std::max(previousStep, -255) - 255));
     const __m128i limit = _mm_set1_epi16(static_cast<short>(fadeWidth));
     const __m128i full = _mm_set1_epi16(256);
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
@@ -180,6 +182,11 @@ void bitmapMaskBlend(QImage& work, const QImage& source, const QImage& destinati
             const __m128i m =
                 _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(g + x)), zero);
             __m128i w = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(m, offset), zero), limit);
+            const __m128i before =
+                _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(m, previousOffset), zero), limit);
+            // Eight pixels whose weights the frame leaves as they were already show their blend.
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(w, before)) == 0xFFFF)
+                continue;
             w = _mm_sll_epi16(w, count);
             const __m128i wLo = _mm_unpacklo_epi16(w, w), wHi = _mm_unpackhi_epi16(w, w);
             const __m128i weights[4] = {_mm_unpacklo_epi32(wLo, wLo), _mm_unpackhi_epi32(wLo, wLo),
@@ -197,6 +204,38 @@ void bitmapMaskBlend(QImage& work, const QImage& source, const QImage& destinati
         }
         for (; x < end; ++x)
             out[x] = TBmpMaskTransition::BlendPixel(s[x], d[x], g[x], step, fadeWidth);
+    }
+}
+
+void bitmapMaskRangeCopy(QImage& work, const QImage& destination, const QImage& gray, int low, int high,
+                         const QRect& rect) {
+    const QRect r = rect.intersected(work.rect()).intersected(destination.rect()).intersected(gray.rect());
+    low = std::max(low, 0);
+    high = std::min(high, 255);
+    if (r.isEmpty() || low > high)
+        return;
+    // m lies in low .. high when m - low, wrapping around, is at most high - low.
+    const __m128i base = _mm_set1_epi8(static_cast<char>(low));
+    const __m128i span = _mm_set1_epi8(static_cast<char>(high - low));
+    for (int y = r.y(); y < r.y() + r.height(); ++y) {
+        auto* out = reinterpret_cast<std::uint32_t*>(work.scanLine(y));
+        const auto* d = reinterpret_cast<const std::uint32_t*>(destination.constScanLine(y));
+        const std::uint8_t* g = gray.constScanLine(y);
+        int x = r.x();
+        const int end = r.x() + r.width();
+        for (; x + 16 <= end; x += 16) {
+            const __m128i m = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(g + x)), base);
+            unsigned hits =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(m, span), span)));
+            while (hits != 0) {
+                const int i = __builtin_ctz(hits);
+                out[x + i] = d[x + i];
+                hits &= hits - 1;
+            }
+        }
+        for (; x < end; ++x)
+            if (g[x] >= low && g[x] <= high)
+                out[x] = d[x];
     }
 }
 

@@ -56,8 +56,14 @@ private:
 
 namespace lvmask {
 // work := BlendPixel(source, destination, m, step, fadeWidth) over `rect`, eight pixels at a time.
+// Work holds the blend of previousStep (the old picture for 0): groups of eight pixels whose
+// weights did not change since then are passed over.
 void bitmapMaskBlend(QImage& work, const QImage& source, const QImage& destination, const QImage& gray,
-                     int step, int fadeWidth, const QRect& rect);
+                     int step, int previousStep, int fadeWidth, const QRect& rect);
+// Every pixel of `rect` whose grey level lies in low .. high takes the pixel of `destination`;
+// sixteen levels are compared at a time.
+void bitmapMaskRangeCopy(QImage& work, const QImage& destination, const QImage& gray, int low, int high,
+                         const QRect& rect);
 } // namespace lvmask
 
 void RegisterTeBmpMskClasses();

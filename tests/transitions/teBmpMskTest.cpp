@@ -220,6 +220,31 @@ TEST(BmpMaskTransition, APaletteMaskIsReadThroughItsGreys) {
         100, 1u);
 }
 
+TEST(BmpMaskBlend, TheRangeCopyTakesExactlyTheLevelsInRange) {
+    const int W = 37, H = 2; // groups of sixteen and a tail
+    QImage gray(W, H, QImage::Format_Grayscale8), d(W, H, QImage::Format_RGB32);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            gray.scanLine(y)[x] = static_cast<std::uint8_t>((x * 53 + y * 101) % 256);
+            d.setPixel(x, y, qRgb(x, y, 255));
+        }
+    const struct {
+        int low, high;
+    } ranges[] = {{0, 0}, {255, 255}, {0, 255}, {10, 200}, {128, 128}, {200, 10}, {-5, 3}, {250, 300}};
+    for (const auto& range : ranges) {
+        QImage work(W, H, QImage::Format_RGB32);
+        work.fill(0xFF000000u);
+        lvmask::bitmapMaskRangeCopy(work, d, gray, range.low, range.high, QRect(0, 0, W, H));
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const int m = gray.constScanLine(y)[x];
+                const bool inside = m >= range.low && m <= range.high;
+                ASSERT_EQ(work.pixel(x, y), inside ? d.pixel(x, y) : 0xFF000000u)
+                    << range.low << " .. " << range.high << ", pixel " << x << ", " << y;
+            }
+    }
+}
+
 TEST(BmpMaskBlend, EightPixelsAtATimeMatchThePixelRule) {
     std::mt19937 random(7);
     const int W = 29, H = 3; // whole groups of eight and a tail
@@ -234,9 +259,16 @@ TEST(BmpMaskBlend, EightPixelsAtATimeMatchThePixelRule) {
     for (int level = 1; level <= 5; ++level) {
         const int L = TBmpMaskTransition::FadeWidth(level);
         for (int step = 1; step <= 255 + L; ++step) {
+            // Work holds the frame of a step before (the old picture before the first step).
+            const int previous = std::max(0, step - 1 - step % 5);
             QImage work(W, H, QImage::Format_RGB32);
-            work.fill(0);
-            lvmask::bitmapMaskBlend(work, s, d, gray, step, L, QRect(0, 0, W, H));
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    work.setPixel(x, y,
+                                  previous == 0 ? s.pixel(x, y)
+                                                : fadedPixel(s.pixel(x, y), d.pixel(x, y),
+                                                             gray.constScanLine(y)[x], previous, L));
+            lvmask::bitmapMaskBlend(work, s, d, gray, step, previous, L, QRect(0, 0, W, H));
             for (int y = 0; y < H; ++y)
                 for (int x = 0; x < W; ++x)
                     ASSERT_EQ(work.pixel(x, y),
