@@ -5,10 +5,14 @@
 
 #include "transitions/teBlend.h"
 #include "transitions/teBlock.h"
+#include "transitions/teBmpMsk.h"
 #include "transitions/teCircle.h"
+#include "transitions/teDiagon.h"
 #include "transitions/teFuse.h"
+#include "transitions/teIntrlc.h"
 #include "transitions/teRoll.h"
 #include "transitions/teTimed.h"
+#include "transitions/teWFall.h"
 
 #include <memory>
 
@@ -46,8 +50,8 @@ std::unique_ptr<TTransitionEffect> blocks(int style, int subStyle, int size, boo
     return effect;
 }
 
-std::unique_ptr<TTransitionEffect> circle(int style, int subStyle, int smoothing) {
-    auto effect = std::make_unique<TCircleTransition>();
+template <class Effect> std::unique_ptr<TTransitionEffect> masked(int style, int subStyle, int smoothing) {
+    auto effect = std::make_unique<Effect>();
     effect->setStyle(style);
     effect->setSubStyle(subStyle);
     effect->setSmoothingLevel(smoothing);
@@ -58,6 +62,18 @@ std::unique_ptr<TTransitionEffect> roll(bool unroll, bool use3D) {
     auto effect = std::make_unique<TRollTransition>();
     effect->setUnroll(unroll);
     effect->setUse3D(use3D);
+    return effect;
+}
+
+std::unique_ptr<TTransitionEffect> bitmapMask(int smoothing) {
+    // A 256 x 256 mask of every grey level, stretched over the frame.
+    QImage mask(256, 256, QImage::Format_Grayscale8);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            mask.scanLine(y)[x] = static_cast<std::uint8_t>((x + y) / 2);
+    auto effect = std::make_unique<TBmpMaskTransition>();
+    effect->setMask(mask);
+    effect->setSmoothingLevel(smoothing);
     return effect;
 }
 
@@ -77,13 +93,25 @@ const struct {
     {"Block/jigsaw", [] { return blocks(2, 1, 50, true); }},
     // A ring a frame through the previous mask; smoothed through two grey masks (growing) or one
     // inverted grey mask (shrinking).
-    {"Circle/out", [] { return circle(1, 1, 0); }},
-    {"Circle/in", [] { return circle(1, 2, 0); }},
-    {"Circle/out smoothed", [] { return circle(1, 1, 3); }},
-    {"Circle/in smoothed", [] { return circle(1, 2, 3); }},
-    {"Circle/from corner smoothed", [] { return circle(2, 1, 6); }},
+    {"Circle/out", [] { return masked<TCircleTransition>(1, 1, 0); }},
+    {"Circle/in", [] { return masked<TCircleTransition>(1, 2, 0); }},
+    {"Circle/out smoothed", [] { return masked<TCircleTransition>(1, 1, 3); }},
+    {"Circle/in smoothed", [] { return masked<TCircleTransition>(1, 2, 3); }},
+    {"Circle/from corner smoothed", [] { return masked<TCircleTransition>(2, 1, 6); }},
     {"Roll/unroll 3D", [] { return roll(true, true); }},
     {"Roll/roll up flat", [] { return roll(false, false); }},
+    // One diagonal a step (2999 steps), copied through a chain of small rectangles.
+    {"Diagonal/1-1", [] { return masked<TDiagonalTransition>(1, 1, 0); }},
+    {"Diagonal/1-1 smoothed 3", [] { return masked<TDiagonalTransition>(1, 1, 3); }},
+    {"Diagonal/2-1", [] { return masked<TDiagonalTransition>(2, 1, 0); }},
+    // One row a step (1080 steps); the outlines (540 steps) flush their bounding frame.
+    {"Interlaced/1-1", [] { return masked<TInterlacedTransition>(1, 1, 0); }},
+    {"Interlaced/1-1 smoothed 3", [] { return masked<TInterlacedTransition>(1, 1, 3); }},
+    {"Interlaced/2-1", [] { return masked<TInterlacedTransition>(2, 1, 0); }},
+    {"Waterfall", [] { return std::make_unique<TWaterfallTransition>(); }},
+    // Every pixel compared (or blended) every frame: 256 steps (+ 31 smoothed).
+    {"BitmapMask", [] { return bitmapMask(0); }},
+    {"BitmapMask smoothed 3", [] { return bitmapMask(3); }},
 };
 
 } // namespace

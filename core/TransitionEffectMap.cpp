@@ -6,7 +6,9 @@
 #include "transitions/TransEffRegistry.h"
 #include "transitions/teBlock.h"
 #include "transitions/teCircle.h"
+#include "transitions/teDiagon.h"
 #include "transitions/teFuse.h"
+#include "transitions/teIntrlc.h"
 #include "transitions/teRoll.h"
 
 #include <QPoint>
@@ -201,6 +203,12 @@ const std::vector<PropertySetter>& propertySetters() {
         {"TRollTransition", "Size", typed(&TRollTransition::setSize)},
         {"TRollTransition", "Unroll", typed(&TRollTransition::setUnroll)},
         {"TRollTransition", "Use3D", typed(&TRollTransition::setUse3D)},
+        {"TDiagonalTransition", "SmoothingLevel", typed(&TMaskedTransition::setSmoothingLevel)},
+        {"TDiagonalTransition", "Style", typed(&TMaskedTransition::setStyle)},
+        {"TDiagonalTransition", "SubStyle", typed(&TMaskedTransition::setSubStyle)},
+        {"TInterlacedTransition", "SmoothingLevel", typed(&TMaskedTransition::setSmoothingLevel)},
+        {"TInterlacedTransition", "Style", typed(&TMaskedTransition::setStyle)},
+        {"TInterlacedTransition", "SubStyle", typed(&TMaskedTransition::setSubStyle)},
     };
     return setters;
 }

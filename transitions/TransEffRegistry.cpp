@@ -3,9 +3,13 @@
 #include "transitions/TransEffFlickerFree.h"
 #include "transitions/teBlend.h"
 #include "transitions/teBlock.h"
+#include "transitions/teBmpMsk.h"
 #include "transitions/teCircle.h"
+#include "transitions/teDiagon.h"
 #include "transitions/teFuse.h"
+#include "transitions/teIntrlc.h"
 #include "transitions/teRoll.h"
+#include "transitions/teWFall.h"
 
 #include <algorithm>
 
@@ -26,6 +30,10 @@ constexpr void (*kUnitInitializations[])() = {
     &RegisterTeBlockClasses,
     &RegisterTeCircleClasses,
     &RegisterTeRollClasses,
+    &RegisterTeDiagonClasses,
+    &RegisterTeIntrlcClasses,
+    &RegisterTeWFallClasses,
+    &RegisterTeBmpMskClasses,
 };
 // clang-format on
 

@@ -1,0 +1,246 @@
+#include "transitions/teBmpMsk.h"
+
+#include "transitions/RasterKit.h"
+#include "transitions/TransEffRegistry.h"
+#include "transitions/teMskWk.h"
+#include "transitions/teRender.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+const QString kEightBits = QStringLiteral("Transition mask should have 8 bits per pixel");
+
+bool isEightBit(const QImage& image) {
+    return image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Indexed8;
+}
+
+// The mask's grey levels: a palette picture is read through the grey of its palette entries.
+QImage grayLevels(const QImage& mask) {
+    if (mask.format() == QImage::Format_Grayscale8)
+        return mask;
+    std::array<std::uint8_t, 256> gray{};
+    const QList<QRgb> palette = mask.colorTable();
+    for (int i = 0; i < 256; ++i)
+        gray[static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(i < palette.size() ? qGray(palette[i]) : 0);
+    QImage out(mask.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < mask.height(); ++y) {
+        const std::uint8_t* from = mask.constScanLine(y);
+        std::uint8_t* to = out.scanLine(y);
+        for (int x = 0; x < mask.width(); ++x)
+            to[x] = gray[from[x]];
+    }
+    return out;
+}
+
+int pixelWeight(int m, int step, int fadeWidth) {
+    return std::clamp(m + step - 255, 0, fadeWidth) * (256 / fadeWidth);
+}
+
+} // namespace
+
+TBmpMaskTransition::TBmpMaskTransition() = default;
+
+int TBmpMaskTransition::FadeWidth(int level) {
+    return level >= 1 && level <= 5 ? 8 << (level - 1) : 0;
+}
+
+std::uint32_t TBmpMaskTransition::BlendPixel(std::uint32_t source, std::uint32_t destination, int m, int Step,
+                                             int L) {
+    const int w = pixelWeight(m, Step, L);
+    std::uint32_t result = 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int s = static_cast<int>((source >> shift) & 0xFF);
+        const int d = static_cast<int>((destination >> shift) & 0xFF);
+        // s * 256 + (d - s) * w = s * (256 - w) + d * w is never negative: the shift floors.
+        result |= static_cast<std::uint32_t>((s * (256 - w) + d * w) >> 8) << shift;
+    }
+    return result;
+}
+
+int TBmpMaskTransition::AlignedWidth(int Width) const {
+    if (Width <= 0)
+        return Width;
+    const int unit = IsSmoothing() ? 8 : 4;
+    return ((Width - 1) / unit + 1) * unit;
+}
+
+void TBmpMaskTransition::setMask(const QImage& Value) {
+    if (Value.isNull() || Value.width() <= 0 || Value.height() <= 0) {
+        mask_ = QImage();
+        return;
+    }
+    if (!isEightBit(Value))
+        throw ETransitionEffectError(kEightBits);
+    mask_ = Value.copy();
+}
+
+void TBmpMaskTransition::setSmoothingLevel(int Value) {
+    if (Value < 0 || Value > 5)
+        return;
+    smoothingLevel_ = static_cast<std::uint16_t>(Value);
+}
+
+bool TBmpMaskTransition::IsSmoothing() const {
+    return HasMMX() && smoothingLevel_ != 0;
+}
+
+void TBmpMaskTransition::Assign(const TTransitionEffect& Source) {
+    TTimedTransitionEffect::Assign(Source);
+    if (const auto* other = dynamic_cast<const TBmpMaskTransition*>(&Source)) {
+        mask_ = other->mask_.copy();
+        smoothingLevel_ = other->smoothingLevel_;
+    }
+}
+
+void TBmpMaskTransition::SetupFrames(TTETransitionData& Data, int& TotalSteps) {
+    TTimedTransitionEffect::SetupFrames(Data, TotalSteps);
+    if (mask_.isNull())
+        throw ETransitionEffectError(QStringLiteral("Transition mask is empty"));
+    if (!isEightBit(mask_))
+        throw ETransitionEffectError(kEightBits);
+    const int W = Data.Width, H = Data.Height;
+    TotalSteps = 256;
+    fadeWidth_ = IsSmoothing() ? FadeWidth(smoothingLevel_) : 0;
+    if (fadeWidth_ > 0)
+        TotalSteps += fadeWidth_ - 1;
+    stretched_ = QImage(AlignedWidth(W), H, QImage::Format_Grayscale8);
+    if (stretched_.isNull())
+        throw ETransitionEffectError(
+            QStringLiteral("Not enough memory for a mask of %1 x %2 pixels").arg(W).arg(H));
+    stretched_.fill(0);
+    const QImage levels = grayLevels(mask_);
+    lvraster::stretchRect(stretched_, QRect(0, 0, W, H), levels, levels.rect());
+    if (IsReversed())
+        stretched_.invertPixels(); // 255 - m: black turns first
+    if (Data.Work && Data.Source && Data.Work != Data.Source)
+        lvraster::copyRect(*Data.Work, QPoint(0, 0), *Data.Source, QRect(0, 0, W, H));
+}
+
+void TBmpMaskTransition::CleanupFrames(TTETransitionData& Data) {
+    stretched_ = QImage();
+    fadeWidth_ = 0;
+    TTimedTransitionEffect::CleanupFrames(Data);
+}
+
+void TBmpMaskTransition::DrawFrame(TTETransitionData& Data, int Step, int StepDelta, int TotalSteps,
+                                   int PreviousStep) {
+    TTimedTransitionEffect::DrawFrame(Data, Step, StepDelta, TotalSteps, PreviousStep);
+    const QRect area(0, 0, Data.Width, Data.Height);
+    UpdateRect = area;
+    ExcludedRect = QRect();
+    if (!Data.Work || !Data.Destination)
+        return;
+    if (fadeWidth_ == 0) {
+        // White pixels turn at step 1, black ones at step 256.
+        lvmask::bitmapMaskRangeCopy(*Data.Work, *Data.Destination, stretched_, 256 - Step, 255 - PreviousStep,
+                                    area);
+    } else if (Data.Source) {
+        lvmask::bitmapMaskBlend(*Data.Work, *Data.Source, *Data.Destination, stretched_, Step, PreviousStep,
+                                fadeWidth_, area);
+    }
+}
+
+namespace lvmask {
+
+void bitmapMaskBlend(QImage& work, const QImage& source, const QImage& destination, const QImage& gray,
+                     int step, int previousStep, int fadeWidth, const QRect& rect) {
+    const QRect r = rect.intersected(work.rect())
+                        .intersected(source.rect())
+                        .intersected(destination.rect())
+                        .intersected(gray.rect());
+    if (r.isEmpty() || fadeWidth <= 0)
+        return;
+    int shift = 0;
+    while ((fadeWidth << shift) < 256)
+        ++shift;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i offset = _mm_set1_epi16(static_cast<short>(step - 255));
+    const __m128i previousOffset = _mm_set1_epi16(static_cast<short>(std::max(previousStep, -255) - 255));
+    const __m128i limit = _mm_set1_epi16(static_cast<short>(fadeWidth));
+    const __m128i full = _mm_set1_epi16(256);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    // Two pixels of 16-bit channels: s * (256 - w) + d * w, shifted down by 8 (no lane exceeds
+    // 255 * 256).
+    auto mix2 = [&](__m128i s, __m128i d, __m128i w) {
+        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(s, _mm_sub_epi16(full, w)), _mm_mullo_epi16(d, w));
+        return _mm_srli_epi16(sum, 8);
+    };
+    for (int y = r.y(); y < r.y() + r.height(); ++y) {
+        auto* out = reinterpret_cast<std::uint32_t*>(work.scanLine(y));
+        const auto* s = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y));
+        const auto* d = reinterpret_cast<const std::uint32_t*>(destination.constScanLine(y));
+        const std::uint8_t* g = gray.constScanLine(y);
+        int x = r.x();
+        const int end = r.x() + r.width();
+        for (; x + 8 <= end; x += 8) {
+            const __m128i m =
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(g + x)), zero);
+            __m128i w = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(m, offset), zero), limit);
+            const __m128i before =
+                _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(m, previousOffset), zero), limit);
+            // Eight pixels whose weights the frame leaves as they were already show their blend.
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(w, before)) == 0xFFFF)
+                continue;
+            w = _mm_sll_epi16(w, count);
+            const __m128i wLo = _mm_unpacklo_epi16(w, w), wHi = _mm_unpackhi_epi16(w, w);
+            const __m128i weights[4] = {_mm_unpacklo_epi32(wLo, wLo), _mm_unpackhi_epi32(wLo, wLo),
+                                        _mm_unpacklo_epi32(wHi, wHi), _mm_unpackhi_epi32(wHi, wHi)};
+            for (int half = 0; half < 2; ++half) {
+                const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x + 4 * half));
+                const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x + 4 * half));
+                const __m128i lo =
+                    mix2(_mm_unpacklo_epi8(sp, zero), _mm_unpacklo_epi8(dp, zero), weights[2 * half]);
+                const __m128i hi =
+                    mix2(_mm_unpackhi_epi8(sp, zero), _mm_unpackhi_epi8(dp, zero), weights[2 * half + 1]);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4 * half),
+                                 _mm_or_si128(_mm_packus_epi16(lo, hi), alpha));
+            }
+        }
+        for (; x < end; ++x)
+            out[x] = TBmpMaskTransition::BlendPixel(s[x], d[x], g[x], step, fadeWidth);
+    }
+}
+
+void bitmapMaskRangeCopy(QImage& work, const QImage& destination, const QImage& gray, int low, int high,
+                         const QRect& rect) {
+    const QRect r = rect.intersected(work.rect()).intersected(destination.rect()).intersected(gray.rect());
+    low = std::max(low, 0);
+    high = std::min(high, 255);
+    if (r.isEmpty() || low > high)
+        return;
+    // m lies in low .. high when m - low, wrapping around, is at most high - low.
+    const __m128i base = _mm_set1_epi8(static_cast<char>(low));
+    const __m128i span = _mm_set1_epi8(static_cast<char>(high - low));
+    for (int y = r.y(); y < r.y() + r.height(); ++y) {
+        auto* out = reinterpret_cast<std::uint32_t*>(work.scanLine(y));
+        const auto* d = reinterpret_cast<const std::uint32_t*>(destination.constScanLine(y));
+        const std::uint8_t* g = gray.constScanLine(y);
+        int x = r.x();
+        const int end = r.x() + r.width();
+        for (; x + 16 <= end; x += 16) {
+            const __m128i m = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(g + x)), base);
+            unsigned hits =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(m, span), span)));
+            while (hits != 0) {
+                const int i = __builtin_ctz(hits);
+                out[x + i] = d[x + i];
+                hits &= hits - 1;
+            }
+        }
+        for (; x < end; ++x)
+            if (g[x] >= low && g[x] <= high)
+                out[x] = d[x];
+    }
+}
+
+} // namespace lvmask
+
+void RegisterTeBmpMskClasses() {
+    RegisterTransition<TBmpMaskTransition>();
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "transitions/teTimed.h"
+
+#include <QImage>
+
+#include <cstdint>
+
+// The bitmap-mask effect: pixels turn in the order of the grey levels of a mask picture stretched
+// over the area, white first and black last (the other way round when reversed). With smoothing
+// each pixel fades in over a band of grey levels instead of turning at once.
+class TBmpMaskTransition : public TTimedTransitionEffect {
+public:
+    TBmpMaskTransition();
+
+    QString ClassName() const override { return QStringLiteral("TBmpMaskTransition"); }
+    QString Description() const override { return QStringLiteral("Bitmap mask"); }
+    QString EditorClassName() const override { return QStringLiteral("TBmpMaskTransitionEditor"); }
+    int AlignedWidth(int Width) const override;
+    bool AllowsControlRendering() const override { return false; }
+    bool NeedsWorkBitmap() const override { return true; }
+    // The smoothing blend reads the old picture on every frame.
+    bool WorkBitmapMayBeSource() const override { return !IsSmoothing(); }
+
+    // ---- Published ----
+    // An 8-bit picture (grey levels, or palette indices read through the palette's grey). Setting
+    // a picture of another depth raises ETransitionEffectError; an empty picture clears the mask.
+    const QImage& Mask() const { return mask_; }
+    void setMask(const QImage& Value);
+    // 0 (no smoothing) .. 5: pixels fade over 8, 16, 32, 64 or 128 grey levels. Other values are
+    // ignored.
+    int SmoothingLevel() const { return smoothingLevel_; }
+    void setSmoothingLevel(int Value);
+
+    bool IsSmoothing() const;
+    void Assign(const TTransitionEffect& Source) override;
+
+    // The fade width of a smoothing level (0 without smoothing).
+    static int FadeWidth(int level);
+    // One pixel of the smoothed frame at `Step`: with w = min(max(m + Step - 255, 0), L) * 256 / L,
+    // each of R, G and B becomes S + floor((D - S) * w / 256); the top byte is 0xFF.
+    static std::uint32_t BlendPixel(std::uint32_t source, std::uint32_t destination, int m, int Step, int L);
+
+protected:
+    void SetupFrames(TTETransitionData& Data, int& TotalSteps) override;
+    void CleanupFrames(TTETransitionData& Data) override;
+    void DrawFrame(TTETransitionData& Data, int Step, int StepDelta, int TotalSteps,
+                   int PreviousStep) override;
+
+private:
+    QImage mask_;
+    std::uint16_t smoothingLevel_ = 0;
+    int fadeWidth_ = 0; // L of the running pass; 0 without smoothing
+    QImage stretched_;  // the mask over the area, as grey levels (inverted when reversed)
+};
+
+namespace lvmask {
+// work := BlendPixel(source, destination, m, step, fadeWidth) over `rect`, eight pixels at a time.
+// Work holds the blend of previousStep (the old picture for 0): groups of eight pixels whose
+// weights did not change since then are passed over.
+void bitmapMaskBlend(QImage& work, const QImage& source, const QImage& destination, const QImage& gray,
+                     int step, int previousStep, int fadeWidth, const QRect& rect);
+// Every pixel of `rect` whose grey level lies in low .. high takes the pixel of `destination`;
+// sixteen levels are compared at a time.
+void bitmapMaskRangeCopy(QImage& work, const QImage& destination, const QImage& gray, int low, int high,
+                         const QRect& rect);
+} // namespace lvmask
+
+void RegisterTeBmpMskClasses();
