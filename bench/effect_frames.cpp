@@ -5,6 +5,8 @@
 
 #include "transitions/teBlend.h"
 #include "transitions/teFuse.h"
+#include "transitions/tePush.h"
+#include "transitions/teSlide.h"
 #include "transitions/teTimed.h"
 
 #include <memory>
@@ -33,15 +35,37 @@ std::unique_ptr<TTransitionEffect> fuse(int style) {
     return effect;
 }
 
+std::unique_ptr<TTransitionEffect> slide(TTEEffectDirection direction, bool elastic = false) {
+    auto effect = std::make_unique<TSlideTransition>();
+    effect->setDirection(direction);
+    effect->setElasticDst(elastic);
+    effect->setElasticSrc(elastic);
+    return effect;
+}
+
+std::unique_ptr<TTransitionEffect> push(TTEEffectDirection direction) {
+    auto effect = std::make_unique<TPushTransition>();
+    effect->setDirection(direction);
+    return effect;
+}
+
 const struct {
     const char* name;
     framebench::EffectFactory make;
 } kEffects[] = {
     {"EngineOnly", [] { return std::make_unique<TIdleTransition>(); }},
     {"Blend", [] { return std::make_unique<TBlendTransition>(); }},
-    {"Fuse/dither", [] { return fuse(1); }},     // 64 steps, every row of the tile in part
-    {"Fuse/rows", [] { return fuse(2); }},       // 8 steps, whole rows of the tile
-    {"Fuse/diagonals", [] { return fuse(10); }}, // 8 steps, one cell a row
+    {"Fuse/dither", [] { return fuse(1); }},                    // 64 steps, every row of the tile in part
+    {"Fuse/rows", [] { return fuse(2); }},                      // 8 steps, whole rows of the tile
+    {"Fuse/diagonals", [] { return fuse(10); }},                // 8 steps, one cell a row
+    {"Slide/down", [] { return slide(tedDown); }},              // the new part scrolls down
+    {"Slide/left", [] { return slide(tedLeft); }},              // scrolled sideways
+    {"Slide/downright", [] { return slide(tedDownRight); }},    // a corner
+    {"Slide/elastic", [] { return slide(tedDown, true); }},     // both pictures stretched
+    {"Slide/elasticleft", [] { return slide(tedLeft, true); }}, // stretched sideways
+    {"Slide/out", [] { return slide(tedOut); }},                // stretched from the centre
+    {"Push/down", [] { return push(tedDown); }},                // the whole frame scrolls
+    {"Push/left", [] { return push(tedLeft); }},
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "transitions/TransEffFlickerFree.h"
 #include "transitions/TransEffRegistry.h"
 #include "transitions/teFuse.h"
+#include "transitions/teSlide.h"
 
 #include <QPoint>
 #include <QRect>
@@ -168,6 +169,18 @@ template <class Effect, class Arg> Setter typed(void (Effect::*member)(Arg)) {
     };
 }
 
+// A setter that assigns a public field of Effect, when the effect is an Effect and the value
+// converts to the field's type.
+template <class Effect, class V> Setter field(V Effect::*member) {
+    return [member](TTransitionEffect& effect, const QVariant& value) {
+        auto* e = dynamic_cast<Effect*>(&effect);
+        if (!e || !value.canConvert<V>())
+            return false;
+        e->*member = value.value<V>();
+        return true;
+    };
+}
+
 bool setDirection(TTransitionEffect& effect, const QVariant& value) {
     bool ok = false;
     const int d = value.toInt(&ok);
@@ -184,6 +197,9 @@ const std::vector<PropertySetter>& propertySetters() {
         {nullptr, "Direction", setDirection},
         {nullptr, "Reversed", typed(&TTransitionEffect::setReversed)},
         {"TFuseTransition", "Style", typed(&TFuseTransition::setStyle)},
+        {"TSlideTransition", "ElasticSrc", typed(&TSlideTransition::setElasticSrc)},
+        {"TSlideTransition", "ElasticDst", typed(&TSlideTransition::setElasticDst)},
+        {"TSlideTransition", "SlideOut", typed(&TSlideTransition::setSlideOut)},
     };
     return setters;
 }

@@ -3,6 +3,8 @@
 #include "transitions/TransEffFlickerFree.h"
 #include "transitions/teBlend.h"
 #include "transitions/teFuse.h"
+#include "transitions/tePush.h"
+#include "transitions/teSlide.h"
 
 #include <algorithm>
 
@@ -14,11 +16,16 @@ void RegisterTransEffClasses() {
     RegisterTransition<TFlickerFreeTransition>();
 }
 
+// One unit a line (kept that way for merges).
+// clang-format off
 constexpr void (*kUnitInitializations[])() = {
     &RegisterTransEffClasses,
     &RegisterTeBlendClasses,
     &RegisterTeFuseClasses,
+    &RegisterTeSlideClasses,
+    &RegisterTePushClasses,
 };
+// clang-format on
 
 std::vector<TTransitionClass>& classList() {
     static std::vector<TTransitionClass> list;
