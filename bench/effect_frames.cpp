@@ -2,12 +2,14 @@
 // a memcpy of one frame (see EffectBench.h). An effect unit adds its rows to the table.
 
 #include "EffectBench.h"
+#include "FrameBench.h"
 
 #include "transitions/teBlend.h"
 #include "transitions/teFuse.h"
 #include "transitions/tePush.h"
 #include "transitions/teSlide.h"
 #include "transitions/teTimed.h"
+#include "transitions/teZoom.h"
 
 #include <memory>
 
@@ -49,6 +51,16 @@ std::unique_ptr<TTransitionEffect> push(TTEEffectDirection direction) {
     return effect;
 }
 
+// A zoom from the whole of a full-HD picture into its middle quarter, drawn over the whole area.
+std::unique_ptr<TTransitionEffect> zoom() {
+    auto effect = std::make_unique<TZoomTransition>();
+    effect->Picture = framebench::noiseFrame(3);
+    effect->ZoomWidth = framebench::kWidth / 2;
+    effect->ZoomOrigin = QPoint(framebench::kWidth / 4, framebench::kHeight / 4);
+    effect->ZoomRectangle = QRect(0, 0, framebench::kWidth, framebench::kHeight);
+    return effect;
+}
+
 const struct {
     const char* name;
     framebench::EffectFactory make;
@@ -66,6 +78,7 @@ const struct {
     {"Slide/out", [] { return slide(tedOut); }},                // stretched from the centre
     {"Push/down", [] { return push(tedDown); }},                // the whole frame scrolls
     {"Push/left", [] { return push(tedLeft); }},
+    {"Zoom", zoom}, // the whole area stretched from a shrinking part of the picture
 };
 
 } // namespace

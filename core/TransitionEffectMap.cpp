@@ -6,6 +6,7 @@
 #include "transitions/TransEffRegistry.h"
 #include "transitions/teFuse.h"
 #include "transitions/teSlide.h"
+#include "transitions/teZoom.h"
 
 #include <QPoint>
 #include <QRect>
@@ -200,6 +201,11 @@ const std::vector<PropertySetter>& propertySetters() {
         {"TSlideTransition", "ElasticSrc", typed(&TSlideTransition::setElasticSrc)},
         {"TSlideTransition", "ElasticDst", typed(&TSlideTransition::setElasticDst)},
         {"TSlideTransition", "SlideOut", typed(&TSlideTransition::setSlideOut)},
+        {"TZoomTransition", "ZoomWidth", field(&TZoomTransition::ZoomWidth)},
+        {"TZoomTransition", "ZoomOrigin", field(&TZoomTransition::ZoomOrigin)},
+        {"TZoomTransition", "ExcludedRegion", field(&TZoomTransition::ExcludedRegion)},
+        {"TZoomTransition", "Picture", field(&TZoomTransition::Picture)},
+        {"TZoomTransition", "ZoomRectangle", field(&TZoomTransition::ZoomRectangle)},
     };
     return setters;
 }

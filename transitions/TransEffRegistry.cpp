@@ -5,6 +5,7 @@
 #include "transitions/teFuse.h"
 #include "transitions/tePush.h"
 #include "transitions/teSlide.h"
+#include "transitions/teZoom.h"
 
 #include <algorithm>
 
@@ -24,6 +25,7 @@ constexpr void (*kUnitInitializations[])() = {
     &RegisterTeFuseClasses,
     &RegisterTeSlideClasses,
     &RegisterTePushClasses,
+    &RegisterTeZoomClasses,
 };
 // clang-format on
 
