@@ -5,7 +5,10 @@
 #include "FrameBench.h"
 
 #include "transitions/teBlend.h"
+#include "transitions/teDrip.h"
+#include "transitions/teFloat.h"
 #include "transitions/teFuse.h"
+#include "transitions/tePan.h"
 #include "transitions/tePush.h"
 #include "transitions/teSlide.h"
 #include "transitions/teTimed.h"
@@ -51,6 +54,20 @@ std::unique_ptr<TTransitionEffect> push(TTEEffectDirection direction) {
     return effect;
 }
 
+// A pan to the left across a picture twice the area's width.
+std::unique_ptr<TTransitionEffect> pan(int style) {
+    auto effect = std::make_unique<TPanTransition>(
+        framebench::noiseFrame(4).scaled(2 * framebench::kWidth, framebench::kHeight));
+    effect->setStyle(style);
+    return effect;
+}
+
+std::unique_ptr<TTransitionEffect> drip(TTEEffectDirection direction) {
+    auto effect = std::make_unique<TDripTransition>();
+    effect->setDirection(direction);
+    return effect;
+}
+
 // A zoom from the whole of a full-HD picture into its middle quarter, drawn over the whole area.
 std::unique_ptr<TTransitionEffect> zoom() {
     auto effect = std::make_unique<TZoomTransition>();
@@ -78,7 +95,12 @@ const struct {
     {"Slide/out", [] { return slide(tedOut); }},                // stretched from the centre
     {"Push/down", [] { return push(tedDown); }},                // the whole frame scrolls
     {"Push/left", [] { return push(tedLeft); }},
-    {"Zoom", zoom}, // the whole area stretched from a shrinking part of the picture
+    {"Zoom", zoom},                       // the whole area stretched from a shrinking part of the picture
+    {"Pan/slide", [] { return pan(0); }}, // a growing band of the picture
+    {"Pan/push", [] { return pan(1); }},  // the whole area from the composite
+    {"Drip/left", [] { return drip(tedLeft); }},                    // columns stretched across
+    {"Drip/down", [] { return drip(tedDown); }},                    // rows copied down
+    {"Float", [] { return std::make_unique<TFloatTransition>(); }}, // the whole area floating in
 };
 
 } // namespace

@@ -4,7 +4,9 @@
 #include "core/Random.h"
 #include "transitions/TransEffFlickerFree.h"
 #include "transitions/TransEffRegistry.h"
+#include "transitions/teFloat.h"
 #include "transitions/teFuse.h"
+#include "transitions/tePan.h"
 #include "transitions/teSlide.h"
 #include "transitions/teZoom.h"
 
@@ -201,6 +203,10 @@ const std::vector<PropertySetter>& propertySetters() {
         {"TSlideTransition", "ElasticSrc", typed(&TSlideTransition::setElasticSrc)},
         {"TSlideTransition", "ElasticDst", typed(&TSlideTransition::setElasticDst)},
         {"TSlideTransition", "SlideOut", typed(&TSlideTransition::setSlideOut)},
+        {"TPanTransition", "Style", typed(&TPanTransition::setStyle)},
+        {"TPanTransition", "TargetRect", field(&TPanTransition::TargetRect)},
+        {"TFloatTransition", "Style", typed(&TFloatTransition::setStyle)},
+        {"TFloatTransition", "Region", field(&TFloatTransition::Region)},
         {"TZoomTransition", "ZoomWidth", field(&TZoomTransition::ZoomWidth)},
         {"TZoomTransition", "ZoomOrigin", field(&TZoomTransition::ZoomOrigin)},
         {"TZoomTransition", "ExcludedRegion", field(&TZoomTransition::ExcludedRegion)},
@@ -231,7 +237,11 @@ struct CodeMadeClass {
 };
 
 const std::vector<CodeMadeClass>& codeMadeClasses() {
-    static const std::vector<CodeMadeClass> classes{};
+    static const std::vector<CodeMadeClass> classes{
+        {"TPanTransition",
+         [](const QImage& newPicture) { return std::make_unique<TPanTransition>(newPicture); }},
+        {"TFloatTransition", [](const QImage&) { return std::make_unique<TFloatTransition>(); }},
+    };
     return classes;
 }
 

@@ -2,6 +2,7 @@
 
 #include "transitions/TransEffFlickerFree.h"
 #include "transitions/teBlend.h"
+#include "transitions/teDrip.h"
 #include "transitions/teFuse.h"
 #include "transitions/tePush.h"
 #include "transitions/teSlide.h"
@@ -26,6 +27,7 @@ constexpr void (*kUnitInitializations[])() = {
     &RegisterTeSlideClasses,
     &RegisterTePushClasses,
     &RegisterTeZoomClasses,
+    &RegisterTeDripClasses,
 };
 // clang-format on
 
