@@ -12,6 +12,7 @@
 #include "transitions/tePush.h"
 #include "transitions/teSlide.h"
 #include "transitions/teTimed.h"
+#include "transitions/teWipe.h"
 #include "transitions/teZoom.h"
 
 #include <memory>
@@ -68,6 +69,12 @@ std::unique_ptr<TTransitionEffect> drip(TTEEffectDirection direction) {
     return effect;
 }
 
+std::unique_ptr<TTransitionEffect> wipe(TTEEffectDirection direction) {
+    auto effect = std::make_unique<TWipeTransition>();
+    effect->setDirection(direction);
+    return effect;
+}
+
 // A zoom from the whole of a full-HD picture into its middle quarter, drawn over the whole area.
 std::unique_ptr<TTransitionEffect> zoom() {
     auto effect = std::make_unique<TZoomTransition>();
@@ -101,6 +108,10 @@ const struct {
     {"Drip/left", [] { return drip(tedLeft); }},                    // columns stretched across
     {"Drip/down", [] { return drip(tedDown); }},                    // rows copied down
     {"Float", [] { return std::make_unique<TFloatTransition>(); }}, // the whole area floating in
+    {"Wipe/right", [] { return wipe(tedRight); }},                  // a strip and the 50-pixel dithered band
+    {"Wipe/down", [] { return wipe(tedDown); }},
+    {"Wipe/downright", [] { return wipe(tedDownRight); }}, // a hard corner on the canvas
+    {"Wipe/out", [] { return wipe(tedOut); }},
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "transitions/teFuse.h"
 #include "transitions/tePan.h"
 #include "transitions/teSlide.h"
+#include "transitions/teWipe.h"
 #include "transitions/teZoom.h"
 
 #include <QPoint>
@@ -203,6 +204,7 @@ const std::vector<PropertySetter>& propertySetters() {
         {"TSlideTransition", "ElasticSrc", typed(&TSlideTransition::setElasticSrc)},
         {"TSlideTransition", "ElasticDst", typed(&TSlideTransition::setElasticDst)},
         {"TSlideTransition", "SlideOut", typed(&TSlideTransition::setSlideOut)},
+        {"TWipeTransition", "BandWidth", typed(&TWipeTransition::setBandWidth)},
         {"TPanTransition", "Style", typed(&TPanTransition::setStyle)},
         {"TPanTransition", "TargetRect", field(&TPanTransition::TargetRect)},
         {"TFloatTransition", "Style", typed(&TFloatTransition::setStyle)},

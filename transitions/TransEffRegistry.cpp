@@ -6,6 +6,7 @@
 #include "transitions/teFuse.h"
 #include "transitions/tePush.h"
 #include "transitions/teSlide.h"
+#include "transitions/teWipe.h"
 #include "transitions/teZoom.h"
 
 #include <algorithm>
@@ -28,6 +29,7 @@ constexpr void (*kUnitInitializations[])() = {
     &RegisterTePushClasses,
     &RegisterTeZoomClasses,
     &RegisterTeDripClasses,
+    &RegisterTeWipeClasses,
 };
 // clang-format on
 
