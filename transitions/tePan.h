@@ -24,6 +24,9 @@ public:
     bool AllowsControlRendering() const override { return false; }
     bool NeedsSourceImage() const override { return false; }
     bool SupportsTwoPasses() const override { return false; }
+    // A pan hands out no final frame and does not count one: its frames stop one step short of
+    // the far end, which the control shows once the run is over.
+    bool DeliversFinalFrame() const override { return false; }
 
     // 0 slides over, 1 pushes; 0..255, other values are refused.
     int Style() const { return style_; }

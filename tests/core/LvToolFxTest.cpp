@@ -173,7 +173,8 @@ TEST_F(LvToolFx, ARowWhoseEffectIsNotBuiltSaysSoAndExitsThree) {
 }
 
 // The slide, push, drip, wipe, pan and float rows run their effects: several frames, the same again
-// for the seed, ending on picture B (Float Through ends where it started, on A).
+// for the seed, ending on picture B (Float Through ends where it started, on A; a pan hands out no
+// final frame and stops a step short of B).
 TEST_F(LvToolFx, RowsOfTheMovingTypesWriteTheirFrames) {
     const QImage a = QImage(path(QStringLiteral("a.png"))).convertToFormat(QImage::Format_RGB32);
     const QImage b = QImage(path(QStringLiteral("b.png"))).convertToFormat(QImage::Format_RGB32);
@@ -183,7 +184,12 @@ TEST_F(LvToolFx, RowsOfTheMovingTypesWriteTheirFrames) {
         const Written again = render(*this, QStringLiteral("s%1").arg(row), {"--row", row, "--fps", "10"});
         ASSERT_GE(first.frames.size(), 3u);
         EXPECT_TRUE(sameFrames(first, again));
-        EXPECT_EQ(first.frames.back(), QStringLiteral("169") == QLatin1String(row) ? a : b);
+        const bool pan =
+            QStringLiteral("166") == QLatin1String(row) || QStringLiteral("167") == QLatin1String(row);
+        if (pan)
+            EXPECT_FALSE(first.frames.back() == a || first.frames.back() == b);
+        else
+            EXPECT_EQ(first.frames.back(), QStringLiteral("169") == QLatin1String(row) ? a : b);
         EXPECT_NE(first.frames[first.frames.size() / 2], b);
     }
 }

@@ -62,14 +62,22 @@ Frames run(TTransition& t, const QImage& next, const QImage& target, TSlide* sli
     return frames;
 }
 
-// The three properties; `end` is the picture the run ends on.
+// The three properties; `end` is the picture the run ends on. A pan hands out no final frame
+// (`lastIsFinal` false): its last frame is a step short of the end.
 std::string checkProperties(TTransition& t, const QImage& next, const QImage& target, TSlide* slide,
-                            const QImage& end) {
+                            const QImage& end, bool lastIsFinal = true) {
     const Frames a = run(t, next, target, slide, 7);
     if (a.images.size() < 3)
         return std::to_string(a.images.size()) + " frames";
-    if (const std::string diff = firstDifference(a.images.back(), end); !diff.empty())
+    if (!lastIsFinal) {
+        const lvfx::FrameInfo& last = a.infos.back();
+        if (last.isFinal || last.step >= last.totalSteps)
+            return "a final frame at step " + std::to_string(last.step);
+        if (firstDifference(a.images.back(), target).empty())
+            return "the last frame shows the old look";
+    } else if (const std::string diff = firstDifference(a.images.back(), end); !diff.empty()) {
         return "the last frame " + diff;
+    }
     const QImage& middle = a.images[a.images.size() / 2];
     if (firstDifference(middle, target).empty() || firstDifference(middle, end).empty())
         return "the middle frame equals an end";
@@ -133,7 +141,7 @@ TEST(TransitionRows, EveryRowOfTheMovingTypesEndsRightIsReproducibleAndMoves) {
             const QImage& picture = pan ? panPicture : next;
             // Float Through carries the new picture across and leaves the old look.
             const QImage end = pan ? panEnd(panPicture, v.direction) : row == 169 ? target : next;
-            EXPECT_EQ(checkProperties(t, picture, target, nullptr, end), "") << variantText(row, v);
+            EXPECT_EQ(checkProperties(t, picture, target, nullptr, end, !pan), "") << variantText(row, v);
         }
 }
 

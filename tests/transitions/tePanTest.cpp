@@ -110,11 +110,12 @@ std::string checkRun(TTEEffectDirection d, int style, int fps, int ms) {
             !diff.empty())
             return what + ", step " + std::to_string(f.info.step) + ": " + diff;
     }
-    // The last frame is the far end of the picture, where the pan stops.
-    if (!frames.back().info.isFinal)
-        return what + ": no final frame";
-    if (const std::string diff = firstDifference(frames.back().image, newLook); !diff.empty())
-        return what + ", final frame: " + diff;
+    // A pan hands out no final frame: its frames stop short of the far end, which its last step
+    // (and the control's new look) shows.
+    if (frames.back().info.isFinal)
+        return what + ": a final frame was handed out";
+    if (frames.back().info.step >= total)
+        return what + ": a frame at step " + std::to_string(frames.back().info.step);
     if (const std::string diff = firstDifference(model(d, style, picture, total), newLook); !diff.empty())
         return what + ": the last step is not the far end: " + diff;
     return "";
@@ -133,14 +134,23 @@ TEST(PanFrames, SlidingOverAndPushingInEveryDirection) {
 TEST(PanFrames, APictureTwiceAsWideTakesTwiceTheStepsAndEndsOnItsRightHalf) {
     const QImage picture = fxtest::newPicture(2 * W, H);
     TPanTransition effect(picture); // Left, style 0 by default
-    const auto frames = fxtest::renderEveryStep(effect, fxtest::oldPicture(W, H), picture.copy(W, 0, W, H));
+    effect.setMilliseconds(fxtest::kEveryStep);
+    ASSERT_TRUE(effect.PrepareOffScreen(QRect(0, 0, W, H)));
+    std::vector<fxtest::Frame> frames;
+    const int counted = effect.ExecuteWithBitmaps(
+        fxtest::oldPicture(W, H), picture.copy(W, 0, W, H),
+        [&](const QImage& frame, lvfx::FrameInfo info) {
+            frames.push_back({frame.copy(), info});
+        },
+        1000, 1u);
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames.front().info.totalSteps, 2 * W);
-    EXPECT_EQ(frames.size(), static_cast<std::size_t>(2 * W)) << "steps 1 to 2W - 1 and the final frame";
-    const QImage& beforeLast = frames[frames.size() - 2].image;
-    EXPECT_EQ(beforeLast.pixel(0, 0), codeOf(W - 1, 0, true)) << "one column short of the end";
-    EXPECT_EQ(frames.back().image.pixel(0, 0), codeOf(W, 0, true)) << "the right half";
-    EXPECT_EQ(frames.back().image.pixel(W - 1, H - 1), codeOf(2 * W - 1, H - 1, true));
+    EXPECT_EQ(frames.size(), static_cast<std::size_t>(2 * W - 1)) << "steps 1 to 2W - 1, no final frame";
+    EXPECT_EQ(counted, 2 * W - 1) << "only the frames handed out are counted";
+    EXPECT_EQ(frames.back().image.pixel(0, 0), codeOf(W - 1, 0, true)) << "one column short of the end";
+    EXPECT_EQ(frames.back().image.pixel(W - 1, H - 1), codeOf(2 * W - 2, H - 1, true));
+    EXPECT_EQ(model(tedLeft, 0, picture, 2 * W).pixel(0, 0), codeOf(W, 0, true))
+        << "the last step shows the right half";
 }
 
 TEST(PanFrames, TheTargetRectangleClipsEveryFrame) {
@@ -173,8 +183,8 @@ TEST(PanFrames, OtherStylesDrawNothing) {
     effect.setDirection(tedDown);
     effect.setStyle(7);
     const auto frames = fxtest::renderEveryStep(effect, fxtest::oldPicture(W, H), farEnd(tedDown, picture));
-    ASSERT_EQ(frames.size(), static_cast<std::size_t>(picture.height()));
-    for (std::size_t i = 0; i + 1 < frames.size(); ++i)
+    ASSERT_EQ(frames.size(), static_cast<std::size_t>(picture.height() - 1));
+    for (std::size_t i = 0; i < frames.size(); ++i)
         ASSERT_EQ(firstDifference(frames[i].image, fxtest::oldPicture(W, H)), "") << "frame " << i;
 }
 
