@@ -7,9 +7,14 @@
 #include "transitions/teBlock.h"
 #include "transitions/teCircle.h"
 #include "transitions/teDiagon.h"
+#include "transitions/teFloat.h"
 #include "transitions/teFuse.h"
 #include "transitions/teIntrlc.h"
+#include "transitions/tePan.h"
 #include "transitions/teRoll.h"
+#include "transitions/teSlide.h"
+#include "transitions/teWipe.h"
+#include "transitions/teZoom.h"
 
 #include <QPoint>
 #include <QRect>
@@ -173,6 +178,18 @@ template <class Effect, class Arg> Setter typed(void (Effect::*member)(Arg)) {
     };
 }
 
+// A setter that assigns a public field of Effect, when the effect is an Effect and the value
+// converts to the field's type.
+template <class Effect, class V> Setter field(V Effect::*member) {
+    return [member](TTransitionEffect& effect, const QVariant& value) {
+        auto* e = dynamic_cast<Effect*>(&effect);
+        if (!e || !value.canConvert<V>())
+            return false;
+        e->*member = value.value<V>();
+        return true;
+    };
+}
+
 bool setDirection(TTransitionEffect& effect, const QVariant& value) {
     bool ok = false;
     const int d = value.toInt(&ok);
@@ -209,6 +226,19 @@ const std::vector<PropertySetter>& propertySetters() {
         {"TInterlacedTransition", "SmoothingLevel", typed(&TMaskedTransition::setSmoothingLevel)},
         {"TInterlacedTransition", "Style", typed(&TMaskedTransition::setStyle)},
         {"TInterlacedTransition", "SubStyle", typed(&TMaskedTransition::setSubStyle)},
+        {"TSlideTransition", "ElasticSrc", typed(&TSlideTransition::setElasticSrc)},
+        {"TSlideTransition", "ElasticDst", typed(&TSlideTransition::setElasticDst)},
+        {"TSlideTransition", "SlideOut", typed(&TSlideTransition::setSlideOut)},
+        {"TWipeTransition", "BandWidth", typed(&TWipeTransition::setBandWidth)},
+        {"TPanTransition", "Style", typed(&TPanTransition::setStyle)},
+        {"TPanTransition", "TargetRect", field(&TPanTransition::TargetRect)},
+        {"TFloatTransition", "Style", typed(&TFloatTransition::setStyle)},
+        {"TFloatTransition", "Region", field(&TFloatTransition::Region)},
+        {"TZoomTransition", "ZoomWidth", field(&TZoomTransition::ZoomWidth)},
+        {"TZoomTransition", "ZoomOrigin", field(&TZoomTransition::ZoomOrigin)},
+        {"TZoomTransition", "ExcludedRegion", field(&TZoomTransition::ExcludedRegion)},
+        {"TZoomTransition", "Picture", field(&TZoomTransition::Picture)},
+        {"TZoomTransition", "ZoomRectangle", field(&TZoomTransition::ZoomRectangle)},
     };
     return setters;
 }
@@ -234,7 +264,11 @@ struct CodeMadeClass {
 };
 
 const std::vector<CodeMadeClass>& codeMadeClasses() {
-    static const std::vector<CodeMadeClass> classes{};
+    static const std::vector<CodeMadeClass> classes{
+        {"TPanTransition",
+         [](const QImage& newPicture) { return std::make_unique<TPanTransition>(newPicture); }},
+        {"TFloatTransition", [](const QImage&) { return std::make_unique<TFloatTransition>(); }},
+    };
     return classes;
 }
 

@@ -383,6 +383,11 @@ void stretchPart(QImage& dst, const QRect& to, const QImage& src, const QRect& f
             const auto* prev = reinterpret_cast<const Pixel*>(dst.constScanLine(previousTargetRow));
             std::memcpy(d + part.left(), prev + part.left(),
                         static_cast<std::size_t>(part.width()) * sizeof(Pixel));
+        } else if (from.width() == to.width()) {
+            // Rows of the same width are copied as they are (the rule maps column i to i).
+            const auto* s = reinterpret_cast<const Pixel*>(src.constScanLine(sy));
+            std::memcpy(d + part.left(), s + part.left() - to.left() + from.left(),
+                        static_cast<std::size_t>(part.width()) * sizeof(Pixel));
         } else {
             const auto* s = reinterpret_cast<const Pixel*>(src.constScanLine(sy));
             for (int x = part.left(); x < part.left() + part.width(); ++x)

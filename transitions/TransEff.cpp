@@ -693,7 +693,10 @@ int TTransitionEffect::runOffScreen(OffScreenRun& run, const QImage& background,
     } catch (const lvfx::SilentAbort&) {
         endedEarly = true;
     }
-    // A video must end on the new look, even when the effect drew nothing or gave up.
+    // A video must end on the run's last picture, even when the effect drew nothing or gave up.
+    // A run that went through its steps without handing them out (no time to show them) left
+    // that picture, its Destination, on the canvas (a zoom ends zoomed in, not on the new look);
+    // one that gave up or was stopped ends on the new look.
     if (endedEarly || frames == 0) {
         TTETransitionData data;
         data.OnFrame = run.onFrame;
@@ -701,7 +704,10 @@ int TTransitionEffect::runOffScreen(OffScreenRun& run, const QImage& background,
         info.pass = run.lastPass;
         info.timeMs = passStartMs_;
         info.isFinal = true;
-        handOutFrame(data, areaOf(run.newImage, QRect(requestedRect_.topLeft(), areaSize_)), info);
+        if (!endedEarly && !aborted_)
+            handOutFrame(data, run.canvas, info);
+        else
+            handOutFrame(data, areaOf(run.newImage, QRect(requestedRect_.topLeft(), areaSize_)), info);
         frames += 1;
     }
     return frames;

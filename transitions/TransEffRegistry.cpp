@@ -6,10 +6,15 @@
 #include "transitions/teBmpMsk.h"
 #include "transitions/teCircle.h"
 #include "transitions/teDiagon.h"
+#include "transitions/teDrip.h"
 #include "transitions/teFuse.h"
 #include "transitions/teIntrlc.h"
+#include "transitions/tePush.h"
 #include "transitions/teRoll.h"
+#include "transitions/teSlide.h"
 #include "transitions/teWFall.h"
+#include "transitions/teWipe.h"
+#include "transitions/teZoom.h"
 
 #include <algorithm>
 
@@ -22,6 +27,7 @@ void RegisterTransEffClasses() {
 }
 
 // One unit a line (clang-format would pack the list into columns).
+// One unit a line (kept that way for merges).
 // clang-format off
 constexpr void (*kUnitInitializations[])() = {
     &RegisterTransEffClasses,
@@ -34,6 +40,11 @@ constexpr void (*kUnitInitializations[])() = {
     &RegisterTeIntrlcClasses,
     &RegisterTeWFallClasses,
     &RegisterTeBmpMskClasses,
+    &RegisterTeSlideClasses,
+    &RegisterTePushClasses,
+    &RegisterTeZoomClasses,
+    &RegisterTeDripClasses,
+    &RegisterTeWipeClasses,
 };
 // clang-format on
 

@@ -172,6 +172,59 @@ TEST_F(LvToolFx, ARowWhoseEffectIsNotBuiltSaysSoAndExitsThree) {
     EXPECT_FALSE(QDir(path(QStringLiteral("out"))).exists());
 }
 
+// The slide, push, drip, wipe, pan and float rows run their effects: several frames, the same again
+// for the seed, ending on picture B (Float Through ends where it started, on A; a pan hands out no
+// final frame and stops a step short of B).
+TEST_F(LvToolFx, RowsOfTheMovingTypesWriteTheirFrames) {
+    const QImage a = QImage(path(QStringLiteral("a.png"))).convertToFormat(QImage::Format_RGB32);
+    const QImage b = QImage(path(QStringLiteral("b.png"))).convertToFormat(QImage::Format_RGB32);
+    for (const char* row : {"54", "70", "150", "151", "166", "167", "168", "169"}) {
+        SCOPED_TRACE(row);
+        const Written first = render(*this, QStringLiteral("r%1").arg(row), {"--row", row, "--fps", "10"});
+        const Written again = render(*this, QStringLiteral("s%1").arg(row), {"--row", row, "--fps", "10"});
+        ASSERT_GE(first.frames.size(), 3u);
+        EXPECT_TRUE(sameFrames(first, again));
+        const bool pan =
+            QStringLiteral("166") == QLatin1String(row) || QStringLiteral("167") == QLatin1String(row);
+        if (pan)
+            EXPECT_FALSE(first.frames.back() == a || first.frames.back() == b);
+        else
+            EXPECT_EQ(first.frames.back(), QStringLiteral("169") == QLatin1String(row) ? a : b);
+        EXPECT_NE(first.frames[first.frames.size() / 2], b);
+    }
+}
+
+// Row 170 zooms into A as a spacer after a slide whose picture was A: into its middle half by
+// default, or into the rectangle --zoom gives.
+TEST_F(LvToolFx, TheZoomRowZoomsIntoTheFirstPicture) {
+    const QImage b = QImage(path(QStringLiteral("b.png"))).convertToFormat(QImage::Format_RGB32);
+    const struct {
+        QStringList args;
+        QRect zoomed; // the part of the picture the last frame shows
+    } cases[] = {
+        {{"--row", "170"}, QRect(8, 6, 16, 12)},
+        {{"--row", "170", "--zoom", "4,3,12"}, QRect(4, 3, 12, 9)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QTemporaryDir out;
+        const ToolRun run =
+            lvtool(c.args + QStringList{QStringLiteral("--from"), path(QStringLiteral("b.png")),
+                                        QStringLiteral("--to"), path(QStringLiteral("a.png")),
+                                        QStringLiteral("--out"), out.path()});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const Written w = readOutput(out.path());
+        ASSERT_GE(w.frames.size(), 3u);
+        const QImage& last = w.frames.back();
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const int sx = c.zoomed.x() + int((2 * x + 1) * c.zoomed.width() / 64);
+                const int sy = c.zoomed.y() + int((2 * y + 1) * c.zoomed.height() / 48);
+                ASSERT_EQ(last.pixel(x, y), b.pixel(sx, sy)) << "at " << x << ", " << y;
+            }
+    }
+}
+
 TEST_F(LvToolFx, BadCommandLinesAreRefusedBeforeAnythingIsWritten) {
     struct Case {
         QStringList args;
@@ -220,6 +273,18 @@ TEST_F(LvToolFx, BadCommandLinesAreRefusedBeforeAnythingIsWritten) {
         {basic("55") << "--option"
                      << "Smoothing=256",
          "bad value for Smoothing"},
+        {basic("170") << "--zoom"
+                      << "1,2",
+         "bad value for --zoom"},
+        {basic("170") << "--zoom"
+                      << "1,2,0",
+         "bad value for --zoom"},
+        {basic("170") << "--zoom"
+                      << "-1,2,8",
+         "bad value for --zoom"},
+        {basic("170") << "--zoom"
+                      << "a,b,c",
+         "bad value for --zoom"},
     };
     for (const Case& c : cases) {
         const ToolRun run = lvtool(c.args);

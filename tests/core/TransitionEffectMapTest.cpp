@@ -7,6 +7,11 @@
 #include "core/Random.h"
 #include "core/TransitionEffectMap.h"
 #include "transitions/TransEffFlickerFree.h"
+#include "transitions/teFloat.h"
+#include "transitions/tePan.h"
+#include "transitions/teSlide.h"
+#include "transitions/teWipe.h"
+#include "transitions/teZoom.h"
 
 #include <QRegion>
 
@@ -286,6 +291,82 @@ TEST(MakeTransitionEffect, RandomDirectionOnPushIsOneOfItsFourOrItsDefault) {
     lvrandom::setSeed(42);
     MakeTransitionEffect(TransitionRecipe(d), QImage());
     EXPECT_EQ(lvrandom::seed(), 42u);
+}
+
+// The settings of the slide, wipe, pan, float and zoom rows reach their effects' own properties
+// and fields; a value of the wrong type is refused.
+TEST(MakeTransitionEffect, EffectsOfTheMovingTypesTakeTheirSettings) {
+    TTransition d;
+    d.TransitionNumber = 150;
+    d.Direction = tedUpLeft;
+    d.ElasticDst = true;
+    d.SlideOut = true;
+    auto slide = MakeTransitionEffect(TransitionRecipe(d), QImage());
+    auto* s = dynamic_cast<TSlideTransition*>(slide.get());
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->Direction(), tedUpLeft);
+    EXPECT_TRUE(s->ElasticDst() && s->SlideOut() && !s->ElasticSrc());
+
+    TTransition w;
+    w.TransitionNumber = 151;
+    w.Direction = tedLeft;
+    w.BandWidth = 23;
+    auto wipe = MakeTransitionEffect(TransitionRecipe(w), QImage());
+    ASSERT_TRUE(dynamic_cast<TWipeTransition*>(wipe.get()));
+    EXPECT_EQ(dynamic_cast<TWipeTransition&>(*wipe).BandWidth(), 23);
+
+    TTransition fl;
+    fl.TransitionNumber = 169;
+    fl.Direction = tedDown;
+    fl.Region = QRegion(1, 2, 3, 4);
+    auto floating = MakeTransitionEffect(TransitionRecipe(fl), QImage());
+    auto* f = dynamic_cast<TFloatTransition*>(floating.get());
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->Style(), 1);
+    EXPECT_EQ(f->Direction(), tedDown);
+    EXPECT_EQ(f->Region, QRegion(1, 2, 3, 4));
+
+    TZoomTransition zoom;
+    const QImage picture(20, 10, QImage::Format_RGB32);
+    EXPECT_TRUE(SetEffectProperty(zoom, QStringLiteral("ZoomWidth"), 12));
+    EXPECT_TRUE(SetEffectProperty(zoom, QStringLiteral("ZoomOrigin"), QPoint(3, 4)));
+    EXPECT_TRUE(SetEffectProperty(zoom, QStringLiteral("ExcludedRegion"), QRegion(0, 0, 2, 2)));
+    EXPECT_TRUE(SetEffectProperty(zoom, QStringLiteral("Picture"), picture));
+    EXPECT_TRUE(SetEffectProperty(zoom, QStringLiteral("ZoomRectangle"), QRect(1, 1, 8, 6)));
+    EXPECT_EQ(zoom.ZoomWidth, 12);
+    EXPECT_EQ(zoom.ZoomOrigin, QPoint(3, 4));
+    EXPECT_EQ(zoom.ExcludedRegion, QRegion(0, 0, 2, 2));
+    EXPECT_EQ(zoom.Picture.size(), QSize(20, 10));
+    EXPECT_EQ(zoom.ZoomRectangle, QRect(1, 1, 8, 6));
+    EXPECT_FALSE(SetEffectProperty(zoom, QStringLiteral("Picture"), 5));
+    EXPECT_FALSE(SetEffectProperty(zoom, QStringLiteral("ZoomRectangle"), QStringLiteral("wide")));
+    EXPECT_FALSE(SetEffectProperty(*floating, QStringLiteral("ZoomWidth"), 3)) << "not a float property";
+}
+
+// Pan is made on the picture it travels across: a run to the right takes one step per column of
+// that picture, whatever the area's size.
+TEST(MakeTransitionEffect, PanIsMadeOnTheNewPicture) {
+    TTransition d;
+    d.TransitionNumber = 167;
+    d.Direction = tedRight;
+    QImage picture(30, 10, QImage::Format_RGB32);
+    picture.fill(0xFF336699u);
+    auto effect = MakeTransitionEffect(TransitionRecipe(d), picture);
+    auto* pan = dynamic_cast<TPanTransition*>(effect.get());
+    ASSERT_TRUE(pan);
+    EXPECT_EQ(pan->Style(), 1);
+    EXPECT_TRUE(SetEffectProperty(*pan, QStringLiteral("TargetRect"), QRect(1, 2, 3, 4)));
+    EXPECT_EQ(pan->TargetRect, QRect(1, 2, 3, 4));
+    pan->TargetRect = QRect();
+    pan->setMilliseconds(100000000);
+    QImage frame(10, 10, QImage::Format_RGB32);
+    frame.fill(0xFF000000u);
+    ASSERT_TRUE(pan->PrepareOffScreen(frame.rect()));
+    int totalSteps = 0;
+    pan->ExecuteWithBitmaps(
+        frame, picture.copy(0, 0, 10, 10),
+        [&](const QImage&, lvfx::FrameInfo info) { totalSteps = info.totalSteps; }, 1000);
+    EXPECT_EQ(totalSteps, 30);
 }
 
 } // namespace

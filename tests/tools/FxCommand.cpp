@@ -2,7 +2,7 @@
 // writes every frame it delivers.
 //
 //   lvtool fx --row N --from A.png --to B.png --out DIR [--ms M] [--fps F] [--seed S]
-//             [--passes 1|2] [--reversed] [--direction NAME] [--option NAME=VALUE]...
+//             [--passes 1|2] [--reversed] [--direction NAME] [--option NAME=VALUE]... [--zoom X,Y,W]
 //
 // Runs row N (0..170, or 255 for a pick from a new style sheet's random set) from picture A to
 // picture B (same size) and writes DIR/frame-0001.png, frame-0002.png, ... and DIR/frames.tsv:
@@ -12,10 +12,13 @@
 // direction name ("tedLeft" or "Left"); --option sets any published property of the transition
 // descriptor by name, after the options above. Exit 0 on success, 1 when a picture cannot be read
 // or an output cannot be written, 2 for bad arguments, 3 with "not built: <type>" for a row whose
-// effect is not built yet.
+// effect is not built yet. Row 170 (Zoom) runs as a zoom spacer after a slide whose picture was A and
+// filled the frame: it zooms into A's rectangle W pixels wide from (X, Y) (default: the middle half).
 
 #include "LvTool.h"
 
+#include "core/Slide.h"
+#include "core/SlideShow.h"
 #include "core/StyleSheet.h"
 #include "core/TransitionRun.h"
 
@@ -29,7 +32,8 @@
 namespace {
 
 constexpr const char* kUsage = "fx --row N --from A.png --to B.png --out DIR [--ms M] [--fps F] [--seed S] "
-                               "[--passes 1|2] [--reversed] [--direction NAME] [--option NAME=VALUE]...";
+                               "[--passes 1|2] [--reversed] [--direction NAME] [--option NAME=VALUE]... "
+                               "[--zoom X,Y,W]";
 
 struct FxArgs {
     int row = -1;
@@ -41,6 +45,7 @@ struct FxArgs {
     bool reversed = false;
     QString direction;
     QStringList options;
+    std::optional<QRect> zoom; // origin and width (the height follows the picture)
 };
 
 int usageError(const QString& text) {
@@ -54,6 +59,20 @@ std::optional<qint64> number(const QString& text, qint64 min, qint64 max) {
     if (!ok || v < min || v > max)
         return std::nullopt;
     return v;
+}
+
+// "X,Y,W": the zoom rectangle's origin and width in the first picture.
+bool parseZoom(const QString& text, FxArgs& a) {
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 3)
+        return false;
+    std::optional<qint64> v[3];
+    for (int i = 0; i < 3; ++i)
+        v[i] = number(parts[i].trimmed(), i < 2 ? 0 : 1, std::numeric_limits<std::int16_t>::max());
+    if (!v[0] || !v[1] || !v[2])
+        return false;
+    a.zoom = QRect(int(*v[0]), int(*v[1]), int(*v[2]), 1);
+    return true;
 }
 
 // Reads the arguments; returns an error text, empty on success.
@@ -95,6 +114,8 @@ QString parseArgs(const QStringList& args, FxArgs& a) {
             a.direction = value;
         else if (name == QLatin1String("--option"))
             a.options << value;
+        else if (name == QLatin1String("--zoom"))
+            ok = parseZoom(value, a);
         else
             return QStringLiteral("unknown argument %1").arg(name);
         if (!ok)
@@ -153,6 +174,29 @@ QString readPicture(const QString& path, QImage& picture) {
     return {};
 }
 
+// A show in which a zoom spacer follows a slide whose picture filled the frame and was `last`:
+// the spacer zooms into that picture.
+struct ZoomShow {
+    TSlideShow show;
+    TSlide* spacer = nullptr;
+
+    ZoomShow(const QImage& last, const QRect& zoom) {
+        show.CurrentSize = last.size();
+        auto picture = std::make_unique<TSlide>(&show);
+        picture->FileName = QStringLiteral("picture"); // nothing is loaded: the show keeps its last picture
+        picture->Placement = TPlacement{std::int16_t(last.height()), std::int16_t(last.width()), 0, 0};
+        picture->BorderWidth = 0;
+        picture->Style_Sheet_Options = SStyleSheetOptions{};
+        TSlide::AddToShow(std::move(picture), show, 0);
+        auto s = std::make_unique<TSlide>(&show);
+        s->Spacer = true;
+        s->ZoomTarget = std::int16_t(zoom.width());
+        s->ZoomOrigin = TPoint{zoom.x(), zoom.y()};
+        spacer = TSlide::AddToShow(std::move(s), show, 1);
+        show.SetLastPicture(last);
+    }
+};
+
 struct FrameLine {
     int pass;
     int step;
@@ -204,8 +248,17 @@ int runFx(const QStringList& args) {
         lines.push_back({info.pass, info.step});
     };
     const TStyleSheet styleSheet; // a new sheet's random set, for row 255
-    const int frames =
-        RunTransition(descriptor, to, from, nullptr, {}, styleSheet.RandomSet, a.fps, onFrame, a.seed);
+    int frames = 0;
+    if (CatalogueRowOf(descriptor.TransitionNumber).Type == ttZoom) {
+        const QRect zoom = a.zoom.value_or(QRect(from.width() / 4, from.height() / 4, from.width() / 2, 1));
+        ZoomShow zoomShow(from, zoom);
+        zoomShow.spacer->Transition.Assign(descriptor);
+        frames = RunTransition(zoomShow.spacer->Transition, to, from, zoomShow.spacer, {},
+                               styleSheet.RandomSet, a.fps, onFrame, a.seed);
+    } else {
+        frames =
+            RunTransition(descriptor, to, from, nullptr, {}, styleSheet.RandomSet, a.fps, onFrame, a.seed);
+    }
 
     QSaveFile tsv(out.filePath(QStringLiteral("frames.tsv")));
     if (tsv.open(QIODevice::WriteOnly)) {
