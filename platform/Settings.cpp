@@ -65,6 +65,11 @@ std::optional<QString> TSettings::readText(const QString& section, const QString
 }
 
 bool TSettings::writeText(const QString& section, const QString& name, const QString& value, TRegRoot root) {
+    return writeValue(section, name, value, root);
+}
+
+bool TSettings::writeValue(const QString& section, const QString& name, const QVariant& value,
+                           TRegRoot root) {
     const auto settings = OpenSettingsKey(root);
     if (settings->status() != QSettings::NoError || !settings->isWritable())
         return false;
@@ -103,4 +108,20 @@ bool TSettings::RegWriteString(const QString& section, const QString& name, cons
 
 bool TSettings::RegWriteInteger(const QString& section, const QString& name, int value, TRegRoot root) {
     return writeText(section, name, QString::number(value), root);
+}
+
+std::optional<QByteArray> TSettings::RegReadBinary(const QString& section, const QString& name,
+                                                   TRegRoot root) const {
+    if (!QFileInfo::exists(FileName(root)))
+        return std::nullopt;
+    const auto settings = OpenSettingsKey(root);
+    const QVariant value = settings->value(keyOf(section, name));
+    if (settings->status() != QSettings::NoError || value.typeId() != QMetaType::QByteArray)
+        return std::nullopt;
+    return value.toByteArray();
+}
+
+bool TSettings::RegWriteBinary(const QString& section, const QString& name, const QByteArray& value,
+                               TRegRoot root) {
+    return writeValue(section, name, value, root);
 }

@@ -41,6 +41,9 @@ public:
                           TRegRoot root = TRegRoot::CurrentUser) const;
     int RegReadInteger(const QString& section, const QString& name, int defaultValue,
                        TRegRoot root = TRegRoot::CurrentUser) const;
+    // A binary value (stored as bytes, not text); nothing when missing or stored as text.
+    std::optional<QByteArray> RegReadBinary(const QString& section, const QString& name,
+                                            TRegRoot root = TRegRoot::CurrentUser) const;
 
     // Writers return false when the file cannot be written (no exception crosses the event loop).
     bool RegWriteBool(const QString& section, const QString& name, bool value,
@@ -49,11 +52,14 @@ public:
                         TRegRoot root = TRegRoot::CurrentUser);
     bool RegWriteInteger(const QString& section, const QString& name, int value,
                          TRegRoot root = TRegRoot::CurrentUser);
+    bool RegWriteBinary(const QString& section, const QString& name, const QByteArray& value,
+                        TRegRoot root = TRegRoot::CurrentUser);
 
 private:
     // The stored text, or nothing when the value or the file is missing or unreadable.
     std::optional<QString> readText(const QString& section, const QString& name, TRegRoot root) const;
     bool writeText(const QString& section, const QString& name, const QString& value, TRegRoot root);
+    bool writeValue(const QString& section, const QString& name, const QVariant& value, TRegRoot root);
 
     QString userFile_;
     QString systemFile_;

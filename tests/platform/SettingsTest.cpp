@@ -116,6 +116,19 @@ TEST_F(SettingsFiles, AWriteThatCannotBeStoredSaysSo) {
     EXPECT_EQ(lvtest::readFile(notAFolder), "x");
 }
 
+TEST_F(SettingsFiles, BinaryValuesKeepEveryByteAndAreNeverTakenFromText) {
+    const QByteArray bytes("\x00\xff\\=\n,\x7f\x10"
+                           "abc",
+                           11);
+    ASSERT_TRUE(
+        settings.RegWriteBinary(QStringLiteral("lvmaker\\ExportForm"), QStringLiteral("Bounds"), bytes));
+    EXPECT_EQ(settings.RegReadBinary(QStringLiteral("lvmaker\\ExportForm"), QStringLiteral("Bounds")), bytes);
+    EXPECT_FALSE(settings.RegReadBinary(QStringLiteral("lvmaker\\ExportForm"), QStringLiteral("Missing")));
+    ASSERT_TRUE(
+        settings.RegWriteString(QStringLiteral("PROCESS"), QStringLiteral("Text"), QStringLiteral("abc")));
+    EXPECT_FALSE(settings.RegReadBinary(QStringLiteral("PROCESS"), QStringLiteral("Text")));
+}
+
 // All four programs share one file: a second settings object sees the first one's writes.
 TEST(Settings, TheSharedFileOfAllPrograms) {
     TSettings screenSaver;
