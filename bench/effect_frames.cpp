@@ -5,6 +5,7 @@
 
 #include "transitions/teBlend.h"
 #include "transitions/teFuse.h"
+#include "transitions/teRadial.h"
 #include "transitions/teTimed.h"
 
 #include <memory>
@@ -33,6 +34,14 @@ std::unique_ptr<TTransitionEffect> fuse(int style) {
     return effect;
 }
 
+std::unique_ptr<TTransitionEffect> radial(int style, int subStyle, int smoothing) {
+    auto effect = std::make_unique<TRadialTransition>();
+    effect->setStyle(style);
+    effect->setSubStyle(subStyle);
+    effect->setSmoothingLevel(smoothing);
+    return effect;
+}
+
 const struct {
     const char* name;
     framebench::EffectFactory make;
@@ -42,6 +51,12 @@ const struct {
     {"Fuse/dither", [] { return fuse(1); }},     // 64 steps, every row of the tile in part
     {"Fuse/rows", [] { return fuse(2); }},       // 8 steps, whole rows of the tile
     {"Fuse/diagonals", [] { return fuse(10); }}, // 8 steps, one cell a row
+    // One ray a frame (6008 steps), the copy over its bounds; four rays in four rectangles.
+    {"Radial/one blade", [] { return radial(1, 1, 0); }},
+    {"Radial/four blades", [] { return radial(3, 1, 0); }},
+    // Smoothed: the bounds of 31 fading steps blended every frame (level 3).
+    {"Radial/one blade smoothed", [] { return radial(1, 1, 3); }},
+    {"Radial/corner pair smoothed", [] { return radial(7, 3, 3); }},
 };
 
 } // namespace

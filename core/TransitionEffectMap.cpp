@@ -5,6 +5,7 @@
 #include "transitions/TransEffFlickerFree.h"
 #include "transitions/TransEffRegistry.h"
 #include "transitions/teFuse.h"
+#include "transitions/teRadial.h"
 
 #include <QPoint>
 #include <QRect>
@@ -184,6 +185,9 @@ const std::vector<PropertySetter>& propertySetters() {
         {nullptr, "Direction", setDirection},
         {nullptr, "Reversed", typed(&TTransitionEffect::setReversed)},
         {"TFuseTransition", "Style", typed(&TFuseTransition::setStyle)},
+        {"TRadialTransition", "SmoothingLevel", typed(&TMaskedTransition::setSmoothingLevel)},
+        {"TRadialTransition", "Style", typed(&TMaskedTransition::setStyle)},
+        {"TRadialTransition", "SubStyle", typed(&TMaskedTransition::setSubStyle)},
     };
     return setters;
 }

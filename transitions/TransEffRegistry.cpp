@@ -3,6 +3,7 @@
 #include "transitions/TransEffFlickerFree.h"
 #include "transitions/teBlend.h"
 #include "transitions/teFuse.h"
+#include "transitions/teRadial.h"
 
 #include <algorithm>
 
@@ -18,6 +19,7 @@ constexpr void (*kUnitInitializations[])() = {
     &RegisterTransEffClasses,
     &RegisterTeBlendClasses,
     &RegisterTeFuseClasses,
+    &RegisterTeRadialClasses,
 };
 
 std::vector<TTransitionClass>& classList() {
