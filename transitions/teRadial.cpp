@@ -3,6 +3,7 @@
 #include "transitions/TransEffRegistry.h"
 
 #include <algorithm>
+#include <cmath>
 #include <span>
 
 // ---- The outline -------------------------------------------------------------------------------
@@ -55,6 +56,61 @@ int TRadialBlade::endPosition(int Step, int Count, const TRadialOutline& outline
         forwardStep = Turns ? outline.P + Count - s + 1 : Range + Count - s;
     return outline.wrap(forwardStep + Base);
 }
+
+// ---- The changed area of a wedge -------------------------------------------------------------------
+
+namespace {
+
+// Bands of this many rows (or columns) cover a wedge whose bounds are larger than two of them.
+constexpr int kBand = 32;
+
+// Rectangles covering every pixel the closed polygon `points` paints (inside it or on its
+// outline), one per band of kBand rows across its bounds: a thin wedge from a corner to the far
+// side would otherwise count nearly the whole area as changed. With `transposed` the bands are
+// columns (x and y trade places on the way in and out).
+void coverPolygon(std::span<const QPoint> points, const QRect& bounds, bool transposed,
+                  std::vector<QRect>& out) {
+    auto at = [&](std::size_t i) {
+        const QPoint p = points[i % points.size()];
+        return transposed ? QPoint(p.y(), p.x()) : p;
+    };
+    const QRect box = transposed ? QRect(bounds.y(), bounds.x(), bounds.height(), bounds.width()) : bounds;
+    for (int y0 = box.y(); y0 < box.y() + box.height(); y0 += kBand) {
+        const int y1 = std::min(y0 + kBand, box.y() + box.height());
+        // A line's pixel lies within half a pixel of the exact line, so the edges are taken from a
+        // row above the band to a row below it, and widened by a pixel either side.
+        const double top = y0 - 1, bottom = y1;
+        double left = 1e9, right = -1e9;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const QPoint a = at(i), b = at(i + 1);
+            const double lo = std::max<double>(std::min(a.y(), b.y()), top);
+            const double hi = std::min<double>(std::max(a.y(), b.y()), bottom);
+            if (lo > hi)
+                continue;
+            auto xAt = [&](double y) {
+                return a.y() == b.y() ? double(a.x())
+                                      : a.x() + (b.x() - a.x()) * (y - a.y()) / (b.y() - a.y());
+            };
+            for (const double x : {xAt(lo), xAt(hi)}) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+            if (a.y() == b.y()) {
+                left = std::min<double>(left, std::min(a.x(), b.x()));
+                right = std::max<double>(right, std::max(a.x(), b.x()));
+            }
+        }
+        if (left > right)
+            continue;
+        QRect band =
+            lvraster::ltrb(int(std::floor(left)) - 1, y0, int(std::ceil(right)) + 2, y1).intersected(box);
+        if (band.isEmpty())
+            continue;
+        out.push_back(transposed ? QRect(band.y(), band.x(), band.height(), band.width()) : band);
+    }
+}
+
+} // namespace
 
 // ---- Blades of the styles ------------------------------------------------------------------------
 
@@ -366,8 +422,17 @@ void TRadialTransition::wedge(TMaskCanvas& Mask, const TRadialBlade& blade, int 
     for (int i = 0; i < n; ++i)
         bounds |= QRect(points[static_cast<std::size_t>(i)], QSize(1, 1));
     UpdateRect |= bounds;
-    if (MarkDirty && DirtyRects)
-        DirtyRects->Add(bounds);
+    if (MarkDirty && DirtyRects) {
+        if (std::max(bounds.width(), bounds.height()) <= 2 * kBand) {
+            DirtyRects->Add(bounds);
+        } else {
+            bands_.clear();
+            coverPolygon(std::span<const QPoint>(points.data(), n), bounds, bounds.width() > bounds.height(),
+                         bands_);
+            for (const QRect& r : bands_)
+                DirtyRects->Add(r);
+        }
+    }
     if (!Paint)
         return;
     if (n == 2)

@@ -95,6 +95,7 @@ private:
     std::vector<TRadialBlade> blades_;
     bool takeTurns_ = false;
     lvraster::Clip clip_;
+    std::vector<QRect> bands_; // kept between wedges to save allocations
 };
 
 // Registers the unit's effect classes (called by the registry).

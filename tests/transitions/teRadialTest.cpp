@@ -468,91 +468,76 @@ TEST(RadialFrames, EveryStyleSmoothedAtAFinerLevelAndReversed) {
     checkEveryStyle(QSize(21, 16), 3, true);
 }
 
-// With several steps a frame the blades paint wedges: every ray of the steps so far is new, the
-// new part only grows, and it reaches no further than one pixel beside those rays.
-TEST(RadialFrames, SeveralStepsAFramePaintWedgesThatCloseTheGapsBetweenRays) {
-    const QSize size(45, 33);
-    const Outline o(size.width(), size.height());
-    const QImage oldLook = look(size, false);
+// For every pixel, the first step whose rays reach it or one of its eight neighbours.
+std::vector<int> nearSteps(const FirstSteps& first) {
+    std::vector<int> near(first.step.size(), INT_MAX);
+    for (int y = 0; y < first.H; ++y)
+        for (int x = 0; x < first.W; ++x)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int u = x + dx, v = y + dy;
+                    if (u >= 0 && v >= 0 && u < first.W && v < first.H) {
+                        int& n = near[static_cast<std::size_t>(y * first.W + x)];
+                        n = std::min(n, first.at(u, v));
+                    }
+                }
+    return near;
+}
+
+// Frames of several steps each, over an area large enough for the changed parts of a wedge to be
+// cut into bands: every pixel only ever moves toward the new picture (the blue channel: 0 old, 255
+// new, never falls); nothing farther than a pixel from the rays of the steps so far has changed;
+// without smoothing every ray so far is new, with smoothing every ray that has faded out.
+void checkSeveralStepsAFrame(int smoothing, int stepsAFrame) {
+    const QSize size(101, 70);
+    const int W = size.width(), H = size.height();
+    const Outline o(W, H);
+    const QImage oldLook = look(size, false), newLook = look(size, true);
+    const TMaskSmoothing k = MaskSmoothing(smoothing);
     for (int style = 1; style <= 7; ++style)
         for (int sub = 1; sub <= subStyleCount(style); ++sub) {
             SCOPED_TRACE("style " + std::to_string(style) + " sub-style " + std::to_string(sub));
-            const Pattern pattern = patternOf(style, sub, false, o);
-            const FirstSteps first = firstSteps(pattern, o, size.width(), size.height());
-            auto effect = radial(style, sub);
-            // About seven steps a frame, and odd counts, so that the blades taking turns get
-            // different shares.
-            const std::vector<Frame> frames = runFrames(*effect, size, pattern.N * 40 / 7, 25);
-            ASSERT_GT(frames.size(), 3u);
-            std::vector<bool> wasNew(static_cast<std::size_t>(size.width() * size.height()), false);
+            const Pattern pattern = patternOf(style, sub, smoothing != 0, o);
+            const FirstSteps first = firstSteps(pattern, o, W, H);
+            const std::vector<int> near = nearSteps(first);
+            auto effect = radial(style, sub, smoothing);
+            const int total = pattern.N + std::max(0, k.FadeSteps - 1);
+            const std::vector<Frame> frames = runFrames(*effect, size, total * 40 / stepsAFrame, 25);
+            ASSERT_GE(frames.size(), 3u);
+            std::vector<int> blue(static_cast<std::size_t>(W * H), 0);
             for (const Frame& frame : frames) {
                 if (frame.info.isFinal)
                     continue;
                 const int s = frame.info.step;
-                auto reached = [&](int x, int y) {
-                    for (int dy = -1; dy <= 1; ++dy)
-                        for (int dx = -1; dx <= 1; ++dx) {
-                            const int u = x + dx, v = y + dy;
-                            if (u >= 0 && v >= 0 && u < size.width() && v < size.height() &&
-                                first.at(u, v) <= s)
-                                return true;
-                        }
-                    return false;
-                };
-                for (int y = 0; y < size.height(); ++y)
-                    for (int x = 0; x < size.width(); ++x) {
-                        const bool isNew = frame.image.pixel(x, y) != oldLook.pixel(x, y);
-                        const auto at = static_cast<std::size_t>(y * size.width() + x);
-                        ASSERT_TRUE(isNew || !wasNew[at])
-                            << "step " << s << ": " << x << ", " << y << " turned back";
-                        ASSERT_TRUE(isNew || first.at(x, y) > s) << "step " << s << ": " << x << ", " << y;
-                        ASSERT_TRUE(!isNew || reached(x, y)) << "step " << s << ": " << x << ", " << y;
-                        wasNew[at] = isNew;
-                    }
-            }
-        }
-}
-
-TEST(RadialFrames, SmoothedFramesOfSeveralStepsKeepOldWhatNoBladeReachedAndFinishWhatFadedOut) {
-    const QSize size(33, 25);
-    const Outline o(size.width(), size.height());
-    const QImage oldLook = look(size, false), newLook = look(size, true);
-    for (int level : {1, 4})
-        for (const auto& [style, sub] :
-             std::vector<std::pair<int, int>>{{1, 2}, {2, 5}, {3, 6}, {5, 4}, {7, 15}}) {
-            SCOPED_TRACE("style " + std::to_string(style) + " sub-style " + std::to_string(sub) + " level " +
-                         std::to_string(level));
-            const TMaskSmoothing k = MaskSmoothing(level);
-            const Pattern pattern = patternOf(style, sub, true, o);
-            const FirstSteps first = firstSteps(pattern, o, size.width(), size.height());
-            auto effect = radial(style, sub, level);
-            const int total = pattern.N + k.FadeSteps - 1;
-            const std::vector<Frame> frames = runFrames(*effect, size, total * 40 / 9, 25);
-            ASSERT_GT(frames.size(), 3u);
-            for (const Frame& frame : frames) {
-                if (frame.info.isFinal)
-                    continue;
-                const int s = frame.info.step;
-                for (int y = 0; y < size.height(); ++y)
-                    for (int x = 0; x < size.width(); ++x) {
-                        const int f = first.at(x, y);
+                const int settled = k.FadeSteps == 0 ? s : s - k.FadeSteps;
+                for (int y = 0; y < H; ++y)
+                    for (int x = 0; x < W; ++x) {
+                        const auto at = static_cast<std::size_t>(y * W + x);
                         const QRgb pixel = frame.image.pixel(x, y);
-                        if (f <= s - k.FadeSteps) {
+                        ASSERT_GE(int(qBlue(pixel)), blue[at]) << "step " << s << ": " << x << ", " << y;
+                        blue[at] = qBlue(pixel);
+                        if (first.at(x, y) <= settled) {
                             ASSERT_EQ(pixel, newLook.pixel(x, y)) << "step " << s << ": " << x << ", " << y;
                         }
-                        bool near = false;
-                        for (int dy = -1; dy <= 1; ++dy)
-                            for (int dx = -1; dx <= 1; ++dx) {
-                                const int u = x + dx, v = y + dy;
-                                near = near || (u >= 0 && v >= 0 && u < size.width() && v < size.height() &&
-                                                first.at(u, v) <= s);
-                            }
-                        if (!near) {
+                        if (near[at] > s) {
                             ASSERT_EQ(pixel, oldLook.pixel(x, y)) << "step " << s << ": " << x << ", " << y;
                         }
                     }
             }
         }
+}
+
+TEST(RadialFrames, SeveralStepsAFramePaintWedgesThatCloseTheGapsBetweenRays) {
+    // About seven steps a frame (odd counts give the blades taking turns different shares), and
+    // about forty.
+    checkSeveralStepsAFrame(0, 7);
+    checkSeveralStepsAFrame(0, 40);
+}
+
+TEST(RadialFrames, SmoothedFramesOfSeveralStepsOnlyEverMoveTowardTheNewPicture) {
+    checkSeveralStepsAFrame(1, 9);
+    checkSeveralStepsAFrame(3, 4);
+    checkSeveralStepsAFrame(3, 25);
 }
 
 // Backward blades sweep the side their forward twins leave: when the pattern is (nearly) done the
@@ -570,16 +555,22 @@ TEST(RadialFrames, WhenThePatternIsDoneOnlyThinSeamsAreStillOld) {
                              " smoothing " + std::to_string(smoothing));
                 auto effect = radial(style, sub, smoothing);
                 const int fade = std::max(0, MaskSmoothing(smoothing).FadeSteps - 1);
-                const std::vector<Frame> frames = runFrames(*effect, size, kEveryStep);
-                ASSERT_GE(frames.size(), 2u);
-                const int last = frames.front().info.totalSteps - fade - (smoothing == 0 ? 1 : 0);
-                const auto it = std::find_if(frames.begin(), frames.end(),
-                                             [&](const Frame& f) { return f.info.step == last; });
-                ASSERT_NE(it, frames.end());
-                int oldPixels = 0;
-                for (int y = 0; y < size.height(); ++y)
-                    for (int x = 0; x < size.width(); ++x)
-                        oldPixels += it->image.pixel(x, y) == oldLook.pixel(x, y);
+                int oldPixels = -1;
+                effect->setMilliseconds(kEveryStep);
+                ASSERT_TRUE(effect->PrepareOffScreen(QRect(QPoint(0, 0), size)));
+                effect->ExecuteWithBitmaps(
+                    oldLook, look(size, true),
+                    [&](const QImage& frame, lvfx::FrameInfo info) {
+                        const int last = info.totalSteps - fade - (smoothing == 0 ? 1 : 0);
+                        if (info.isFinal || info.step != last)
+                            return;
+                        oldPixels = 0;
+                        for (int y = 0; y < size.height(); ++y)
+                            for (int x = 0; x < size.width(); ++x)
+                                oldPixels += frame.pixel(x, y) == oldLook.pixel(x, y);
+                    },
+                    100, 1u);
+                ASSERT_GE(oldPixels, 0) << "the pattern's last step was not drawn";
                 EXPECT_LE(oldPixels, size.width() * size.height() / 10);
             }
 }
