@@ -15,6 +15,7 @@
 #include "transitions/teIntrlc.h"
 #include "transitions/tePan.h"
 #include "transitions/tePush.h"
+#include "transitions/teRadial.h"
 #include "transitions/teRoll.h"
 #include "transitions/teSlide.h"
 #include "transitions/teTimed.h"
@@ -182,6 +183,12 @@ const struct {
     {"Wipe/down", [] { return wipe(tedDown); }},
     {"Wipe/downright", [] { return wipe(tedDownRight); }}, // a hard corner on the canvas
     {"Wipe/out", [] { return wipe(tedOut); }},
+    // One ray a frame (6008 steps), the copy over its bounds; four rays in four rectangles.
+    {"Radial/one blade", [] { return masked<TRadialTransition>(1, 1, 0); }},
+    {"Radial/four blades", [] { return masked<TRadialTransition>(3, 1, 0); }},
+    // Smoothed: the bounds of 31 fading steps blended every frame (level 3).
+    {"Radial/one blade smoothed", [] { return masked<TRadialTransition>(1, 1, 3); }},
+    {"Radial/corner pair smoothed", [] { return masked<TRadialTransition>(7, 3, 3); }},
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "transitions/teFuse.h"
 #include "transitions/teIntrlc.h"
 #include "transitions/tePan.h"
+#include "transitions/teRadial.h"
 #include "transitions/teRoll.h"
 #include "transitions/teSlide.h"
 #include "transitions/teWipe.h"
@@ -239,6 +240,9 @@ const std::vector<PropertySetter>& propertySetters() {
         {"TZoomTransition", "ExcludedRegion", field(&TZoomTransition::ExcludedRegion)},
         {"TZoomTransition", "Picture", field(&TZoomTransition::Picture)},
         {"TZoomTransition", "ZoomRectangle", field(&TZoomTransition::ZoomRectangle)},
+        {"TRadialTransition", "SmoothingLevel", typed(&TMaskedTransition::setSmoothingLevel)},
+        {"TRadialTransition", "Style", typed(&TMaskedTransition::setStyle)},
+        {"TRadialTransition", "SubStyle", typed(&TMaskedTransition::setSubStyle)},
     };
     return setters;
 }

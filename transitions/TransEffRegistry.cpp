@@ -10,6 +10,7 @@
 #include "transitions/teFuse.h"
 #include "transitions/teIntrlc.h"
 #include "transitions/tePush.h"
+#include "transitions/teRadial.h"
 #include "transitions/teRoll.h"
 #include "transitions/teSlide.h"
 #include "transitions/teWFall.h"
@@ -45,6 +46,7 @@ constexpr void (*kUnitInitializations[])() = {
     &RegisterTeZoomClasses,
     &RegisterTeDripClasses,
     &RegisterTeWipeClasses,
+    &RegisterTeRadialClasses,
 };
 // clang-format on
 
