@@ -816,6 +816,25 @@ TEST_F(ListDrawGridTest, MakeItemVisibleScrollsOnlyAsFarAsNeeded) {
     EXPECT_EQ(grid_->TopRow(), 1);
 }
 
+TEST_F(ListDrawGridTest, TheScrollBarMovesWholeRowsUpToTheLastFullView) {
+    fill(30); // 10 rows, 3 on screen
+    QScrollBar* bar = grid_->verticalScrollBar();
+    EXPECT_EQ(bar->maximum(), 7);
+    EXPECT_EQ(bar->pageStep(), 3);
+    bar->setValue(5);
+    EXPECT_EQ(grid_->TopRow(), 5);
+    EXPECT_EQ(grid_->MouseCoord(QPoint(60, 45)), (TGridCoord{1, 6}));
+    grid_->SetTopRow(50);
+    EXPECT_EQ(grid_->TopRow(), 7);
+    EXPECT_EQ(bar->value(), 7);
+    // Fewer items: the view keeps to the rows that are left.
+    for (int i = 0; i < 24; ++i)
+        grid_->Items().Take(0);
+    EXPECT_EQ(grid_->RowCount(), 2);
+    EXPECT_EQ(grid_->TopRow(), 0);
+    EXPECT_EQ(bar->maximum(), 0);
+}
+
 TEST_F(ListDrawGridTest, MakeItemVisibleEndsInAViewShorterThanOneRow) {
     fill(30);
     grid_->resize(grid_->width(), kCellHeight / 2 + 2 * border());
