@@ -8,6 +8,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -45,9 +46,33 @@ bool familyOfFaceIsAccepted(FcPattern* face, const QStringList& accepted) {
 
 } // namespace
 
+bool installFontAliases() {
+    // Shows name the old system fonts; Debian's configuration binds Arial and Times New Roman to
+    // their Liberation clones but has nothing for "MS Sans Serif", which then falls back weakly to
+    // whatever font is first. Bind it like the others, for this process only.
+    static const char kAliases[] = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <alias binding="same">
+    <family>MS Sans Serif</family>
+    <accept><family>Liberation Sans</family></accept>
+  </alias>
+</fontconfig>
+)";
+    static std::once_flag once;
+    static bool installed = false;
+    std::call_once(once, [] {
+        installed = FcInit() && FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(),
+                                                               reinterpret_cast<const FcChar8*>(kAliases),
+                                                               FcTrue) != FcFalse;
+    });
+    return installed;
+}
+
 std::optional<TFontFaceInfo> findFontFace(const QString& family) {
     if (family.trimmed().isEmpty() || !FcInit())
         return std::nullopt;
+    installFontAliases();
     const QByteArray name = family.toUtf8();
     Pattern pattern(FcPatternCreate());
     FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));

@@ -17,6 +17,11 @@ struct TFontFaceInfo {
     bool scalable = false;
 };
 
+// Binds the old system family names the system's configuration lacks ("MS Sans Serif") to an
+// installed font, for this process. Idempotent; findFontFace calls it. False when fontconfig
+// refuses the configuration.
+bool installFontAliases();
+
 // The regular face (normal weight, upright) fontconfig picks for a family. Nothing when the pick
 // is a fallback of another family: only the family itself, or a metric-compatible font the system
 // binds to its name (Arial -> Liberation Sans), counts as that family. An empty name finds nothing.

@@ -21,6 +21,7 @@ TEST(Fonts, FamiliesFindTheirOwnFacesOrMetricAliases) {
         {"Arial", "Liberation Sans"},
         {"Times New Roman", "Liberation Serif"},
         {"Courier New", "Liberation Mono"},
+        {"MS Sans Serif", "Liberation Sans"},
         {"No Such Family 42", nullptr},
         {"Comic Sans MS", nullptr},
         {"", nullptr},
