@@ -15,8 +15,9 @@ namespace playertest {
 
 namespace {
 
-// A test that would hang is stopped after this long (real time).
-constexpr int kWatchdogMs = 60000;
+// A test that would hang is stopped after this long (real time): generous, since a sanitizer build
+// on a busy machine plays a show many times slower than real time.
+constexpr int kWatchdogMs = 240000;
 
 } // namespace
 
