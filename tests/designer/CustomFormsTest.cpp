@@ -6,8 +6,10 @@
 #include "core/SlideCaption.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -403,6 +405,24 @@ TEST_F(PanelTest, APreviewPanelIsRedWhileItHasTheFocus) {
     editor_.setFocusPolicy(Qt::StrongFocus);
     editor_.setFocus();
     EXPECT_EQ(b->FrameColor(), clGray);
+}
+
+TEST_F(PanelTest, ARightClickOpensThePanelsMenuAndThePanelStaysSelected) {
+    auto* panel = addPanel<TPreviewForm>({100, 100, 200, 150});
+    QMenu menu;
+    menu.addAction(QStringLiteral("Edit the Caption"));
+    panel->SetPopupMenu(&menu);
+    QTest::mousePress(panel, Qt::RightButton, {}, QPoint(60, 40));
+    EXPECT_EQ(panel->FrameColor(), clRed);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(60, 40), panel->mapToGlobal(QPoint(60, 40)));
+    QApplication::sendEvent(panel, &request);
+    QTest::mouseRelease(panel, Qt::RightButton, {}, QPoint(60, 40));
+    EXPECT_TRUE(request.isAccepted());
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_EQ(menu.pos(), panel->mapToGlobal(QPoint(60, 40)));
+    EXPECT_EQ(panel->FrameColor(), clRed) << "the open menu does not deselect the panel";
+    menu.close();
+    EXPECT_EQ(panel->FrameColor(), clRed);
 }
 
 // ---------------------------------------------------------------------------------------------
