@@ -1,7 +1,9 @@
 #include "platform/JpegCodec.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include <jerror.h>
@@ -128,7 +130,61 @@ bool runDecode(DecodeJob& job, jpeg_decompress_struct& cinfo, ErrorManager& err)
     return true;
 }
 
+struct EncodeJob {
+    const QImage* picture; // Format_RGB32
+    int quality;
+    unsigned char* output; // malloc'ed by libjpeg's memory destination
+    unsigned long outputSize;
+};
+
+// As runDecode: the locals between setjmp and the last libjpeg call are trivially destructible.
+bool runEncode(EncodeJob& job, jpeg_compress_struct& cinfo, ErrorManager& err) {
+    if (setjmp(err.jump))
+        return false;
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &job.output, &job.outputSize);
+    cinfo.image_width = static_cast<JDIMENSION>(job.picture->width());
+    cinfo.image_height = static_cast<JDIMENSION>(job.picture->height());
+    // Format_RGB32 lies in memory as B, G, R, X.
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_EXT_BGRX;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, job.quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        // libjpeg does not write through the row pointer.
+        JSAMPROW row =
+            const_cast<JSAMPROW>(job.picture->constScanLine(static_cast<int>(cinfo.next_scanline)));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    return true;
+}
+
 } // namespace
+
+QByteArray encodeJpeg(const QImage& picture, int quality, QString* error) {
+    if (picture.isNull()) {
+        if (error)
+            *error = QStringLiteral("JPEG error: no picture to write");
+        return {};
+    }
+    const QImage rgb = picture.format() == QImage::Format_RGB32 ? picture : toOpaqueRgb32(picture);
+    jpeg_compress_struct cinfo{};
+    ErrorManager err{};
+    cinfo.err = jpeg_std_error(&err.base);
+    err.base.error_exit = onError;
+    EncodeJob job{&rgb, std::clamp(quality, 1, 100), nullptr, 0};
+    const bool ok = runEncode(job, cinfo, err);
+    jpeg_destroy_compress(&cinfo);
+    QByteArray bytes;
+    if (ok && job.output)
+        bytes = QByteArray(reinterpret_cast<const char*>(job.output), static_cast<qsizetype>(job.outputSize));
+    std::free(job.output);
+    if (!ok && error)
+        *error = QStringLiteral("JPEG error: %1").arg(QString::fromLocal8Bit(err.message));
+    return bytes;
+}
 
 int jpegScaleNumerator(QSize full, QSize atLeast) {
     if (!atLeast.isValid() || atLeast.isEmpty())
