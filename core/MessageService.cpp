@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QMetaObject>
 #include <QPushButton>
+#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -64,7 +66,14 @@ TModalResult MessageDlg(const QString& caption, const QString& text, TMsgDlgType
     request.Type = type;
     request.Buttons = buttons;
     request.DefaultButton = defaultButton;
-    return MessageService().Show(request);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        return MessageService().Show(request);
+    // A worker's box: shown by the GUI thread, the worker waiting for the answer.
+    TModalResult answer = mrCancel;
+    QMetaObject::invokeMethod(
+        app, [&answer, &request] { answer = MessageService().Show(request); }, Qt::BlockingQueuedConnection);
+    return answer;
 }
 
 void ErrorBox(const QString& caption, const QString& text) {

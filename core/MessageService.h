@@ -10,7 +10,9 @@
 // programs show a QMessageBox; tests install a scripted service that answers from a script, so
 // that an unexpected question fails the test instead of waiting for a click that never comes.
 //
-// GUI thread only: worker threads hand their messages to the GUI thread.
+// The services run on the GUI thread only. MessageDlg and ErrorBox may be called from any
+// thread: a worker's box is handed to the GUI thread and the worker waits for the answer, so the
+// GUI thread must keep handling events meanwhile (never block it waiting for that worker).
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 

@@ -5,7 +5,11 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +98,32 @@ TEST(QtMessageService, ShowsTheBoxAndReturnsTheClickedButton) {
     EXPECT_EQ(seenText, QStringLiteral("first line\nsecond line"));
     EXPECT_TRUE(seenButtons.contains(QStringLiteral("Always")));
     EXPECT_EQ(seenButtons.size(), 3);
+}
+
+// A worker's box is shown by the GUI thread (a real box from a worker would crash), and the
+// worker gets the answer.
+TEST(ScriptedMessages, AWorkersBoxIsShownOnTheGuiThread) {
+    struct RecordingService : TScriptedMessageService {
+        TModalResult Show(const TMessageRequest& request) override {
+            shownOn = QThread::currentThread();
+            return TScriptedMessageService::Show(request);
+        }
+        QThread* shownOn = nullptr;
+    } script;
+    const TMessageServiceScope scope(script);
+    script.Expect(QStringLiteral("Overwrite?"), mrYes);
+    std::atomic<bool> done{false};
+    TModalResult answer = mrNone;
+    std::thread worker([&] {
+        answer = MessageDlg(QStringLiteral("Overwrite?"), QString(), mtConfirmation, {mbYes, mbNo});
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    EXPECT_EQ(answer, mrYes);
+    EXPECT_EQ(script.shownOn, QCoreApplication::instance()->thread());
+    EXPECT_EQ(script.Shown().size(), 1);
 }
 
 } // namespace
