@@ -156,23 +156,21 @@ bool TProtectedPaths::Protects(const QString& path) const {
     return false;
 }
 
-bool SafeCopyFile(const QString& source, QString& target, bool overwrite) {
-    const QFileInfo sourceInfo(source);
-    const QFileInfo targetInfo(target);
-    struct stat a {
-    }, b{};
-    if (resolvedPath(source) == resolvedPath(target) ||
-        (::stat(QFile::encodeName(source).constData(), &a) == 0 &&
-         ::stat(QFile::encodeName(target).constData(), &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino))
+namespace {
+
+bool sameFile(const QString& a, const QString& b) {
+    struct stat sa {
+    }, sb{};
+    return resolvedPath(a) == resolvedPath(b) || (::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+                                                  ::stat(QFile::encodeName(b).constData(), &sb) == 0 &&
+                                                  sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino);
+}
+
+} // namespace
+
+bool copyFileReplacing(const QString& source, const QString& target, QString* errorText) {
+    if (sameFile(source, target))
         return true;
-
-    if (!overwrite) {
-        const QString wanted = target;
-        for (int n = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
-            target = NumberedFileName(wanted, n);
-    }
-
     QString error;
     QFile in(source);
     QSaveFile out(target);
@@ -195,6 +193,22 @@ bool SafeCopyFile(const QString& source, QString& target, bool overwrite) {
     if (error.isEmpty())
         return true;
     out.cancelWriting();
+    if (errorText)
+        *errorText = error;
+    return false;
+}
+
+bool SafeCopyFile(const QString& source, QString& target, bool overwrite) {
+    if (sameFile(source, target))
+        return true;
+    if (!overwrite) {
+        const QString wanted = target;
+        for (int n = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+            target = NumberedFileName(wanted, n);
+    }
+    QString error;
+    if (copyFileReplacing(source, target, &error))
+        return true;
     ErrorBox(QStringLiteral("Error"), QStringLiteral("Failed to copy file: ") + source +
                                           QStringLiteral(" to ") + target + QLatin1Char('\r') + error);
     return false;

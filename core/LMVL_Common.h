@@ -60,6 +60,11 @@ private:
 // box says so; the result is false.
 bool SafeCopyFile(const QString& source, QString& target, bool overwrite);
 
+// SafeCopyFile's copy without its box, always over target: through a temporary file and a
+// rename, doing nothing for a file copied onto itself. False, with errorText set when given, when
+// the copy failed; target is then as it was.
+bool copyFileReplacing(const QString& source, const QString& target, QString* errorText = nullptr);
+
 // Empties folder: every entry whose name does not begin with "." is deleted (deleteNow) or moved
 // to the trash. Without recursive, sub-folders are deleted only when empty and trashed whole;
 // with it they are cleared first. Entries that keep protects stay. Returns the entries that
