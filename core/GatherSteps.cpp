@@ -5,6 +5,7 @@
 #include "core/App_Common.h"
 #include "core/LMVL_Common.h"
 #include "core/LoadPictureUnit.h"
+#include "core/MessageService.h"
 #include "core/RenderSlide.h"
 #include "core/Slide.h"
 #include "core/SlideList.h"
@@ -47,6 +48,12 @@ QString baseName(const QString& path) {
 QString extension(const QString& name) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot > 0 ? name.mid(dot) : QString();
+}
+
+// A path from a show file may end in something that is no file's name ("", "." or ".."):
+// joined to the folder it would name the folder or its parent.
+bool isFileName(const QString& name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..");
 }
 
 bool inFolder(const QString& path, const QString& folder) {
@@ -238,6 +245,12 @@ void TGatherThread::copyFiles() {
     for (int k = 0; k < static_cast<int>(files_.size()) && !Terminated(); ++k) {
         TGatherEntry& entry = files_[static_cast<std::size_t>(k)];
         const QString name = ExtractFileName(entry.Source);
+        if (!isFileName(name)) {
+            ErrorBox(QStringLiteral("Error"), QStringLiteral("Failed to copy file: ") + entry.Source +
+                                                  QStringLiteral("\rIt does not name a file."));
+            BarStep();
+            continue;
+        }
         QString dest = target_ + claimName(shortened(name, "IMG", k));
         SetStatus(QStringLiteral("Copying ") + name + QStringLiteral(" to the destination directory."));
         unlinkSymbolicLink(dest);
@@ -251,6 +264,10 @@ void TGatherThread::copySounds() {
     for (int k = 0; k < static_cast<int>(sounds_.size()) && !Terminated(); ++k) {
         TGatherEntry& entry = sounds_[static_cast<std::size_t>(k)];
         const QString name = ExtractFileName(entry.Source);
+        if (!isFileName(name)) {
+            BarStep();
+            continue;
+        }
         const QString dest = target_ + claimName(shortened(name, "SND", k));
         SetStatus(QStringLiteral("Copying ") + name + QStringLiteral(" to the destination directory."));
         unlinkSymbolicLink(dest);

@@ -286,8 +286,10 @@ TEST_F(Gather, RenderWritesOneJpegPerRenderingAndRepointsTheSlides) {
     const QString sunset = root.path() + QStringLiteral("/pics/sunset.bmp");
     QDir().mkpath(root.path() + QStringLiteral("/pics"));
     ASSERT_TRUE(source.save(sunset));
+    // The first slide of a rendering gives its picture; its border is drawn when the slide
+    // plays, not baked into the JPEG that the second slide shares.
+    addSlide(sunset)->BorderWidth = 3;
     addSlide(sunset);
-    addSlide(sunset)->BorderWidth = 3; // the border is drawn when playing, not baked in
     // A 24 x 16 crop at (8, 4), turned a quarter clockwise: 16 x 24 on the screen.
     TSlide* cropped = addSlide(sunset, QSize(16, 24));
     cropped->PictureCrop = TRect{8, 4, 32, 20};
@@ -309,7 +311,7 @@ TEST_F(Gather, RenderWritesOneJpegPerRenderingAndRepointsTheSlides) {
         EXPECT_EQ(slide(i)->Rotation, r0) << i;
         EXPECT_EQ(slide(i)->PictureKind, jpgKind) << i;
     }
-    EXPECT_EQ(slide(1)->BorderWidth, 3);
+    EXPECT_EQ(slide(0)->BorderWidth, 3);
     EXPECT_EQ(slide(3)->FileName, target + "movie.avi");
     EXPECT_EQ(show.Slides().Text(2), QStringLiteral("sunset0001.jpg"));
 
@@ -427,6 +429,27 @@ TEST_F(Gather, MissingFilesAreToldAndTheRestIsGathered) {
     EXPECT_EQ(slide(1)->FileName, QString());
     EXPECT_EQ(slide(2)->FileName, target + "ok.jpg");
     EXPECT_TRUE(lvtest::messages().Shown().isEmpty());
+}
+
+// Paths from a show file that end in no file's name are not copied anywhere: joined to the
+// folder they would name the folder itself or its parent.
+TEST_F(Gather, PathsThatNameNoFileAreNotCopied) {
+    const QString parent = root.path() + QStringLiteral("/pics/..");
+    const QString folder = dir(QStringLiteral("pics/"));
+    addSlide(parent);
+    addSlide(folder);
+    playSound(slide(0)->TrackA, root.path() + QStringLiteral("/music/."));
+    addSlide(picture(QStringLiteral("p/ok.png"), 1));
+    const QStringList outsideBefore = QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    const auto thread = gather(false);
+    ASSERT_EQ(thread->Result().Status, TGatherStatus::Done);
+    EXPECT_EQ(names(), QStringList({"ok.png"}));
+    EXPECT_EQ(slide(0)->FileName, parent);
+    EXPECT_EQ(slide(1)->FileName, folder);
+    EXPECT_EQ(slide(0)->TrackA.FileName, root.path() + QStringLiteral("/music/."));
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), outsideBefore);
+    EXPECT_EQ(lvtest::messages().Shown().size(), 2); // one box for each picture
 }
 
 TEST_F(Gather, AFolderThatCannotBeUsedIsRefusedAndNothingChanges) {
