@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/setup
-jobs=$(nproc)
+jobs=${LUMENVALE_JOBS:-$(nproc)}
 
 # The compiler cache lives in the user's own cache folder, shared by every checkout.
 export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/lumenvale-ccache}"
