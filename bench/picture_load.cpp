@@ -2,7 +2,7 @@
 // decoding of the same file, and made into a 120-pixel thumbnail with and without DCT scaling.
 // The JPEG (a gradient under per-pixel noise, quality 90) is made when the program starts.
 
-#include "core/LoadPictureUnit.h"
+#include "pictures/LoadPictureUnit.h"
 #include "platform/ImageFormats.h"
 
 #include <QGuiApplication>

@@ -4,11 +4,11 @@
 // finding the media paths on disc and building the document with its thumbnail list; saving
 // includes composing the thumbnails' bitmap images and the rename through a temporary file.
 
-#include "core/ImageList.h"
-#include "core/ShowFile.h"
-#include "core/Slide.h"
-#include "core/SlideList.h"
-#include "core/SlideShow.h"
+#include "model/ImageList.h"
+#include "showfile/ShowFile.h"
+#include "model/Slide.h"
+#include "model/SlideList.h"
+#include "model/SlideShow.h"
 
 #include <QCoreApplication>
 #include <QDir>

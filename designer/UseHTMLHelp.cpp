@@ -1,6 +1,6 @@
 #include "designer/UseHTMLHelp.h"
 
-#include "core/App_Common.h"
+#include "model/App_Common.h"
 #include "platform/Help.h"
 
 #include <QApplication>

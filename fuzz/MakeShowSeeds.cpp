@@ -1,11 +1,11 @@
 // Writes the show-file fuzzer's seed corpus into the folder given: an empty design show and
 // portable show, a show that sets a value in every part, and a show of the oldest version.
 
-#include "core/ImageList.h"
-#include "core/ShowFile.h"
-#include "core/Slide.h"
-#include "core/SlideList.h"
-#include "core/SlideShow.h"
+#include "model/ImageList.h"
+#include "showfile/ShowFile.h"
+#include "model/Slide.h"
+#include "model/SlideList.h"
+#include "model/SlideShow.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,9 +3,9 @@
 // and libFuzzer's limits watch that). What loads must also save, and a show saved on the screen
 // it was made for must load and save again to the very same bytes.
 
-#include "core/ImageList.h"
-#include "core/ShowFile.h"
-#include "core/SlideShow.h"
+#include "model/ImageList.h"
+#include "showfile/ShowFile.h"
+#include "model/SlideShow.h"
 
 #include <cstdint>
 #include <cstdlib>

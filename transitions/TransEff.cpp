@@ -1,6 +1,6 @@
 #include "transitions/TransEff.h"
 
-#include "core/Random.h"
+#include "base/Random.h"
 #include "transitions/RasterKit.h"
 #include "transitions/TransEffInput.h"
 #include "transitions/teRender.h"

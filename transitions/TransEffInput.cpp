@@ -1,6 +1,6 @@
 #include "transitions/TransEffInput.h"
 
-#include "core/Messages.h"
+#include "base/Messages.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

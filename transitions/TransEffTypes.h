@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SharedTypes.h"
+#include "base/SharedTypes.h"
 
 #include <cstdint>
 #include <initializer_list>

@@ -1,6 +1,6 @@
 #include "transitions/teBlock.h"
 
-#include "core/Random.h"
+#include "base/Random.h"
 #include "transitions/TransEffRegistry.h"
 
 #include <algorithm>

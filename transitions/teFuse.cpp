@@ -1,6 +1,6 @@
 #include "transitions/teFuse.h"
 
-#include "core/Random.h"
+#include "base/Random.h"
 #include "transitions/RasterKit.h"
 #include "transitions/TransEffRegistry.h"
 

@@ -1,6 +1,6 @@
 #include "transitions/teMasked.h"
 
-#include "core/Random.h"
+#include "base/Random.h"
 #include "transitions/teMskWk.h"
 #include "transitions/teRender.h"
 

@@ -1,6 +1,6 @@
 #include "transitions/teSlide.h"
 
-#include "core/AsmTrunc.h"
+#include "base/AsmTrunc.h"
 #include "transitions/RasterKit.h"
 #include "transitions/TransEffRegistry.h"
 

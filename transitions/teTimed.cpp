@@ -1,6 +1,6 @@
 #include "transitions/teTimed.h"
 
-#include "core/AsmTrunc.h"
+#include "base/AsmTrunc.h"
 #include "transitions/RasterKit.h"
 
 #include <algorithm>

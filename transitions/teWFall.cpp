@@ -1,6 +1,6 @@
 #include "transitions/teWFall.h"
 
-#include "core/Random.h"
+#include "base/Random.h"
 #include "transitions/TransEffRegistry.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "transitions/teWipe.h"
 
-#include "core/AsmTrunc.h"
-#include "core/Random.h"
+#include "base/AsmTrunc.h"
+#include "base/Random.h"
 #include "transitions/TransEffRegistry.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "transitions/teZoom.h"
 
-#include "core/AsmTrunc.h"
+#include "base/AsmTrunc.h"
 #include "transitions/TransEffRegistry.h"
 
 #include <algorithm>

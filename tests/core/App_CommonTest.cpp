@@ -1,4 +1,4 @@
-#include "core/App_Common.h"
+#include "model/App_Common.h"
 
 #include "support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "core/AsmTrunc.h"
+#include "base/AsmTrunc.h"
 
 #include <gtest/gtest.h>
 

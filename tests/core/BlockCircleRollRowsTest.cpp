@@ -3,9 +3,9 @@
 // in the middle differs from both ends. Also with the options the rows offer (reversed, dual,
 // jigsaw, smoothing, unroll, 3D, two passes).
 
-#include "core/Random.h"
-#include "core/TransitionEffectMap.h"
-#include "core/TransitionRun.h"
+#include "base/Random.h"
+#include "compose/TransitionEffectMap.h"
+#include "compose/TransitionRun.h"
 #include "transitions/teBlock.h"
 #include "transitions/teCircle.h"
 #include "transitions/teRoll.h"

@@ -1,9 +1,9 @@
-#include "core/CaptionDraw.h"
+#include "compose/CaptionDraw.h"
 
-#include "core/RenderSlide.h"
-#include "core/Slide.h"
-#include "core/SlideCaption.h"
-#include "core/SlideShow.h"
+#include "compose/RenderSlide.h"
+#include "model/Slide.h"
+#include "model/SlideCaption.h"
+#include "model/SlideShow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/ColorToRGB.h"
+#include "base/ColorToRGB.h"
 
 #include <gtest/gtest.h>
 

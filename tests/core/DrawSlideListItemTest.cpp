@@ -1,8 +1,8 @@
-#include "core/DrawSlideListItem.h"
+#include "compose/DrawSlideListItem.h"
 
-#include "core/ColorToRGB.h"
-#include "core/Slide.h"
-#include "core/StyleSheet.h"
+#include "base/ColorToRGB.h"
+#include "model/Slide.h"
+#include "model/StyleSheet.h"
 
 #include <gtest/gtest.h>
 

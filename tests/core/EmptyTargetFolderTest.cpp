@@ -1,7 +1,7 @@
-#include "core/SlideShow.h"
+#include "model/SlideShow.h"
 
-#include "core/Slide.h"
-#include "core/SlideList.h"
+#include "model/Slide.h"
+#include "model/SlideList.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Random.h"
+#include "base/Random.h"
 #include "transitions/RasterKit.h"
 #include "transitions/TransEffRegistry.h"
 #include "transitions/teTimed.h"

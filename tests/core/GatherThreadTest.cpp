@@ -3,15 +3,15 @@
 // files that are missing, folders that must not be gathered into, trashing of unused files,
 // progress and cancelling.
 
-#include "core/GatherThread.h"
+#include "distribution/GatherThread.h"
 
 #include "FontFixtures.h"
 #include "PictureFixtures.h"
-#include "core/LMVL_Common.h"
-#include "core/LoadPictureUnit.h"
-#include "core/Slide.h"
-#include "core/SlideList.h"
-#include "core/SlideShow.h"
+#include "model/LMVL_Common.h"
+#include "pictures/LoadPictureUnit.h"
+#include "model/Slide.h"
+#include "model/SlideList.h"
+#include "model/SlideShow.h"
 #include "platform/Fonts.h"
 #include "platform/JpegCodec.h"
 #include "support/TestSupport.h"

@@ -1,6 +1,6 @@
-#include "core/LMVL_Common.h"
+#include "model/LMVL_Common.h"
 
-#include "core/App_Common.h"
+#include "model/App_Common.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>

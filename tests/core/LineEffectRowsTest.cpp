@@ -1,8 +1,8 @@
 // The catalogue rows of the diagonal, interlaced and waterfall effects: each makes its effect with
 // the row's style and the descriptor's settings, and runs off screen to the new picture.
 
-#include "core/TransitionEffectMap.h"
-#include "core/TransitionRun.h"
+#include "compose/TransitionEffectMap.h"
+#include "compose/TransitionRun.h"
 #include "transitions/teDiagon.h"
 #include "transitions/teIntrlc.h"
 #include "transitions/teWFall.h"

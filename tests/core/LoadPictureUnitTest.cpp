@@ -1,7 +1,7 @@
 // The picture loader: the extension table, every loadable kind from fixtures made at test time,
 // lying extensions, bad files, crops, square thumbnails, and lvtool's picture command.
 
-#include "core/LoadPictureUnit.h"
+#include "pictures/LoadPictureUnit.h"
 #include "PictureFixtures.h"
 
 #include <QBuffer>

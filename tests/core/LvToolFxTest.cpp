@@ -1,7 +1,7 @@
 // lvtool fx: a catalogue row's transition rendered off screen into numbered frames and a table,
 // and its answers to bad command lines.
 
-#include "core/TransitionEffectMap.h"
+#include "compose/TransitionEffectMap.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,9 +4,9 @@
 #include "PlayerFixtures.h"
 #include "SoundFixtures.h"
 
-#include "core/ShowFile.h"
-#include "core/Slide.h"
-#include "core/SlideList.h"
+#include "showfile/ShowFile.h"
+#include "model/Slide.h"
+#include "model/SlideList.h"
 
 #include <QFile>
 #include <QProcess>

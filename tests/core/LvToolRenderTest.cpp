@@ -1,9 +1,9 @@
 // lvtool render, run as the outside checks run it: a separate process on the offscreen platform
 // with the screen pinned by tests/data/screen-1024x768.json.
 
-#include "core/ShowFile.h"
-#include "core/Slide.h"
-#include "core/SlideShow.h"
+#include "showfile/ShowFile.h"
+#include "model/Slide.h"
+#include "model/SlideShow.h"
 
 #include <QImage>
 #include <QProcess>

@@ -3,10 +3,10 @@
 
 #include "ShowFileFixtures.h"
 
-#include "core/ShowFile.h"
-#include "core/Slide.h"
-#include "core/SlideList.h"
-#include "core/SlideShow.h"
+#include "showfile/ShowFile.h"
+#include "model/Slide.h"
+#include "model/SlideList.h"
+#include "model/SlideShow.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "core/MessageService.h"
+#include "base/MessageService.h"
 
 #include "support/TestSupport.h"
 

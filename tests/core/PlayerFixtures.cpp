@@ -1,7 +1,7 @@
 #include "PlayerFixtures.h"
 
-#include "core/Slide.h"
-#include "core/SlideList.h"
+#include "model/Slide.h"
+#include "model/SlideList.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,8 +5,8 @@
 
 #include "FakePlayerClock.h"
 
-#include "core/SlidePrep.h"
-#include "core/SlideShow.h"
+#include "player/SlidePrep.h"
+#include "model/SlideShow.h"
 
 #include <QColor>
 #include <QSize>

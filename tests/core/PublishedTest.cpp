@@ -1,8 +1,8 @@
-#include "core/Published.h"
+#include "model/Published.h"
 
-#include "core/Slide.h"
-#include "core/SlideShow.h"
-#include "core/StyleSheet.h"
+#include "model/Slide.h"
+#include "model/SlideShow.h"
+#include "model/StyleSheet.h"
 
 #include <gtest/gtest.h>
 

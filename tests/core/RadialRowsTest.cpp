@@ -1,9 +1,9 @@
 // The catalogue's radial rows: each makes the radial effect with its row's style and sub-style and
 // the descriptor's smoothing and direction, and runs off screen to the new picture.
 
-#include "core/TransitionEffectMap.h"
-#include "core/TransitionRun.h"
-#include "core/TransitionUnit.h"
+#include "compose/TransitionEffectMap.h"
+#include "compose/TransitionRun.h"
+#include "model/TransitionUnit.h"
 #include "transitions/teRadial.h"
 
 #include <gtest/gtest.h>

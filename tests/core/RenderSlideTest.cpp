@@ -1,10 +1,10 @@
-#include "core/RenderSlide.h"
+#include "compose/RenderSlide.h"
 
 #include "PictureFixtures.h"
-#include "core/CaptionDraw.h"
-#include "core/RotateBitmapUnit.h"
-#include "core/Slide.h"
-#include "core/SlideShow.h"
+#include "compose/CaptionDraw.h"
+#include "compose/RotateBitmapUnit.h"
+#include "model/Slide.h"
+#include "model/SlideShow.h"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,13 @@
 
 #include "ShowFileFixtures.h"
 
-#include "core/ImageList.h"
-#include "core/MessageService.h"
-#include "core/ShowFile.h"
-#include "core/Slide.h"
-#include "core/SlideList.h"
-#include "core/SlideShow.h"
-#include "core/StyleSheet.h"
+#include "model/ImageList.h"
+#include "base/MessageService.h"
+#include "showfile/ShowFile.h"
+#include "model/Slide.h"
+#include "model/SlideList.h"
+#include "model/SlideShow.h"
+#include "model/StyleSheet.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

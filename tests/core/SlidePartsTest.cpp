@@ -1,11 +1,11 @@
 // The parts a slide is made of, and the style sheet.
 
-#include "core/Background.h"
-#include "core/LMVL_Common.h"
-#include "core/Schedule.h"
-#include "core/SlideCaption.h"
-#include "core/SlideSound.h"
-#include "core/StyleSheet.h"
+#include "model/Background.h"
+#include "model/LMVL_Common.h"
+#include "model/Schedule.h"
+#include "model/SlideCaption.h"
+#include "model/SlideSound.h"
+#include "model/StyleSheet.h"
 
 #include <QFontMetrics>
 

@@ -6,9 +6,9 @@
 #include "PlayerFixtures.h"
 #include "SoundFixtures.h"
 
-#include "core/Slide.h"
-#include "core/SlideList.h"
-#include "core/Sound.h"
+#include "model/Slide.h"
+#include "model/SlideList.h"
+#include "player/Sound.h"
 
 #include <QPushButton>
 

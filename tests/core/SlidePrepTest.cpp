@@ -4,12 +4,12 @@
 #include "PlayerFixtures.h"
 #include "SoundFixtures.h"
 
-#include "core/ClipPlayer.h"
-#include "core/ImageControl.h"
-#include "core/Slide.h"
-#include "core/SlideList.h"
-#include "core/SlidePrep.h"
-#include "core/SlideTiming.h"
+#include "player/ClipPlayer.h"
+#include "compose/ImageControl.h"
+#include "model/Slide.h"
+#include "model/SlideList.h"
+#include "player/SlidePrep.h"
+#include "player/SlideTiming.h"
 #include "platform/Settings.h"
 
 #include <QCursor>

@@ -1,10 +1,10 @@
-#include "core/SlideShow.h"
+#include "model/SlideShow.h"
 
-#include "core/App_Common.h"
-#include "core/ImageList.h"
-#include "core/LMVL_Common.h"
-#include "core/Slide.h"
-#include "core/SlideList.h"
+#include "model/App_Common.h"
+#include "model/ImageList.h"
+#include "model/LMVL_Common.h"
+#include "model/Slide.h"
+#include "model/SlideList.h"
 #include "support/TestSupport.h"
 
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
-#include "core/Slide.h"
+#include "model/Slide.h"
 
-#include "core/ImageList.h"
-#include "core/SlideList.h"
-#include "core/SlideShow.h"
+#include "model/ImageList.h"
+#include "model/SlideList.h"
+#include "model/SlideShow.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "core/Sound.h"
-#include "core/Messages.h"
+#include "player/Sound.h"
+#include "base/Messages.h"
 #include "platform/SoundLibrary.h"
 #include "support/SoundFixtures.h"
 

@@ -1,4 +1,4 @@
-#include "core/SoundThreads.h"
+#include "player/SoundThreads.h"
 
 #include <gtest/gtest.h>
 

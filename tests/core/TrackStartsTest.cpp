@@ -1,10 +1,10 @@
 // Where the two sound tracks stand when the show starts at (or jumps to) a slide: the position
 // table, with track lengths made up by the test.
 
-#include "core/TrackStarts.h"
-#include "core/Slide.h"
-#include "core/SlideList.h"
-#include "core/SlideShow.h"
+#include "player/TrackStarts.h"
+#include "model/Slide.h"
+#include "model/SlideList.h"
+#include "model/SlideShow.h"
 
 #include <QMap>
 

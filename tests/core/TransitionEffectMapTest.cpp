@@ -3,9 +3,9 @@
 
 #include "FakePushTransition.h"
 
-#include "core/ColorToRGB.h"
-#include "core/Random.h"
-#include "core/TransitionEffectMap.h"
+#include "base/ColorToRGB.h"
+#include "base/Random.h"
+#include "compose/TransitionEffectMap.h"
 #include "transitions/TransEffFlickerFree.h"
 #include "transitions/teFloat.h"
 #include "transitions/tePan.h"

@@ -3,9 +3,9 @@
 // or not, in one or two passes: the last frame is the picture the run ends on, a seed gives the
 // same frames again, and a frame in the middle differs from both ends.
 
-#include "core/Slide.h"
-#include "core/SlideShow.h"
-#include "core/TransitionRun.h"
+#include "model/Slide.h"
+#include "model/SlideShow.h"
+#include "compose/TransitionRun.h"
 #include "transitions/teZoom.h"
 
 #include <QRegion>

@@ -3,14 +3,14 @@
 
 #include "FakePushTransition.h"
 
-#include "core/ImageControl.h"
-#include "core/Random.h"
-#include "core/Slide.h"
-#include "core/SlideCaption.h"
-#include "core/SlideList.h"
-#include "core/SlideShow.h"
-#include "core/StyleSheet.h"
-#include "core/TransitionRun.h"
+#include "compose/ImageControl.h"
+#include "base/Random.h"
+#include "model/Slide.h"
+#include "model/SlideCaption.h"
+#include "model/SlideList.h"
+#include "model/SlideShow.h"
+#include "model/StyleSheet.h"
+#include "compose/TransitionRun.h"
 
 #include <QApplication>
 #include <QRegion>

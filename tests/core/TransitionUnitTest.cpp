@@ -1,4 +1,4 @@
-#include "core/TransitionUnit.h"
+#include "model/TransitionUnit.h"
 
 #include <QCollator>
 #include <QLocale>

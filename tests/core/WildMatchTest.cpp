@@ -1,4 +1,4 @@
-#include "core/WildMatch.h"
+#include "base/WildMatch.h"
 
 #include <gtest/gtest.h>
 

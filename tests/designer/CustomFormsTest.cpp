@@ -1,9 +1,9 @@
-#include "designer/CustomForms.h"
+#include "widgets/CustomForms.h"
 
-#include "core/ColorToRGB.h"
-#include "core/FontDesc.h"
-#include "core/Slide.h"
-#include "core/SlideCaption.h"
+#include "base/ColorToRGB.h"
+#include "model/FontDesc.h"
+#include "model/Slide.h"
+#include "model/SlideCaption.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -1,4 +1,4 @@
-#include "designer/FontComboBox.h"
+#include "widgets/FontComboBox.h"
 
 #include "support/FontFixtures.h"
 

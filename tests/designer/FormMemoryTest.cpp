@@ -1,4 +1,4 @@
-#include "designer/FormMemory.h"
+#include "widgets/FormMemory.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -1,10 +1,10 @@
-#include "designer/ListDrawGrid.h"
+#include "widgets/ListDrawGrid.h"
 
 #include "FakePlayerClock.h"
-#include "core/ColorToRGB.h"
-#include "core/DrawSlideListItem.h"
-#include "core/Slide.h"
-#include "core/SlideShow.h"
+#include "base/ColorToRGB.h"
+#include "compose/DrawSlideListItem.h"
+#include "model/Slide.h"
+#include "model/SlideShow.h"
 
 #include <QApplication>
 #include <QCoreApplication>

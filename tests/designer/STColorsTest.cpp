@@ -1,6 +1,6 @@
-#include "designer/STColors.h"
+#include "widgets/STColors.h"
 
-#include "core/ColorToRGB.h"
+#include "base/ColorToRGB.h"
 
 #include <QAbstractItemView>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "designer/ScreenCursor.h"
+#include "widgets/ScreenCursor.h"
 
 #include <QGuiApplication>
 #include <QPixmap>

@@ -1,6 +1,6 @@
 #include "FakePlayerClock.h"
 
-#include "core/Messages.h"
+#include "base/Messages.h"
 
 #include <QCoreApplication>
 #include <QEvent>

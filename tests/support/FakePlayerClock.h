@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/PlayerClock.h"
+#include "player/PlayerClock.h"
 
 #include <QObject>
 

@@ -2,7 +2,7 @@
 
 // Helpers shared by the test programs.
 
-#include "core/MessageService.h"
+#include "base/MessageService.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "LvTool.h"
 
-#include "core/TransitionUnit.h"
+#include "model/TransitionUnit.h"
 
 namespace {
 

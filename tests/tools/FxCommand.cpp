@@ -17,10 +17,10 @@
 
 #include "LvTool.h"
 
-#include "core/Slide.h"
-#include "core/SlideShow.h"
-#include "core/StyleSheet.h"
-#include "core/TransitionRun.h"
+#include "model/Slide.h"
+#include "model/SlideShow.h"
+#include "model/StyleSheet.h"
+#include "compose/TransitionRun.h"
 
 #include <QDir>
 #include <QImageReader>

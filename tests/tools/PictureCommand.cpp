@@ -9,7 +9,7 @@
 
 #include "LvTool.h"
 
-#include "core/LoadPictureUnit.h"
+#include "pictures/LoadPictureUnit.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 
 #include "LvTool.h"
 
-#include "core/MessageService.h"
-#include "core/ShowFile.h"
-#include "core/Slide.h"
-#include "core/SlideList.h"
-#include "core/SlideShow.h"
-#include "core/TransitionUnit.h"
+#include "base/MessageService.h"
+#include "showfile/ShowFile.h"
+#include "model/Slide.h"
+#include "model/SlideList.h"
+#include "model/SlideShow.h"
+#include "model/TransitionUnit.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 
 #include "LvTool.h"
 
-#include "core/MessageService.h"
-#include "core/RenderSlide.h"
-#include "core/Slide.h"
-#include "core/SlideList.h"
-#include "core/SlideShow.h"
+#include "base/MessageService.h"
+#include "compose/RenderSlide.h"
+#include "model/Slide.h"
+#include "model/SlideList.h"
+#include "model/SlideShow.h"
 
 #include <QImageWriter>
 #include <QSaveFile>

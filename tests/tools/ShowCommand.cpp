@@ -16,13 +16,13 @@
 #include "LvTool.h"
 #include "ShowJson.h"
 
-#include "core/ImageList.h"
-#include "core/LoadPictureUnit.h"
-#include "core/MessageService.h"
-#include "core/ShowFile.h"
-#include "core/Slide.h"
-#include "core/SlideList.h"
-#include "core/SlideShow.h"
+#include "model/ImageList.h"
+#include "pictures/LoadPictureUnit.h"
+#include "base/MessageService.h"
+#include "showfile/ShowFile.h"
+#include "model/Slide.h"
+#include "model/SlideList.h"
+#include "model/SlideShow.h"
 
 #include <QFileInfo>
 

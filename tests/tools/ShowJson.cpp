@@ -1,11 +1,11 @@
 #include "ShowJson.h"
 
-#include "core/FontDesc.h"
-#include "core/Published.h"
-#include "core/Slide.h"
-#include "core/SlideList.h"
-#include "core/SlideShow.h"
-#include "core/StyleSheet.h"
+#include "model/FontDesc.h"
+#include "model/Published.h"
+#include "model/Slide.h"
+#include "model/SlideList.h"
+#include "model/SlideShow.h"
+#include "model/StyleSheet.h"
 
 #include <cmath>
 #include <optional>

@@ -4,7 +4,7 @@
 #include "FakeClock.h"
 #include "StepProbeTransition.h"
 
-#include "core/Messages.h"
+#include "base/Messages.h"
 #include "transitions/TransEff.h"
 #include "transitions/TransEffInput.h"
 #include "transitions/teRender.h"

@@ -3,7 +3,7 @@
 
 #include "StepProbeTransition.h"
 
-#include "core/Random.h"
+#include "base/Random.h"
 #include "transitions/TransEff.h"
 #include "transitions/TransEffFlickerFree.h"
 

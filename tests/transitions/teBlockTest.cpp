@@ -5,7 +5,7 @@
 #include "transitions/teBlock.h"
 #include "transitions/TransEffRegistry.h"
 
-#include "core/Random.h"
+#include "base/Random.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "transitions/teDiagon.h"
 #include "transitions/TransEffRegistry.h"
 
-#include "core/Random.h"
+#include "base/Random.h"
 
 #include "MaskedPatternCheck.h"
 

@@ -4,7 +4,7 @@
 #include "transitions/teWFall.h"
 #include "transitions/TransEffRegistry.h"
 
-#include "core/Random.h"
+#include "base/Random.h"
 
 #include "MaskedPatternCheck.h"
 

@@ -4,7 +4,7 @@
 
 #include "EffectFixtures.h"
 
-#include "core/Random.h"
+#include "base/Random.h"
 #include "transitions/TransEffRegistry.h"
 #include "transitions/teWipe.h"
 

@@ -1,0 +1,288 @@
+#include "compose/RenderSlide.h"
+
+#include "base/AsmTrunc.h"
+#include "compose/CaptionDraw.h"
+#include "base/ColorToRGB.h"
+#include "model/LMVL_Common.h"
+#include "compose/RotateBitmapUnit.h"
+#include "model/Slide.h"
+#include "model/SlideShow.h"
+
+#include <QPainter>
+#include <QRegion>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+namespace {
+
+// The extents of what a slide shows, for the Pan effect's canvas.
+struct Extents {
+    qint64 leastLeft;
+    qint64 greatestRight = 0;
+    qint64 leastTop;
+    qint64 greatestBottom = 0;
+
+    Extents(int width, int height) : leastLeft(width), leastTop(height) {}
+
+    void grow(const QRect& r) {
+        if (r.isEmpty()) // an empty caption covers nothing
+            return;
+        leastLeft = std::min<qint64>(leastLeft, r.left());
+        greatestRight = std::max<qint64>(greatestRight, qint64{r.left()} + r.width());
+        leastTop = std::min<qint64>(leastTop, r.top());
+        greatestBottom = std::max<qint64>(greatestBottom, qint64{r.top()} + r.height());
+    }
+};
+
+// Where the Pan effect's canvas starts and how large it is.
+struct PanCanvas {
+    QSize size;
+    QPoint offset; // added to every position of the slide
+};
+
+PanCanvas panCanvas(const TSlide& slide, Extents e, int width, int height) {
+    PanCanvas pan{QSize(width, height), QPoint()};
+    if (slide.Transition.TransitionType() != ttPan)
+        return pan;
+    const TTEEffectDirection direction = slide.Transition.Direction;
+    qint64 newWidth = width;
+    qint64 newHeight = height;
+    switch (direction) {
+    case tedRight: {
+        const qint64 margin = width - e.greatestRight;
+        newWidth = e.greatestRight - e.leastLeft + 2 * margin;
+        e.leastLeft -= margin;
+        break;
+    }
+    case tedDown: {
+        const qint64 margin = height - e.greatestBottom;
+        newHeight = e.greatestBottom - e.leastTop + 2 * margin;
+        e.leastTop -= margin;
+        break;
+    }
+    case tedUp:
+        newHeight = e.greatestBottom + e.leastTop;
+        break;
+    default:
+        newWidth = e.greatestRight + e.leastLeft;
+        break;
+    }
+    // Placements from a file may point anywhere: the canvas grows only so far.
+    const qint64 maxWidth = qint64{width} * kMaxPanCanvasFactor;
+    const qint64 maxHeight = qint64{height} * kMaxPanCanvasFactor;
+    pan.size = QSize(static_cast<int>(std::clamp<qint64>(newWidth, width, maxWidth)),
+                     static_cast<int>(std::clamp<qint64>(newHeight, height, maxHeight)));
+    // Extents come from 16-bit positions and measured text: far inside the int range, but the
+    // offset is narrowed explicitly all the same.
+    constexpr qint64 kOffsetLimit = qint64{1} << 28;
+    if (direction == tedRight)
+        pan.offset.setX(static_cast<int>(std::clamp<qint64>(-e.leastLeft, -kOffsetLimit, kOffsetLimit)));
+    else if (direction == tedDown)
+        pan.offset.setY(static_cast<int>(std::clamp<qint64>(-e.leastTop, -kOffsetLimit, kOffsetLimit)));
+    return pan;
+}
+
+// The top-left corner of the picture on the screen.
+QPoint picturePosition(const TSlide& slide, const QImage& image, int width, int height) {
+    if (!slide.Center)
+        return {slide.Placement.Left, slide.Placement.Top};
+    return {static_cast<int>(AsmTrunc((width - image.width()) * 0.5L)),
+            static_cast<int>(AsmTrunc((height - image.height()) * 0.5L))};
+}
+
+std::int16_t toInt16(int v) {
+    return static_cast<std::int16_t>(std::clamp<int>(v, std::numeric_limits<std::int16_t>::min(),
+                                                     std::numeric_limits<std::int16_t>::max()));
+}
+
+TRect toTRect(const QRect& r) {
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+// The canvas grown to size; the new part is black.
+void enlarge(QImage& bitmap, QSize size) {
+    if (size.width() <= bitmap.width() && size.height() <= bitmap.height())
+        return;
+    QImage larger(std::max(size.width(), bitmap.width()), std::max(size.height(), bitmap.height()),
+                  QImage::Format_RGB32);
+    if (larger.isNull())
+        return;
+    larger.fill(Qt::black);
+    QPainter painter(&larger);
+    painter.drawImage(0, 0, bitmap);
+    painter.end();
+    bitmap = std::move(larger);
+}
+
+} // namespace
+
+QSize placedPictureSize(int width, int height, QSize screen) {
+    if (width <= 0 || height <= 0)
+        return {};
+    if (screen.isEmpty() || (width <= screen.width() && height <= screen.height()))
+        return {width, height};
+    // Exact integer arithmetic: the side that limits takes the screen's size.
+    const qint64 w = width;
+    const qint64 h = height;
+    if (w * screen.height() <= h * screen.width())
+        return {static_cast<int>(std::max<qint64>(1, w * screen.height() / h)), screen.height()};
+    return {screen.width(), static_cast<int>(std::max<qint64>(1, h * screen.width() / w))};
+}
+
+TRenderedImage::TRenderedImage(TSlide& slide, bool loadPicture, QIODevice* pictureStream, QSize screen)
+    : FileName(slide.FileName) {
+    const QSize placed = placedPictureSize(slide.Placement.Width, slide.Placement.Height,
+                                           screen.isEmpty() ? ScreenSize() : screen);
+    QImage picture;
+    if (!placed.isEmpty()) {
+        if (loadPicture) {
+            try {
+                if (slide.LoadPicture(slide.FileName, picture, pictureStream) != PictureLoadStatus::Loaded)
+                    picture = QImage();
+            } catch (const EFOpenError&) {
+                picture = QImage();
+            }
+        } else {
+            // Nothing is drawn from it: a blank of the final size is all the caller needs.
+            picture = QImage(placed, QImage::Format_RGB32);
+            if (!picture.isNull())
+                picture.fill(Qt::black);
+        }
+    }
+    if (picture.isNull()) {
+        slide.CropToImage = false;
+        return;
+    }
+    if (loadPicture) {
+        // Stretched once to the placed size before turning: a quarter turn swaps the sides.
+        const bool quarter = slide.Rotation == r90 || slide.Rotation == r270;
+        const QSize target = quarter ? placed.transposed() : placed;
+        if (picture.size() != target)
+            picture = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (picture.format() != QImage::Format_RGB32)
+            picture = picture.convertToFormat(QImage::Format_RGB32);
+        if (!slide.IsVideoClip()) {
+            QImage turned = slide.RotatePicture(picture);
+            if (!turned.isNull())
+                picture = std::move(turned);
+        }
+    }
+    if (slide.BorderWidth > 0) {
+        // The frame is a pen of the border width along the picture's outermost pixels: the
+        // half of the pen outside the picture is lost.
+        QPainter painter(&picture);
+        DrawPenOutline(painter, 0, 0, picture.width() - 1, picture.height() - 1, slide.BorderWidth,
+                       toQColor(slide.BorderColor));
+    }
+    Bitmap = std::move(picture);
+}
+
+QImage TSlide::RotatePicture(const QImage& bitmap) const {
+    switch (Rotation) {
+    case r90:
+        return RotateBitmap90(bitmap);
+    case r180:
+        return RotateBitmap180(bitmap);
+    case r270:
+        return RotateBitmap270(bitmap);
+    case r0:
+        break;
+    }
+    return {};
+}
+
+void TSlide::RenderSlide(QImage& bitmap, QIODevice* pictureStream, int flags, QRegion* region,
+                         const TCaptionFields* fields) {
+    if (!GetDisplayable() || bitmap.isNull())
+        return;
+    if (bitmap.format() != QImage::Format_RGB32)
+        bitmap = bitmap.convertToFormat(QImage::Format_RGB32);
+    const TCaptionFields systemFields;
+    const TCaptionFields& captionFields = fields ? *fields : systemFields;
+    const int width = bitmap.width();
+    const int height = bitmap.height();
+    const QSize screen(width, height);
+
+    // The slide's geometry is expressed in the show's current size; the bitmap may be another.
+    ScaleToScreen(width, height);
+    ChangedArea = ScreenCrop;
+    Extents extents(width, height);
+
+    std::optional<TRenderedImage> image;
+    if (!FileName.isEmpty()) {
+        image.emplace(*this, (flags & rsDrawPicture) != 0, pictureStream, screen);
+        if (image->Bitmap.isNull())
+            image.reset();
+    }
+    // Positions are taken on the screen, before the Pan canvas grows, and then shifted.
+    QPoint pictureAt;
+    if (image) {
+        pictureAt = picturePosition(*this, image->Bitmap, width, height);
+        extents.grow(QRect(pictureAt, image->Bitmap.size()));
+    }
+
+    bool anyCaption = false;
+    if (flags & rsDrawCaptions) {
+        for (const auto& caption : Captions) {
+            if (caption->Visible) {
+                extents.grow(DrawCaption(*caption, nullptr, QRect(0, 0, width, height), QPoint(), nullptr,
+                                         SlideNumber, this, false, captionFields));
+            }
+        }
+    }
+
+    const PanCanvas pan = panCanvas(*this, extents, width, height);
+    enlarge(bitmap, pan.size);
+    const QRect canvasRect(0, 0, bitmap.width(), bitmap.height());
+
+    QPainter painter(&bitmap);
+    if ((flags & rsDrawBackground) && !Overlay && Transition.TransitionType() != ttFloat)
+        Background.Draw(painter, bitmap.width(), bitmap.height());
+
+    if (image) {
+        const QRect placed(pictureAt + pan.offset, image->Bitmap.size());
+        if (flags & rsDrawPicture)
+            painter.drawImage(placed.topLeft(), image->Bitmap);
+        else
+            Placement = {toInt16(placed.height()), toInt16(placed.width()), toInt16(placed.top()),
+                         toInt16(placed.left())};
+        if (region && (flags & rsDrawPicture))
+            *region |= placed;
+        if (CropToImage)
+            ChangedArea = toTRect(placed);
+    }
+
+    if (flags & rsDrawCaptions) {
+        for (const auto& caption : Captions) {
+            if (!caption->Visible)
+                continue;
+            anyCaption = true;
+            const QRect drawn = DrawCaption(*caption, &painter, canvasRect, pan.offset, region, SlideNumber,
+                                            this, false, captionFields);
+            if (caption->CropToCaption)
+                ChangedArea = toTRect(drawn);
+        }
+        // The show's preset captions, on every slide; they take the bounds the slide's own
+        // captions were drawn in (the screen's when it has none).
+        if (const TSlideShow* show = OwnerShow()) {
+            const QRect presetBounds = anyCaption ? canvasRect : QRect(0, 0, width, height);
+            for (const TSlideCaption& preset : show->StyleSheet.PresetCaptions) {
+                if (!preset.Visible)
+                    continue;
+                const QRect drawn = DrawCaption(preset, &painter, presetBounds, pan.offset, region,
+                                                SlideNumber, this, false, captionFields);
+                if (preset.CropToCaption)
+                    ChangedArea = toTRect(drawn);
+            }
+        }
+    }
+    painter.end();
+
+    if (flags & rsDrawPicture) {
+        if (TSlideShow* show = OwnerShow(); show && show->Playing())
+            show->SetLastPicture(image ? image->Bitmap : QImage());
+    }
+}

@@ -1,0 +1,202 @@
+// The gathering's thread: starting it, handing its progress to the GUI thread, waiting for it
+// and ending it. The steps themselves are in GatherSteps.cpp.
+
+#include "distribution/GatherThread.h"
+
+#include "model/LMVL_Common.h"
+#include "model/SlideShow.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QThread>
+
+#include <chrono>
+#include <exception>
+
+namespace {
+
+// The pause after each status change and bar step while a control shows them.
+constexpr std::chrono::milliseconds kProgressPause{100};
+
+bool onGuiThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+} // namespace
+
+TGatherThread::TGatherThread(TSlideShow& show, const Options& options, QProgressBar* bar, QLabel* label,
+                             std::function<void()> onTerminate)
+    : Folder(options.folder), Render(options.render), SkipSounds(options.skipSounds),
+      ExportFonts(options.exportFonts), ShortNames(options.shortNames),
+      KeepOtherFiles(options.keepOtherFiles), show_(&show), progressBar_(bar), statusLabel_(label),
+      hasBar_(bar != nullptr), hasLabel_(label != nullptr),
+      screen_(show.CurrentSize.isEmpty() ? ScreenSize() : show.CurrentSize),
+      onTerminate_(std::move(onTerminate)) {}
+
+TGatherThread::~TGatherThread() {
+    if (!worker_.joinable())
+        return;
+    // The last handle may be dropped by the gathering's own thread as it ends.
+    if (worker_.get_id() == std::this_thread::get_id())
+        worker_.detach();
+    else
+        worker_.join();
+}
+
+void TGatherThread::start(std::shared_ptr<TGatherThread> self) {
+    // run() waits for this lock, so the thread's handle is complete before anything of the
+    // gathering can reach another thread.
+    const std::lock_guard lock(mutex_);
+    self_ = std::move(self);
+    worker_ = std::thread([this] { run(); });
+    workerId_ = worker_.get_id();
+}
+
+void TGatherThread::run() {
+    { const std::lock_guard lock(mutex_); }
+    TGatherResult result;
+    try {
+        result = Execute();
+    } catch (const std::exception& e) {
+        result = {TGatherStatus::Failed, QString::fromLocal8Bit(e.what())};
+    } catch (...) {
+        result = {TGatherStatus::Failed, QStringLiteral("Gathering the show's files failed.")};
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        result_ = result;
+        ended_ = true;
+    }
+    changed_.notify_all();
+    // The end is handled on the GUI thread, which takes over the gathering's own hold on itself:
+    // this thread keeps no reference, so it never frees the object it runs in.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        const std::shared_ptr<TGatherThread> self = std::move(self_);
+        if (onTerminate_)
+            onTerminate_();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        app, [self = std::move(self_)] { self->endOnGuiThread(); }, Qt::QueuedConnection);
+}
+
+void TGatherThread::endOnGuiThread() {
+    if (worker_.joinable())
+        worker_.join();
+    endedOnGui_ = true;
+    if (onTerminate_)
+        onTerminate_();
+}
+
+void TGatherThread::Terminate() {
+    terminated_ = true;
+    changed_.notify_all(); // cuts a progress pause short
+}
+
+bool TGatherThread::Finished() const {
+    const std::lock_guard lock(mutex_);
+    return ended_;
+}
+
+void TGatherThread::WaitFor() {
+    {
+        const std::lock_guard lock(mutex_);
+        if (workerId_ == std::this_thread::get_id())
+            return; // the gathering cannot wait for itself
+    }
+    if (onGuiThread()) {
+        // The gathering hands its progress and boxes to this thread: keep handling them, but let
+        // no user input reach the windows (the show must not change meanwhile).
+        while (!endedOnGui_)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                            QEventLoop::WaitForMoreEvents);
+        return;
+    }
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return ended_; });
+}
+
+TGatherResult TGatherThread::Result() const {
+    const std::lock_guard lock(mutex_);
+    return result_;
+}
+
+void TGatherThread::Synchronize(const std::function<void()>& call) {
+    if (onGuiThread() || !QCoreApplication::instance())
+        call();
+    else
+        QMetaObject::invokeMethod(QCoreApplication::instance(), call, Qt::BlockingQueuedConnection);
+}
+
+void TGatherThread::pause() {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, kProgressPause, [this] { return terminated_.load(); });
+}
+
+void TGatherThread::SetStatus(const QString& text) {
+    StatusText = text;
+    Synchronize([this] { SyncStatusText(); });
+    if (hasLabel_)
+        pause();
+}
+
+void TGatherThread::BarInit() {
+    Synchronize([this] { SyncBarInit(); });
+}
+
+void TGatherThread::BarStep() {
+    Synchronize([this] { SyncBarStep(); });
+    if (hasBar_)
+        pause();
+}
+
+void TGatherThread::BarFull() {
+    Synchronize([this] { SyncBarFull(); });
+    if (hasBar_)
+        pause();
+}
+
+void TGatherThread::SyncStatusText() {
+    if (!statusLabel_)
+        return;
+    statusLabel_->setText(StatusText);
+    statusLabel_->repaint();
+}
+
+void TGatherThread::SyncBarInit() {
+    if (!progressBar_)
+        return;
+    progressBar_->setRange(0, Total);
+    progressBar_->setValue(0);
+}
+
+void TGatherThread::SyncBarStep() {
+    if (!progressBar_)
+        return;
+    progressBar_->setValue(std::min(progressBar_->value() + 1, progressBar_->maximum()));
+    progressBar_->repaint();
+}
+
+void TGatherThread::SyncBarFull() {
+    if (!progressBar_)
+        return;
+    progressBar_->setValue(progressBar_->maximum());
+    progressBar_->repaint();
+}
+
+std::shared_ptr<TGatherThread> GatherShowFiles(TSlideShow& Show, const QString& Folder, bool Render,
+                                               bool SkipSounds, bool ExportFonts, QProgressBar* ProgressBar,
+                                               QLabel* StatusLabel, bool ShortNames, bool Wait,
+                                               std::function<void()> OnTerminate, bool KeepOtherFiles) {
+    const TGatherThread::Options options{Folder, Render, SkipSounds, ExportFonts, ShortNames, KeepOtherFiles};
+    std::shared_ptr<TGatherThread> thread(
+        new TGatherThread(Show, options, ProgressBar, StatusLabel, std::move(OnTerminate)));
+    thread->start(thread);
+    if (Wait)
+        thread->WaitFor();
+    return thread;
+}

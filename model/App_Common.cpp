@@ -1,0 +1,93 @@
+#include "model/App_Common.h"
+
+#include "model/LMVL_Common.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+QString AppFolder() {
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+}
+
+bool IsInAppFolder(const QString& path) {
+    return SameFolder(ExtractFilePath(path), AppFolder());
+}
+
+QString GetTempFolder() {
+    const QByteArray folder =
+        QFile::encodeName(QDir::tempPath() + QStringLiteral("/lumenvale-") + QString::number(::getuid()));
+    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    // lstat: a symbolic link planted under our name is refused, never followed.
+    struct stat st {};
+    if (::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return {};
+    if ((st.st_mode & 0077) != 0 && ::chmod(folder.constData(), 0700) != 0)
+        return {};
+    return QFile::decodeName(folder) + QLatin1Char('/');
+}
+
+bool IsSafeName(const QString& name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+QString GetMyDocumentsFolder() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder.size() < 4 ? AppFolder() : folder;
+}
+
+void GetVolInfo(const QString& path, TVol_Info& info, const TVolumeInfoSource& volumes) {
+    const TVolumeFacts facts = volumes.VolumeOf(path);
+    info.Valid = facts.Valid;
+    info.VolumeLabel = facts.Valid ? facts.Label : QStringLiteral("(none)");
+    info.Removable = facts.Removable || facts.OpticalDisc;
+    info.Serial = facts.Valid ? facts.Serial : 0xFFFFFFFFu;
+    if (!info.Removable)
+        info.Serial = 0;
+}
+
+QString SysErrorText(int code) {
+    return QString::fromLocal8Bit(std::strerror(code)).left(255);
+}
+
+QString ExeFileDateText() {
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    if (!program.exists())
+        return {};
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const QDate date = program.lastModified().date();
+    return QStringLiteral("%1 %2, %3")
+        .arg(date.day())
+        .arg(QLatin1String(months[date.month() - 1]))
+        .arg(date.year());
+}
+
+QString ExeVersionText() {
+    return QStringLiteral(LUMENVALE_VERSION_TEXT);
+}
+
+bool ShellOpen(const QString& target) {
+    const QUrl url = QFileInfo(target).isAbsolute() ? QUrl::fromLocalFile(target) : QUrl(target);
+    return url.isValid() && QDesktopServices::openUrl(url);
+}
+
+bool IsWindowsNT() {
+    return true;
+}

@@ -1,0 +1,286 @@
+#include "pictures/LoadPictureUnit.h"
+
+#include "base/AsmTrunc.h"
+#include "platform/ImageFormats.h"
+#include "platform/Resample.h"
+#include "platform/VideoClip.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QPainter>
+
+#include <algorithm>
+
+const std::array<const char*, kPictureExtensionCount> PictureExtensions = {
+    "bmp", "wmf", "ico", "jpg", "jif", "gif", "dib", "rle", "tga", "pcx", "wpg", "art", "cur", "cut",
+    "emf", "gem", "hrz", "iff", "img", "lbm", "mac", "msp", "pbm", "pgm", "pic", "png", "pnm", "ppm",
+    "ras", "tif", "avi", "mov", "ani", "fax", "bw",  "rgb", "sgi", "vst", "icb", "vda", "win", "pcc",
+    "pcd", "pal", "rla", "rpf", "psd", "pdd", "psp", "exe", "dll", "scr", "cel"};
+
+namespace {
+
+thread_local PictureLoadStatus lastStatus = PictureLoadStatus::NotAPicture;
+thread_local QString lastError;
+
+// What the picture kind contributes to decoding: the format to try when the content has no
+// signature we know, and whether the kind falls back to that format's decoder even when its
+// header does not fit (the kinds the class library loaded by extension: bmp, wmf, ico, jpg).
+struct KindDecoding {
+    PictureFormat format = PictureFormat::Unknown;
+    bool byExtension = false;
+};
+
+KindDecoding kindDecoding(int kind) {
+    switch (kind) {
+    case 0:
+        return {PictureFormat::Bmp, true};
+    case 1:
+        return {PictureFormat::Wmf, true};
+    case 2:
+        return {PictureFormat::Ico, true};
+    case 3:
+        return {PictureFormat::Jpeg, true};
+    case 8:  // tga
+    case 37: // vst
+    case 38: // icb
+    case 39: // vda
+    case 40: // win
+        return {PictureFormat::Targa};
+    case 13:
+        return {PictureFormat::Cut};
+    case 24: // pic
+    case 52: // cel
+        return {PictureFormat::AutodeskCel};
+    case 33:
+        return {PictureFormat::Fax};
+    case 43:
+        return {PictureFormat::HaloPalette};
+    case 44: // rla
+    case 45: // rpf
+        return {PictureFormat::Rla};
+    default:
+        return {};
+    }
+}
+
+QString extensionOf(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const qsizetype separator =
+        std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    if (dot < 0 || dot < separator)
+        return name;
+    return name.mid(dot + 1);
+}
+
+QString programTitle() {
+    const QString title = QGuiApplication::applicationDisplayName();
+    return title.isEmpty() ? QStringLiteral("Lumenvale") : title;
+}
+
+PictureLoadStatus finish(PictureLoadStatus status, const QString& error, QString& ErrorText) {
+    lastStatus = status;
+    lastError = error;
+    ErrorText = error;
+    return status;
+}
+
+// Reads the rest of the stream, refusing more than a picture file may hold. The stream is read
+// in pieces: one read of the limit's size would allocate the whole limit (512 MiB) for every
+// picture, which fails where memory is not overcommitted.
+bool readAll(QIODevice& stream, QByteArray& bytes, QString& error) {
+    constexpr qint64 kPieceBytes = qint64{1} << 20;
+    bytes.clear();
+    while (bytes.size() <= kMaxPictureFileBytes) {
+        const QByteArray piece =
+            stream.read(std::min<qint64>(kPieceBytes, kMaxPictureFileBytes + 1 - bytes.size()));
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
+    }
+    if (bytes.size() > kMaxPictureFileBytes) {
+        bytes.clear();
+        error = QStringLiteral("The picture file is larger than %1 MiB").arg(kMaxPictureFileBytes >> 20);
+        return false;
+    }
+    return true;
+}
+
+PictureLoadStatus loadPictureCore(QIODevice& stream, const QString& fileName, QImage& picture,
+                                  QString& errorText, QSize atLeast) {
+    int kind = -1;
+    if (!IsPictureFileExt(fileName, kind))
+        return finish(PictureLoadStatus::NotAPicture, {}, errorText);
+    picture = QImage();
+    if (kind == kVideoClipKind) {
+        QString error;
+        picture = LoadAviThumbnail(fileName, error);
+        return finish(PictureLoadStatus::Loaded, error, errorText);
+    }
+    if (!isLoadablePictureKind(kind))
+        return finish(PictureLoadStatus::Failed,
+                      programTitle() + QStringLiteral(" does not recognize the format of ") + fileName,
+                      errorText);
+    QByteArray bytes;
+    QString error;
+    if (!readAll(stream, bytes, error))
+        return finish(PictureLoadStatus::Failed, error, errorText);
+    const KindDecoding byKind = kindDecoding(kind);
+    DecodedPicture decoded = decodePicture(bytes, byKind.format, atLeast);
+    if (decoded.outcome == DecodedPicture::Outcome::NotRecognised && byKind.byExtension)
+        decoded = decodePictureAs(bytes, byKind.format, atLeast);
+    switch (decoded.outcome) {
+    case DecodedPicture::Outcome::Loaded:
+        picture = std::move(decoded.image);
+        return finish(PictureLoadStatus::Loaded, {}, errorText);
+    case DecodedPicture::Outcome::Failed:
+        return finish(PictureLoadStatus::Failed, decoded.error, errorText);
+    case DecodedPicture::Outcome::NotRecognised:
+        break;
+    }
+    return finish(PictureLoadStatus::NotLoaded, {}, errorText);
+}
+
+void openForReading(QFile& file, const QString& fileName) {
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()).toStdString());
+}
+
+void applyCrop(QImage& picture, const CropRect& crop) {
+    if (crop.Right <= 0)
+        return;
+    if (crop.Right <= crop.Left || crop.Bottom <= crop.Top)
+        return; // an empty or inverted crop from a damaged show: keep the picture whole
+    const QRect wanted(QPoint(crop.Left, crop.Top), QPoint(crop.Right - 1, crop.Bottom - 1));
+    const QRect part = wanted.intersected(picture.rect());
+    if (part.isEmpty())
+        return; // a crop from a damaged show that misses the picture: keep it whole
+    picture = picture.copy(part);
+}
+
+} // namespace
+
+bool IsPictureFileExt(const QString& Name, int& Kind) {
+    Kind = -1;
+    QString ext = extensionOf(Name).toLower();
+    if (ext == QLatin1String("jpeg"))
+        ext = QStringLiteral("jpg");
+    else if (ext == QLatin1String("tiff"))
+        ext = QStringLiteral("tif");
+    for (int i = 0; i < kPictureExtensionCount; ++i) {
+        if (ext == QLatin1String(PictureExtensions[static_cast<std::size_t>(i)])) {
+            if (i >= 49 && i <= 51)
+                return false; // exe, dll, scr: programs, never pictures
+            Kind = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isLoadablePictureKind(int kind) {
+    switch (kind) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 13:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 27:
+    case 29:
+    case 52:
+        return true;
+    default:
+        return kind >= 33 && kind <= 48;
+    }
+}
+
+PictureLoadStatus LoadPictureFile(const QString& FileName, QImage& Picture, QString& ErrorText) {
+    QFile file(FileName);
+    openForReading(file, FileName);
+    return loadPictureCore(file, FileName, Picture, ErrorText, {});
+}
+
+PictureLoadStatus LoadPictureStream(QIODevice& Stream, const QString& FileName, QImage& Picture,
+                                    QString& ErrorText) {
+    return loadPictureCore(Stream, FileName, Picture, ErrorText, {});
+}
+
+PictureLoadStatus LoadPictureFileAtLeast(const QString& FileName, QImage& Picture, QString& ErrorText,
+                                         QSize atLeast) {
+    QFile file(FileName);
+    openForReading(file, FileName);
+    return loadPictureCore(file, FileName, Picture, ErrorText, atLeast);
+}
+
+PictureLoadStatus LoadPictureCropped(const QString& FileName, QImage& Picture, QString& ErrorText,
+                                     const CropRect& Crop) {
+    const PictureLoadStatus status = LoadPictureFile(FileName, Picture, ErrorText);
+    if (status == PictureLoadStatus::Loaded)
+        applyCrop(Picture, Crop);
+    return status;
+}
+
+PictureLoadStatus LoadPictureCropped(QIODevice& Stream, const QString& FileName, QImage& Picture,
+                                     QString& ErrorText, const CropRect& Crop) {
+    const PictureLoadStatus status = LoadPictureStream(Stream, FileName, Picture, ErrorText);
+    if (status == PictureLoadStatus::Loaded)
+        applyCrop(Picture, Crop);
+    return status;
+}
+
+PictureLoadStatus lastPictureLoadStatus() {
+    return lastStatus;
+}
+
+QString lastPictureLoadError() {
+    return lastError;
+}
+
+QSize thumbnailTargetSize(int width, int height, int Size) {
+    int targetWidth, targetHeight;
+    if (width > height) {
+        const double ratio = height == 0 ? 0.1 : static_cast<double>(width) / height;
+        targetWidth = Size;
+        targetHeight = std::max(2, roundHalfEven32(Size / ratio - 0.5));
+    } else {
+        const double ratio = width == 0 ? 0.1 : static_cast<double>(height) / width;
+        targetHeight = Size;
+        targetWidth = std::max(2, roundHalfEven32(Size / ratio - 0.5));
+    }
+    if (Size >= width && Size >= height) {
+        targetWidth = width; // never enlarged
+        targetHeight = height;
+    }
+    if (targetWidth <= 4 && targetHeight <= 4) {
+        targetWidth = std::max(width, 4);
+        targetHeight = std::max(height, 4);
+    }
+    return {targetWidth, targetHeight};
+}
+
+QImage MakeSquareThumbnail(const QImage& Picture, int Size) {
+    if (Size < 1)
+        return {};
+    QImage square(Size, Size, QImage::Format_RGB32);
+    square.fill(kThumbnailMarginColour);
+    if (Picture.isNull() || Picture.width() < 1 || Picture.height() < 1)
+        return square; // nothing to scale: a resampler would divide by the empty side
+    const QSize target = thumbnailTargetSize(Picture.width(), Picture.height(), Size);
+    const ResampleFilter filter =
+        target.width() < Picture.width() ? ResampleFilter::Triangle : ResampleFilter::Box;
+    const QImage scaled = resamplePicture(Picture, target.width(), target.height(), filter);
+    QPainter painter(&square);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage((Size - target.width()) / 2, (Size - target.height()) / 2, scaled);
+    painter.end();
+    return square;
+}

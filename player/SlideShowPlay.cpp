@@ -1,0 +1,82 @@
+// TSlideShow::Play: the one entry the designer and the automation server use to play a show.
+
+#include "model/App_Common.h"
+#include "model/Slide.h"
+#include "model/SlideList.h"
+#include "player/SlidePrep.h"
+#include "model/SlideShow.h"
+#include "player/Sound.h"
+#include "platform/Settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+namespace {
+
+// The sound library's buffer for the player, in milliseconds.
+constexpr int kPlayerSoundBufferMs = 800;
+// A screen saver never waits for a key: such slides stay this long.
+constexpr int kScreenSaverSlideMs = 5000;
+
+// Whatever happens in the window, the sound library is closed and the show stops playing.
+struct PlayCleanup {
+    TSlideShow& show;
+    ~PlayCleanup() {
+        CloseSoundSystem();
+        show.SetPlaying(false);
+    }
+};
+
+} // namespace
+
+int TSlideShow::Play(int StartIndex, bool NoLoop, bool Windowed, bool ScreenSaver, int /*Spare*/,
+                     TShowArchive* Archive, const TPlayerServices* Services) {
+    const TPlayerServices services = Services ? *Services : TPlayerServices{};
+    if (services.CloseAuditWindow)
+        services.CloseAuditWindow();
+    NumberSlides();
+    for (int i = 0; i < Slides().Count(); ++i) {
+        TSlide* slide = Slides().Slide(i);
+        slide->PlayState = 0;
+        slide->PlayedLate = false;
+        slide->PlayTime = 0;
+        slide->PlayCount = 0;
+    }
+
+    PlayCleanup cleanup{*this};
+    TSlidePrepForm form(StartIndex, false, Archive, ScreenSaver, Windowed, QList<TSlideShow*>{this},
+                        CurrentSize, services);
+    form.LoopShow = (NoLoop ? false : Loop) || ScreenSaver;
+    if (ScreenSaver) {
+        const TSettings ownSettings;
+        ReadScreenSaverSettings(services.Settings ? *services.Settings : ownSettings);
+    } else {
+        Silent = false;
+    }
+    if (!Silent) {
+        // The library is part of the program; the two places it was looked for stay as calls.
+        const bool loaded =
+            LoadSoundLibrary(QDir(AppFolder()).filePath(QStringLiteral("fmod.dll")), true) ||
+            LoadSoundLibrary(QFileInfo(FileName).absoluteDir().filePath(QStringLiteral("fmod.dll")), true);
+        if (loaded)
+            InitSoundSystem(kPlayerSoundBufferMs);
+    }
+    if (ScreenSaver) {
+        for (int i = 0; i < Slides().Count(); ++i) {
+            TSlide* slide = Slides().Slide(i);
+            if (Silent) {
+                slide->TrackA.Play_Sound = false;
+                slide->TrackB.Play_Sound = false;
+            }
+            if (slide->Duration == sdEnterPressed) {
+                slide->Duration = sdTimeElapsed;
+                slide->Additional_Time = kScreenSaverSlideMs;
+            }
+        }
+    }
+    SetPlaying(true);
+    form.HideCursor = HideMouseCursor && !KeepCursorVisible;
+    form.ShowModal();
+    return form.ReturnIndex;
+}
