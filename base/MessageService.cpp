@@ -1,9 +1,7 @@
 #include "base/MessageService.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include <QCoreApplication>
 #include <QMetaObject>
-#include <QPushButton>
 #include <QThread>
 
 #include <cstdio>
@@ -13,8 +11,20 @@ namespace {
 
 TMessageService* installed = nullptr;
 
-TQtMessageService& qtService() {
-    static TQtMessageService service;
+// The service of a program that installed none: a notice becomes a line on stderr, a question
+// is answered as if its box were closed. The programs install the QMessageBox service at start.
+class TStderrMessageService : public TMessageService {
+public:
+    TModalResult Show(const TMessageRequest& request) override {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(request.Caption), qPrintable(request.Text));
+        if (request.IsQuestion())
+            return mrCancel;
+        return request.Buttons.isEmpty() ? mrOk : ModalResultOf(request.Buttons.first());
+    }
+};
+
+TStderrMessageService& fallbackService() {
+    static TStderrMessageService service;
     return service;
 }
 
@@ -49,7 +59,7 @@ TModalResult ModalResultOf(TMsgDlgBtn button) {
 }
 
 TMessageService& MessageService() {
-    return installed ? *installed : qtService();
+    return installed ? *installed : fallbackService();
 }
 
 TMessageService* SetMessageService(TMessageService* service) {
@@ -78,84 +88,6 @@ TModalResult MessageDlg(const QString& caption, const QString& text, TMsgDlgType
 
 void ErrorBox(const QString& caption, const QString& text) {
     MessageDlg(caption, text, mtError, {mbOK});
-}
-
-namespace {
-
-QMessageBox::Icon iconOf(TMsgDlgType type) {
-    switch (type) {
-    case mtWarning:
-        return QMessageBox::Warning;
-    case mtError:
-        return QMessageBox::Critical;
-    case mtInformation:
-        return QMessageBox::Information;
-    case mtConfirmation:
-        return QMessageBox::Question;
-    case mtCustom:
-        break;
-    }
-    return QMessageBox::NoIcon;
-}
-
-QMessageBox::StandardButton standardButtonOf(TMsgDlgBtn button) {
-    switch (button) {
-    case mbYes:
-        return QMessageBox::Yes;
-    case mbNo:
-        return QMessageBox::No;
-    case mbOK:
-        return QMessageBox::Ok;
-    case mbCancel:
-        return QMessageBox::Cancel;
-    case mbAbort:
-        return QMessageBox::Abort;
-    case mbRetry:
-        return QMessageBox::Retry;
-    case mbIgnore:
-        return QMessageBox::Ignore;
-    case mbAll:
-        break; // Qt has no "All" button: made by hand
-    case mbNoToAll:
-        return QMessageBox::NoToAll;
-    case mbYesToAll:
-        return QMessageBox::YesToAll;
-    case mbHelp:
-        return QMessageBox::Help;
-    }
-    return QMessageBox::NoButton;
-}
-
-// The texts break lines with CR (as the message boxes they were written for did).
-QString displayText(QString text) {
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
-
-} // namespace
-
-TModalResult TQtMessageService::Show(const TMessageRequest& request) {
-    QMessageBox box(iconOf(request.Type), request.Caption, displayText(request.Text), QMessageBox::NoButton,
-                    QApplication::activeWindow());
-    box.setTextFormat(Qt::PlainText);
-    QMap<QAbstractButton*, TMsgDlgBtn> buttons;
-    for (TMsgDlgBtn b : request.Buttons) {
-        const QString caption = request.ButtonCaptions.value(b);
-        QPushButton* button = b == mbAll ? box.addButton(caption.isEmpty() ? QMessageBox::tr("All") : caption,
-                                                         QMessageBox::AcceptRole)
-                                         : box.addButton(standardButtonOf(b));
-        if (!caption.isEmpty())
-            button->setText(caption);
-        buttons.insert(button, b);
-        if (b == request.DefaultButton)
-            box.setDefaultButton(button);
-    }
-    box.exec();
-    QAbstractButton* clicked = box.clickedButton();
-    if (!clicked || !buttons.contains(clicked))
-        return request.IsQuestion() ? mrCancel : mrOk;
-    return ModalResultOf(buttons.value(clicked));
 }
 
 TScriptedMessageService::TScriptedMessageService()

@@ -7,8 +7,9 @@
 #include <functional>
 
 // Every message box and question of the system goes through one replaceable service. The
-// programs show a QMessageBox; tests install a scripted service that answers from a script, so
-// that an unexpected question fails the test instead of waiting for a click that never comes.
+// programs install the QMessageBox service (platform/QtMessageService.h); tests install a scripted service
+// that answers from a script, so that an unexpected question fails the test instead of waiting for a click
+// that never comes.
 //
 // The services run on the GUI thread only. MessageDlg and ErrorBox may be called from any
 // thread: a worker's box is handed to the GUI thread and the worker waits for the answer, so the
@@ -69,10 +70,11 @@ public:
     virtual TModalResult Show(const TMessageRequest& request) = 0;
 };
 
-// The service in use: the one installed last, else the QMessageBox service.
+// The service in use: the one installed last, else one that writes notices to stderr and
+// answers questions as if their box were closed.
 TMessageService& MessageService();
 
-// Installs service (not owned; null restores the QMessageBox service) and returns the one it
+// Installs service (not owned; null restores the stderr service) and returns the one it
 // replaces.
 TMessageService* SetMessageService(TMessageService* service);
 
@@ -92,12 +94,6 @@ private:
 TModalResult MessageDlg(const QString& caption, const QString& text, TMsgDlgType type,
                         const QList<TMsgDlgBtn>& buttons, TMsgDlgBtn defaultButton = mbOK);
 void ErrorBox(const QString& caption, const QString& text);
-
-// The programs' service: a modal QMessageBox with the caption, text, icon and buttons.
-class TQtMessageService : public TMessageService {
-public:
-    TModalResult Show(const TMessageRequest& request) override;
-};
 
 // The tests' service. Notices are recorded and answered with their button. Questions take the
 // next scripted answer, whose caption must match; a question that was not scripted (or has

@@ -5,10 +5,10 @@
 // includes composing the thumbnails' bitmap images and the rename through a temporary file.
 
 #include "model/ImageList.h"
-#include "showfile/ShowFile.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
+#include "showfile/ShowFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

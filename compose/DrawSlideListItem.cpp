@@ -1,7 +1,7 @@
 #include "compose/DrawSlideListItem.h"
 
-#include "model/Background.h"
 #include "base/ColorToRGB.h"
+#include "model/Background.h"
 #include "model/Slide.h"
 #include "model/SlideShow.h"
 #include "model/StyleSheet.h"

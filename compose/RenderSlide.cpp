@@ -1,10 +1,10 @@
 #include "compose/RenderSlide.h"
 
 #include "base/AsmTrunc.h"
-#include "compose/CaptionDraw.h"
 #include "base/ColorToRGB.h"
-#include "model/LMVL_Common.h"
+#include "compose/CaptionDraw.h"
 #include "compose/RotateBitmapUnit.h"
+#include "model/LMVL_Common.h"
 #include "model/Slide.h"
 #include "model/SlideShow.h"
 

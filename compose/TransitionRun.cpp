@@ -1,7 +1,7 @@
 #include "compose/TransitionRun.h"
 
-#include "compose/ImageControl.h"
 #include "base/Random.h"
+#include "compose/ImageControl.h"
 #include "compose/RenderSlide.h"
 #include "model/Slide.h"
 #include "model/SlideShow.h"

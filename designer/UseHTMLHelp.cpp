@@ -1,6 +1,6 @@
 #include "designer/UseHTMLHelp.h"
 
-#include "model/App_Common.h"
+#include "platform/App_Common.h"
 #include "platform/Help.h"
 
 #include <QApplication>

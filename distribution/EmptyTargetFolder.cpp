@@ -2,8 +2,8 @@
 
 #include "model/SlideShow.h"
 
-#include "model/LMVL_Common.h"
 #include "base/MessageService.h"
+#include "model/LMVL_Common.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
 

@@ -2,14 +2,14 @@
 
 #include "distribution/GatherThread.h"
 
-#include "model/App_Common.h"
-#include "model/LMVL_Common.h"
-#include "pictures/LoadPictureUnit.h"
 #include "base/MessageService.h"
 #include "compose/RenderSlide.h"
+#include "model/LMVL_Common.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
+#include "pictures/LoadPictureUnit.h"
+#include "platform/App_Common.h"
 #include "platform/JpegCodec.h"
 
 #include <QDir>

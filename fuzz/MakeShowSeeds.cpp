@@ -2,10 +2,10 @@
 // portable show, a show that sets a value in every part, and a show of the oldest version.
 
 #include "model/ImageList.h"
-#include "showfile/ShowFile.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
+#include "showfile/ShowFile.h"
 
 #include <QDir>
 #include <QFile>

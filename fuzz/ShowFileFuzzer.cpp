@@ -4,8 +4,8 @@
 // it was made for must load and save again to the very same bytes.
 
 #include "model/ImageList.h"
-#include "showfile/ShowFile.h"
 #include "model/SlideShow.h"
+#include "showfile/ShowFile.h"
 
 #include <cstdint>
 #include <cstdlib>

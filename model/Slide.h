@@ -1,14 +1,14 @@
 #pragma once
 
+#include "base/WeakRef.h"
 #include "model/Background.h"
-#include "pictures/LoadPictureUnit.h"
 #include "model/ModelTypes.h"
 #include "model/Published.h"
 #include "model/Schedule.h"
 #include "model/SlideCaption.h"
 #include "model/SlideSound.h"
 #include "model/TransitionUnit.h"
-#include "base/WeakRef.h"
+#include "pictures/LoadPictureUnit.h"
 
 #include <QImage>
 #include <QString>

@@ -1,11 +1,11 @@
 #include "model/SlideShow.h"
 
-#include "model/App_Common.h"
+#include "base/MessageService.h"
 #include "model/ImageList.h"
 #include "model/LMVL_Common.h"
-#include "base/MessageService.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
+#include "platform/App_Common.h"
 
 #include <atomic>
 

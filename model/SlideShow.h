@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/WeakRef.h"
 #include "model/Published.h"
 #include "model/StyleSheet.h"
-#include "base/WeakRef.h"
 
 #include <QImage>
 #include <QSize>

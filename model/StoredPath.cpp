@@ -1,6 +1,6 @@
 #include "model/StoredPath.h"
 
-#include "model/App_Common.h"
+#include "platform/App_Common.h"
 
 #include <QDir>
 #include <QFileInfo>

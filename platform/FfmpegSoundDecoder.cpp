@@ -1,5 +1,7 @@
 #include "platform/FfmpegSoundDecoder.h"
 
+#include "platform/FfmpegHandles.h"
+
 #include <QFile>
 #include <QObject>
 
@@ -18,6 +20,12 @@ namespace lvsound {
 
 namespace {
 
+using lvav::CodecFreer;
+using lvav::FormatCloser;
+using lvav::FrameFreer;
+using lvav::PacketFreer;
+using lvav::ResamplerFreer;
+
 // A seek starts this far before its target and decodes up to it: MP3 frames borrow bits from
 // earlier frames, so the first frames after a jump come out silent.
 constexpr int kSeekPrerollMs = 500;
@@ -28,22 +36,6 @@ constexpr int kMaxRate = 768000;
 constexpr int kMaxChannels = 64;
 // Decoders that keep failing on one file give up after this many errors in a row.
 constexpr int kMaxDecodeErrors = 1000;
-
-struct FormatClose {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct ResamplerFree {
-    void operator()(SwrContext* s) const { swr_free(&s); }
-};
 
 bool isMpegAudio(AVCodecID id) {
     return id == AV_CODEC_ID_MP3 || id == AV_CODEC_ID_MP2 || id == AV_CODEC_ID_MP1;
@@ -75,11 +67,11 @@ private:
 
     const int outputRate_;
     const char* const formats_; // the demuxers that may read the file; nothing else is probed
-    std::unique_ptr<AVFormatContext, FormatClose> format_;
-    std::unique_ptr<AVCodecContext, CodecFree> codec_;
-    std::unique_ptr<AVPacket, PacketFree> packet_{av_packet_alloc()};
-    std::unique_ptr<AVFrame, FrameFree> frame_{av_frame_alloc()};
-    std::unique_ptr<SwrContext, ResamplerFree> resampler_;
+    std::unique_ptr<AVFormatContext, FormatCloser> format_;
+    std::unique_ptr<AVCodecContext, CodecFreer> codec_;
+    std::unique_ptr<AVPacket, PacketFreer> packet_{av_packet_alloc()};
+    std::unique_ptr<AVFrame, FrameFreer> frame_{av_frame_alloc()};
+    std::unique_ptr<SwrContext, ResamplerFreer> resampler_;
     int stream_ = -1;
     AVRational timeBase_{1, 1};
     int sourceRate_ = 44100;

@@ -1,5 +1,6 @@
 #include "platform/VideoClip.h"
 
+#include "platform/FfmpegHandles.h"
 #include "platform/PictureDecoding.h"
 
 #include <QFile>
@@ -15,24 +16,14 @@ extern "C" {
 
 namespace {
 
+using lvav::CodecFreer;
+using lvav::FormatCloser;
+using lvav::FrameFreer;
+using lvav::PacketFreer;
+using lvav::ScalerFreer;
+
 // A damaged clip may hold packets that never make a frame; stop looking after this many.
 constexpr int kMaxPacketsForFirstFrame = 2000;
-
-struct FormatCloser {
-    void operator()(AVFormatContext* p) const { avformat_close_input(&p); }
-};
-struct CodecFreer {
-    void operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* p) const { av_frame_free(&p); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct ScalerFreer {
-    void operator()(SwsContext* p) const { sws_freeContext(p); }
-};
 
 QImage blueSquare() {
     QImage image(kVideoFallbackSide, kVideoFallbackSide, QImage::Format_RGB32);

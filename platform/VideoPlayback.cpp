@@ -1,5 +1,6 @@
 #include "platform/VideoPlayback.h"
 
+#include "platform/FfmpegHandles.h"
 #include "platform/PictureDecoding.h"
 
 #include <QFile>
@@ -17,27 +18,17 @@ namespace lvvideo {
 
 namespace {
 
+using lvav::CodecFreer;
+using lvav::FormatCloser;
+using lvav::FrameFreer;
+using lvav::PacketFreer;
+using lvav::ScalerFreer;
+
 // Frames decoded ahead of the one on screen.
 constexpr std::size_t kQueuedFrames = 6;
 // Decode errors in a row after which the clip counts as ended.
 constexpr int kMaxDecodeErrors = 200;
 constexpr int kDefaultFrameIntervalMs = 40;
-
-struct FormatCloser {
-    void operator()(AVFormatContext* p) const { avformat_close_input(&p); }
-};
-struct CodecFreer {
-    void operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* p) const { av_frame_free(&p); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct ScalerFreer {
-    void operator()(SwsContext* p) const { sws_freeContext(p); }
-};
 
 std::int64_t toMs(std::int64_t ts, AVRational base) {
     return av_rescale_q(ts, base, AVRational{1, 1000});

@@ -1,9 +1,9 @@
 #include "player/ClipPlayer.h"
 
 #include "compose/ImageControl.h"
-#include "player/Sound.h"
 #include "platform/SoundLibrary.h"
 #include "platform/VideoPlayback.h"
+#include "player/Sound.h"
 
 #include <QPainter>
 

@@ -1,9 +1,9 @@
 #include "player/ImageLoadThread.h"
 
-#include "pictures/LoadPictureUnit.h"
-#include "player/ShowArchive.h"
 #include "model/Slide.h"
+#include "pictures/LoadPictureUnit.h"
 #include "platform/PictureDecoding.h"
+#include "player/ShowArchive.h"
 
 #include <QFile>
 

@@ -2,18 +2,18 @@
 
 #include "player/SlidePrep.h"
 
-#include "model/App_Common.h"
-#include "player/ClipPlayer.h"
-#include "compose/ImageControl.h"
-#include "player/ImageLoadThread.h"
-#include "model/LMVL_Common.h"
 #include "base/Messages.h"
-#include "player/PlayerKeys.h"
+#include "compose/ImageControl.h"
+#include "model/LMVL_Common.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
-#include "player/Sound.h"
+#include "platform/App_Common.h"
 #include "platform/ScreenSaverInhibit.h"
 #include "platform/Settings.h"
+#include "player/ClipPlayer.h"
+#include "player/ImageLoadThread.h"
+#include "player/PlayerKeys.h"
+#include "player/Sound.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>

@@ -13,8 +13,8 @@
 // its bytes; the shows of the queue belong to the caller, and so does the archive.
 // Threads: GUI thread only, except the picture thread (core/ImageLoadThread.h).
 
-#include "player/PlayerClock.h"
 #include "model/SlideShow.h"
+#include "player/PlayerClock.h"
 
 #include <QImage>
 #include <QList>

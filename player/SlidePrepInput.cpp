@@ -3,17 +3,17 @@
 
 #include "player/SlidePrep.h"
 
-#include "model/App_Common.h"
-#include "player/ClipPlayer.h"
-#include "player/GoToSlide.h"
-#include "compose/ImageControl.h"
 #include "base/Messages.h"
-#include "player/PlayerKeys.h"
+#include "compose/ImageControl.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
-#include "player/Sound.h"
+#include "platform/App_Common.h"
 #include "platform/Help.h"
 #include "platform/ScreenSaverInhibit.h"
+#include "player/ClipPlayer.h"
+#include "player/GoToSlide.h"
+#include "player/PlayerKeys.h"
+#include "player/Sound.h"
 #include "transitions/TransEff.h"
 #include "transitions/TransEffInput.h"
 

@@ -3,15 +3,15 @@
 
 #include "player/SlidePrep.h"
 
-#include "player/ClipPlayer.h"
-#include "compose/ImageControl.h"
 #include "base/Messages.h"
-#include "player/PlayerKeys.h"
+#include "compose/ImageControl.h"
+#include "compose/TransitionRun.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
+#include "player/ClipPlayer.h"
+#include "player/PlayerKeys.h"
 #include "player/SlideTiming.h"
 #include "player/Sound.h"
-#include "compose/TransitionRun.h"
 
 #include <QCoreApplication>
 #include <QEvent>

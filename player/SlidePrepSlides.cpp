@@ -4,13 +4,13 @@
 #include "player/SlidePrep.h"
 
 #include "compose/ImageControl.h"
-#include "player/ImageLoadThread.h"
-#include "model/LMVL_Common.h"
 #include "compose/RenderSlide.h"
-#include "player/ShowArchive.h"
+#include "model/LMVL_Common.h"
 #include "model/Slide.h"
 #include "model/SlideCaption.h"
 #include "model/SlideList.h"
+#include "player/ImageLoadThread.h"
+#include "player/ShowArchive.h"
 
 #include <QBuffer>
 #include <QPainter>

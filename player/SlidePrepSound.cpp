@@ -4,9 +4,9 @@
 
 #include "player/SlidePrep.h"
 
-#include "player/ShowArchive.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
+#include "player/ShowArchive.h"
 #include "player/SlideTiming.h"
 #include "player/Sound.h"
 #include "player/TrackStarts.h"

@@ -1,12 +1,12 @@
 // TSlideShow::Play: the one entry the designer and the automation server use to play a show.
 
-#include "model/App_Common.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
-#include "player/SlidePrep.h"
 #include "model/SlideShow.h"
-#include "player/Sound.h"
+#include "platform/App_Common.h"
 #include "platform/Settings.h"
+#include "player/SlidePrep.h"
+#include "player/Sound.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "player/Sound.h"
 
 #include "base/Messages.h"
-#include "player/SoundThreads.h"
 #include "platform/SoundLibrary.h"
+#include "player/SoundThreads.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -3,19 +3,19 @@
 // screen. A file is parsed whole into a TParsedShow before anything of the open document
 // changes.
 
-#include "showfile/BitmapFile.h"
+#include "base/MessageService.h"
 #include "model/ImageList.h"
 #include "model/LMVL_Common.h"
-#include "pictures/LoadPictureUnit.h"
-#include "base/MessageService.h"
-#include "showfile/ScaleToScreen.h"
-#include "showfile/ShowFile.h"
-#include "showfile/ShowFileRecords.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
 #include "model/StoredPath.h"
 #include "model/StyleSheet.h"
+#include "pictures/LoadPictureUnit.h"
+#include "showfile/BitmapFile.h"
+#include "showfile/ScaleToScreen.h"
+#include "showfile/ShowFile.h"
+#include "showfile/ShowFileRecords.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,15 +1,15 @@
 // Writing show files: always the newest version, every field of every part.
 
-#include "showfile/BitmapFile.h"
-#include "model/LMVL_Common.h"
 #include "base/MessageService.h"
-#include "showfile/ShowFile.h"
-#include "showfile/ShowFileRecords.h"
+#include "model/LMVL_Common.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
 #include "model/StoredPath.h"
 #include "model/StyleSheet.h"
+#include "showfile/BitmapFile.h"
+#include "showfile/ShowFile.h"
+#include "showfile/ShowFileRecords.h"
 
 #include <QSaveFile>
 

@@ -1,7 +1,7 @@
 #include "widgets/CustomForms.h"
 
-#include "compose/CaptionDraw.h"
 #include "base/ColorToRGB.h"
+#include "compose/CaptionDraw.h"
 #include "model/FontDesc.h"
 #include "model/Slide.h"
 #include "model/SlideCaption.h"

@@ -1,8 +1,8 @@
 #include "widgets/ListDrawGrid.h"
 
 #include "base/ColorToRGB.h"
-#include "player/PlayerClock.h"
 #include "model/Slide.h"
+#include "player/PlayerClock.h"
 
 #include <QApplication>
 #include <QCursor>

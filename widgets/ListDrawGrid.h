@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/ModelTypes.h"
 #include "base/SharedTypes.h"
+#include "model/ModelTypes.h"
 #include "model/SlideList.h"
 
 #include <QAbstractScrollArea>

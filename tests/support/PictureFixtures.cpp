@@ -99,11 +99,42 @@ QByteArray pspRuns(const std::vector<std::uint8_t>& in) {
 } // namespace
 
 QImage positionCoded(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qRgb(10 * x, 15 * y, 77));
+    return positionCoded(QSize(width, height), 10, 15, 77);
+}
+
+QImage positionCoded(QSize size, int xStep, int yStep, int blue) {
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, qRgb(xStep * x, yStep * y, blue));
     return image;
+}
+
+std::string hexColour(QRgb pixel) {
+    return QStringLiteral("#%1").arg(pixel & 0xFFFFFF, 6, 16, QLatin1Char('0')).toStdString();
+}
+
+std::string firstDifference(const QImage& actual, const QImage& expected,
+                            const std::function<std::string(QRgb)>& describe) {
+    if (actual.size() != expected.size())
+        return QStringLiteral("sizes %1 x %2 and %3 x %4 differ")
+            .arg(actual.width())
+            .arg(actual.height())
+            .arg(expected.width())
+            .arg(expected.height())
+            .toStdString();
+    std::string first;
+    long count = 0;
+    for (int y = 0; y < actual.height(); ++y)
+        for (int x = 0; x < actual.width(); ++x) {
+            const QRgb a = actual.pixel(x, y) & 0xFFFFFF, e = expected.pixel(x, y) & 0xFFFFFF;
+            if (a == e)
+                continue;
+            if (count++ == 0)
+                first = "at (" + std::to_string(x) + ", " + std::to_string(y) + "): shows " + describe(a) +
+                        ", expected " + describe(e);
+        }
+    return count == 0 ? std::string() : first + " (" + std::to_string(count) + " pixels differ)";
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes) {

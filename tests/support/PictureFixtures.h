@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace fixtures {
@@ -17,6 +19,15 @@ namespace fixtures {
 // A position-coded picture: red = 10 x, green = 15 y, blue = 77, so a mismatch tells which way
 // rows or columns moved. At most 25 x 17 pixels keeps the codes distinct.
 QImage positionCoded(int width = 24, int height = 16);
+// The same with other codes: red = xStep x, green = yStep y, blue = blue.
+QImage positionCoded(QSize size, int xStep, int yStep, int blue);
+
+// A pixel as "#rrggbb".
+std::string hexColour(QRgb pixel);
+// Where two pictures differ, as text: "" when their sizes and colours (alpha aside) are equal,
+// else the first differing pixel, each side named by describe, and how many pixels differ.
+std::string firstDifference(const QImage& actual, const QImage& expected,
+                            const std::function<std::string(QRgb)>& describe = hexColour);
 
 // Writes bytes to path (creating nothing else); false when it cannot.
 bool writeFile(const QString& path, const QByteArray& bytes);

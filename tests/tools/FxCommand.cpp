@@ -17,10 +17,10 @@
 
 #include "LvTool.h"
 
+#include "compose/TransitionRun.h"
 #include "model/Slide.h"
 #include "model/SlideShow.h"
 #include "model/StyleSheet.h"
-#include "compose/TransitionRun.h"
 
 #include <QDir>
 #include <QImageReader>

@@ -11,11 +11,11 @@
 #include "LvTool.h"
 
 #include "base/MessageService.h"
-#include "showfile/ShowFile.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
 #include "model/TransitionUnit.h"
+#include "showfile/ShowFile.h"
 
 namespace {
 

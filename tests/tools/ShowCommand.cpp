@@ -16,13 +16,13 @@
 #include "LvTool.h"
 #include "ShowJson.h"
 
-#include "model/ImageList.h"
-#include "pictures/LoadPictureUnit.h"
 #include "base/MessageService.h"
-#include "showfile/ShowFile.h"
+#include "model/ImageList.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
+#include "pictures/LoadPictureUnit.h"
+#include "showfile/ShowFile.h"
 
 #include <QFileInfo>
 

@@ -1,5 +1,7 @@
 #include "EffectFixtures.h"
 
+#include "PictureFixtures.h"
+
 #include <QString>
 
 namespace fxtest {
@@ -29,25 +31,7 @@ std::string describe(QRgb pixel) {
 }
 
 std::string firstDifference(const QImage& actual, const QImage& expected) {
-    if (actual.size() != expected.size())
-        return QStringLiteral("sizes %1 x %2 and %3 x %4 differ")
-            .arg(actual.width())
-            .arg(actual.height())
-            .arg(expected.width())
-            .arg(expected.height())
-            .toStdString();
-    std::string first;
-    long count = 0;
-    for (int y = 0; y < actual.height(); ++y)
-        for (int x = 0; x < actual.width(); ++x) {
-            const QRgb a = actual.pixel(x, y) & 0xFFFFFF, e = expected.pixel(x, y) & 0xFFFFFF;
-            if (a == e)
-                continue;
-            if (count++ == 0)
-                first = "at (" + std::to_string(x) + ", " + std::to_string(y) + "): shows " + describe(a) +
-                        ", expected " + describe(e);
-        }
-    return count == 0 ? std::string() : first + " (" + std::to_string(count) + " pixels differ)";
+    return fixtures::firstDifference(actual, expected, describe);
 }
 
 std::vector<Frame> renderFrames(TTransitionEffect& effect, const QImage& from, const QImage& to, int fps,

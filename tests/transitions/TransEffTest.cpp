@@ -1,6 +1,7 @@
 // The run protocol of an effect, driven off screen (no widget) unless a case needs the overlay:
 // events, preparing, passes, the middle look, frames handed out, seeds and errors.
 
+#include "PictureFixtures.h"
 #include "StepProbeTransition.h"
 
 #include "base/Random.h"
@@ -28,11 +29,7 @@ QImage filled(QSize size, QRgb c) {
 
 // A whole frame whose pixels tell where they are: red = x, green = y, blue = the flag.
 QImage positionCoded(QSize size, int flag) {
-    QImage img(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x)
-            img.setPixel(x, y, qRgb(x, y, flag));
-    return img;
+    return fixtures::positionCoded(size, 1, 1, flag);
 }
 
 std::vector<std::string>* g_log = nullptr;

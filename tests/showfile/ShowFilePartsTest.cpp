@@ -1,9 +1,9 @@
 // The pieces under the show file: text in Windows-1252 or UTF-8, bitmap file images, stored
 // paths found on this system.
 
-#include "showfile/BitmapFile.h"
-#include "model/StoredPath.h"
 #include "base/TextCodec1252.h"
+#include "model/StoredPath.h"
+#include "showfile/BitmapFile.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

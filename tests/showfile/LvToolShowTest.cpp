@@ -3,10 +3,10 @@
 
 #include "ShowFileFixtures.h"
 
-#include "showfile/ShowFile.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
+#include "showfile/ShowFile.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>

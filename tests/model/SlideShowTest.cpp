@@ -1,10 +1,10 @@
 #include "model/SlideShow.h"
 
-#include "model/App_Common.h"
 #include "model/ImageList.h"
 #include "model/LMVL_Common.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
+#include "platform/App_Common.h"
 #include "support/TestSupport.h"
 
 #include <QSignalSpy>

@@ -1,4 +1,5 @@
 #include "base/MessageService.h"
+#include "platform/QtMessageService.h"
 
 #include "support/TestSupport.h"
 

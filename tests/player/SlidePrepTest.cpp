@@ -4,13 +4,13 @@
 #include "PlayerFixtures.h"
 #include "SoundFixtures.h"
 
-#include "player/ClipPlayer.h"
 #include "compose/ImageControl.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
+#include "platform/Settings.h"
+#include "player/ClipPlayer.h"
 #include "player/SlidePrep.h"
 #include "player/SlideTiming.h"
-#include "platform/Settings.h"
 
 #include <QCursor>
 #include <QGuiApplication>

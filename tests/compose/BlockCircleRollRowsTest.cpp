@@ -3,6 +3,8 @@
 // in the middle differs from both ends. Also with the options the rows offer (reversed, dual,
 // jigsaw, smoothing, unroll, 3D, two passes).
 
+#include "PictureFixtures.h"
+
 #include "base/Random.h"
 #include "compose/TransitionEffectMap.h"
 #include "compose/TransitionRun.h"
@@ -28,11 +30,7 @@ constexpr int kHeight = 48;
 
 // Position-coded pictures: red = 4 x, green = 5 y, blue marks the picture (40 old, 220 new).
 QImage coded(int blue) {
-    QImage picture(kWidth, kHeight, QImage::Format_RGB32);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            picture.setPixel(x, y, qRgb(4 * x, 5 * y, blue));
-    return picture;
+    return fixtures::positionCoded(QSize(kWidth, kHeight), 4, 5, blue);
 }
 
 std::vector<QImage> render(TTransition& descriptor, std::uint32_t seed) {

@@ -2,15 +2,16 @@
 // picture drawn for it, zoom spacers, the on-screen and off-screen runs and their seeding.
 
 #include "FakePushTransition.h"
+#include "PictureFixtures.h"
 
-#include "compose/ImageControl.h"
 #include "base/Random.h"
+#include "compose/ImageControl.h"
+#include "compose/TransitionRun.h"
 #include "model/Slide.h"
 #include "model/SlideCaption.h"
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
 #include "model/StyleSheet.h"
-#include "compose/TransitionRun.h"
 
 #include <QApplication>
 #include <QRegion>
@@ -26,11 +27,7 @@ constexpr QRgb kOld = 0xFF204060u;
 // A picture whose every pixel tells where it lies: red = 5 x, green = 7 y, blue 200. Up to
 // 51 x 36 pixels the codes are distinct.
 QImage coded(int width, int height) {
-    QImage picture(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            picture.setPixel(x, y, qRgb(5 * x, 7 * y, 200));
-    return picture;
+    return fixtures::positionCoded(QSize(width, height), 5, 7, 200);
 }
 
 QImage solid(int width, int height, QRgb color) {
@@ -48,21 +45,7 @@ QImage pasted(const QImage& base, const QRect& area, const QImage& from, QPoint 
     return out;
 }
 
-// The first pixel where two pictures differ, as text ("" when equal).
-std::string firstDifference(const QImage& actual, const QImage& expected) {
-    if (actual.size() != expected.size())
-        return "sizes differ";
-    for (int y = 0; y < actual.height(); ++y)
-        for (int x = 0; x < actual.width(); ++x)
-            if ((actual.pixel(x, y) & 0xFFFFFF) != (expected.pixel(x, y) & 0xFFFFFF))
-                return QStringLiteral("at (%1, %2): %3, expected %4")
-                    .arg(x)
-                    .arg(y)
-                    .arg(actual.pixel(x, y) & 0xFFFFFF, 6, 16, QLatin1Char('0'))
-                    .arg(expected.pixel(x, y) & 0xFFFFFF, 6, 16, QLatin1Char('0'))
-                    .toStdString();
-    return "";
-}
+using fixtures::firstDifference;
 
 struct Frames {
     std::vector<QImage> images;

@@ -1,4 +1,4 @@
-#include "model/App_Common.h"
+#include "platform/App_Common.h"
 
 #include "support/TestSupport.h"
 

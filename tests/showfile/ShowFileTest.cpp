@@ -4,13 +4,13 @@
 
 #include "ShowFileFixtures.h"
 
-#include "model/ImageList.h"
 #include "base/MessageService.h"
-#include "showfile/ShowFile.h"
+#include "model/ImageList.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
 #include "model/StyleSheet.h"
+#include "showfile/ShowFile.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "model/LMVL_Common.h"
 
-#include "model/App_Common.h"
+#include "platform/App_Common.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>

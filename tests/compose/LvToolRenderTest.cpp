@@ -1,9 +1,9 @@
 // lvtool render, run as the outside checks run it: a separate process on the offscreen platform
 // with the screen pinned by tests/data/screen-1024x768.json.
 
-#include "showfile/ShowFile.h"
 #include "model/Slide.h"
 #include "model/SlideShow.h"
+#include "showfile/ShowFile.h"
 
 #include <QImage>
 #include <QProcess>

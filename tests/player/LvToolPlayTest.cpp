@@ -4,9 +4,9 @@
 #include "PlayerFixtures.h"
 #include "SoundFixtures.h"
 
-#include "showfile/ShowFile.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
+#include "showfile/ShowFile.h"
 
 #include <QFile>
 #include <QProcess>

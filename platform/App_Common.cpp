@@ -1,6 +1,7 @@
-#include "model/App_Common.h"
+#include "platform/App_Common.h"
 
-#include "model/LMVL_Common.h"
+#include "base/FilePaths.h"
+#include "platform/FileOps.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -3,9 +3,11 @@
 // or not, in one or two passes: the last frame is the picture the run ends on, a seed gives the
 // same frames again, and a frame in the middle differs from both ends.
 
+#include "PictureFixtures.h"
+
+#include "compose/TransitionRun.h"
 #include "model/Slide.h"
 #include "model/SlideShow.h"
-#include "compose/TransitionRun.h"
 #include "transitions/teZoom.h"
 
 #include <QRegion>
@@ -20,11 +22,7 @@ constexpr int W = 24, H = 16;
 
 // Red = x, green = y, blue 0x40 in the old picture and 0xC0 in the new one.
 QImage coded(int width, int height, bool isNew) {
-    QImage picture(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            picture.setPixel(x, y, qRgb(x, y, isNew ? 0xC0 : 0x40));
-    return picture;
+    return fixtures::positionCoded(QSize(width, height), 1, 1, isNew ? 0xC0 : 0x40);
 }
 
 std::string describe(QRgb p) {
@@ -35,14 +33,7 @@ std::string describe(QRgb p) {
 }
 
 std::string firstDifference(const QImage& actual, const QImage& expected) {
-    if (actual.size() != expected.size())
-        return "sizes differ";
-    for (int y = 0; y < actual.height(); ++y)
-        for (int x = 0; x < actual.width(); ++x)
-            if ((actual.pixel(x, y) & 0xFFFFFF) != (expected.pixel(x, y) & 0xFFFFFF))
-                return "at (" + std::to_string(x) + ", " + std::to_string(y) +
-                       "): " + describe(actual.pixel(x, y)) + ", expected " + describe(expected.pixel(x, y));
-    return "";
+    return fixtures::firstDifference(actual, expected, describe);
 }
 
 struct Frames {

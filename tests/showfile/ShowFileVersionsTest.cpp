@@ -4,9 +4,9 @@
 
 #include "ShowFileFixtures.h"
 
-#include "showfile/ShowFile.h"
 #include "model/Slide.h"
 #include "model/StyleSheet.h"
+#include "showfile/ShowFile.h"
 
 #include <QColor>
 

@@ -4,9 +4,9 @@
 #include "PlayerFixtures.h"
 #include "SoundFixtures.h"
 
+#include "model/Slide.h"
 #include "player/ImageLoadThread.h"
 #include "player/ShowArchive.h"
-#include "model/Slide.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,14 +5,14 @@
 #include "PlayerFixtures.h"
 #include "SoundFixtures.h"
 
-#include "player/ClipPlayer.h"
-#include "player/GoToSlide.h"
 #include "compose/ImageControl.h"
-#include "player/PlayerKeys.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
-#include "player/Sound.h"
 #include "platform/Settings.h"
+#include "player/ClipPlayer.h"
+#include "player/GoToSlide.h"
+#include "player/PlayerKeys.h"
+#include "player/Sound.h"
 #include "transitions/TransEffInput.h"
 
 #include <QApplication>

@@ -5,8 +5,8 @@
 
 #include "FakePlayerClock.h"
 
-#include "player/SlidePrep.h"
 #include "model/SlideShow.h"
+#include "player/SlidePrep.h"
 
 #include <QColor>
 #include <QSize>
