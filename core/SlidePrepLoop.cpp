@@ -155,7 +155,7 @@ void TSlidePrepForm::WMShowNextSlide() {
         SlideTimerTimer(); // stopped during the change: the window closes
     if (nextIndex_ < slideCount() && !finished_)
         StartImageLoad();
-    P->PlayState = 2;
+    P->PlayState = TPlayState::Measured;
 
     std::int64_t planned = 0;
     planSlideTime(*S, T0, planned);

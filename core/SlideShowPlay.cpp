@@ -38,7 +38,7 @@ int TSlideShow::Play(int StartIndex, bool NoLoop, bool Windowed, bool ScreenSave
     NumberSlides();
     for (int i = 0; i < Slides().Count(); ++i) {
         TSlide* slide = Slides().Slide(i);
-        slide->PlayState = 0;
+        slide->PlayState = TPlayState::NotMeasured;
         slide->PlayedLate = false;
         slide->PlayTime = 0;
         slide->PlayCount = 0;

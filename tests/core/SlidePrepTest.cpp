@@ -41,7 +41,7 @@ TEST(SlidePrep, ThreeTimedSlidesPlayToTheEndAndReturnTheStartSlide) {
     EXPECT_EQ(recorder.timeOf(TPlayerState::Closed), 3250);
     for (int i = 0; i < 3; ++i) {
         const TSlide* slide = show->Slides().Slide(i);
-        EXPECT_EQ(slide->PlayState, 2) << i;
+        EXPECT_EQ(slide->PlayState, TPlayState::Measured) << i;
         EXPECT_EQ(slide->PlayCount, 1) << i;
         EXPECT_EQ(slide->PlayTime, 1000) << i;
         EXPECT_FALSE(slide->PlayedLate) << i;
@@ -108,7 +108,7 @@ TEST(SlidePrep, ASlideTheScheduleExcludesIsSkipped) {
     play(*show, recorder);
     EXPECT_EQ(recorder.shown(), (Shown{{0, 250}, {2, 1250}}));
     EXPECT_EQ(show->Slides().Slide(1)->PlayCount, 0);
-    EXPECT_EQ(show->Slides().Slide(1)->PlayState, 0);
+    EXPECT_EQ(show->Slides().Slide(1)->PlayState, TPlayState::NotMeasured);
 }
 
 TEST(SlidePrep, ALoopingShowWrapsToSlideZeroWhateverItsSchedule) {

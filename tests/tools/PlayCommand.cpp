@@ -50,8 +50,8 @@ int playCommand(const QStringList& args) {
     show.Play(0, true, windowed, false, 0, nullptr);
     for (int i = 0; i < show.Slides().Count(); ++i) {
         const TSlide* slide = show.Slides().Slide(i);
-        lvOut() << i << '\t' << slide->PlayState << '\t' << (slide->PlayedLate ? 1 : 0) << '\t'
-                << slide->PlayTime << '\t' << slide->PlayCount << '\n';
+        lvOut() << i << '\t' << static_cast<int>(slide->PlayState) << '\t' << (slide->PlayedLate ? 1 : 0)
+                << '\t' << slide->PlayTime << '\t' << slide->PlayCount << '\n';
     }
     return 0;
 }
