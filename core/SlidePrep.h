@@ -86,13 +86,22 @@ struct TPlayerServices {
     std::function<void(TPlayerState state, int shownIndex, std::int64_t tick)> OnStateChanged;
 };
 
+// How the window plays its queue, fixed when it is made. Callers name the fields they set:
+// TSlidePrepForm form({.StartIndex = 3, .Windowed = true}, shows).
+struct TPlayerOptions {
+    int StartIndex = 0;              // every show of the queue starts at this slide
+    bool RepeatQueue = false;        // a finished show goes back to the end of the queue
+    TShowArchive* Archive = nullptr; // the player program's show archive, or null; not owned
+    bool ScreenSaver = false;        // screen-saver play: any key or mouse move ends the queue
+    bool Windowed = false;           // a sizeable window instead of full screen
+    QSize PlaySize = {};             // kept, but not used for drawing
+};
+
 class TSlidePrepForm : public QWidget {
 public:
-    // The window for the shows of Shows (played in order, the first one first), each starting at
-    // StartIndex. RepeatQueue puts a finished show back at the end of the queue. PlaySize is kept
-    // but not used for drawing. Archive: the player program's show archive, or null.
-    TSlidePrepForm(int StartIndex, bool RepeatQueue, TShowArchive* Archive, bool ScreenSaver, bool Windowed,
-                   const QList<TSlideShow*>& Shows, QSize PlaySize, const TPlayerServices& Services = {});
+    // The window for the shows of Shows (played in order, the first one first), as Options say.
+    TSlidePrepForm(const TPlayerOptions& Options, const QList<TSlideShow*>& Shows,
+                   const TPlayerServices& Services = {});
     ~TSlidePrepForm() override;
 
     // Shows the window and plays until it closes; the result is CloseResult (1, or 2 after the

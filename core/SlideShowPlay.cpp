@@ -45,8 +45,13 @@ int TSlideShow::Play(int StartIndex, bool NoLoop, bool Windowed, bool ScreenSave
     }
 
     PlayCleanup cleanup{*this};
-    TSlidePrepForm form(StartIndex, false, Archive, ScreenSaver, Windowed, QList<TSlideShow*>{this},
-                        CurrentSize, services);
+    TSlidePrepForm form({.StartIndex = StartIndex,
+                         .RepeatQueue = false,
+                         .Archive = Archive,
+                         .ScreenSaver = ScreenSaver,
+                         .Windowed = Windowed,
+                         .PlaySize = CurrentSize},
+                        QList<TSlideShow*>{this}, services);
     form.LoopShow = (NoLoop ? false : Loop) || ScreenSaver;
     if (ScreenSaver) {
         const TSettings ownSettings;

@@ -205,7 +205,7 @@ QueueRun playQueue(const QList<TSlideShow*>& shows, bool repeat, std::int64_t st
         show->SetPlaying(true);
     if (stopAt >= 0)
         recorder.at(stopAt, [] { currentForm()->close(); });
-    TSlidePrepForm form(0, repeat, nullptr, false, false, shows, QSize(), services);
+    TSlidePrepForm form({.StartIndex = 0, .RepeatQueue = repeat}, shows, services);
     run.result = form.ShowModal();
     return run;
 }
