@@ -123,8 +123,7 @@ TSlidePrepForm::~TSlidePrepForm() {
 
 void TSlidePrepForm::ResetPlayState() {
     ChangedRegion_ = QRegion();
-    finished_ = false;
-    endReached_ = false;
+    showEnd_ = TShowEnd::None;
     paused_ = false;
     preparedSlide_.reset();
     ImageThread_.reset();

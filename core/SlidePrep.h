@@ -120,7 +120,7 @@ public:
     int ShownIndex() const { return shownIndex_; }
     int NextIndex() const { return nextIndex_; }
     bool Paused() const { return paused_; }
-    bool Finished() const { return finished_; }
+    bool Finished() const { return finished(); }
     int CloseResult() const { return closeResult_; }
     TSlideShow* CurrentShow() const { return currentShow_; }
     bool ScreenSaverMode() const { return screenSaverMode_; }
@@ -145,6 +145,17 @@ protected:
 
 private:
     // ---- Messages and the show loop (SlidePrepLoop.cpp) ----
+    // Whether and why the show on screen is ending; Finished() is anything but None.
+    enum class TShowEnd {
+        None,      // the show goes on
+        LastSlide, // the last slide is on screen: the show ends when its time is up, and the
+                   // keys keep their own meaning
+        Stop,      // stopped by the user, or nothing is left to show: the next tick ends it
+    };
+    bool finished() const { return showEnd_ != TShowEnd::None; }
+    // Nothing more of this show is to be shown; a show already at its last slide stays so.
+    void finishShow();
+
     // The window's close request, posted to itself like the other two messages.
     static constexpr int kCloseMessage = 0x0010;
     void postMessage(int message);
@@ -234,7 +245,7 @@ private:
     QImage WorkBitmap_; // the composed next slide, at the show's screen size
     QRegion ChangedRegion_;
     std::unique_ptr<TSlide> preparedSlide_;
-    bool finished_ = false;
+    TShowEnd showEnd_ = TShowEnd::None;
     std::int64_t RemainingMs_ = 0;
     bool paused_ = false;
     int LastMouseX_ = -1;
@@ -265,8 +276,6 @@ private:
     QSize requestedClientSize_;
     bool cursorHidden_ = false;
     QString helpPage_; // the player's help page; empty when the program has none
-    // Finished was set because the show reached its last slide (not by the user).
-    bool endReached_ = false;
     std::optional<int> modalResult_;
     std::unique_ptr<TScreenSaverInhibitor> ownInhibitor_;
     TScreenSaverInhibitor* inhibitor_ = nullptr;
