@@ -161,6 +161,9 @@ DecodedPicture decodeRla(const QByteArray& bytes) {
     if (colourChannels != 1 && colourChannels < 3)
         return DecodedPicture::failed(
             QStringLiteral("The RLA file has %1 colour channels").arg(colourChannels));
+    // The offset table must lie in the file before it is allocated.
+    if (kRlaHeaderSize + 4 * std::int64_t{height} > bytes.size())
+        return DecodedPicture::failed(truncatedText("RLA"));
     r.seek(kRlaHeaderSize);
     std::vector<std::uint32_t> offsets(static_cast<size_t>(height));
     for (auto& offset : offsets)
@@ -357,6 +360,13 @@ bool PspReader::readPalette(const PspBlock& block) {
 
 bool PspReader::unpack(const std::uint8_t* in, std::int64_t inLength, std::int64_t outLength,
                        std::vector<std::uint8_t>& out) const {
+    // The most each compression can expand its input: nothing (stored), 127 bytes for every two
+    // (run-length), 1032 to one (zlib). A channel claiming more is refused before it is allocated.
+    const std::int64_t mostOut = compression_ == 0   ? inLength
+                                 : compression_ == 1 ? inLength * 64
+                                                     : inLength * 1032 + 64;
+    if (outLength > mostOut)
+        return false;
     out.assign(static_cast<size_t>(outLength), 0);
     switch (compression_) {
     case 0:
