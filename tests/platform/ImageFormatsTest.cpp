@@ -141,6 +141,31 @@ TEST_F(ImageFormatsTest, PaintShopProLayersAreLaidBottomUpWithOpacity) {
     EXPECT_EQ(d.image.pixel(5, 3), qRgb(0, 0, 200));
 }
 
+TEST_F(ImageFormatsTest, PaintShopProLayerCornersFarOutsideArePassedOver) {
+    QImage layer(4, 3, QImage::Format_RGB32);
+    layer.fill(qRgb(255, 0, 0));
+    QByteArray psp = fixtures::psp(8, 6, {{layer, {0, 0}}}, 4, 0);
+    // The image rectangle (-2, -1, 4, 3) followed by the saved rectangle (2, 1, 6, 4).
+    QByteArray rects;
+    for (std::int32_t v : {-2, -1, 4, 3, 2, 1, 6, 4}) {
+        char le[4];
+        qToLittleEndian(v, le);
+        rects.append(le, 4);
+    }
+    const qsizetype at = psp.indexOf(rects);
+    ASSERT_GT(at, 0);
+    // Corners whose sums leave 32 bits (the sanitizers' build reports the overflow).
+    for (const auto& [imageLeft, savedRight] :
+         {std::pair{0x7FFFFFF0, 0x7FFFFFF0}, std::pair{-0x7FFFFFF0, -0x100}}) {
+        QByteArray damaged = psp;
+        qToLittleEndian<std::int32_t>(imageLeft, damaged.data() + at);
+        qToLittleEndian<std::int32_t>(savedRight, damaged.data() + at + 24);
+        const DecodedPicture d = decodePsp(damaged);
+        ASSERT_TRUE(d.isLoaded()) << describe(d);
+        EXPECT_EQ(d.image.pixel(0, 0), qRgb(255, 255, 255)) << "the layer lies outside the picture";
+    }
+}
+
 TEST_F(ImageFormatsTest, HaloPaletteIsDrawnAsSwatchesAcrossBlockBoundaries) {
     // 100 colours of 6 bytes from offset 40 cross the first 512-byte block at colour 78.
     std::vector<QRgb> colours;
