@@ -16,6 +16,7 @@
 #include "core/SlideShow.h"
 #include "core/StoredPath.h"
 #include "core/StyleSheet.h"
+#include "platform/RegularFile.h"
 
 #include <QApplication>
 #include <QFile>
@@ -558,12 +559,12 @@ private:
 // The file's bytes, read in pieces up to one byte more than a show file may have: the size is
 // checked on what is read, since some files report none, and nothing is allocated for bytes
 // that are not there.
-QByteArray readWhole(QFile& file) {
+QByteArray readWhole(QFile& file, qint64 size) {
     QByteArray bytes;
-    bytes.reserve(std::min<qint64>(file.size(), kMaxShowFileSize) + 1);
+    bytes.reserve(std::min<qint64>(size, kMaxShowFileSize) + 1);
     char chunk[64 * 1024];
-    while (bytes.size() <= kMaxShowFileSize) {
-        const qint64 n = file.read(chunk, sizeof chunk);
+    while (bytes.size() < size) {
+        const qint64 n = file.read(chunk, std::min<qint64>(sizeof chunk, size - bytes.size()));
         if (n <= 0)
             break;
         bytes.append(chunk, n);
@@ -654,16 +655,18 @@ TShowFileResult ReadShowFile(TSlideShow& show, const QString& fileName, const TS
     if (!info.exists())
         return {TShowFileStatus::Missing,
                 QStringLiteral("Slide Show file ") + fileName + QStringLiteral(" cannot be found.")};
-    // Only a regular file: reading a device or a pipe might never end.
-    QFile file(fileName);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-        const QString reason = info.isDir()     ? QStringLiteral("it is a folder")
-                               : !info.isFile() ? QStringLiteral("it is not a file")
-                                                : file.errorString();
+    // Only a regular file, opened without blocking: a FIFO would block the open and a device
+    // would never end. The read stops at the size the file had when it was opened.
+    QFile file;
+    std::int64_t size = 0;
+    QString reason;
+    if (!openRegularFile(fileName, file, size, reason))
         return {TShowFileStatus::CannotOpen,
                 QStringLiteral("Slide Show file %1 cannot be opened: %2.").arg(fileName, reason)};
-    }
-    const QByteArray bytes = readWhole(file);
+    if (size > kMaxShowFileSize)
+        return {TShowFileStatus::Damaged,
+                showFileMessage(fileName, QStringLiteral("it is larger than any show file can be"))};
+    const QByteArray bytes = readWhole(file, size);
     if (bytes.size() > kMaxShowFileSize)
         return {TShowFileStatus::Damaged,
                 showFileMessage(fileName, QStringLiteral("it is larger than any show file can be"))};

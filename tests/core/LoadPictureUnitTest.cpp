@@ -437,6 +437,23 @@ ToolRun lvtool(const QStringList& args) {
             QString::fromUtf8(process.readAllStandardOutput())};
 }
 
+TEST_F(LoadPictureTest, APictureOverTheBudgetIsNamedWithItsFileAndClaimedSize) {
+    QByteArray gif = fixtures::readFile(convert(fixtures::positionCoded(8, 8), "small.gif", "gif"));
+    ASSERT_GT(gif.size(), 10);
+    gif[6] = static_cast<char>(11000 & 0xFF); // logical screen 11000 x 11000
+    gif[7] = static_cast<char>(11000 >> 8);
+    gif[8] = gif[6];
+    gif[9] = gif[7];
+    const QString name = put(QStringLiteral("huge.gif"), gif);
+    QImage picture;
+    QString error;
+    EXPECT_EQ(LoadPictureFile(name, picture, error), PictureLoadStatus::Failed);
+    EXPECT_TRUE(picture.isNull());
+    EXPECT_TRUE(error.contains(name)) << error.toStdString();
+    EXPECT_TRUE(error.contains(QLatin1String("11000 x 11000"))) << error.toStdString();
+    EXPECT_EQ(lastPictureLoadError(), error);
+}
+
 TEST_F(LoadPictureTest, LvtoolPictureLoadPrintsStatusKindAndSize) {
     const QString png = convert(fixtures::positionCoded(), "tool.png", "png");
     const QString out = path("out.png");
