@@ -48,11 +48,11 @@ QStringList gatheredNames(const TSlideList& slides) {
 
 bool TSlideShow::EmptyTargetFolder(const QString& target) {
     const QString folder = ExtractFilePath(target);
-    if (folder.isEmpty() || EmptyTargetAnswer == 2 || IsFolderEmpty(folder))
+    if (folder.isEmpty() || EmptyTargetAnswer == TEmptyTargetAnswer::No || IsFolderEmpty(folder))
         return true;
     if (IsProhibitedFolder(folder))
         return false;
-    if (EmptyTargetAnswer == 0) {
+    if (EmptyTargetAnswer == TEmptyTargetAnswer::Ask) {
         const TModalResult answer = MessageDlg(
             QStringLiteral("Empty the Target Directory?"),
             QStringLiteral(
@@ -62,10 +62,10 @@ bool TSlideShow::EmptyTargetFolder(const QString& target) {
                 QStringLiteral(")\rand save the files in the Recycle Bin each time you save this show?"),
             mtWarning, {mbYes, mbNo});
         if (answer != mrYes) {
-            EmptyTargetAnswer = 2;
+            EmptyTargetAnswer = TEmptyTargetAnswer::No;
             return true;
         }
-        EmptyTargetAnswer = 1;
+        EmptyTargetAnswer = TEmptyTargetAnswer::Yes;
     }
 
     // The show's own media that already lie in the folder (or below it) must survive: the show

@@ -8,6 +8,7 @@
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
 #include "platform/Fonts.h"
+#include "platform/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -22,6 +23,9 @@ namespace {
 // Embedding flags (fsType) that forbid embedding: the restricted-licence, bitmap-only and
 // reserved bits. Installable, preview-and-print and editable fonts may travel with a show.
 constexpr std::uint16_t kNoEmbeddingMask = 0xFA0;
+
+// Larger than any font file (the largest CJK fonts are some tens of megabytes).
+constexpr std::int64_t kMaxFontFileBytes = std::int64_t{256} << 20;
 
 void addName(QStringList& names, const QString& name) {
     if (!name.isEmpty() && !names.contains(name, Qt::CaseInsensitive))
@@ -79,13 +83,11 @@ QStringList ExportCaptionFonts(const TSlideShow& Show, const QString& Folder) {
         const auto face = embeddableTrueTypeFace(name);
         if (!face)
             continue;
-        QFile in(face->file);
         QByteArray data;
-        if (in.open(QIODevice::ReadOnly))
-            data = in.readAll();
+        QString why;
+        if (readRegularFile(face->file, kMaxFontFileBytes, data, why) && data.isEmpty())
+            why = QStringLiteral("the file is empty");
         if (data.isEmpty()) {
-            const QString why =
-                in.error() != QFile::NoError ? in.errorString() : QStringLiteral("the file is empty");
             ErrorBox(QStringLiteral("Error"), QStringLiteral("Unable to create a font file for font ") +
                                                   name + QStringLiteral(" because: ") + why);
             continue;

@@ -1,5 +1,8 @@
 // Writes the show-file fuzzer's seed corpus into the folder given: an empty design show and
-// portable show, a show that sets a value in every part, and a show of the oldest version.
+// portable show, a show that sets a value in every part, a show of the oldest version, and the
+// version tests' show of every version the reader accepts.
+
+#include "ShowFileFixtures.h"
 
 #include "model/ImageList.h"
 #include "model/Slide.h"
@@ -80,5 +83,15 @@ int main(int argc, char** argv) {
     ok = ok && write(folder + QStringLiteral("/slides.sho"), ShowFileBytes(show, false, kScreen)) &&
          write(folder + QStringLiteral("/slides.bld"), ShowFileBytes(show, true, kScreen)) &&
          write(folder + QStringLiteral("/oldest.sho"), oldestShow());
+    // "version-Lumenvale_8.4.sho" and so on.
+    auto name = [&folder](const char* version) {
+        return folder + QStringLiteral("/version-") +
+               QString::fromLatin1(version).replace(QLatin1Char(' '), QLatin1Char('_')) +
+               QStringLiteral(".sho");
+    };
+    for (const char* version : fixture::newLayoutVersions())
+        ok = ok && write(name(version), fixture::newLayoutShow(version));
+    for (const char* version : fixture::oldLayoutVersions())
+        ok = ok && write(name(version), fixture::oldLayoutShow(version));
     return ok ? 0 : 1;
 }

@@ -3,8 +3,8 @@
 #include "base/ColorToRGB.h"
 #include "model/Slide.h"
 #include "platform/ImageFormats.h"
+#include "platform/RegularFile.h"
 
-#include <QFile>
 #include <QPainter>
 
 void TBackground::Assign(const TBackground& source) {
@@ -52,12 +52,19 @@ Qt::BrushStyle hatchPattern(TBrushStyle style) {
     return Qt::NoBrush;
 }
 
-// The texture picture; null when the file is missing, too large or not a Windows bitmap.
+// The texture picture; null when the file is missing, is not a regular file (a FIFO would block,
+// a device would never end), is too large or is not a Windows bitmap.
 QImage loadTexture(const QString& fileName) {
-    QFile file(fileName);
-    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxPictureFileBytes)
+    QByteArray bytes;
+    QString reason;
+    if (fileName.isEmpty())
         return {};
-    const DecodedPicture decoded = decodePictureAs(file.readAll(), PictureFormat::Bmp);
+    if (!readRegularFile(fileName, kMaxPictureFileBytes, bytes, reason)) {
+        // Drawing has no one to tell; the log says why the background has no texture.
+        qWarning("The texture \"%s\" is not used: %s", qUtf8Printable(fileName), qUtf8Printable(reason));
+        return {};
+    }
+    const DecodedPicture decoded = decodePictureAs(bytes, PictureFormat::Bmp);
     return decoded.outcome == DecodedPicture::Outcome::Loaded ? decoded.image : QImage();
 }
 

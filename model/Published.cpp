@@ -1,5 +1,11 @@
 #include "model/Published.h"
 
+#include "model/Slide.h"
+#include "model/SlideCaption.h"
+#include "model/SlideSound.h"
+#include "model/StyleSheet.h"
+#include "model/TransitionUnit.h"
+
 #include <QImage>
 #include <QRegion>
 
@@ -69,6 +75,63 @@ const TPropInfo* TPropertyTable::Find(const QString& name) const {
     return nullptr;
 }
 
+namespace {
+
+template <typename C> bool isA(const TPersistent& obj) {
+    return dynamic_cast<const C*>(&obj) != nullptr;
+}
+
+} // namespace
+
+QString TPropRange::Text() const {
+    QString text = QStringLiteral("%1 to %2").arg(Min).arg(Max);
+    if (Extra >= 0)
+        text += QStringLiteral(" or %1").arg(Extra);
+    return text;
+}
+
+const QList<TPropRange>& PropertyRanges() {
+    // The designer's property tabs, style sheet dialog and caption dialog can make no other values.
+    static const QList<TPropRange> table{
+        // Transition: the catalogue's rows and "(random)"; the transition page's spin boxes.
+        {"TTransition", isA<TTransition>, "TransitionNumber", 0, TransitionRowCount - 1,
+         RandomTransitionNumber},
+        {"TTransition", isA<TTransition>, "Milliseconds", 100, 60000},
+        {"TTransition", isA<TTransition>, "BlockWidth", 1, 6000},
+        {"TTransition", isA<TTransition>, "BlockHeight", 1, 6000},
+        {"TTransition", isA<TTransition>, "BandWidth", 0, 6000},
+        {"TTransition", isA<TTransition>, "Smoothing", 0, 6},
+        // Slide: the image border and the added time of the duration.
+        {"TSlide", isA<TSlide>, "BorderWidth", 0, 20},
+        {"TSlide", isA<TSlide>, "Additional_Time", 0, 999999999},
+        // Sound tracks: the volume bar runs to 256, the fade-time boxes to 15 minutes; start and
+        // stop points come from a slider over the sound's length (never negative).
+        {"TSlideSound", isA<TSlideSound>, "Volume", 0, 256},
+        {"TSlideSound", isA<TSlideSound>, "FadeTime", 0, 900000},
+        {"TSlideSound", isA<TSlideSound>, "StartPoint", 0, std::numeric_limits<qint32>::max()},
+        {"TSlideSound", isA<TSlideSound>, "StopPoint", 0, std::numeric_limits<qint32>::max()},
+        // Style sheet: its duration group offers the first four kinds only.
+        {"TStyleSheet", isA<TStyleSheet>, "DurationKind", 0, 3},
+        {"TStyleSheet", isA<TStyleSheet>, "DurationTime", 0, 120000},
+        {"TStyleSheet", isA<TStyleSheet>, "ImageBorderWidth", 0, 20},
+        // Captions: the border spin box and the lists of the caption and style sheet dialogs; the
+        // size box takes any number typed, held to the sizes a font dialog offers.
+        {"TSlideCaption", isA<TSlideCaption>, "CaptionBorderWidth", 0, 20},
+        {"TSlideCaption", isA<TSlideCaption>, "Justification", 0, 2},
+        {"TSlideCaption", isA<TSlideCaption>, "HorzPosition", 0, 3},
+        {"TSlideCaption", isA<TSlideCaption>, "VertPosition", 0, 3},
+        {"TSlideCaption", isA<TSlideCaption>, "Font.Size", 1, 1638},
+    };
+    return table;
+}
+
+TPropRange PropValueRange(const TPersistent& obj, const TPropInfo& prop) {
+    for (const TPropRange& r : PropertyRanges())
+        if (prop.Name.compare(QLatin1String(r.Name), Qt::CaseInsensitive) == 0 && r.Applies(obj))
+            return r;
+    return TPropRange{"", nullptr, "", prop.Type->Min, prop.Type->Max};
+}
+
 QVariant GetPropValue(const TPersistent& obj, const QString& name) {
     const TPropInfo* prop = obj.PublishedProperties().Find(name);
     return prop ? prop->Get(obj) : QVariant();
@@ -105,7 +168,7 @@ std::optional<QVariant> checkedValue(const TPropInfo& prop, const TPersistent& o
     case TPropKind::Integer:
     case TPropKind::Enumeration: {
         const auto v = wholeNumber(value);
-        if (!v || *v < type.Min || *v > type.Max)
+        if (!v || *v < type.Min || *v > type.Max || !PropValueRange(obj, prop).Contains(*v))
             return std::nullopt;
         return QVariant(*v);
     }

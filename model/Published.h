@@ -113,8 +113,30 @@ enum class TSetPropResult {
     BadValue, // not convertible, or outside the type's range
 };
 
-// Sets a published property. Values outside the type's range are refused (not wrapped), so a
-// Byte never silently turns 256 into 0.
+// The values a property may take where the designer's control for it allows less than the
+// property's type does: a spin box's or track bar's limits, a list's items. One table for the
+// whole model (PropertyRanges); the property writer below and the designer's controls use it.
+struct TPropRange {
+    const char* Owner; // the class, as the table prints it
+    bool (*Applies)(const TPersistent& obj);
+    const char* Name; // the property's name in its table (for the caption fields, lvtool's name)
+    qint64 Min;
+    qint64 Max;
+    qint64 Extra = -1; // one more value allowed beyond Max (the random transition row); -1: none
+
+    bool Contains(qint64 v) const { return (v >= Min && v <= Max) || (Extra >= 0 && v == Extra); }
+    // "100 to 60000", "0 to 170 or 255".
+    QString Text() const;
+};
+
+const QList<TPropRange>& PropertyRanges();
+
+// The range a value of prop on obj must lie in: the table's entry, else the type's own range.
+// Only for Integer and Enumeration properties.
+TPropRange PropValueRange(const TPersistent& obj, const TPropInfo& prop);
+
+// Sets a published property. Values outside the type's range or the property's range in
+// PropertyRanges are refused (not wrapped or clamped), so a Byte never silently turns 256 into 0.
 TSetPropResult SetPropValue(TPersistent& obj, const QString& name, const QVariant& value);
 // The same for a property entry of obj's class (also one of a table obj does not publish).
 TSetPropResult SetPropValue(TPersistent& obj, const TPropInfo& prop, const QVariant& value);

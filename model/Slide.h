@@ -33,6 +33,13 @@ template <typename Int> struct TPlacementOf {
 using TPlacement = TPlacementOf<std::int16_t>;      // device pixels
 using TPlacementTwips = TPlacementOf<std::int32_t>; // twips, only around saving and loading
 
+// How far the player could measure a slide's timing in the last run (the audit reads it).
+enum class TPlayState : std::uint8_t {
+    NotMeasured = 0,   // not shown yet, or the run was stopped before its statistics
+    NotApplicable = 1, // set by the audit: the slide's timing means nothing (first slide, spacer, key)
+    Measured = 2,      // the player recorded PlayTime and PlayedLate
+};
+
 // One slide: a picture (or none: a blank slide; or a spacer that keeps or zooms into the
 // previous picture) placed on a background, with captions, a border, a transition, two sound
 // tracks, a schedule and the rule for when the player moves on. Slides hold no GUI objects, so
@@ -143,7 +150,7 @@ public:
     bool CropToImage = false;
     TRect ChangedArea; // output of composition: the area the transition animates
     // Statistics of the last run, written by the player and read by the audit.
-    std::uint8_t PlayState = 0;
+    TPlayState PlayState = TPlayState::NotMeasured;
     bool PlayedLate = false;
     std::int32_t PlayTime = 0;
     std::int32_t PlayCount = 0;

@@ -18,6 +18,14 @@ class TSlide;
 class TSlideList;
 struct TPlayerServices;
 
+// What the user answered when asked to empty a show's target folder; remembered for the open
+// show only.
+enum class TEmptyTargetAnswer : std::uint8_t {
+    Ask = 0, // not asked yet
+    Yes = 1, // empty the folder on every save
+    No = 2,  // leave it as it is, and do not ask again
+};
+
 // The show document that every program edits or plays: the slides in show order, the style
 // sheet, the screen size the show was designed for, the loop flag and the thumbnails.
 //
@@ -114,8 +122,8 @@ public:
     TStyleSheet StyleSheet;
     TImageList* Thumbnails = nullptr; // not owned
     bool KeepCursorVisible = false;
-    std::uint8_t ThumbnailSize = 60;    // 60, 90 or 120
-    std::uint8_t EmptyTargetAnswer = 0; // EmptyTargetFolder's answer: 0 ask, 1 yes, 2 no
+    std::uint8_t ThumbnailSize = 60; // 60, 90 or 120
+    TEmptyTargetAnswer EmptyTargetAnswer = TEmptyTargetAnswer::Ask;
 
     static const TPropertyTable& Properties();
     const TPropertyTable& PublishedProperties() const override { return Properties(); }

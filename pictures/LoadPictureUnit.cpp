@@ -2,6 +2,7 @@
 
 #include "base/AsmTrunc.h"
 #include "platform/ImageFormats.h"
+#include "platform/RegularFile.h"
 #include "platform/Resample.h"
 #include "platform/VideoClip.h"
 
@@ -84,12 +85,21 @@ PictureLoadStatus finish(PictureLoadStatus status, const QString& error, QString
     return status;
 }
 
-// Reads the rest of the stream, refusing more than a picture file may hold. The stream is read
-// in pieces: one read of the limit's size would allocate the whole limit (512 MiB) for every
-// picture, which fails where memory is not overcommitted.
-bool readAll(QIODevice& stream, QByteArray& bytes, QString& error) {
+// Reads the rest of the stream, refusing more than a picture file may hold. A file opened here
+// has the size fstat gave (fileSize): it is read to that size and no further. Other streams are
+// read in pieces: one read of the limit's size would allocate the whole limit (512 MiB) for
+// every picture, which fails where memory is not overcommitted.
+bool readAll(QIODevice& stream, std::int64_t fileSize, QByteArray& bytes, QString& error) {
     constexpr qint64 kPieceBytes = qint64{1} << 20;
     bytes.clear();
+    if (fileSize > kMaxPictureFileBytes) {
+        error = QStringLiteral("The picture file is larger than %1 MiB").arg(kMaxPictureFileBytes >> 20);
+        return false;
+    }
+    if (fileSize >= 0) {
+        bytes = stream.read(fileSize);
+        return true;
+    }
     while (bytes.size() <= kMaxPictureFileBytes) {
         const QByteArray piece =
             stream.read(std::min<qint64>(kPieceBytes, kMaxPictureFileBytes + 1 - bytes.size()));
@@ -105,8 +115,15 @@ bool readAll(QIODevice& stream, QByteArray& bytes, QString& error) {
     return true;
 }
 
+// A picture over the budget is named with its file, so the message says which one it is.
+QString namingFile(const QString& error, const QString& fileName) {
+    if (!isPictureSizeError(error))
+        return error;
+    return QStringLiteral("%1: %2").arg(fileName, error);
+}
+
 PictureLoadStatus loadPictureCore(QIODevice& stream, const QString& fileName, QImage& picture,
-                                  QString& errorText, QSize atLeast) {
+                                  QString& errorText, QSize atLeast, std::int64_t fileSize = -1) {
     int kind = -1;
     if (!IsPictureFileExt(fileName, kind))
         return finish(PictureLoadStatus::NotAPicture, {}, errorText);
@@ -122,7 +139,7 @@ PictureLoadStatus loadPictureCore(QIODevice& stream, const QString& fileName, QI
                       errorText);
     QByteArray bytes;
     QString error;
-    if (!readAll(stream, bytes, error))
+    if (!readAll(stream, fileSize, bytes, error))
         return finish(PictureLoadStatus::Failed, error, errorText);
     const KindDecoding byKind = kindDecoding(kind);
     DecodedPicture decoded = decodePicture(bytes, byKind.format, atLeast);
@@ -133,17 +150,21 @@ PictureLoadStatus loadPictureCore(QIODevice& stream, const QString& fileName, QI
         picture = std::move(decoded.image);
         return finish(PictureLoadStatus::Loaded, {}, errorText);
     case DecodedPicture::Outcome::Failed:
-        return finish(PictureLoadStatus::Failed, decoded.error, errorText);
+        return finish(PictureLoadStatus::Failed, namingFile(decoded.error, fileName), errorText);
     case DecodedPicture::Outcome::NotRecognised:
         break;
     }
     return finish(PictureLoadStatus::NotLoaded, {}, errorText);
 }
 
-void openForReading(QFile& file, const QString& fileName) {
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()).toStdString());
+// Regular files only: a FIFO would block the open and a device would never end. Returns the
+// file's size.
+std::int64_t openForReading(QFile& file, const QString& fileName) {
+    std::int64_t size = 0;
+    QString reason;
+    if (!openRegularFile(fileName, file, size, reason))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, reason).toStdString());
+    return size;
 }
 
 void applyCrop(QImage& picture, const CropRect& crop) {
@@ -204,9 +225,9 @@ bool isLoadablePictureKind(int kind) {
 }
 
 PictureLoadStatus LoadPictureFile(const QString& FileName, QImage& Picture, QString& ErrorText) {
-    QFile file(FileName);
-    openForReading(file, FileName);
-    return loadPictureCore(file, FileName, Picture, ErrorText, {});
+    QFile file;
+    const std::int64_t size = openForReading(file, FileName);
+    return loadPictureCore(file, FileName, Picture, ErrorText, {}, size);
 }
 
 PictureLoadStatus LoadPictureStream(QIODevice& Stream, const QString& FileName, QImage& Picture,
@@ -216,9 +237,9 @@ PictureLoadStatus LoadPictureStream(QIODevice& Stream, const QString& FileName, 
 
 PictureLoadStatus LoadPictureFileAtLeast(const QString& FileName, QImage& Picture, QString& ErrorText,
                                          QSize atLeast) {
-    QFile file(FileName);
-    openForReading(file, FileName);
-    return loadPictureCore(file, FileName, Picture, ErrorText, atLeast);
+    QFile file;
+    const std::int64_t size = openForReading(file, FileName);
+    return loadPictureCore(file, FileName, Picture, ErrorText, atLeast, size);
 }
 
 PictureLoadStatus LoadPictureCropped(const QString& FileName, QImage& Picture, QString& ErrorText,

@@ -56,7 +56,10 @@ bool IsPictureFileExt(const QString& Name, int& Kind);
 bool isLoadablePictureKind(int kind);
 
 // Opens FileName for reading and loads it (see LoadPictureStream). Throws EFOpenError when the
-// file cannot be opened.
+// file cannot be opened or is not a regular file (a FIFO, a device, a folder or a socket: it is
+// checked without blocking and never read). The file is read to the size it has when opened. A
+// picture over the budget of PictureDecoding.h fails with a text that names the file and the
+// size its header claims.
 PictureLoadStatus LoadPictureFile(const QString& FileName, QImage& Picture, QString& ErrorText);
 
 // Loads the picture from Stream's current position to its end. FileName supplies the extension

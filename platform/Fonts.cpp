@@ -1,5 +1,7 @@
 #include "platform/Fonts.h"
 
+#include "platform/RegularFile.h"
+
 #include <QFile>
 
 #include <fontconfig/fontconfig.h>
@@ -112,7 +114,9 @@ std::optional<std::uint16_t> fontEmbeddingFlags(const QString& file, int index) 
     std::optional<std::uint16_t> flags;
     FT_Face face = nullptr;
     const QByteArray path = QFile::encodeName(file);
-    if (FT_New_Face(library, path.constData(), index, &face) == 0) {
+    QString reason;
+    // FreeType opens the name itself: refuse what is not a regular file (a FIFO would block).
+    if (isReadableRegularFile(file, reason) && FT_New_Face(library, path.constData(), index, &face) == 0) {
         const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
         if (os2 && os2->version != 0xFFFF) // FreeType marks a missing table with version 0xFFFF
             flags = static_cast<std::uint16_t>(os2->fsType);
@@ -123,7 +127,8 @@ std::optional<std::uint16_t> fontEmbeddingFlags(const QString& file, int index) 
 }
 
 bool addProcessFontFile(const QString& file) {
-    if (!FcInit())
+    QString reason;
+    if (!isReadableRegularFile(file, reason) || !FcInit())
         return false;
     const QByteArray path = QFile::encodeName(file);
     return FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.constData())) != FcFalse;

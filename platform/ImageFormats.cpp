@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -104,6 +105,8 @@ bool bmpHasAllItsData(const QByteArray& b) {
     }
     if (r.failed())
         return false;
+    if (checkPictureSize(std::abs(width), std::abs(height)))
+        return true; // the size check refuses it with its own message
     std::int64_t needed = offset;
     if (compression == 0 || compression == 3 || compression == 6)
         needed += (std::abs(width) * bits + 31) / 32 * 4 * std::abs(height);
@@ -163,14 +166,16 @@ bool sgiHasAllItsData(const QByteArray& b) {
     const std::int64_t rows = height * channels;
     if (storage == 0)
         return 512 + rows * width * bytesPerChannel <= b.size();
-    ByteReader table(b, 512);
-    std::vector<std::uint32_t> starts(static_cast<std::size_t>(rows));
-    for (auto& start : starts)
-        start = table.u32be();
-    for (const std::uint32_t start : starts)
-        if (std::int64_t{start} + table.u32be() > b.size())
+    // Run-length coded: two tables of one 32-bit start and one 32-bit length a row, which must
+    // both lie in the file before anything is allocated for them.
+    if (512 + rows * 8 > b.size())
+        return false;
+    ByteReader starts(b, 512);
+    ByteReader lengths(b, 512 + rows * 4);
+    for (std::int64_t row = 0; row < rows; ++row)
+        if (std::int64_t{starts.u32be()} + lengths.u32be() > b.size())
             return false;
-    return !table.failed();
+    return !starts.failed() && !lengths.failed();
 }
 
 bool psdHasAllItsData(const QByteArray& b) {
@@ -184,6 +189,8 @@ bool psdHasAllItsData(const QByteArray& b) {
     const int compression = r.u16be();
     if (r.failed() || version != 1)
         return false;
+    if (checkPictureSize(width, height))
+        return true; // the size check refuses it with its own message
     const std::int64_t rows = height * channels;
     if (compression == 0)
         return r.remaining() >= rows * ((width * depth + 7) / 8);
@@ -195,11 +202,88 @@ bool psdHasAllItsData(const QByteArray& b) {
     return !r.failed() && r.remaining() >= packed;
 }
 
+// The sizes the headers of these formats claim, checked against the picture budget before any
+// decoder runs; nothing when the format's header is too short to claim one.
+std::optional<QString> claimedSizeError(const QByteArray& b, PictureFormat format) {
+    switch (format) {
+    case PictureFormat::Gif: {
+        // The logical screen, then the first image (Qt allocates the larger of the two).
+        ByteReader r(b, 6);
+        const int screenWidth = r.u16le(), screenHeight = r.u16le();
+        if (r.failed())
+            return std::nullopt;
+        if (screenWidth > 0 && screenHeight > 0)
+            if (auto bad = checkPictureSize(screenWidth, screenHeight))
+                return bad;
+        const int flags = r.u8();
+        r.skip(2);
+        if (flags & 0x80)
+            r.skip(3 << ((flags & 7) + 1));
+        while (!r.failed()) {
+            const int tag = r.u8();
+            if (tag == 0x21) {
+                r.skip(1);
+                if (!skipSubBlocks(r))
+                    return std::nullopt;
+            } else if (tag == 0x2C) {
+                const int left = r.u16le(), top = r.u16le(), width = r.u16le(), height = r.u16le();
+                if (r.failed() || width == 0 || height == 0)
+                    return std::nullopt;
+                return checkPictureSize(std::max(screenWidth, left + width),
+                                        std::max(screenHeight, top + height));
+            } else {
+                return std::nullopt;
+            }
+        }
+        return std::nullopt;
+    }
+    case PictureFormat::Bmp: {
+        if (!b.startsWith("BM"))
+            return std::nullopt;
+        ByteReader r(b, 14);
+        const std::uint32_t headerSize = r.u32le();
+        std::int64_t width = 0, height = 0;
+        if (headerSize == 12) {
+            width = r.u16le();
+            height = r.u16le();
+        } else {
+            width = std::abs(std::int64_t{r.i32le()});
+            height = std::abs(std::int64_t{r.i32le()});
+        }
+        return r.failed() ? std::nullopt : checkPictureSize(width, height);
+    }
+    case PictureFormat::Pcx: {
+        ByteReader r(b, 4);
+        const int left = r.u16le(), top = r.u16le(), right = r.u16le(), bottom = r.u16le();
+        return r.failed() ? std::nullopt : checkPictureSize(right - left + 1, bottom - top + 1);
+    }
+    case PictureFormat::Cut: {
+        if (!looksLikeCut(b))
+            return std::nullopt;
+        ByteReader r(b);
+        const int width = r.u16le(), height = r.u16le();
+        return checkPictureSize(width, height);
+    }
+    case PictureFormat::Sgi: {
+        ByteReader r(b, 6);
+        const int width = r.u16be(), height = r.u16be();
+        return r.failed() ? std::nullopt : checkPictureSize(width, height);
+    }
+    case PictureFormat::Psd: {
+        ByteReader r(b, 14);
+        const std::int64_t height = r.u32be(), width = r.u32be();
+        return r.failed() ? std::nullopt : checkPictureSize(width, height);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
 void setUpQtReaders() {
     static std::once_flag once;
     std::call_once(once, [] {
-        // Qt's own limit (128 MB) is below ours; its reader checks against this one instead.
-        QImageReader::setAllocationLimit(static_cast<int>(kMaxPicturePixels * 4 / (1024 * 1024)));
+        // Qt's readers refuse to allocate an image beyond the picture budget.
+        QImageReader::setAllocationLimit(static_cast<int>(kMaxPictureBytes >> 20));
     });
 }
 
@@ -277,6 +361,8 @@ bool hasNoSignature(PictureFormat format) {
 }
 
 DecodedPicture decodePictureAs(const QByteArray& bytes, PictureFormat format, QSize atLeast) {
+    if (auto bad = claimedSizeError(bytes, format))
+        return DecodedPicture::failed(*bad);
     switch (format) {
     case PictureFormat::Unknown:
         return DecodedPicture::notRecognised();

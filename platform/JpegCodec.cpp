@@ -17,8 +17,9 @@ namespace {
 constexpr int kMaxScans = 500;
 
 // libjpeg's decompressor keeps whole-image coefficient buffers for progressive files (up to
-// six bytes a pixel); this caps its working memory.
-constexpr long kMaxDecoderMemory = 1L << 30;
+// six bytes a pixel) and has no backing store: its working memory is held to the picture
+// budget, beyond which the decompressor fails instead of allocating.
+constexpr long kMaxDecoderMemory = static_cast<long>(kMaxPictureBytes);
 
 struct ErrorManager {
     jpeg_error_mgr base;

@@ -47,8 +47,9 @@ void setUpMagick() {
         Magick::ResourceLimits::width(kMaxPictureSide);
         Magick::ResourceLimits::height(kMaxPictureSide);
         Magick::ResourceLimits::area(static_cast<MagickCore::MagickSizeType>(kMaxPicturePixels));
-        Magick::ResourceLimits::memory(MagickCore::MagickSizeType{1} << 30);
-        Magick::ResourceLimits::map(MagickCore::MagickSizeType{1} << 30);
+        // The pixel cache holds four 16-bit samples a pixel: twice the budget's 4 bytes.
+        Magick::ResourceLimits::memory(static_cast<MagickCore::MagickSizeType>(2 * kMaxPictureBytes));
+        Magick::ResourceLimits::map(static_cast<MagickCore::MagickSizeType>(2 * kMaxPictureBytes));
         Magick::ResourceLimits::disk(0);
     });
 }

@@ -6,8 +6,9 @@
 // other formats than ours of those names).
 //
 // Thread safety: ImageMagick is set up once, on the first call; calls may then run in any
-// thread. Limits: ImageMagick's resource limits are set to the picture limits of
-// PictureDecoding.h (the system's own policy may be tighter), with no disk cache.
+// thread. Limits: ImageMagick's resource limits are set to the picture budget of
+// PictureDecoding.h, with no disk cache, and every claimed size is checked from the header
+// (ImageMagick's ping) before the pixels are read.
 
 #include "platform/PictureDecoding.h"
 

@@ -161,6 +161,9 @@ DecodedPicture decodeRla(const QByteArray& bytes) {
     if (colourChannels != 1 && colourChannels < 3)
         return DecodedPicture::failed(
             QStringLiteral("The RLA file has %1 colour channels").arg(colourChannels));
+    // The offset table must lie in the file before it is allocated.
+    if (kRlaHeaderSize + 4 * std::int64_t{height} > bytes.size())
+        return DecodedPicture::failed(truncatedText("RLA"));
     r.seek(kRlaHeaderSize);
     std::vector<std::uint32_t> offsets(static_cast<size_t>(height));
     for (auto& offset : offsets)
@@ -357,6 +360,13 @@ bool PspReader::readPalette(const PspBlock& block) {
 
 bool PspReader::unpack(const std::uint8_t* in, std::int64_t inLength, std::int64_t outLength,
                        std::vector<std::uint8_t>& out) const {
+    // The most each compression can expand its input: nothing (stored), 127 bytes for every two
+    // (run-length), 1032 to one (zlib). A channel claiming more is refused before it is allocated.
+    const std::int64_t mostOut = compression_ == 0   ? inLength
+                                 : compression_ == 1 ? inLength * 64
+                                                     : inLength * 1032 + 64;
+    if (outLength > mostOut)
+        return false;
     out.assign(static_cast<size_t>(outLength), 0);
     switch (compression_) {
     case 0:
@@ -501,12 +511,19 @@ bool PspReader::readLayer(const PspBlock& block) {
     if (r.failed() || r.pos() > block.end)
         return false;
     const bool raster = major_ == 3 ? (type == 0 || type == 1) : (type == 1 || type == 2);
-    const PspRect where{image.left + saved.left, image.top + saved.top, image.left + saved.right,
-                        image.top + saved.bottom};
-    if (!raster || !visible || where.width() <= 0 || where.height() <= 0)
+    // The sums are taken in 64 bits: a damaged file's corners can be anywhere in 32 bits.
+    const std::int64_t left = std::int64_t{image.left} + saved.left,
+                       top = std::int64_t{image.top} + saved.top;
+    const std::int64_t right = std::int64_t{image.left} + saved.right;
+    const std::int64_t bottom = std::int64_t{image.top} + saved.bottom;
+    if (!raster || !visible || right <= left || bottom <= top || left >= width_ || top >= height_ ||
+        right <= 0 || bottom <= 0)
         return true; // nothing to draw; the channels are skipped with the block
-    if (checkPictureSize(where.width(), where.height()))
+    if (checkPictureSize(right - left, bottom - top))
         return false;
+    // The layer overlaps the picture and is within the budget, so its corners fit in 32 bits.
+    const PspRect where{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+                        static_cast<std::int32_t>(right), static_cast<std::int32_t>(bottom)};
     const std::int64_t pixels = where.width() * where.height();
     std::vector<std::uint8_t> data[4];
     for (int i = 0; i < channels; ++i) {

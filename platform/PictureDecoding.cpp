@@ -4,17 +4,29 @@
 
 #include <cstring>
 
+namespace {
+
+const QString kTooLarge = QStringLiteral("The picture is too large");
+
+} // namespace
+
 std::optional<QString> checkPictureSize(std::int64_t width, std::int64_t height) {
     if (width <= 0 || height <= 0)
         return QStringLiteral("The picture has no pixels (%1 x %2)").arg(width).arg(height);
+    // Each side is checked first, so the product cannot overflow.
     if (width > kMaxPictureSide || height > kMaxPictureSide || width * height > kMaxPicturePixels)
-        return QStringLiteral("The picture is too large (%1 x %2 pixels; at most %3 pixels on a side "
-                              "and %4 pixels in all are loaded)")
+        return QStringLiteral("%1 (%2 x %3 pixels; at most %4 pixels on a side and %5 MB of pixels "
+                              "are loaded)")
+            .arg(kTooLarge)
             .arg(width)
             .arg(height)
             .arg(kMaxPictureSide)
-            .arg(kMaxPicturePixels);
+            .arg(kMaxPictureBytes >> 20);
     return std::nullopt;
+}
+
+bool isPictureSizeError(const QString& error) {
+    return error.startsWith(kTooLarge);
 }
 
 QImage newOpaquePicture(int width, int height) {

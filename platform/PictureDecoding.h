@@ -3,12 +3,16 @@
 // Shared pieces of the picture decoders: the limits every decoder enforces, the result they
 // return, and a bounds-checked reader for headers of untrusted files.
 //
-// Limits (decompression bombs): a picture may be at most kMaxPictureSide pixels on either side
-// and kMaxPicturePixels pixels in all (512 MiB as a Format_RGB32 image), and a picture file at
-// most kMaxPictureFileBytes. A decoder checks the size its header claims against these limits
-// before it allocates anything for the pixels, so a small file that claims 60000 x 60000 pixels
-// fails at once. ImageMagick is held to the same limits, or to the system's own ImageMagick
-// policy where that is tighter (Debian's allows 16000 pixels on a side).
+// The picture budget (decompression bombs): a picture may be at most kMaxPictureSide pixels on
+// either side and kMaxPicturePixels pixels in all (256 MB as a Format_RGB32 image), and a
+// picture file at most kMaxPictureFileBytes. Every decoder, ours and the libraries', checks the
+// size its header claims against this budget before it allocates anything of that size, so a
+// small file that claims 60000 x 60000 pixels fails at once; the tables a decoder reads are
+// bounded by the file's size. The slide placement uses the same budget.
+//
+// Fuzzing builds (FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION, the macro libFuzzer users define)
+// get a small budget, so the fuzzer spends its time on the parsers instead of on decoding
+// pictures that are large but allowed.
 
 #include <QByteArray>
 #include <QImage>
@@ -17,8 +21,14 @@
 #include <cstdint>
 #include <optional>
 
-inline constexpr int kMaxPictureSide = 32767;
-inline constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 27;
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+inline constexpr int kMaxPictureSide = 4096;
+inline constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 21;
+#else
+inline constexpr int kMaxPictureSide = 16384;
+inline constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 26;
+#endif
+inline constexpr std::int64_t kMaxPictureBytes = kMaxPicturePixels * 4;
 inline constexpr std::int64_t kMaxPictureFileBytes = std::int64_t{512} << 20;
 
 // What one decoder made of the bytes it was given.
@@ -41,6 +51,9 @@ struct DecodedPicture {
 // The error text for a claimed size outside the limits, or nothing when the size is allowed.
 // Non-positive sides are refused too.
 std::optional<QString> checkPictureSize(std::int64_t width, std::int64_t height);
+
+// True for the text checkPictureSize gives for a picture over the budget.
+bool isPictureSizeError(const QString& error);
 
 // A Format_RGB32 image of the given size, filled with white, or a null image when the
 // allocation fails. Call checkPictureSize first.

@@ -1,5 +1,7 @@
 #include "platform/ShellLink.h"
 
+#include "platform/RegularFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -53,11 +55,9 @@ QString unescapeValue(const QString& value) {
 // The keys of the "[Desktop Entry]" group (unlocalised ones only); nothing when the file is not
 // a desktop entry: too large, not UTF-8 text, or without that group.
 std::optional<Entry> readDesktopEntry(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxEntrySize)
-        return std::nullopt;
-    const QByteArray bytes = file.read(kMaxEntrySize + 1);
-    if (bytes.size() > kMaxEntrySize || bytes.contains('\0'))
+    QByteArray bytes;
+    QString reason;
+    if (!readRegularFile(path, kMaxEntrySize, bytes, reason) || bytes.contains('\0'))
         return std::nullopt;
     QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decode(bytes);

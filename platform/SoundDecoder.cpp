@@ -3,6 +3,7 @@
 #include "platform/FfmpegSoundDecoder.h"
 #include "platform/MidiFile.h"
 #include "platform/MidiSoundDecoder.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,16 +18,16 @@ std::unique_ptr<SoundDecoder> openSoundDecoder(const QString& path, int outputRa
         error = QObject::tr("The file does not exist.");
         return nullptr;
     }
-    if (!info.isFile()) {
-        error = QObject::tr("The name is not a file.");
+    // Regular files only, opened without blocking: a FIFO would block the open and a device
+    // would never end.
+    QFile file;
+    std::int64_t size = 0;
+    QString reason;
+    if (!openRegularFile(path, file, size, reason)) {
+        error = QObject::tr("The file cannot be read: %1.").arg(reason);
         return nullptr;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QObject::tr("The file cannot be read.");
-        return nullptr;
-    }
-    if (file.size() == 0) {
+    if (size == 0) {
         error = QObject::tr("The file is empty.");
         return nullptr;
     }
@@ -36,12 +37,12 @@ std::unique_ptr<SoundDecoder> openSoundDecoder(const QString& path, int outputRa
     }
     // MIDI files are told by their content, whatever their name says.
     if (looksLikeMidiFile(file.peek(4))) {
-        if (file.size() > kMaxMidiFileBytes) {
+        if (size > kMaxMidiFileBytes) {
             error = QObject::tr("The MIDI file is too large.");
             return nullptr;
         }
-        const QByteArray bytes = file.readAll();
-        if (bytes.size() != file.size()) {
+        const QByteArray bytes = file.read(size);
+        if (bytes.size() != size) {
             error = QObject::tr("The file cannot be read.");
             return nullptr;
         }

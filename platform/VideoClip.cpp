@@ -2,6 +2,7 @@
 
 #include "platform/FfmpegHandles.h"
 #include "platform/PictureDecoding.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 
@@ -32,6 +33,10 @@ QImage blueSquare() {
 }
 
 std::unique_ptr<AVFormatContext, FormatCloser> openClip(const QString& fileName) {
+    // FFmpeg opens the name itself: refuse what is not a regular file (a FIFO would block).
+    QString reason;
+    if (!isReadableRegularFile(fileName, reason))
+        return nullptr;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     AVFormatContext* raw = nullptr;

@@ -2,6 +2,7 @@
 
 #include "platform/FfmpegHandles.h"
 #include "platform/PictureDecoding.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QObject>
@@ -155,6 +156,12 @@ VideoPlayback::~VideoPlayback() {
 
 bool VideoPlayback::open(const QString& path, QString& error) {
     close();
+    // FFmpeg opens the name itself: refuse what is not a regular file (a FIFO would block).
+    QString reason;
+    if (!isReadableRegularFile(path, reason)) {
+        error = QObject::tr("The video clip cannot be opened: %1.").arg(reason);
+        return false;
+    }
     auto decoder = std::make_unique<Decoder>();
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);

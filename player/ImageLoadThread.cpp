@@ -3,26 +3,16 @@
 #include "model/Slide.h"
 #include "pictures/LoadPictureUnit.h"
 #include "platform/PictureDecoding.h"
+#include "platform/RegularFile.h"
 #include "player/ShowArchive.h"
-
-#include <QFile>
 
 #include <exception>
 
 bool ReadPictureFile(const QString& path, QByteArray& bytes) {
     bytes.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const qint64 size = file.size();
-    if (size < 0 || size > kMaxPictureFileBytes)
-        return false;
-    bytes = file.readAll();
-    if (bytes.size() != size) {
-        bytes.clear();
-        return false;
-    }
-    return true;
+    // Regular files only, read to the size they have: a FIFO or a device is refused unread.
+    QString reason;
+    return readRegularFile(path, kMaxPictureFileBytes, bytes, reason);
 }
 
 TImageLoadThread::TImageLoadThread(std::unique_ptr<TSlide> applied, TShowArchive* archive)

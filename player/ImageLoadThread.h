@@ -44,6 +44,6 @@ private:
     std::thread thread_;
 };
 
-// Reads a whole picture file into bytes. False when it cannot be opened or read, or when it is
-// larger than any picture the program loads.
+// Reads a whole picture file into bytes. False when it is not a regular file (a FIFO, a device,
+// a folder), cannot be opened or read, or is larger than any picture the program loads.
 bool ReadPictureFile(const QString& path, QByteArray& bytes);

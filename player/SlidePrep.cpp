@@ -63,20 +63,19 @@ constexpr QRect kAbortButtonRect(0, 25, 113, 25);
 
 } // namespace
 
-TSlidePrepForm::TSlidePrepForm(int StartIndex, bool RepeatQueue, TShowArchive* Archive, bool ScreenSaver,
-                               bool Windowed, const QList<TSlideShow*>& Shows, QSize PlaySize,
+TSlidePrepForm::TSlidePrepForm(const TPlayerOptions& Options, const QList<TSlideShow*>& Shows,
                                const TPlayerServices& Services)
     : QWidget(nullptr), services_(Services),
       clock_(Services.Clock ? *Services.Clock : TPlayerClock::System()), ShowQueue_(Shows),
-      RepeatQueue_(RepeatQueue), StartIndex_(StartIndex),
-      currentShow_(Shows.isEmpty() ? nullptr : Shows.first()), PlaySize_(PlaySize), windowed_(Windowed),
-      screenSaverMode_(ScreenSaver), Archive_(Archive) {
-    ReturnIndex = StartIndex;
+      RepeatQueue_(Options.RepeatQueue), StartIndex_(Options.StartIndex),
+      currentShow_(Shows.isEmpty() ? nullptr : Shows.first()), PlaySize_(Options.PlaySize),
+      windowed_(Options.Windowed), screenSaverMode_(Options.ScreenSaver), Archive_(Options.Archive) {
+    ReturnIndex = StartIndex_;
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
-    if (!Windowed)
+    if (!windowed_)
         setWindowFlag(Qt::FramelessWindowHint);
 
     SlideCanvas_ = new TImage(this);
@@ -124,8 +123,7 @@ TSlidePrepForm::~TSlidePrepForm() {
 
 void TSlidePrepForm::ResetPlayState() {
     ChangedRegion_ = QRegion();
-    finished_ = false;
-    endReached_ = false;
+    showEnd_ = TShowEnd::None;
     paused_ = false;
     preparedSlide_.reset();
     ImageThread_.reset();

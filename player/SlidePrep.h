@@ -86,13 +86,22 @@ struct TPlayerServices {
     std::function<void(TPlayerState state, int shownIndex, std::int64_t tick)> OnStateChanged;
 };
 
+// How the window plays its queue, fixed when it is made. Callers name the fields they set:
+// TSlidePrepForm form({.StartIndex = 3, .Windowed = true}, shows).
+struct TPlayerOptions {
+    int StartIndex = 0;              // every show of the queue starts at this slide
+    bool RepeatQueue = false;        // a finished show goes back to the end of the queue
+    TShowArchive* Archive = nullptr; // the player program's show archive, or null; not owned
+    bool ScreenSaver = false;        // screen-saver play: any key or mouse move ends the queue
+    bool Windowed = false;           // a sizeable window instead of full screen
+    QSize PlaySize = {};             // kept, but not used for drawing
+};
+
 class TSlidePrepForm : public QWidget {
 public:
-    // The window for the shows of Shows (played in order, the first one first), each starting at
-    // StartIndex. RepeatQueue puts a finished show back at the end of the queue. PlaySize is kept
-    // but not used for drawing. Archive: the player program's show archive, or null.
-    TSlidePrepForm(int StartIndex, bool RepeatQueue, TShowArchive* Archive, bool ScreenSaver, bool Windowed,
-                   const QList<TSlideShow*>& Shows, QSize PlaySize, const TPlayerServices& Services = {});
+    // The window for the shows of Shows (played in order, the first one first), as Options say.
+    TSlidePrepForm(const TPlayerOptions& Options, const QList<TSlideShow*>& Shows,
+                   const TPlayerServices& Services = {});
     ~TSlidePrepForm() override;
 
     // Shows the window and plays until it closes; the result is CloseResult (1, or 2 after the
@@ -111,7 +120,7 @@ public:
     int ShownIndex() const { return shownIndex_; }
     int NextIndex() const { return nextIndex_; }
     bool Paused() const { return paused_; }
-    bool Finished() const { return finished_; }
+    bool Finished() const { return finished(); }
     int CloseResult() const { return closeResult_; }
     TSlideShow* CurrentShow() const { return currentShow_; }
     bool ScreenSaverMode() const { return screenSaverMode_; }
@@ -136,6 +145,17 @@ protected:
 
 private:
     // ---- Messages and the show loop (SlidePrepLoop.cpp) ----
+    // Whether and why the show on screen is ending; Finished() is anything but None.
+    enum class TShowEnd {
+        None,      // the show goes on
+        LastSlide, // the last slide is on screen: the show ends when its time is up, and the
+                   // keys keep their own meaning
+        Stop,      // stopped by the user, or nothing is left to show: the next tick ends it
+    };
+    bool finished() const { return showEnd_ != TShowEnd::None; }
+    // Nothing more of this show is to be shown; a show already at its last slide stays so.
+    void finishShow();
+
     // The window's close request, posted to itself like the other two messages.
     static constexpr int kCloseMessage = 0x0010;
     void postMessage(int message);
@@ -225,7 +245,7 @@ private:
     QImage WorkBitmap_; // the composed next slide, at the show's screen size
     QRegion ChangedRegion_;
     std::unique_ptr<TSlide> preparedSlide_;
-    bool finished_ = false;
+    TShowEnd showEnd_ = TShowEnd::None;
     std::int64_t RemainingMs_ = 0;
     bool paused_ = false;
     int LastMouseX_ = -1;
@@ -256,8 +276,6 @@ private:
     QSize requestedClientSize_;
     bool cursorHidden_ = false;
     QString helpPage_; // the player's help page; empty when the program has none
-    // Finished was set because the show reached its last slide (not by the user).
-    bool endReached_ = false;
     std::optional<int> modalResult_;
     std::unique_ptr<TScreenSaverInhibitor> ownInhibitor_;
     TScreenSaverInhibitor* inhibitor_ = nullptr;

@@ -72,8 +72,7 @@ void TSlidePrepForm::FormKeyDown(int Key) {
         paused_ = true;
         break;
     case kKeyEscape:
-        finished_ = true;
-        endReached_ = false;
+        showEnd_ = TShowEnd::Stop;
         ReturnIndex = shownIndex_;
         closeResult_ = 2;
         break;
@@ -85,7 +84,7 @@ void TSlidePrepForm::FormKeyDown(int Key) {
     }
     // A request turns the key into Enter. A show that has merely reached its last slide keeps
     // its keys' own meaning: Right ends it, Backspace steps back, F1 only asks for help.
-    if (paused_ || (finished_ && !endReached_))
+    if (paused_ || showEnd_ == TShowEnd::Stop)
         Key = kKeyEnter;
 
     switch (Key) {
@@ -109,8 +108,7 @@ void TSlidePrepForm::stepBack() {
     nextIndex_ = shownIndex_ > 0 ? shownIndex_ - 1 : slideCount() - 1;
     StartImageLoad();
     PrepareNextSlide();
-    finished_ = false;
-    endReached_ = false;
+    showEnd_ = TShowEnd::None;
     StartSounds(nextIndex_);
     AdvanceNow();
 }
@@ -212,8 +210,7 @@ void TSlidePrepForm::GoToSlide1Click() {
             nextIndex_ = picker.SlideIndex;
             // The last slide of a show that does not loop has set Finished: a chosen slide
             // is still shown.
-            finished_ = false;
-            endReached_ = false;
+            showEnd_ = TShowEnd::None;
         }
     }
     ShowMouseCursor(false);
@@ -272,8 +269,7 @@ void TSlidePrepForm::btnResumeClick() {
 
 // Ends this show from the pause; a queue goes on with its next show.
 void TSlidePrepForm::btnAbortClick() {
-    finished_ = true;
-    endReached_ = false;
+    showEnd_ = TShowEnd::Stop;
     paused_ = false;
     ReturnIndex = shownIndex_;
     AdvanceNow();

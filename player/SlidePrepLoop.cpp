@@ -105,7 +105,7 @@ void TSlidePrepForm::startFirstSlide() {
     currentShow_->SetPlaying(true);
     // An empty show, or one that has no slide at the start index, is over at once.
     if (!slideAt(nextIndex_)) {
-        finished_ = true;
+        finishShow();
         AdvanceNow();
         return;
     }
@@ -125,7 +125,7 @@ void TSlidePrepForm::WMShowNextSlide() {
         enterPauseState();
         return;
     }
-    if (finished_) {
+    if (finished()) {
         StopSounds();
         AdvanceNow();
         return;
@@ -135,7 +135,7 @@ void TSlidePrepForm::WMShowNextSlide() {
     std::unique_ptr<TSlide> S = std::move(preparedSlide_);
     if (!P || !S) {
         // Nothing left to show (the prepared slide is always there otherwise).
-        finished_ = true;
+        finishShow();
         AdvanceNow();
         return;
     }
@@ -151,30 +151,28 @@ void TSlidePrepForm::WMShowNextSlide() {
     NextPlayableIndex();
     if (nextIndex_ >= slideCount() && LoopShow)
         nextIndex_ = 0;
-    if (finished_)
+    if (finished())
         SlideTimerTimer(); // stopped during the change: the window closes
-    if (nextIndex_ < slideCount() && !finished_)
+    if (nextIndex_ < slideCount() && !finished())
         StartImageLoad();
-    P->PlayState = 2;
+    P->PlayState = TPlayState::Measured;
 
     std::int64_t planned = 0;
     planSlideTime(*S, T0, planned);
     SlideTimer_->SetInterval(SlideTimerInterval(RemainingMs_));
     SlideTimer_->SetEnabled(arm);
 
-    if (nextIndex_ >= slideCount() && !LoopShow) {
-        finished_ = true;
-        endReached_ = true;
-    }
+    if (nextIndex_ >= slideCount() && !LoopShow)
+        showEnd_ = TShowEnd::LastSlide;
     const bool clip = S->IsVideoClip();
     if (clip) {
         // The next slide is composed before the clip takes the machine's attention.
-        if (!finished_)
+        if (!finished())
             PrepareNextSlide();
         startClip(*S);
     }
     ExpectedEnd_ = T0 + planned;
-    if (!finished_ && !preparedSlide_)
+    if (!finished() && !preparedSlide_)
         PrepareNextSlide();
     recordStatistics(*P, planned);
     if (state_ == TPlayerState::Changing)
@@ -205,7 +203,7 @@ bool TSlidePrepForm::RunSlideTransition(TSlide& S) {
     } else {
         TransitionMs_ = 0;
     }
-    if (finished_)
+    if (finished())
         return false;
 
     clipTimedByPlayer_ = false;
@@ -302,11 +300,16 @@ void TSlidePrepForm::SlideTimerTimer() {
         SlideTimer_->SetEnabled(true);
         return;
     }
-    if (finished_ && !paused_) {
+    if (finished() && !paused_) {
         postClose();
         return;
     }
     WMShowNextSlide();
+}
+
+void TSlidePrepForm::finishShow() {
+    if (showEnd_ == TShowEnd::None)
+        showEnd_ = TShowEnd::Stop;
 }
 
 void TSlidePrepForm::AdvanceNow() {
@@ -325,7 +328,7 @@ void TSlidePrepForm::postClose() {
 
 void TSlidePrepForm::closeRequested() {
     closePending_ = false;
-    if (finished_)
+    if (finished())
         FormClose();
     else
         FormKeyDown(kKeyEscape);

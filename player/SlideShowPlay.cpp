@@ -38,15 +38,20 @@ int TSlideShow::Play(int StartIndex, bool NoLoop, bool Windowed, bool ScreenSave
     NumberSlides();
     for (int i = 0; i < Slides().Count(); ++i) {
         TSlide* slide = Slides().Slide(i);
-        slide->PlayState = 0;
+        slide->PlayState = TPlayState::NotMeasured;
         slide->PlayedLate = false;
         slide->PlayTime = 0;
         slide->PlayCount = 0;
     }
 
     PlayCleanup cleanup{*this};
-    TSlidePrepForm form(StartIndex, false, Archive, ScreenSaver, Windowed, QList<TSlideShow*>{this},
-                        CurrentSize, services);
+    TSlidePrepForm form({.StartIndex = StartIndex,
+                         .RepeatQueue = false,
+                         .Archive = Archive,
+                         .ScreenSaver = ScreenSaver,
+                         .Windowed = Windowed,
+                         .PlaySize = CurrentSize},
+                        QList<TSlideShow*>{this}, services);
     form.LoopShow = (NoLoop ? false : Loop) || ScreenSaver;
     if (ScreenSaver) {
         const TSettings ownSettings;

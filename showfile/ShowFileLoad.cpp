@@ -12,6 +12,7 @@
 #include "model/StoredPath.h"
 #include "model/StyleSheet.h"
 #include "pictures/LoadPictureUnit.h"
+#include "platform/RegularFile.h"
 #include "showfile/BitmapFile.h"
 #include "showfile/ScaleToScreen.h"
 #include "showfile/ShowFile.h"
@@ -21,6 +22,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+
+#include <array>
 
 using namespace showfile;
 
@@ -45,99 +48,66 @@ struct TOldTransition {
     TTEEffectDirection Direction = tedNone;
 };
 
-// What an old transition code (0 .. 41) stood for; codes 34 and 36 also take the block size.
-bool oldTransition(int code, TOldTransition& t) {
-    switch (code) {
-    case 0:
-        t = {ttFlickerFree, 0, 0};
-        return true;
-    case 1:
-    case 6:
-        t = {ttWipe, 0, 0, tedRight};
-        return true;
-    case 2:
-    case 5:
-        t = {ttWipe, 0, 0, tedLeft};
-        return true;
-    case 3:
-    case 7:
-        t = {ttWipe, 0, 0, tedDown};
-        return true;
-    case 4:
-    case 8:
-        t = {ttWipe, 0, 0, tedUp};
-        return true;
-    case 9:
-    case 11:
-    case 13:
-    case 16:
-    case 28:
-    case 30:
-    case 40:
-        t = {ttFuse, 2, 0};
-        return true;
-    case 10:
-    case 12:
-    case 14:
-    case 15:
-    case 27:
-    case 29:
-    case 41:
-        t = {ttFuse, 5, 0};
-        return true;
-    case 17:
-        t = {ttFuse, 6, 0};
-        return true;
-    case 18:
-    case 19:
-    case 20:
-    case 21: {
-        constexpr int subStyles[] = {1, 3, 4, 2};
-        t = {ttDiagonal, 1, subStyles[code - 18]};
-        return true;
-    }
-    case 22:
-    case 23:
-    case 24:
-    case 25:
-        t = {ttDiagonal, 2, code - 21};
-        return true;
-    case 26:
-    case 39:
-        t = {ttCircle, 1, 2};
-        return true;
-    case 31:
-        t = {ttRadial, 3, 1};
-        return true;
-    case 32:
-    case 33:
-        t = {ttBlock, 4, 0};
-        return true;
-    case 34:
-        t = {ttBlock, 1, 0};
-        return true;
-    case 35:
-        t = {ttBlend, 0, 0};
-        return true;
-    case 36:
-        t = {ttBlock, 0, 0};
-        return true;
-    case 37:
-        t = {ttDrip, 0, 0, tedDown};
-        return true;
-    case 38:
-        t = {ttFuse, 1, 0};
-        return true;
-    default:
-        return false;
-    }
+// What each old transition code stood for, indexed by the code; codes 34 and 36 also take the
+// block size. Several codes came to mean the same transition.
+constexpr std::array<TOldTransition, 42> kOldTransitions{{
+    {ttFlickerFree, 0, 0},    // 0
+    {ttWipe, 0, 0, tedRight}, // 1
+    {ttWipe, 0, 0, tedLeft},  // 2
+    {ttWipe, 0, 0, tedDown},  // 3
+    {ttWipe, 0, 0, tedUp},    // 4
+    {ttWipe, 0, 0, tedLeft},  // 5
+    {ttWipe, 0, 0, tedRight}, // 6
+    {ttWipe, 0, 0, tedDown},  // 7
+    {ttWipe, 0, 0, tedUp},    // 8
+    {ttFuse, 2, 0},           // 9
+    {ttFuse, 5, 0},           // 10
+    {ttFuse, 2, 0},           // 11
+    {ttFuse, 5, 0},           // 12
+    {ttFuse, 2, 0},           // 13
+    {ttFuse, 5, 0},           // 14
+    {ttFuse, 5, 0},           // 15
+    {ttFuse, 2, 0},           // 16
+    {ttFuse, 6, 0},           // 17
+    {ttDiagonal, 1, 1},       // 18
+    {ttDiagonal, 1, 3},       // 19
+    {ttDiagonal, 1, 4},       // 20
+    {ttDiagonal, 1, 2},       // 21
+    {ttDiagonal, 2, 1},       // 22
+    {ttDiagonal, 2, 2},       // 23
+    {ttDiagonal, 2, 3},       // 24
+    {ttDiagonal, 2, 4},       // 25
+    {ttCircle, 1, 2},         // 26
+    {ttFuse, 5, 0},           // 27
+    {ttFuse, 2, 0},           // 28
+    {ttFuse, 5, 0},           // 29
+    {ttFuse, 2, 0},           // 30
+    {ttRadial, 3, 1},         // 31
+    {ttBlock, 4, 0},          // 32
+    {ttBlock, 4, 0},          // 33
+    {ttBlock, 1, 0},          // 34
+    {ttBlend, 0, 0},          // 35
+    {ttBlock, 0, 0},          // 36
+    {ttDrip, 0, 0, tedDown},  // 37
+    {ttFuse, 1, 0},           // 38
+    {ttCircle, 1, 2},         // 39
+    {ttFuse, 2, 0},           // 40
+    {ttFuse, 5, 0},           // 41
+}};
+
+// The entry of an old transition code, or null for a code no version wrote.
+const TOldTransition* oldTransition(int code) {
+    if (code < 0 || code >= static_cast<int>(kOldTransitions.size()))
+        return nullptr;
+    return &kOldTransitions[static_cast<std::size_t>(code)];
 }
 
 void applyOldTransition(TTransition& transition, int code, std::uint16_t blockSize) {
     transition.TransitionNumber = RandomTransitionNumber;
-    TOldTransition t;
-    if (!oldTransition(code, t))
+    const TOldTransition* old = oldTransition(code);
+    if (!old)
         return;
+    const TOldTransition& t = *old;
     for (int row = 0; row < TransitionRowCount; ++row) {
         const TTransitionElement& e = TransitionCatalogue[row];
         if (e.Type == t.Type && e.Style == t.Style && e.SubStyle == t.SubStyle) {
@@ -155,6 +125,23 @@ void applyOldTransition(TTransition& transition, int code, std::uint16_t blockSi
         transition.BlockWidth = blockSize;
     }
 }
+
+// What the duration code of a file without two tracks meant, indexed by the code: the rule
+// that moves the show on, and the fade of track A over the slide's time (with the volume the
+// fade goes from or to) for the codes that described one.
+struct TOldSoundRule {
+    TSlideDurationType Duration;
+    TFadeOption Fade = foNone;
+    std::uint16_t Volume = 0;
+};
+
+constexpr std::array<TOldSoundRule, 5> kOldSoundRules{{
+    {sdEnterPressed},               // 0: a key moves on
+    {sdForeSoundEnded},             // 1: the sound's end moves on
+    {sdTimeElapsed},                // 2: the time moves on
+    {sdTimeElapsed, foFadeDown, 0}, // 3: the time moves on, the sound fades out over it
+    {sdTimeElapsed, foFadeUp, 255}, // 4: the time moves on, the sound fades in over it
+}};
 
 std::int16_t clamp16(std::int32_t v) {
     return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, INT16_MIN, INT16_MAX));
@@ -399,27 +386,15 @@ private:
         const QString name = in_.OneStringList().trimmed();
         s.TrackA.Loop = in_.Bool();
         s.TrackA.FileName = soundPath(folder + name);
-        switch (static_cast<int>(s.Duration)) {
-        case 1:
-            s.Duration = sdForeSoundEnded;
-            break;
-        case 2:
-            s.Duration = sdTimeElapsed;
-            break;
-        case 3:
-            s.Duration = sdTimeElapsed;
-            s.TrackA.FadeOption = foFadeDown;
-            s.TrackA.Volume = 0;
+        const std::size_t code = s.Duration;
+        if (code >= kOldSoundRules.size())
+            return; // codes the old files did not know stay as they are
+        const TOldSoundRule& rule = kOldSoundRules[code];
+        s.Duration = rule.Duration;
+        if (rule.Fade != foNone) {
+            s.TrackA.FadeOption = rule.Fade;
+            s.TrackA.Volume = rule.Volume;
             s.TrackA.FadeTime = s.Additional_Time;
-            break;
-        case 4:
-            s.Duration = sdTimeElapsed;
-            s.TrackA.FadeOption = foFadeUp;
-            s.TrackA.Volume = 255;
-            s.TrackA.FadeTime = s.Additional_Time;
-            break;
-        default:
-            break;
         }
     }
 
@@ -584,12 +559,12 @@ private:
 // The file's bytes, read in pieces up to one byte more than a show file may have: the size is
 // checked on what is read, since some files report none, and nothing is allocated for bytes
 // that are not there.
-QByteArray readWhole(QFile& file) {
+QByteArray readWhole(QFile& file, qint64 size) {
     QByteArray bytes;
-    bytes.reserve(std::min<qint64>(file.size(), kMaxShowFileSize) + 1);
+    bytes.reserve(std::min<qint64>(size, kMaxShowFileSize) + 1);
     char chunk[64 * 1024];
-    while (bytes.size() <= kMaxShowFileSize) {
-        const qint64 n = file.read(chunk, sizeof chunk);
+    while (bytes.size() < size) {
+        const qint64 n = file.read(chunk, std::min<qint64>(sizeof chunk, size - bytes.size()));
         if (n <= 0)
             break;
         bytes.append(chunk, n);
@@ -680,16 +655,18 @@ TShowFileResult ReadShowFile(TSlideShow& show, const QString& fileName, const TS
     if (!info.exists())
         return {TShowFileStatus::Missing,
                 QStringLiteral("Slide Show file ") + fileName + QStringLiteral(" cannot be found.")};
-    // Only a regular file: reading a device or a pipe might never end.
-    QFile file(fileName);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-        const QString reason = info.isDir()     ? QStringLiteral("it is a folder")
-                               : !info.isFile() ? QStringLiteral("it is not a file")
-                                                : file.errorString();
+    // Only a regular file, opened without blocking: a FIFO would block the open and a device
+    // would never end. The read stops at the size the file had when it was opened.
+    QFile file;
+    std::int64_t size = 0;
+    QString reason;
+    if (!openRegularFile(fileName, file, size, reason))
         return {TShowFileStatus::CannotOpen,
                 QStringLiteral("Slide Show file %1 cannot be opened: %2.").arg(fileName, reason)};
-    }
-    const QByteArray bytes = readWhole(file);
+    if (size > kMaxShowFileSize)
+        return {TShowFileStatus::Damaged,
+                showFileMessage(fileName, QStringLiteral("it is larger than any show file can be"))};
+    const QByteArray bytes = readWhole(file, size);
     if (bytes.size() > kMaxShowFileSize)
         return {TShowFileStatus::Damaged,
                 showFileMessage(fileName, QStringLiteral("it is larger than any show file can be"))};

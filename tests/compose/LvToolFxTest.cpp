@@ -75,6 +75,20 @@ TEST_F(LvToolFx, TheCutWritesOneFrameAndItsLine) {
               QImage(path(QStringLiteral("b.png"))).convertToFormat(QImage::Format_RGB32));
 }
 
+// A second run into a folder that holds frames leaves only its own there; other files stay.
+TEST_F(LvToolFx, FramesOfAnEarlierRunAreRemovedFirst) {
+    ASSERT_EQ(lvtool(basic(QStringLiteral("0")) << QStringLiteral("--ms") << QStringLiteral("1000")).exitCode,
+              0);
+    const QDir out(path(QStringLiteral("out")));
+    ASSERT_GT(out.entryList({QStringLiteral("frame-*.png")}, QDir::Files).size(), 1);
+    QFile keep(out.filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.close();
+    const ToolRun cut = lvtool(basic(QStringLiteral("55")));
+    ASSERT_EQ(cut.exitCode, 0) << cut.err.toStdString();
+    EXPECT_EQ(out.entryList(QDir::Files), (QStringList{"frame-0001.png", "frames.tsv", "notes.txt"}));
+}
+
 // The frames a run wrote, and its table.
 struct Written {
     std::vector<QImage> frames;
@@ -156,20 +170,6 @@ TEST_F(LvToolFx, FuseFramesAreReproducibleForASeedAndFollowStyleAndReversed) {
     const Written up = render(*this, QStringLiteral("up2"), {"--row", "59"});
     EXPECT_TRUE(sameFrames(down, upReversed));
     EXPECT_FALSE(sameFrames(down, up));
-}
-
-TEST_F(LvToolFx, ARowWhoseEffectIsNotBuiltSaysSoAndExitsThree) {
-    int row = -1;
-    for (int r = 0; r < TransitionRowCount && row < 0; ++r)
-        if (!TransitionTypeBuilt(TransitionCatalogue[r].Type))
-            row = r;
-    if (row < 0)
-        GTEST_SKIP() << "every effect is built";
-    const ToolRun run = lvtool(basic(QString::number(row)));
-    EXPECT_EQ(run.exitCode, 3);
-    EXPECT_EQ(run.out.toStdString(),
-              "not built: " + TransitionTypeName(TransitionCatalogue[row].Type).toStdString() + "\n");
-    EXPECT_FALSE(QDir(path(QStringLiteral("out"))).exists());
 }
 
 // The slide, push, drip, wipe, pan and float rows run their effects: several frames, the same again

@@ -87,6 +87,22 @@ TEST_F(LvToolRender, WritesTheComposedSlideAtTheScreenSize) {
     EXPECT_EQ(hex(QImage(blank).pixel(512, 384)), hex(kGreen));
 }
 
+// A missing picture is drawn as nothing over the slide's background, and named on stderr.
+TEST_F(LvToolRender, AMissingPictureIsNamedInAWarning) {
+    const QString picture = dir.filePath(QStringLiteral("red.png"));
+    ASSERT_TRUE(QFile::remove(picture));
+    const QString out = dir.filePath(QStringLiteral("slide0.png"));
+    const ToolRun run = render({showFile, QStringLiteral("0"), out});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("warning")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(picture.toUtf8())) << run.err.toStdString();
+    EXPECT_EQ(hex(QImage(out).pixel(0, 0)), hex(kBlue));
+    // Slide 1 has no picture: no warning.
+    const ToolRun blank = render({showFile, QStringLiteral("1"), out});
+    ASSERT_EQ(blank.exitCode, 0);
+    EXPECT_TRUE(blank.err.isEmpty()) << blank.err.toStdString();
+}
+
 TEST_F(LvToolRender, BadArgumentsAndFiles) {
     const QString out = dir.filePath(QStringLiteral("out.png"));
     const QString garbage = dir.filePath(QStringLiteral("garbage.sho"));

@@ -87,7 +87,7 @@ TEST_F(EmptyTargetFolder, YesEmptiesTheFolderAroundTheShowsOwnMedia) {
                   QStringLiteral(")\rand save the files in the Recycle Bin each time you save this show?"));
     EXPECT_EQ(question.Type, mtWarning);
     EXPECT_EQ(question.Buttons, (QList<TMsgDlgBtn>{mbYes, mbNo}));
-    EXPECT_EQ(show.EmptyTargetAnswer, 1);
+    EXPECT_EQ(show.EmptyTargetAnswer, TEmptyTargetAnswer::Yes);
 
     // The show's own media stay, wherever in the folder they lie.
     EXPECT_EQ(lvtest::readFile(target + QStringLiteral("p.jpg")), "own picture");
@@ -118,7 +118,7 @@ TEST_F(EmptyTargetFolder, NoLeavesEverythingAndIsNeverAskedAgain) {
     const QStringList before = QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     lvtest::messages().Expect(kQuestion, mrNo);
     EXPECT_TRUE(show.EmptyTargetFolder(target));
-    EXPECT_EQ(show.EmptyTargetAnswer, 2);
+    EXPECT_EQ(show.EmptyTargetAnswer, TEmptyTargetAnswer::No);
     EXPECT_TRUE(show.EmptyTargetFolder(target + QStringLiteral("again.bld")));
     EXPECT_EQ(lvtest::messages().Shown().size(), 1);
     EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
@@ -128,7 +128,7 @@ TEST_F(EmptyTargetFolder, NoLeavesEverythingAndIsNeverAskedAgain) {
 TEST_F(EmptyTargetFolder, AClosedQuestionCountsAsNo) {
     lvtest::messages().Expect(kQuestion, mrCancel);
     EXPECT_TRUE(show.EmptyTargetFolder(target));
-    EXPECT_EQ(show.EmptyTargetAnswer, 2);
+    EXPECT_EQ(show.EmptyTargetAnswer, TEmptyTargetAnswer::No);
     EXPECT_TRUE(exists(QStringLiteral("u.txt")));
 }
 
@@ -139,7 +139,7 @@ TEST_F(EmptyTargetFolder, AnEmptyFolderAsksNothing) {
     EXPECT_TRUE(show.EmptyTargetFolder(empty));
     EXPECT_TRUE(show.EmptyTargetFolder(root.path() + QStringLiteral("/missing/show.bld")));
     EXPECT_TRUE(lvtest::messages().Shown().isEmpty());
-    EXPECT_EQ(show.EmptyTargetAnswer, 0);
+    EXPECT_EQ(show.EmptyTargetAnswer, TEmptyTargetAnswer::Ask);
 }
 
 TEST_F(EmptyTargetFolder, AProhibitedFolderIsRefusedWithoutAQuestion) {

@@ -3,6 +3,7 @@
 #include "model/Slide.h"
 #include "model/SlideShow.h"
 #include "model/StyleSheet.h"
+#include "model/TransitionUnit.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,7 @@ TEST(PublishedProperties, ReadAndWriteByNameThroughTheBaseClass) {
 TEST(PublishedProperties, RefusesWhatDoesNotFit) {
     TSlide slide;
     TSlideSound sound(0);
+    TTransition transition;
     const struct {
         TPersistent* object;
         const char* name;
@@ -125,6 +127,14 @@ TEST(PublishedProperties, RefusesWhatDoesNotFit) {
         {&slide, "Additional_Time", QStringLiteral("soon"), TSetPropResult::BadValue},
         {&sound, "Volume", 65536, TSetPropResult::BadValue},
         {&sound, "Volume", 256, TSetPropResult::Ok}, // the designer's volume bar reaches 256
+        {&sound, "Volume", 257, TSetPropResult::BadValue},
+        {&sound, "FadeTime", -1, TSetPropResult::BadValue},
+        {&slide, "BorderWidth", 21, TSetPropResult::BadValue}, // the image border box stops at 20
+        {&slide, "Additional_Time", -2147483647 - 1, TSetPropResult::BadValue},
+        {&transition, "TransitionNumber", 171, TSetPropResult::BadValue}, // past the catalogue
+        {&transition, "TransitionNumber", 255, TSetPropResult::Ok},       // "(random)"
+        {&transition, "Milliseconds", 99, TSetPropResult::BadValue},
+        {&transition, "Smoothing", 7, TSetPropResult::BadValue},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SetPropValue(*c.object, QLatin1String(c.name), c.value), c.result)

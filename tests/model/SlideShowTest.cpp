@@ -51,7 +51,7 @@ TEST(SlideShow, Defaults) {
     EXPECT_EQ(show.Thumbnails, nullptr);
     EXPECT_FALSE(show.KeepCursorVisible);
     EXPECT_EQ(show.ThumbnailSize, 60);
-    EXPECT_EQ(show.EmptyTargetAnswer, 0);
+    EXPECT_EQ(show.EmptyTargetAnswer, TEmptyTargetAnswer::Ask);
     EXPECT_TRUE(show.LastPicture().isNull());
     EXPECT_FALSE(show.Playing());
 }

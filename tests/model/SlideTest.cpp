@@ -27,7 +27,7 @@ void fill(TSlide& s) {
     s.Center = false;
     s.Animate = true;
     s.Overlay = true;
-    s.PlayState = 2;
+    s.PlayState = TPlayState::Measured;
     s.PlayedLate = true;
     s.PlayTime = 1234;
     s.PlayCount = 5;
@@ -113,7 +113,7 @@ TEST(Slide, CopySlideCopiesEverythingButTwipsAndChangedArea) {
     EXPECT_FALSE(copy.Center);
     EXPECT_TRUE(copy.Animate);
     EXPECT_TRUE(copy.Overlay);
-    EXPECT_EQ(copy.PlayState, 2);
+    EXPECT_EQ(copy.PlayState, TPlayState::Measured);
     EXPECT_TRUE(copy.PlayedLate);
     EXPECT_EQ(copy.PlayTime, 1234);
     EXPECT_EQ(copy.PlayCount, 5);

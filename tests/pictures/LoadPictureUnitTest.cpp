@@ -427,6 +427,7 @@ TEST(ThumbnailTest, EmptyPicturesAndSizesAreGuarded) {
 struct ToolRun {
     int exitCode = -1;
     QString out;
+    QString err;
 };
 
 ToolRun lvtool(const QStringList& args) {
@@ -434,7 +435,25 @@ ToolRun lvtool(const QStringList& args) {
     process.start(QStringLiteral(LUMENVALE_BIN_DIR "/lvtool"), args);
     process.waitForFinished(60000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput())};
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+TEST_F(LoadPictureTest, APictureOverTheBudgetIsNamedWithItsFileAndClaimedSize) {
+    QByteArray gif = fixtures::readFile(convert(fixtures::positionCoded(8, 8), "small.gif", "gif"));
+    ASSERT_GT(gif.size(), 10);
+    gif[6] = static_cast<char>(11000 & 0xFF); // logical screen 11000 x 11000
+    gif[7] = static_cast<char>(11000 >> 8);
+    gif[8] = gif[6];
+    gif[9] = gif[7];
+    const QString name = put(QStringLiteral("huge.gif"), gif);
+    QImage picture;
+    QString error;
+    EXPECT_EQ(LoadPictureFile(name, picture, error), PictureLoadStatus::Failed);
+    EXPECT_TRUE(picture.isNull());
+    EXPECT_TRUE(error.contains(name)) << error.toStdString();
+    EXPECT_TRUE(error.contains(QLatin1String("11000 x 11000"))) << error.toStdString();
+    EXPECT_EQ(lastPictureLoadError(), error);
 }
 
 TEST_F(LoadPictureTest, LvtoolPictureLoadPrintsStatusKindAndSize) {
@@ -448,21 +467,28 @@ TEST_F(LoadPictureTest, LvtoolPictureLoadPrintsStatusKindAndSize) {
               0);
 
     const QString emf = put("tool.emf", fixtures::readFile(png));
+    // A picture that does not load: exit 1, the status on stdout, the reason on stderr.
     run = lvtool({"picture", "load", emf});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, "status=7 kind=14 width=0 height=0\nerror=lvtool does not recognize the format of " +
-                           emf + "\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "status=7 kind=14 width=0 height=0\n");
+    EXPECT_EQ(run.err, "picture: lvtool does not recognize the format of " + emf + "\n");
 
-    run = lvtool({"picture", "load", put("notes.txt", "hello")});
-    EXPECT_EQ(run.exitCode, 0);
+    const QString notes = put("notes.txt", "hello");
+    run = lvtool({"picture", "load", notes});
+    EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "status=0 kind=-1 width=0 height=0\n");
+    EXPECT_TRUE(run.err.contains(notes)) << run.err.toStdString();
 
-    run = lvtool({"picture", "load", put("letter.png", "hello")});
+    const QString damaged = put("letter.png", "hello");
+    run = lvtool({"picture", "load", damaged});
+    EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "status=2 kind=25 width=0 height=0\n");
+    EXPECT_TRUE(run.err.contains(damaged)) << run.err.toStdString();
 
     run = lvtool({"picture", "load", path("missing.png")});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.out.startsWith("error=Cannot open file")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    EXPECT_TRUE(run.err.startsWith("picture: Cannot open file")) << run.err.toStdString();
 }
 
 TEST_F(LoadPictureTest, LvtoolPictureThumbWritesTheSquare) {

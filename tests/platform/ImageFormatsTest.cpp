@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <array>
+#include <cstring>
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -136,6 +139,31 @@ TEST_F(ImageFormatsTest, PaintShopProLayersAreLaidBottomUpWithOpacity) {
     EXPECT_EQ(d.image.pixel(3, 2), qRgb(128, 0, 100)); // (255 x 128 + 0) / 255, (200 x 127) / 255
     EXPECT_EQ(d.image.pixel(4, 3), qRgb(128, 0, 100));
     EXPECT_EQ(d.image.pixel(5, 3), qRgb(0, 0, 200));
+}
+
+TEST_F(ImageFormatsTest, PaintShopProLayerCornersFarOutsideArePassedOver) {
+    QImage layer(4, 3, QImage::Format_RGB32);
+    layer.fill(qRgb(255, 0, 0));
+    QByteArray psp = fixtures::psp(8, 6, {{layer, {0, 0}}}, 4, 0);
+    // The image rectangle (-2, -1, 4, 3) followed by the saved rectangle (2, 1, 6, 4).
+    QByteArray rects;
+    for (std::int32_t v : {-2, -1, 4, 3, 2, 1, 6, 4}) {
+        char le[4];
+        qToLittleEndian(v, le);
+        rects.append(le, 4);
+    }
+    const qsizetype at = psp.indexOf(rects);
+    ASSERT_GT(at, 0);
+    // Corners whose sums leave 32 bits (the sanitizers' build reports the overflow).
+    for (const auto& [imageLeft, savedRight] :
+         {std::pair{0x7FFFFFF0, 0x7FFFFFF0}, std::pair{-0x7FFFFFF0, -0x100}}) {
+        QByteArray damaged = psp;
+        qToLittleEndian<std::int32_t>(imageLeft, damaged.data() + at);
+        qToLittleEndian<std::int32_t>(savedRight, damaged.data() + at + 24);
+        const DecodedPicture d = decodePsp(damaged);
+        ASSERT_TRUE(d.isLoaded()) << describe(d);
+        EXPECT_EQ(d.image.pixel(0, 0), qRgb(255, 255, 255)) << "the layer lies outside the picture";
+    }
 }
 
 TEST_F(ImageFormatsTest, HaloPaletteIsDrawnAsSwatchesAcrossBlockBoundaries) {
@@ -292,88 +320,211 @@ void putBe16(QByteArray& b, int at, int v) {
     qToBigEndian(static_cast<std::uint16_t>(v), b.data() + at);
 }
 
-long peakResidentKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+// Peak resident memory of one decode. Writing 5 to clear_refs resets the process's peak
+// (VmHWM) to its current size, so each case is measured alone; where that is not allowed, the
+// growth of ru_maxrss is measured instead (a peak reached earlier can then hide a case's own).
+class PeakMemory {
+public:
+    PeakMemory() {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        reset_ = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+        clear.close();
+        start_ = reset_ ? statusKiB("VmRSS:") : maxRssKiB();
+    }
+    long grownKiB() const { return (reset_ ? statusKiB("VmHWM:") : maxRssKiB()) - start_; }
+
+private:
+    static long maxRssKiB() {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    }
+    static long statusKiB(const char* field) {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith(field))
+                return line.mid(static_cast<qsizetype>(std::strlen(field)))
+                    .trimmed()
+                    .split(' ')
+                    .first()
+                    .toLong();
+        return 0;
+    }
+    bool reset_ = false;
+    long start_ = 0;
+};
+
+// A minimal little-endian TIFF: one 8-bit grey strip of 100 bytes, whatever size is claimed.
+QByteArray tiffClaiming(std::uint32_t width, std::uint32_t height) {
+    QByteArray b("II*\0\x08\0\0\0", 8);
+    const std::vector<std::array<std::uint32_t, 3>> tags = {{256, 4, width}, {257, 4, height}, {258, 3, 8},
+                                                            {259, 3, 1},     {262, 3, 1},      {273, 4, 0},
+                                                            {277, 3, 1},     {278, 4, height}, {279, 4, 100}};
+    auto le16 = [&](std::uint32_t v) {
+        b.append(static_cast<char>(v & 0xFF)).append(static_cast<char>(v >> 8));
+    };
+    auto le32 = [&](std::uint32_t v) {
+        le16(v & 0xFFFF);
+        le16(v >> 16);
+    };
+    le16(static_cast<std::uint32_t>(tags.size()));
+    const std::uint32_t dataAt = 8 + 2 + static_cast<std::uint32_t>(tags.size()) * 12 + 4;
+    for (const auto& [tag, type, value] : tags) {
+        le16(tag);
+        le16(type);
+        le32(1);
+        le32(tag == 273 ? dataAt : value);
+    }
+    le32(0);
+    b.append(QByteArray(100, '\x80'));
+    return b;
 }
 
 TEST_F(ImageFormatsTest, HeadersClaimingHugeSizesFailWithoutTakingTheMemory) {
     const QImage small = fixtures::positionCoded(8, 8);
-    std::vector<std::pair<const char*, std::pair<QByteArray, PictureFormat>>> bombs;
+    struct Bomb {
+        const char* name;
+        QByteArray bytes;
+        PictureFormat kind = PictureFormat::Unknown;
+        const char* claimed = nullptr; // the size the message names; null for a damaged file
+    };
+    std::vector<Bomb> bombs;
 
     QByteArray png = converted(small, QStringLiteral("b.png"), QStringLiteral("png"));
-    putBe32(png, 16, 60000);
-    putBe32(png, 20, 60000);
-    putBe32(png, 29,
+    auto setPngSize = [&](std::uint32_t w, std::uint32_t h) {
+        putBe32(png, 16, w);
+        putBe32(png, 20, h);
+        putBe32(
+            png, 29,
             static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(png.constData() + 12), 17)));
-    bombs.push_back({"png", {png, PictureFormat::Unknown}});
+        return png;
+    };
+    bombs.push_back({"png", setPngSize(60000, 60000), {}, "60000 x 60000"});
+    bombs.push_back({"png within the sides", setPngSize(10000, 10000), {}, "10000 x 10000"});
 
     QByteArray jpeg = converted(small, QStringLiteral("b.jpg"), QStringLiteral("jpg"));
     const qsizetype sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
     ASSERT_GT(sof, 0);
     putBe16(jpeg, static_cast<int>(sof) + 5, 60000);
     putBe16(jpeg, static_cast<int>(sof) + 7, 60000);
-    bombs.push_back({"jpg", {jpeg, PictureFormat::Unknown}});
+    bombs.push_back({"jpg", jpeg, {}, "60000 x 60000"});
+
+    // A progressive JPEG keeps coefficients for the whole picture while it decodes.
+    QByteArray progressive = converted(small, QStringLiteral("p.jpg"), QStringLiteral("jpg"),
+                                       {QStringLiteral("-interlace"), QStringLiteral("JPEG")});
+    const qsizetype sof2 = progressive.indexOf(QByteArray("\xFF\xC2", 2));
+    ASSERT_GT(sof2, 0);
+    putBe16(progressive, static_cast<int>(sof2) + 5, 11000);
+    putBe16(progressive, static_cast<int>(sof2) + 7, 11000);
+    bombs.push_back({"progressive jpg", progressive, {}, "11000 x 11000"});
 
     QByteArray bmp = converted(small, QStringLiteral("b.bmp"), QStringLiteral("bmp"));
     qToLittleEndian<std::int32_t>(60000, bmp.data() + 18);
     qToLittleEndian<std::int32_t>(60000, bmp.data() + 22);
-    bombs.push_back({"bmp", {bmp, PictureFormat::Unknown}});
+    bombs.push_back({"bmp", bmp, {}, "60000 x 60000"});
 
     QByteArray gif = converted(small, QStringLiteral("b.gif"), QStringLiteral("gif"));
-    putLe16(gif, 6, 60000);
-    putLe16(gif, 8, 60000);
-    bombs.push_back({"gif", {gif, PictureFormat::Unknown}});
+    putLe16(gif, 6, 11000);
+    putLe16(gif, 8, 11000);
+    bombs.push_back({"gif screen", gif, {}, "11000 x 11000"});
+    QByteArray gifImage = converted(small, QStringLiteral("i.gif"), QStringLiteral("gif"));
+    const qsizetype descriptor = gifImage.indexOf('\x2C', 13);
+    ASSERT_GT(descriptor, 0);
+    putLe16(gifImage, static_cast<int>(descriptor) + 5, 11000);
+    putLe16(gifImage, static_cast<int>(descriptor) + 7, 11000);
+    bombs.push_back({"gif image", gifImage, {}, "11000 x 11000"});
+
+    bombs.push_back({"tiff", tiffClaiming(60000, 60000), {}, "60000 x 60000"});
+    bombs.push_back({"tiff within the sides", tiffClaiming(10000, 10000), {}, "10000 x 10000"});
 
     QByteArray psd = converted(small, QStringLiteral("b.psd"), QStringLiteral("psd"));
     putBe32(psd, 14, 60000);
     putBe32(psd, 18, 60000);
-    bombs.push_back({"psd", {psd, PictureFormat::Unknown}});
+    bombs.push_back({"psd", psd, {}, "60000 x 60000"});
 
     QByteArray sgi = converted(small, QStringLiteral("b.sgi"), QStringLiteral("sgi"));
     putBe16(sgi, 6, 60000);
     putBe16(sgi, 8, 60000);
-    bombs.push_back({"sgi", {sgi, PictureFormat::Unknown}});
+    bombs.push_back({"sgi", sgi, {}, "60000 x 60000"});
+    // A run-length coded SGI file's row tables hold height x channels entries: a 768-byte file
+    // claiming 65535 channels must not make them.
+    QByteArray sgiTables(768, '\0');
+    sgiTables[0] = '\x01';
+    sgiTables[1] = '\xDA';
+    sgiTables[2] = 1; // run-length coded
+    sgiTables[3] = 1;
+    putBe16(sgiTables, 4, 3);
+    putBe16(sgiTables, 6, 65535);
+    putBe16(sgiTables, 8, 65535);
+    putBe16(sgiTables, 10, 65535);
+    bombs.push_back({"sgi tables", sgiTables, {}, "65535 x 65535"});
+    putBe16(sgiTables, 6, 16);
+    putBe16(sgiTables, 8, 16384);
+    bombs.push_back({"sgi tables within the budget", sgiTables, {}, nullptr});
 
     QByteArray pcx = converted(small, QStringLiteral("b.pcx"), QStringLiteral("pcx"));
     putLe16(pcx, 8, 59999);
     putLe16(pcx, 10, 59999);
-    bombs.push_back({"pcx", {pcx, PictureFormat::Unknown}});
+    bombs.push_back({"pcx", pcx, {}, "60000 x 60000"});
 
     QByteArray tga = fixtures::targa(small, false, false);
     putLe16(tga, 12, 60000);
     putLe16(tga, 14, 60000);
-    bombs.push_back({"tga", {tga, PictureFormat::Targa}});
+    bombs.push_back({"tga", tga, PictureFormat::Targa, "60000 x 60000"});
+
+    QByteArray cut = fixtures::cut(8, 8, std::vector<std::uint8_t>(64, 1));
+    putLe16(cut, 0, 60000);
+    putLe16(cut, 2, 60000);
+    bombs.push_back({"cut", cut, PictureFormat::Cut, "60000 x 60000"});
 
     QByteArray cel = fixtures::autodeskCel(8, 8, std::vector<std::uint8_t>(64, 1), {});
     putLe16(cel, 2, 60000);
     putLe16(cel, 4, 60000);
-    bombs.push_back({"cel", {cel, PictureFormat::AutodeskCel}});
+    bombs.push_back({"cel", cel, PictureFormat::AutodeskCel, "60000 x 60000"});
+    putLe16(cel, 2, 10000);
+    putLe16(cel, 4, 10000);
+    bombs.push_back({"cel within the sides", cel, PictureFormat::AutodeskCel, "10000 x 10000"});
 
     QByteArray rla = fixtures::rla(small, false);
     putBe16(rla, 10, 29999); // active window right
     putBe16(rla, 14, 29999); // active window top
-    bombs.push_back({"rla", {rla, PictureFormat::Rla}});
+    bombs.push_back({"rla", rla, PictureFormat::Rla, "30000 x 30000"});
+    putBe16(rla, 10, 15999);
+    putBe16(rla, 14, 15999);
+    bombs.push_back({"rla within the sides", rla, PictureFormat::Rla, "16000 x 16000"});
+    // Within the budget, but the scan-line table would lie beyond the end of the file.
+    putBe16(rla, 10, 15);
+    putBe16(rla, 14, 16000);
+    bombs.push_back({"rla table", rla, PictureFormat::Rla, nullptr});
 
     QByteArray psp = fixtures::psp(8, 8, {{small, {0, 0}}}, 4, 0);
     qToLittleEndian<std::int32_t>(60000, psp.data() + 36 + 10 + 4);
     qToLittleEndian<std::int32_t>(60000, psp.data() + 36 + 10 + 8);
-    bombs.push_back({"psp", {psp, PictureFormat::Unknown}});
+    bombs.push_back({"psp", psp, {}, "60000 x 60000"});
 
-    const long before = peakResidentKiB();
-    for (const auto& [name, input] : bombs) {
-        const DecodedPicture d = decodePicture(input.first, input.second);
-        EXPECT_EQ(d.outcome, Outcome::Failed) << name << ": " << describe(d);
-        EXPECT_FALSE(d.error.isEmpty()) << name;
+    for (const Bomb& bomb : bombs) {
+        const PeakMemory peak;
+        const DecodedPicture d = decodePicture(bomb.bytes, bomb.kind);
+        const long grown = peak.grownKiB();
+        EXPECT_EQ(d.outcome, Outcome::Failed) << bomb.name << ": " << describe(d);
+        if (bomb.claimed) {
+            EXPECT_TRUE(isPictureSizeError(d.error)) << bomb.name << ": " << describe(d);
+            EXPECT_TRUE(d.error.contains(QLatin1String(bomb.claimed))) << bomb.name << ": " << describe(d);
+        } else {
+            EXPECT_FALSE(d.error.isEmpty()) << bomb.name;
+        }
+        // The budget's largest picture takes 256 MB; none of these may come near it.
+        EXPECT_LT(grown, 300L * 1024) << bomb.name << ": peak resident memory grew by " << grown << " KiB";
+        EXPECT_LT(bomb.bytes.size(), 4096) << bomb.name << " is meant to be a small file";
     }
-    // A 60000 x 60000 picture would take 13 GiB; the limits keep every attempt small.
-    EXPECT_LT(peakResidentKiB() - before, 600L * 1024) << "peak resident memory grew too much";
 }
 
 TEST(PictureLimitsTest, SizeCheckNamesBothSides) {
     EXPECT_FALSE(checkPictureSize(1, 1));
     EXPECT_FALSE(checkPictureSize(kMaxPictureSide, 4096));
+    EXPECT_TRUE(checkPictureSize(kMaxPictureSide, 4097)); // 256 MB of pixels at most
     EXPECT_TRUE(checkPictureSize(0, 10));
     EXPECT_TRUE(checkPictureSize(10, -1));
     EXPECT_TRUE(checkPictureSize(kMaxPictureSide + 1, 1));

@@ -52,8 +52,9 @@ TEST(LvToolPlay, PlaysAShowToItsEndAndPrintsItsStatistics) {
         SCOPED_TRACE(extra.join(' ').toStdString());
         const ToolRun run = lvtool(QStringList{file} + extra);
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-        const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
-        ASSERT_EQ(lines.size(), 3);
+        QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 4);
+        EXPECT_EQ(lines.takeFirst(), QStringLiteral("slide\tPlayState\tPlayedLate\tPlayTime\tPlayCount"));
         for (int i = 0; i < 3; ++i) {
             const QStringList fields = lines[i].split('\t');
             ASSERT_EQ(fields.size(), 5) << lines[i].toStdString();
@@ -72,6 +73,19 @@ TEST(LvToolPlay, PlaysAShowToItsEndAndPrintsItsStatistics) {
             EXPECT_EQ(fields[4].toInt(), played ? 1 : 0);
         }
     }
+}
+
+TEST(LvToolPlay, AMissingPictureIsNamedInAWarningAndTheShowPlays) {
+    auto show = playertest::makeShow(playertest::testFolder(), {{sdTimeElapsed, 200}, {sdTimeElapsed, 200}});
+    const QString missing = playertest::testFolder() + QStringLiteral("/gone.png");
+    show->Slides().Slide(1)->FileName = missing;
+    const QString file = playertest::testFolder() + QStringLiteral("/missing.sho");
+    ASSERT_TRUE(WriteShowFile(*show, file, false, TShowScreen::Current()).Ok());
+    const ToolRun run = lvtool({file});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("warning: slide 1"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(missing)) << run.err.toStdString();
+    EXPECT_EQ(run.out.split('\n', Qt::SkipEmptyParts).size(), 3);
 }
 
 TEST(LvToolPlay, RefusesBadCommandLinesAndShowsThatDoNotLoad) {
@@ -111,8 +125,9 @@ TEST(LvToolPlay, PlaysAShowTimedBySoundToItsEnd) {
 
     const ToolRun run = lvtool({file});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 3);
+    QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    lines.removeFirst(); // the header
     for (const QString& line : lines) {
         const QStringList fields = line.split('\t');
         ASSERT_EQ(fields.size(), 5);

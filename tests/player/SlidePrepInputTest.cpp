@@ -190,7 +190,7 @@ TEST(SlidePrepInput, EscEndsTheQueueTheBannerEndsTheShow) {
                 QTest::mouseClick(currentForm()->AbortButton(), Qt::LeftButton);
             }
         });
-        TSlidePrepForm form(0, false, nullptr, false, false, {a.get(), b.get()}, QSize(), recorder.services);
+        TSlidePrepForm form({.StartIndex = 0}, {a.get(), b.get()}, recorder.services);
         EXPECT_EQ(form.ShowModal(), useEsc ? 2 : 1);
         EXPECT_EQ(recorder.shown().size(), useEsc ? 1u : 2u);
     }

@@ -41,7 +41,7 @@ TEST(SlidePrep, ThreeTimedSlidesPlayToTheEndAndReturnTheStartSlide) {
     EXPECT_EQ(recorder.timeOf(TPlayerState::Closed), 3250);
     for (int i = 0; i < 3; ++i) {
         const TSlide* slide = show->Slides().Slide(i);
-        EXPECT_EQ(slide->PlayState, 2) << i;
+        EXPECT_EQ(slide->PlayState, TPlayState::Measured) << i;
         EXPECT_EQ(slide->PlayCount, 1) << i;
         EXPECT_EQ(slide->PlayTime, 1000) << i;
         EXPECT_FALSE(slide->PlayedLate) << i;
@@ -108,7 +108,7 @@ TEST(SlidePrep, ASlideTheScheduleExcludesIsSkipped) {
     play(*show, recorder);
     EXPECT_EQ(recorder.shown(), (Shown{{0, 250}, {2, 1250}}));
     EXPECT_EQ(show->Slides().Slide(1)->PlayCount, 0);
-    EXPECT_EQ(show->Slides().Slide(1)->PlayState, 0);
+    EXPECT_EQ(show->Slides().Slide(1)->PlayState, TPlayState::NotMeasured);
 }
 
 TEST(SlidePrep, ALoopingShowWrapsToSlideZeroWhateverItsSchedule) {
@@ -164,19 +164,29 @@ TEST(SlidePrep, AClosedWindowStopsTheShowOnTheSlideOnScreen) {
     EXPECT_EQ(show->Slides().Slide(2)->PlayCount, 0);
 }
 
+// The slide is drawn with its own background and the yellow "Image file ... could not be
+// found." notice in place of its picture.
 TEST(SlidePrep, APictureThatCannotBeReadShowsTheYellowNotice) {
     auto show = makeShow(testFolder(), {{sdTimeElapsed, 1000}});
-    show->Slides().Slide(0)->FileName = testFolder() + QStringLiteral("/missing.png");
+    TSlide& slide = *show->Slides().Slide(0);
+    slide.FileName = testFolder() + QStringLiteral("/missing.png");
+    slide.Style_Sheet_Options = SStyleSheetOptions();
+    slide.Background.Color = 0x00FF00; // green
+    slide.Background.Brush_Style = bsSolid;
     PlayerRecorder recorder;
     int yellow = 0;
+    int green = 0;
     recorder.at(500, [&] {
         const QImage& picture = currentForm()->SlideCanvas()->Picture();
         for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width(); ++x)
+            for (int x = 0; x < picture.width(); ++x) {
                 yellow += (picture.pixel(x, y) & 0xFFFFFF) == 0xFFFF00;
+                green += (picture.pixel(x, y) & 0xFFFFFF) == 0x00FF00;
+            }
     });
     play(*show, recorder);
     EXPECT_GT(yellow, 1000);
+    EXPECT_GT(green, 1000);
     EXPECT_EQ(show->Slides().Slide(0)->Captions.size(), 0u); // the notice is on the shown copy only
 }
 
@@ -205,7 +215,7 @@ QueueRun playQueue(const QList<TSlideShow*>& shows, bool repeat, std::int64_t st
         show->SetPlaying(true);
     if (stopAt >= 0)
         recorder.at(stopAt, [] { currentForm()->close(); });
-    TSlidePrepForm form(0, repeat, nullptr, false, false, shows, QSize(), services);
+    TSlidePrepForm form({.StartIndex = 0, .RepeatQueue = repeat}, shows, services);
     run.result = form.ShowModal();
     return run;
 }

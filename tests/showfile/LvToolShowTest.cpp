@@ -15,6 +15,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -120,8 +122,10 @@ TEST(LvToolShow, DumpShowsEverySlidePart) {
     EXPECT_EQ(at(json, QStringLiteral("slides.0.captions.0.Font.Name")).toString(),
               QStringLiteral("Times New Roman"));
     EXPECT_EQ(at(json, QStringLiteral("slides.0.soundB.Volume")).toInt(), 255);
-    EXPECT_EQ(at(json, QStringLiteral("slides.0.schedule.DayMask")).toString(),
-              QStringLiteral("[Sun,Mon,Tue,Wed,Thu,Fri,Sat]"));
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.schedule.DayMask")).toArray(),
+              QJsonArray({"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"}));
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.Style_Sheet_Options")).toArray(), QJsonArray());
+    EXPECT_EQ(at(json, QStringLiteral("Portable")), QJsonValue(false));
     EXPECT_EQ(at(json, QStringLiteral("slides.1.captions")).toArray().size(), 0);
 }
 
@@ -149,11 +153,11 @@ TEST(LvToolShow, SetChangesValuesThroughThePropertyTables) {
     EXPECT_EQ(at(json, QStringLiteral("slides.0.Rotation")).toString(), QStringLiteral("r180"));
     EXPECT_EQ(at(json, QStringLiteral("slides.0.BorderColor")).toInt(), 255);
     EXPECT_FALSE(at(json, QStringLiteral("slides.1.Center")).toBool());
-    EXPECT_EQ(at(json, QStringLiteral("slides.0.Style_Sheet_Options")).toString(),
-              QStringLiteral("[ssTransition,ssDuration]"));
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.Style_Sheet_Options")).toArray(),
+              QJsonArray({"ssTransition", "ssDuration"}));
     EXPECT_EQ(at(json, QStringLiteral("slides.0.Placement.Left")).toInt(), 12);
     EXPECT_EQ(at(json, QStringLiteral("slides.0.soundA.Volume")).toInt(), 100);
-    EXPECT_EQ(at(json, QStringLiteral("slides.0.schedule.DayMask")).toString(), QStringLiteral("[Mon,Tue]"));
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.schedule.DayMask")).toArray(), QJsonArray({"Mon", "Tue"}));
     EXPECT_EQ(at(json, QStringLiteral("slides.0.transition.Direction")).toString(), QStringLiteral("tedUp"));
     EXPECT_EQ(at(json, QStringLiteral("styleSheet.DurationTime")).toInt(), 7000);
     EXPECT_EQ(at(json, QStringLiteral("styleSheet.transition.TransitionNumber")).toInt(), 12);
@@ -215,7 +219,7 @@ TEST(LvToolShow, AddAppendsPictureSlidesAsTheDesignerDoes) {
     EXPECT_EQ(at(json, QStringLiteral("slides.0.Placement.Left")).toInt(), (1024 - 300) / 2);
     EXPECT_EQ(at(json, QStringLiteral("slides.0.Placement.Top")).toInt(), (768 - 200) / 2);
     EXPECT_EQ(at(json, QStringLiteral("slides.0.ThumbnailIndex")).toInt(), 0);
-    EXPECT_EQ(at(json, QStringLiteral("slides.0.Style_Sheet_Options")).toString(), QStringLiteral("[]"));
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.Style_Sheet_Options")).toArray(), QJsonArray());
     EXPECT_EQ(at(json, QStringLiteral("slides.0.Additional_Time")).toInt(), 5000); // the style sheet's time
     // The second slide takes the transition of the slide it follows.
     EXPECT_EQ(at(json, QStringLiteral("slides.1.transition.TransitionNumber")).toInt(), 7);
@@ -227,6 +231,176 @@ TEST(LvToolShow, AddAppendsPictureSlidesAsTheDesignerDoes) {
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.err.contains("is not in a format known to Lumenvale")) << refused.err.toStdString();
     EXPECT_EQ(lvtest::readFile(file), before);
+}
+
+// What the designer's controls can make: each property at the ends of its range is taken, one
+// step beyond is refused with the range named; the file is left as it was.
+TEST(LvToolShow, SetHoldsValuesToTheRangesOfTheDesignersControls) {
+    QTemporaryDir dir;
+    const QString file = captionedShow(dir);
+    const struct {
+        const char* path;
+        const char* low;
+        const char* high;
+        const char* tooLow; // nullptr: nothing below the low end can be typed
+        const char* tooHigh;
+        const char* range; // as the message gives it
+    } cases[] = {
+        {"slides.0.transition.TransitionNumber", "0", "170", "-1", "171", "0 to 170 or 255"},
+        {"slides.0.transition.TransitionNumber", "255", "255", nullptr, "254", "0 to 170 or 255"},
+        {"slides.0.transition.Milliseconds", "100", "60000", "99", "60001", "100 to 60000"},
+        {"slides.0.transition.BlockWidth", "1", "6000", "0", "6001", "1 to 6000"},
+        {"slides.0.transition.BlockHeight", "1", "6000", "0", "6001", "1 to 6000"},
+        {"slides.0.transition.BandWidth", "0", "6000", "-1", "6001", "0 to 6000"},
+        {"slides.0.transition.Smoothing", "0", "6", "-1", "7", "0 to 6"},
+        {"slides.0.BorderWidth", "0", "20", "-1", "21", "0 to 20"},
+        {"slides.0.Additional_Time", "0", "999999999", "-5", "1000000000", "0 to 999999999"},
+        {"slides.0.Additional_Time", "0", "0", "-2147483648", "2147483647", "0 to 999999999"},
+        {"slides.0.soundA.Volume", "0", "256", "-1", "65535", "0 to 256"},
+        {"slides.0.soundB.FadeTime", "0", "900000", "-2", "900001", "0 to 900000"},
+        {"slides.0.soundA.StartPoint", "0", "2147483647", "-1", nullptr, "0 to 2147483647"},
+        {"slides.0.soundA.StopPoint", "0", "2147483647", "-1", nullptr, "0 to 2147483647"},
+        {"styleSheet.DurationTime", "0", "120000", "-1", "120001", "0 to 120000"},
+        {"styleSheet.ImageBorderWidth", "0", "20", nullptr, "21", "0 to 20"},
+        {"styleSheet.DurationKind", "0", "3", nullptr, "4", "0 to 3"},
+        {"styleSheet.transition.TransitionNumber", "0", "170", nullptr, "200", "0 to 170 or 255"},
+        {"slides.0.captions.0.Font.Size", "1", "1638", "0", "2147483647", "1 to 1638"},
+        {"slides.0.captions.0.CaptionBorderWidth", "0", "20", "-1", "21", "0 to 20"},
+        {"slides.0.captions.0.Justification", "0", "2", nullptr, "3", "0 to 2"},
+        {"slides.0.captions.0.HorzPosition", "0", "3", nullptr, "4", "0 to 3"},
+        {"styleSheet.captions.0.VertPosition", "0", "3", nullptr, "4", "0 to 3"},
+        {"styleSheet.captions.2.Font.Size", "1", "1638", "-12", "5000", "1 to 1638"},
+    };
+    // Both ends of every range in one run each (a path named twice keeps its last value).
+    for (const bool high : {false, true}) {
+        QStringList args{QStringLiteral("set"), file};
+        std::map<QString, qint64> expected;
+        for (const auto& c : cases) {
+            const char* value = high ? c.high : c.low;
+            args << QLatin1String(c.path) + QLatin1Char('=') + QLatin1String(value);
+            expected[QLatin1String(c.path)] = QByteArray(value).toLongLong();
+        }
+        const ToolRun run = lvtool(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QJsonObject json = dump(file);
+        for (const auto& [path, value] : expected) {
+            const QJsonValue v = at(json, path);
+            if (!v.isString()) { // enumerations are printed by name
+                EXPECT_EQ(v.toInteger(), value) << path.toStdString();
+            }
+        }
+    }
+    const QByteArray before = lvtest::readFile(file);
+    for (const auto& c : cases)
+        for (const char* bad : {c.tooLow, c.tooHigh}) {
+            if (!bad)
+                continue;
+            const ToolRun run = lvtool(
+                {QStringLiteral("set"), file, QLatin1String(c.path) + QLatin1Char('=') + QLatin1String(bad)});
+            EXPECT_EQ(run.exitCode, 1) << c.path << "=" << bad;
+            EXPECT_TRUE(run.err.contains(QByteArray("out of range (") + c.range + ")"))
+                << c.path << "=" << bad << ": " << run.err.toStdString();
+            EXPECT_EQ(lvtest::readFile(file), before) << c.path << "=" << bad;
+        }
+    // A kind the style sheet's duration group does not offer, by name.
+    const ToolRun named =
+        lvtool({QStringLiteral("set"), file, QStringLiteral("styleSheet.DurationKind=sdForeSoundSync")});
+    EXPECT_EQ(named.exitCode, 1);
+    EXPECT_TRUE(named.err.contains("out of range (0 to 3)")) << named.err.toStdString();
+}
+
+TEST(LvToolShow, SetRefusesRunTimePropertiesAndTextsThatAreNoNumbers) {
+    QTemporaryDir dir;
+    const QString file = captionedShow(dir);
+    const QByteArray before = lvtest::readFile(file);
+    const struct {
+        const char* assignment;
+        const char* says;
+    } cases[] = {
+        {"FileName=/elsewhere/x.sho", "read-only"},
+        {"FilePathPart=/elsewhere/", "read-only"},
+        {"FileNamePart=x.sho", "read-only"},
+        {"Playing=True", "read-only"},
+        {"slides.0.transition.TransitionType=ttBlend", "set TransitionNumber"},
+        {"slides.0.Additional_Time=soon", "not a number"},
+        {"slides.0.Additional_Time=1.5", "not a number"},
+        {"slides.0.BorderWidth=", "not a number"},
+        {"ThumbnailSize=big", "not a number"},
+        {"slides.0.captions.0.Font.Size=large", "not a number"},
+        {"slides.0.schedule.StartTime=noon", "not a number"},
+        {"slides.0.Duration=sdNever", "not a value of TSlideDurationType"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = lvtool({QStringLiteral("set"), file, QString::fromLatin1(c.assignment)});
+        EXPECT_EQ(run.exitCode, 1) << c.assignment;
+        EXPECT_TRUE(run.err.contains(c.says)) << c.assignment << ": " << run.err.toStdString();
+        EXPECT_EQ(lvtest::readFile(file), before) << c.assignment;
+    }
+}
+
+TEST(LvToolShow, SetOnTheCaptionAfterTheLastAddsOneWithTheDefaults) {
+    QTemporaryDir dir;
+    const QString file = captionedShow(dir);
+    ASSERT_EQ(lvtool({QStringLiteral("set"), file, QStringLiteral("slides.0.captions.1.Text=Hi"),
+                      QStringLiteral("slides.1.captions.0.Visible=False")})
+                  .exitCode,
+              0);
+    const QJsonObject json = dump(file);
+    ASSERT_EQ(at(json, QStringLiteral("slides.0.captions")).toArray().size(), 2);
+    const QJsonObject added = at(json, QStringLiteral("slides.0.captions.1")).toObject();
+    EXPECT_EQ(added.value(QStringLiteral("Text")).toString(), QStringLiteral("Hi"));
+    TSlideCaption expected;
+    expected.Lines = QStringList{QStringLiteral("Hi")};
+    EXPECT_EQ(added.value(QStringLiteral("CaptionWidth")).toInt(), expected.TextWidth()); // fitted to "Hi"
+    EXPECT_LT(added.value(QStringLiteral("CaptionWidth")).toInt(), 1024 / 4);
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.captions.1.Font.Name")).toString(),
+              QStringLiteral("Times New Roman"));
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.captions.1.Font.Size")).toInt(), 10);
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.captions.1.BackColor")).toInt(), 0xFFFFFF);
+    EXPECT_TRUE(at(json, QStringLiteral("slides.0.captions.1.Visible")).toBool());
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.captions.0.Text")).toString(), QStringLiteral("first\nline"));
+    // Another field than Text adds a caption with the default width, a quarter of the screen.
+    ASSERT_EQ(at(json, QStringLiteral("slides.1.captions")).toArray().size(), 1);
+    EXPECT_FALSE(at(json, QStringLiteral("slides.1.captions.0.Visible")).toBool());
+    EXPECT_EQ(at(json, QStringLiteral("slides.1.captions.0.CaptionWidth")).toInt(), 1024 / 4);
+
+    // Past the count, or a refused value on the new caption: nothing is added.
+    const QByteArray before = lvtest::readFile(file);
+    for (const char* assignment : {"slides.0.captions.3.Text=x", "slides.0.captions.2.Justification=7"}) {
+        const ToolRun run = lvtool({QStringLiteral("set"), file, QString::fromLatin1(assignment)});
+        EXPECT_EQ(run.exitCode, 1) << assignment;
+        EXPECT_EQ(lvtest::readFile(file), before) << assignment;
+    }
+    EXPECT_EQ(lvtool({QStringLiteral("set"), file, QStringLiteral("styleSheet.captions.4.Text=x")}).exitCode,
+              1);
+}
+
+TEST(LvToolShow, AddStoresTheFullPathOfAPictureNamedFromTheWorkingFolder) {
+    QTemporaryDir dir;
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(dir.filePath(QStringLiteral("my.png"))));
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+               QStringLiteral("offscreen:configfile=" LUMENVALE_TEST_DATA "/screen-1024x768.json"));
+    tool.setProcessEnvironment(env);
+    tool.setWorkingDirectory(dir.path());
+    tool.start(
+        QStringLiteral(LUMENVALE_BIN_DIR "/lvtool"),
+        {QStringLiteral("show"), QStringLiteral("add"), QStringLiteral("my.sho"), QStringLiteral("my.png")});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    const QJsonObject json = dump(dir.filePath(QStringLiteral("my.sho")));
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.FileName")).toString(),
+              dir.filePath(QStringLiteral("my.png")));
+}
+
+TEST(LvToolShow, DumpPrintsThePortableFlag) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("p.sho"));
+    ASSERT_EQ(lvtool({QStringLiteral("new"), file, QStringLiteral("--portable")}).exitCode, 0);
+    EXPECT_EQ(at(dump(file), QStringLiteral("Portable")), QJsonValue(true));
 }
 
 TEST(LvToolShow, ResaveWritesPortableShowsAndRefusesDamagedOnes) {

@@ -47,4 +47,31 @@ QByteArray bitmapFile(QSize size, QColor colour);
 // pixels. Twips at 96 dots per inch: 15 per pixel, vertical values negated.
 void geometry(Bytes& b, std::uint16_t mask, int pixels, bool vertical);
 
+// One fixed 1,116-byte slide record of the old layout, its thumbnail and caption lines.
+struct OldSlide {
+    QByteArray folder, name;
+    int kind;
+    int colour;
+    int height, width, top, left;
+    bool center;
+    int captionFlag;
+    int transitionCode, blockSize;
+    bool playSound;
+    QByteArray soundFolder, soundName;
+    int duration, seconds;
+    QSize thumbnail; // empty: none
+    QList<QByteArray> lines;
+};
+void oldSlide(Bytes& b, std::uint16_t mask, const OldSlide& s);
+
+// A show of the given version with a value in every part that version holds: the newer layout
+// (style sheet and slide records, from "Lumenvale 6.0" on) with a captioned picture slide and a
+// blank one; the old layout (fixed slide records) with three slides. The version tests read
+// them back field by field; the fuzzer starts from them.
+QByteArray newLayoutShow(const char* version);
+QByteArray oldLayoutShow(const char* version);
+// The versions of each layout the reader accepts, oldest first.
+QList<const char*> newLayoutVersions();
+QList<const char*> oldLayoutVersions();
+
 } // namespace fixture

@@ -5,15 +5,16 @@
 //             [--passes 1|2] [--reversed] [--direction NAME] [--option NAME=VALUE]... [--zoom X,Y,W]
 //
 // Runs row N (0..170, or 255 for a pick from a new style sheet's random set) from picture A to
-// picture B (same size) and writes DIR/frame-0001.png, frame-0002.png, ... and DIR/frames.tsv:
-// the header "index<TAB>pass<TAB>step<TAB>frames", then one line per frame delivered: its number
-// (as in its file name), its pass (1 or 2), the step it shows, and the number of frames the run
-// delivered. Defaults: 3000 ms, 25 frames per second, seed 1, one pass. --direction takes a
-// direction name ("tedLeft" or "Left"); --option sets any published property of the transition
-// descriptor by name, after the options above. Exit 0 on success, 1 when a picture cannot be read
-// or an output cannot be written, 2 for bad arguments, 3 with "not built: <type>" for a row whose
-// effect is not built yet. Row 170 (Zoom) runs as a zoom spacer after a slide whose picture was A and
-// filled the frame: it zooms into A's rectangle W pixels wide from (X, Y) (default: the middle half).
+// picture B (both pictures must have the same size) and writes DIR/frame-0001.png,
+// frame-0002.png, ... and DIR/frames.tsv: the header "index<TAB>pass<TAB>step<TAB>frames", then
+// one line per frame delivered: its number (as in its file name), its pass (1 or 2), the step it
+// shows, and the number of frames the run delivered. frame-*.png files already in DIR are removed
+// first. Defaults: 3000 ms, 25 frames per second, seed 1, one pass. --direction takes a direction
+// name ("tedLeft" or "Left"); --option sets any published property of the transition descriptor
+// by name, after the options above. Exit 0 on success; 1 when a picture cannot be read, the two
+// pictures differ in size, or an output cannot be written; 2 for bad arguments. Row 170 (Zoom)
+// runs as a zoom spacer after a slide whose picture was A and filled the frame: it zooms into
+// A's rectangle W pixels wide from (X, Y) (default: the middle half).
 
 #include "LvTool.h"
 
@@ -23,6 +24,7 @@
 #include "model/StyleSheet.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImageReader>
 #include <QSaveFile>
 
@@ -209,13 +211,6 @@ int runFx(const QStringList& args) {
     TTransition descriptor;
     if (const QString error = makeDescriptor(a, descriptor); !error.isEmpty())
         return usageError(error);
-    if (descriptor.TransitionNumber != RandomTransitionNumber) {
-        const TTransitionType type = CatalogueRowOf(descriptor.TransitionNumber).Type;
-        if (!TransitionTypeBuilt(type)) {
-            lvOut() << "not built: " << TransitionTypeName(type) << "\n";
-            return 3;
-        }
-    }
 
     QImage from, to;
     for (const QString& error : {readPicture(a.from, from), readPicture(a.to, to)}) {
@@ -238,6 +233,13 @@ int runFx(const QStringList& args) {
     }
 
     const QDir out(a.out);
+    // Frames of an earlier run would stand beside the new ones and be taken for them.
+    for (const QString& old : out.entryList({QStringLiteral("frame-*.png")}, QDir::Files)) {
+        if (!QFile::remove(out.filePath(old))) {
+            lvErr() << "fx: cannot remove the earlier frame " << out.filePath(old) << "\n";
+            return 1;
+        }
+    }
     std::vector<FrameLine> lines;
     QString writeError;
     auto onFrame = [&](const QImage& frame, lvfx::FrameInfo info) {

@@ -17,3 +17,9 @@ struct LvToolCommand {
 // Standard output and error streams shared by the commands (UTF-8).
 QTextStream& lvOut();
 QTextStream& lvErr();
+
+class TSlideShow;
+
+// Writes "<who>: warning: slide N: the picture file F is missing" on stderr for each slide (or
+// only slide `only`) whose picture file is not there.
+void WarnOfMissingPictures(const TSlideShow& show, const QString& who, int only = -1);

@@ -2,10 +2,12 @@
 //
 //   lvtool picture load FILE [--crop L,T,R,B] [--out OUT.png]
 //     prints "status=<n> kind=<k> width=<w> height=<h>" (kind -1 when the extension is not a
-//     picture's), then "error=<text>" when the error text is not empty; exit 0 whatever the
-//     status. A file that cannot be opened prints "error=<message>" and exits 1.
+//     picture's); exit 0 when the picture loaded (status 1). A picture that did not load (a
+//     damaged file, an unknown format, a name without a picture's extension) and a file that
+//     cannot be opened exit 1 with the message on stderr.
 //   lvtool picture thumb FILE SIZE OUT.png
-//     loads FILE and writes its Size x Size thumbnail; exit 1 when the picture did not load.
+//     loads FILE and writes its Size x Size thumbnail; exit 1 with the message on stderr when the
+//     picture did not load.
 
 #include "LvTool.h"
 
@@ -33,10 +35,20 @@ bool parseCrop(const QString& text, CropRect& crop) {
     return true;
 }
 
-void printError(const QString& text) {
+int fail(const QString& text) {
     QString oneLine = text;
     oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    lvOut() << "error=" << oneLine << "\n";
+    lvErr() << "picture: " << oneLine << "\n";
+    return 1;
+}
+
+// Why a picture did not load: the loader's text, else what its status says.
+QString notLoaded(const QString& file, PictureLoadStatus status, const QString& error) {
+    if (!error.isEmpty())
+        return error;
+    if (status == PictureLoadStatus::NotAPicture)
+        return QStringLiteral("%1 does not have a picture file's extension").arg(file);
+    return QStringLiteral("%1 cannot be loaded: its content is not a picture of its kind").arg(file);
 }
 
 int loadCommand(const QStringList& args) {
@@ -65,13 +77,12 @@ int loadCommand(const QStringList& args) {
     try {
         status = LoadPictureCropped(file, picture, error, crop);
     } catch (const EFOpenError& e) {
-        printError(QString::fromStdString(e.what()));
-        return 1;
+        return fail(QString::fromStdString(e.what()));
     }
     lvOut() << "status=" << static_cast<int>(status) << " kind=" << kind << " width=" << picture.width()
             << " height=" << picture.height() << "\n";
-    if (!error.isEmpty())
-        printError(error);
+    if (status != PictureLoadStatus::Loaded)
+        return fail(notLoaded(file, status, error));
     if (!out.isEmpty() && !picture.isNull() && !picture.save(out, "PNG")) {
         lvErr() << "picture load: cannot write " << out << "\n";
         return 1;
@@ -92,15 +103,10 @@ int thumbCommand(const QStringList& args) {
     try {
         status = LoadPictureFile(args[0], picture, error);
     } catch (const EFOpenError& e) {
-        printError(QString::fromStdString(e.what()));
-        return 1;
+        return fail(QString::fromStdString(e.what()));
     }
-    if (status != PictureLoadStatus::Loaded) {
-        lvOut() << "status=" << static_cast<int>(status) << "\n";
-        if (!error.isEmpty())
-            printError(error);
-        return 1;
-    }
+    if (status != PictureLoadStatus::Loaded)
+        return fail(notLoaded(args[0], status, error));
     if (!MakeSquareThumbnail(picture, size).save(args[2], "PNG")) {
         lvErr() << "picture thumb: cannot write " << args[2] << "\n";
         return 1;

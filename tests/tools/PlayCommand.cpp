@@ -2,8 +2,11 @@
 //
 //   lvtool play SHOW [--window]   loads SHOW, plays it once from its first slide (full screen,
 //                                 or in a window with --window) and, when it has ended, prints
-//                                 one line per slide, tab-separated: the slide's index (from 0),
-//                                 PlayState, PlayedLate (0 or 1), PlayTime (ms) and PlayCount.
+//                                 the header "slide<TAB>PlayState<TAB>PlayedLate<TAB>PlayTime<TAB>
+//                                 PlayCount", then one line per slide, tab-separated: the slide's
+//                                 index (from 0), PlayState, PlayedLate (0 or 1), PlayTime (ms)
+//                                 and PlayCount. A slide whose picture file is missing is named
+//                                 in a warning on stderr (it plays with its background).
 //
 // Exit 0 when the show was played; 1 when SHOW does not load (the reason on stderr); 2 for a
 // wrong command line. Without a sound device set, sound goes to SDL's null device.
@@ -47,11 +50,13 @@ int playCommand(const QStringList& args) {
         lvErr() << result.Text << "\n";
         return 1;
     }
+    WarnOfMissingPictures(show, QStringLiteral("lvtool play"));
     show.Play(0, true, windowed, false, 0, nullptr);
+    lvOut() << "slide\tPlayState\tPlayedLate\tPlayTime\tPlayCount\n";
     for (int i = 0; i < show.Slides().Count(); ++i) {
         const TSlide* slide = show.Slides().Slide(i);
-        lvOut() << i << '\t' << slide->PlayState << '\t' << (slide->PlayedLate ? 1 : 0) << '\t'
-                << slide->PlayTime << '\t' << slide->PlayCount << '\n';
+        lvOut() << i << '\t' << static_cast<int>(slide->PlayState) << '\t' << (slide->PlayedLate ? 1 : 0)
+                << '\t' << slide->PlayTime << '\t' << slide->PlayCount << '\n';
     }
     return 0;
 }

@@ -3,7 +3,8 @@
 // (a Pan slide's picture may come out wider or taller), and writes it as a PNG file.
 //
 // Exit 0 when written; 1 when the show does not load, INDEX is not a slide of it or OUT cannot
-// be written (the message on stderr); 2 for a wrong command line. The screen is Qt's primary
+// be written (the message on stderr); 2 for a wrong command line. A slide whose picture file is
+// missing is drawn with its background and named in a warning on stderr (exit 0). The screen is Qt's primary
 // screen: pin it with the offscreen platform's configuration file.
 
 #include "LvTool.h"
@@ -80,6 +81,7 @@ int renderCommand(const QStringList& args) {
     if (screen.isEmpty())
         return fail(QStringLiteral("lvtool render: the show's screen size is empty"));
 
+    WarnOfMissingPictures(show, QStringLiteral("lvtool render"), index);
     show.NumberSlides();
     TSlide applied(&show);
     applied.ApplyStyleSheet(*show.Slides().Slide(index), show.StyleSheet, false);

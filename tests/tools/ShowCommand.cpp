@@ -24,6 +24,7 @@
 #include "pictures/LoadPictureUnit.h"
 #include "showfile/ShowFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -85,7 +86,13 @@ int dumpCommand(const QStringList& args) {
     TToolShow tool;
     if (!tool.show.LoadFromFile(args[0]))
         return 1;
-    lvOut() << ShowToJson(tool.show);
+    // The portable flag lives only in the file's header: read it from the file as loaded.
+    QFile file(args[0]);
+    TParsedShow parsed;
+    const bool portable = file.open(QIODevice::ReadOnly) &&
+                          ParseShowFile(file.readAll(), args[0], TShowScreen::Current(), parsed).Ok() &&
+                          parsed.Portable;
+    lvOut() << ShowToJson(tool.show, portable);
     return 0;
 }
 
@@ -181,7 +188,8 @@ int addCommand(const QStringList& args) {
     if (QFileInfo::exists(args[0]) && !tool.show.LoadFromFile(args[0]))
         return 1;
     for (const QString& picture : args.mid(1)) {
-        const QString problem = addPicture(tool.show, picture);
+        // The designer adds only full paths (its file dialog and drops give them).
+        const QString problem = addPicture(tool.show, QFileInfo(picture).absoluteFilePath());
         if (!problem.isEmpty())
             return fail(problem);
     }

@@ -6,6 +6,7 @@
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
 #include "model/StyleSheet.h"
+#include "model/TransitionUnit.h"
 
 #include <cmath>
 #include <optional>
@@ -26,7 +27,7 @@ const TTypeInfo kThumbnailSize{QStringLiteral("ThumbnailSize"), TPropKind::Integ
 const TPropertyTable& showFields() {
     using S = TSlideShow;
     static const TPropertyTable table{
-        field("FileName", lvtypes::String, &S::FileName),
+        reader<S>("FileName", lvtypes::String, [](const S& s) { return s.FileName; }),
         field("Loop", lvtypes::Boolean, &S::Loop),
         field("KeepCursorVisible", lvtypes::Boolean, &S::KeepCursorVisible),
         field("ThumbnailSize", kThumbnailSize, &S::ThumbnailSize),
@@ -227,7 +228,13 @@ QString jsonValue(const TPersistent& obj, const TPropInfo& prop) {
         if (&type == &lvtypes::Boolean)
             return v.toLongLong() ? QStringLiteral("true") : QStringLiteral("false");
         return quoted(GetPropText(obj, prop));
-    case TPropKind::Set:
+    case TPropKind::Set: {
+        QStringList members;
+        for (int i = 0; i < type.Names.size(); ++i)
+            if (v.toLongLong() & (qint64(1) << i))
+                members << quoted(type.Names[i]);
+        return QLatin1Char('[') + members.join(QStringLiteral(", ")) + QLatin1Char(']');
+    }
     case TPropKind::String:
         return quoted(GetPropText(obj, prop));
     case TPropKind::Float: {
@@ -365,22 +372,57 @@ QString setRandomSet(TStyleSheet& sheet, const QString& text) {
     return {};
 }
 
+// Properties of the show that hold its state while it runs or is open: never stored.
+bool isRunTimeProperty(const TNode& node, const TPropInfo& prop) {
+    if (!dynamic_cast<const TSlideShow*>(node.Object))
+        return false;
+    for (const char* name : {"FileName", "FilePathPart", "FileNamePart", "Playing"})
+        if (prop.Name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool isWholeNumber(const QString& text) {
+    bool ok = false;
+    text.trimmed().toLongLong(&ok, 10);
+    return ok;
+}
+
 QString setOnNode(const TNode& node, const QString& name, const QString& text) {
     const TPropInfo* prop = node.Find(name);
     if (!prop || jsonValue(*node.Object, *prop).isEmpty())
         return QStringLiteral("unknown");
+    if (isRunTimeProperty(node, *prop))
+        return QStringLiteral("read-only (the show's state while it is open or playing; not stored)");
+    if (prop->Type == &lvtypes::TransitionType)
+        return QStringLiteral("read-only (set TransitionNumber, the catalogue row, instead)");
+    if (prop->IsReadOnly())
+        return QStringLiteral("read-only");
+    const TPropKind kind = prop->Type->Kind;
+    const bool byName = kind == TPropKind::Enumeration && !isWholeNumber(text) &&
+                        !prop->Type->Names.contains(text.trimmed(), Qt::CaseInsensitive);
     if (prop->Type == &kThumbnailSize) {
         const int size = text.trimmed().toInt();
+        if (!isWholeNumber(text))
+            return QStringLiteral("not a number");
         if (size != 60 && size != 90 && size != 120)
             return QStringLiteral("out of range (60, 90 or 120)");
     }
+    if (kind == TPropKind::Integer && !isWholeNumber(text))
+        return QStringLiteral("not a number");
     switch (SetPropText(*node.Object, *prop, text)) {
     case TSetPropResult::Ok:
         return {};
     case TSetPropResult::ReadOnly:
         return QStringLiteral("read-only");
     case TSetPropResult::BadValue:
-        return QStringLiteral("out of range for %1").arg(prop->Type->Name);
+        if (byName)
+            return QStringLiteral("not a value of %1").arg(prop->Type->Name);
+        if (kind == TPropKind::Integer || kind == TPropKind::Enumeration)
+            return QStringLiteral("out of range (%1)").arg(PropValueRange(*node.Object, *prop).Text());
+        if (kind == TPropKind::Float)
+            return QStringLiteral("not a number");
+        return QStringLiteral("not a value of %1").arg(prop->Type->Name);
     case TSetPropResult::Undefined:
         break;
     }
@@ -388,7 +430,9 @@ QString setOnNode(const TNode& node, const QString& name, const QString& text) {
 }
 
 // The node a path's leading parts name; the rest of the path is the property name.
-std::optional<TNode> nodeOf(TSlideShow& show, QStringList& parts) {
+// A path naming caption K of a slide with K captions appends a new caption with the defaults, as
+// the designer's add-caption command makes it; added is then set to it.
+std::optional<TNode> nodeOf(TSlideShow& show, QStringList& parts, TSlideCaption*& added) {
     auto take = [&parts]() { return parts.isEmpty() ? QString() : parts.takeFirst(); };
     if (parts.size() < 2)
         return showNode(show);
@@ -444,7 +488,14 @@ std::optional<TNode> nodeOf(TSlideShow& show, QStringList& parts) {
         }
         if (part == QLatin1String("captions")) {
             take();
-            const auto c = index(take(), static_cast<int>(s.Captions.size()));
+            const QString k = take();
+            const int count = static_cast<int>(s.Captions.size());
+            if (k == QString::number(count)) {
+                s.Captions.push_back(std::make_unique<TSlideCaption>());
+                added = s.Captions.back().get();
+                return captionNode(*added, false);
+            }
+            const auto c = index(k, count);
             if (!c)
                 return std::nullopt;
             return captionNode(*s.Captions[*c], false);
@@ -456,12 +507,13 @@ std::optional<TNode> nodeOf(TSlideShow& show, QStringList& parts) {
 
 } // namespace
 
-QString ShowToJson(const TSlideShow& constShow) {
+QString ShowToJson(const TSlideShow& constShow, bool portable) {
     // The tables take objects as they are edited; dumping only reads through them.
     auto& show = const_cast<TSlideShow&>(constShow);
     TJsonWriter w;
     w.Open(QString(), QLatin1Char('{'));
     w.Properties(showNode(show));
+    w.Value(QStringLiteral("Portable"), portable ? QStringLiteral("true") : QStringLiteral("false"));
 
     TStyleSheet& sheet = show.StyleSheet;
     w.Open(QStringLiteral("styleSheet"), QLatin1Char('{'));
@@ -493,12 +545,20 @@ QString SetShowValue(TSlideShow& show, const QString& path, const QString& text)
         const QString problem = setRandomSet(show.StyleSheet, text);
         return problem.isEmpty() ? problem : QStringLiteral("%1=%2: %3").arg(path, text, problem);
     }
-    const auto node = nodeOf(show, parts);
+    TSlideCaption* added = nullptr;
+    const auto node = nodeOf(show, parts, added);
     if (!node)
         return QStringLiteral("%1: unknown path").arg(path);
-    const QString problem = setOnNode(*node, parts.join(QLatin1Char('.')), text);
-    if (problem.isEmpty())
+    const QString name = parts.join(QLatin1Char('.'));
+    const QString problem = setOnNode(*node, name, text);
+    if (problem.isEmpty()) {
+        // The add-caption command fits a new caption's width to its text.
+        if (added && name.compare(QLatin1String("Text"), Qt::CaseInsensitive) == 0)
+            added->CaptionWidth = static_cast<std::int16_t>(added->TextWidth());
         return {};
+    }
+    if (added) // the show stays as it was
+        show.Slides().Slide(path.section(QLatin1Char('.'), 1, 1).toInt())->Captions.pop_back();
     if (problem == QLatin1String("unknown"))
         return QStringLiteral("%1: unknown path").arg(path);
     return QStringLiteral("%1=%2: %3").arg(path, text, problem);

@@ -3,7 +3,12 @@
 
 #include "LvTool.h"
 
+#include "model/Slide.h"
+#include "model/SlideList.h"
+#include "model/SlideShow.h"
+
 #include <QApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <map>
@@ -42,6 +47,14 @@ QTextStream& lvOut() {
 QTextStream& lvErr() {
     static QTextStream s(stderr);
     return s;
+}
+
+void WarnOfMissingPictures(const TSlideShow& show, const QString& who, int only) {
+    for (int i = 0; i < show.Slides().Count(); ++i) {
+        const QString file = show.Slides().Slide(i)->FileName;
+        if ((only < 0 || i == only) && !file.isEmpty() && !QFileInfo(file).isFile())
+            lvErr() << who << ": warning: slide " << i << ": the picture file " << file << " is missing\n";
+    }
 }
 
 int main(int argc, char** argv) {
