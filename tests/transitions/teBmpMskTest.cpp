@@ -229,8 +229,7 @@ protected:
         blend_ = lvmask::bitmapMaskBlendVersion(GetParam());
         rangeCopy_ = lvmask::bitmapMaskRangeCopyVersion(GetParam());
         if (!blend_ || !rangeCopy_)
-            GTEST_SKIP() << "no " << simdLevelName(GetParam())
-                         << " version of this routine for this processor";
+            GTEST_SKIP() << "this processor has no " << simdLevelName(GetParam());
     }
     lvmask::BitmapMaskBlendFunction blend_ = nullptr;
     lvmask::BitmapMaskRangeCopyFunction rangeCopy_ = nullptr;
@@ -364,6 +363,8 @@ TEST_P(BmpMaskVersion, RangeCopyGivesTheReferenceBytes) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, BmpMaskVersion, testing::ValuesIn(kSimdLevels), simdTestName);
+// The levels with a version written; one the processor lacks is skipped.
+INSTANTIATE_TEST_SUITE_P(Versions, BmpMaskVersion, testing::Values(SimdLevel::None, SimdLevel::Sse2),
+                         simdTestName);
 
 } // namespace

@@ -177,8 +177,7 @@ protected:
     void SetUp() override {
         blend_ = lvmask::smoothBlendVersion(GetParam());
         if (!blend_)
-            GTEST_SKIP() << "no " << simdLevelName(GetParam())
-                         << " version of this routine for this processor";
+            GTEST_SKIP() << "this processor has no " << simdLevelName(GetParam());
     }
     lvmask::SmoothBlendFunction blend_ = nullptr;
 };
@@ -241,7 +240,9 @@ TEST_P(SmoothBlendVersion, GivesTheReferenceBytes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, SmoothBlendVersion, testing::ValuesIn(kSimdLevels), simdTestName);
+// The levels with a version written; one the processor lacks is skipped.
+INSTANTIATE_TEST_SUITE_P(Versions, SmoothBlendVersion, testing::Values(SimdLevel::None, SimdLevel::Sse2),
+                         simdTestName);
 
 std::vector<int> rowOf(const QImage& gray, int y = 0) {
     std::vector<int> row;
