@@ -154,7 +154,7 @@ namespace {
 
 // What one frame of the smoothing blend needs on every row. Steps are clamped to 0 .. 511, which
 // leaves every weight as it is (a weight is 0 for any step up to 0 and the fade width for any
-// from 510 on) and keeps every sum inside 16-bit lanes.
+// from 511 on) and keeps every sum inside 16-bit lanes.
 struct MaskBlendFrame {
     int step;
     int previousStep;
