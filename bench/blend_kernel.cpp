@@ -23,9 +23,9 @@ void memcpyFrame(benchmark::State& state) {
 BENCHMARK(memcpyFrame)->Unit(benchmark::kMillisecond);
 
 void blendFrame(benchmark::State& state) {
-    const auto version = static_cast<BlendKernel>(state.range(0));
-    const BlendKernelFunction kernel = blendKernel(version);
-    state.SetLabel(blendKernelName(version));
+    const auto version = static_cast<SimdLevel>(state.range(0));
+    const BlendKernelFunction kernel = blendPixelsVersion(version);
+    state.SetLabel(simdLevelName(version));
     if (!kernel) {
         state.SkipWithError("not available on this processor");
         return;
@@ -47,14 +47,15 @@ void blendFrame(benchmark::State& state) {
     timer.report();
 }
 BENCHMARK(blendFrame)
-    ->Arg(static_cast<int>(BlendKernel::Reference))
-    ->Arg(static_cast<int>(BlendKernel::Sse2))
-    ->Arg(static_cast<int>(BlendKernel::Avx2))
+    ->Arg(static_cast<int>(SimdLevel::None))
+    ->Arg(static_cast<int>(SimdLevel::Sse2))
+    ->Arg(static_cast<int>(SimdLevel::Avx2))
     ->Unit(benchmark::kMillisecond);
 
-// What the effect calls: the fastest version, row by row over the pictures.
+// What the effect calls: the version of the process's level (LUMENVALE_SIMD caps it), row by row
+// over the pictures.
 void blendBitmapsFrame(benchmark::State& state) {
-    state.SetLabel(blendKernelName(fastestBlendKernel()));
+    state.SetLabel(simdLevelName(activeSimdLevel()));
     const QImage source = framebench::noiseFrame(1);
     const QImage destination = framebench::noiseFrame(2);
     QImage work = source.copy();

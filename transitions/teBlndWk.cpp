@@ -158,62 +158,31 @@ __attribute__((target("avx2"))) void blendAvx2(std::uint32_t* work, const std::u
     blendReference(work + i, destination + i, source + i, count - i, level);
 }
 
-bool processorHasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-
 #endif
 
 bool sameRgb32Size(const QImage& a, const QImage& b) {
     return a.format() == QImage::Format_RGB32 && b.format() == QImage::Format_RGB32 && a.size() == b.size();
 }
 
+// The SSE2 and AVX2 versions are compiled on every x86 build; AVX2 runs only where the processor
+// has it.
+const SimdVersions<BlendKernelFunction> kBlendVersions = {
+    .none = blendReference,
+#ifdef LUMENVALE_X86
+    .sse2 = blendSse2,
+    .avx2 = blendAvx2,
+#endif
+};
+
 } // namespace
 
-BlendKernelFunction blendKernel(BlendKernel kernel) {
-    switch (kernel) {
-    case BlendKernel::Reference:
-        return blendReference;
-#ifdef LUMENVALE_X86
-    case BlendKernel::Sse2:
-        return blendSse2;
-    case BlendKernel::Avx2:
-        return processorHasAvx2() ? blendAvx2 : nullptr;
-#else
-    case BlendKernel::Sse2:
-    case BlendKernel::Avx2:
-        return nullptr;
-#endif
-    }
-    return nullptr;
-}
-
-BlendKernel fastestBlendKernel() {
-    static const BlendKernel fastest = [] {
-        for (BlendKernel k : {BlendKernel::Avx2, BlendKernel::Sse2})
-            if (blendKernel(k))
-                return k;
-        return BlendKernel::Reference;
-    }();
-    return fastest;
-}
-
-const char* blendKernelName(BlendKernel kernel) {
-    switch (kernel) {
-    case BlendKernel::Reference:
-        return "reference";
-    case BlendKernel::Sse2:
-        return "SSE2";
-    case BlendKernel::Avx2:
-        return "AVX2";
-    }
-    return "?";
+BlendKernelFunction blendPixelsVersion(SimdLevel level) {
+    return kBlendVersions.exactly(level);
 }
 
 void blendPixels(std::uint32_t* work, const std::uint32_t* destination, const std::uint32_t* source,
                  std::size_t count, int level) {
-    static const BlendKernelFunction kernel = blendKernel(fastestBlendKernel());
+    static const BlendKernelFunction kernel = kBlendVersions.upTo(activeSimdLevel());
     kernel(work, destination, source, count, level);
 }
 

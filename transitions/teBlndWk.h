@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transitions/SimdLevel.h"
+
 #include <QImage>
 
 #include <array>
@@ -35,23 +37,18 @@ constexpr std::uint32_t blendPixel(std::uint32_t source, std::uint32_t destinati
     return result;
 }
 
-// The versions of the pixel loop. Every one computes blendPixel for each pixel; they differ only
-// in speed. SSE2 is part of every x86-64 processor; AVX2 is used only where the processor has it.
-enum class BlendKernel { Reference, Sse2, Avx2 };
-
 // work[i] := blendPixel(source[i], destination[i], level) for i < count. `work` may be the same
 // buffer as `source` or `destination` (each pixel is read before it is written), but must not
 // overlap them otherwise. level lies in 0..255.
 using BlendKernelFunction = void (*)(std::uint32_t* work, const std::uint32_t* destination,
                                      const std::uint32_t* source, std::size_t count, int level);
 
-// The kernel of that version, or nullptr when this processor (or build) cannot run it.
-BlendKernelFunction blendKernel(BlendKernel kernel);
-// The fastest version this processor runs; decided once, at the first call.
-BlendKernel fastestBlendKernel();
-const char* blendKernelName(BlendKernel kernel);
+// The version of the pixel loop written for `level` (reference, SSE2 and AVX2 are written), or
+// nullptr when this processor or build cannot run it. Every version computes blendPixel for each
+// pixel; they differ only in speed.
+BlendKernelFunction blendPixelsVersion(SimdLevel level);
 
-// Mixes through the fastest kernel.
+// Mixes through the version of the process's SIMD level, chosen at the first call.
 void blendPixels(std::uint32_t* work, const std::uint32_t* destination, const std::uint32_t* source,
                  std::size_t count, int level);
 

@@ -5,10 +5,13 @@
 #include "transitions/teMskWk.h"
 #include "transitions/teRender.h"
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 namespace {
 
@@ -147,96 +150,187 @@ void TBmpMaskTransition::DrawFrame(TTETransitionData& Data, int Step, int StepDe
 
 namespace lvmask {
 
-void bitmapMaskBlend(QImage& work, const QImage& source, const QImage& destination, const QImage& gray,
-                     int step, int previousStep, int fadeWidth, const QRect& rect) {
+namespace {
+
+// What one frame of the smoothing blend needs on every row. Steps are clamped to 0 .. 511, which
+// leaves every weight as it is (a weight is 0 for any step up to 0 and the fade width for any
+// from 511 on) and keeps every sum inside 16-bit lanes.
+struct MaskBlendFrame {
+    int step;
+    int previousStep;
+    int fadeWidth;
+    int shift; // the weight times 2^shift runs over 0 .. 256
+};
+
+using MaskBlendRow = void (*)(std::uint32_t* out, const std::uint32_t* s, const std::uint32_t* d,
+                              const std::uint8_t* g, int x, int end, const MaskBlendFrame& frame);
+
+int maskWeight(int m, int step, const MaskBlendFrame& frame) {
+    return std::clamp(m + step - 255, 0, frame.fadeWidth);
+}
+
+// One row from x to end, in groups of eight from x on: a group whose weights are all as they
+// were at the previous step keeps what the work picture shows. Pixels past the last whole group
+// are always drawn.
+void maskBlendRowReference(std::uint32_t* out, const std::uint32_t* s, const std::uint32_t* d,
+                           const std::uint8_t* g, int x, int end, const MaskBlendFrame& frame) {
+    for (; x + 8 <= end; x += 8) {
+        bool changed = false;
+        for (int i = 0; i < 8 && !changed; ++i)
+            changed =
+                maskWeight(g[x + i], frame.step, frame) != maskWeight(g[x + i], frame.previousStep, frame);
+        if (!changed)
+            continue;
+        for (int i = 0; i < 8; ++i)
+            out[x + i] =
+                TBmpMaskTransition::BlendPixel(s[x + i], d[x + i], g[x + i], frame.step, frame.fadeWidth);
+    }
+    for (; x < end; ++x)
+        out[x] = TBmpMaskTransition::BlendPixel(s[x], d[x], g[x], frame.step, frame.fadeWidth);
+}
+
+#if defined(__SSE2__)
+void maskBlendRowSse2(std::uint32_t* out, const std::uint32_t* s, const std::uint32_t* d,
+                      const std::uint8_t* g, int x, int end, const MaskBlendFrame& frame) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i offset = _mm_set1_epi16(static_cast<short>(frame.step - 255));
+    const __m128i previousOffset = _mm_set1_epi16(static_cast<short>(frame.previousStep - 255));
+    const __m128i limit = _mm_set1_epi16(static_cast<short>(frame.fadeWidth));
+    const __m128i full = _mm_set1_epi16(256);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i count = _mm_cvtsi32_si128(frame.shift);
+    // Two pixels of 16-bit channels: s * (256 - w) + d * w, shifted down by 8 (no lane exceeds
+    // 255 * 256).
+    auto mix2 = [&](__m128i sp, __m128i dp, __m128i w) {
+        const __m128i sum =
+            _mm_add_epi16(_mm_mullo_epi16(sp, _mm_sub_epi16(full, w)), _mm_mullo_epi16(dp, w));
+        return _mm_srli_epi16(sum, 8);
+    };
+    for (; x + 8 <= end; x += 8) {
+        const __m128i m = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(g + x)), zero);
+        __m128i w = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(m, offset), zero), limit);
+        const __m128i before = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(m, previousOffset), zero), limit);
+        // Eight pixels whose weights the frame leaves as they were already show their blend.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(w, before)) == 0xFFFF)
+            continue;
+        w = _mm_sll_epi16(w, count);
+        const __m128i wLo = _mm_unpacklo_epi16(w, w), wHi = _mm_unpackhi_epi16(w, w);
+        const __m128i weights[4] = {_mm_unpacklo_epi32(wLo, wLo), _mm_unpackhi_epi32(wLo, wLo),
+                                    _mm_unpacklo_epi32(wHi, wHi), _mm_unpackhi_epi32(wHi, wHi)};
+        for (int half = 0; half < 2; ++half) {
+            const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x + 4 * half));
+            const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x + 4 * half));
+            const __m128i lo =
+                mix2(_mm_unpacklo_epi8(sp, zero), _mm_unpacklo_epi8(dp, zero), weights[2 * half]);
+            const __m128i hi =
+                mix2(_mm_unpackhi_epi8(sp, zero), _mm_unpackhi_epi8(dp, zero), weights[2 * half + 1]);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4 * half),
+                             _mm_or_si128(_mm_packus_epi16(lo, hi), alpha));
+        }
+    }
+    for (; x < end; ++x)
+        out[x] = TBmpMaskTransition::BlendPixel(s[x], d[x], g[x], frame.step, frame.fadeWidth);
+}
+#endif
+
+template <MaskBlendRow Row>
+void bitmapMaskBlendWith(QImage& work, const QImage& source, const QImage& destination, const QImage& gray,
+                         int step, int previousStep, int fadeWidth, const QRect& rect) {
     const QRect r = rect.intersected(work.rect())
                         .intersected(source.rect())
                         .intersected(destination.rect())
                         .intersected(gray.rect());
-    if (r.isEmpty() || fadeWidth <= 0)
+    // Only the fade widths of the smoothing levels, powers of two, turn the weight into a shift.
+    if (r.isEmpty() || fadeWidth <= 0 || fadeWidth > 256 ||
+        !std::has_single_bit(static_cast<unsigned>(fadeWidth)))
         return;
-    int shift = 0;
-    while ((fadeWidth << shift) < 256)
-        ++shift;
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i offset = _mm_set1_epi16(static_cast<short>(step - 255));
-    const __m128i previousOffset = _mm_set1_epi16(static_cast<short>(std::max(previousStep, -255) - 255));
-    const __m128i limit = _mm_set1_epi16(static_cast<short>(fadeWidth));
-    const __m128i full = _mm_set1_epi16(256);
-    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m128i count = _mm_cvtsi32_si128(shift);
-    // Two pixels of 16-bit channels: s * (256 - w) + d * w, shifted down by 8 (no lane exceeds
-    // 255 * 256).
-    auto mix2 = [&](__m128i s, __m128i d, __m128i w) {
-        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(s, _mm_sub_epi16(full, w)), _mm_mullo_epi16(d, w));
-        return _mm_srli_epi16(sum, 8);
-    };
-    for (int y = r.y(); y < r.y() + r.height(); ++y) {
-        auto* out = reinterpret_cast<std::uint32_t*>(work.scanLine(y));
-        const auto* s = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y));
-        const auto* d = reinterpret_cast<const std::uint32_t*>(destination.constScanLine(y));
-        const std::uint8_t* g = gray.constScanLine(y);
-        int x = r.x();
-        const int end = r.x() + r.width();
-        for (; x + 8 <= end; x += 8) {
-            const __m128i m =
-                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(g + x)), zero);
-            __m128i w = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(m, offset), zero), limit);
-            const __m128i before =
-                _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(m, previousOffset), zero), limit);
-            // Eight pixels whose weights the frame leaves as they were already show their blend.
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(w, before)) == 0xFFFF)
-                continue;
-            w = _mm_sll_epi16(w, count);
-            const __m128i wLo = _mm_unpacklo_epi16(w, w), wHi = _mm_unpackhi_epi16(w, w);
-            const __m128i weights[4] = {_mm_unpacklo_epi32(wLo, wLo), _mm_unpackhi_epi32(wLo, wLo),
-                                        _mm_unpacklo_epi32(wHi, wHi), _mm_unpackhi_epi32(wHi, wHi)};
-            for (int half = 0; half < 2; ++half) {
-                const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x + 4 * half));
-                const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x + 4 * half));
-                const __m128i lo =
-                    mix2(_mm_unpacklo_epi8(sp, zero), _mm_unpacklo_epi8(dp, zero), weights[2 * half]);
-                const __m128i hi =
-                    mix2(_mm_unpackhi_epi8(sp, zero), _mm_unpackhi_epi8(dp, zero), weights[2 * half + 1]);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4 * half),
-                                 _mm_or_si128(_mm_packus_epi16(lo, hi), alpha));
-            }
-        }
-        for (; x < end; ++x)
-            out[x] = TBmpMaskTransition::BlendPixel(s[x], d[x], g[x], step, fadeWidth);
-    }
+    MaskBlendFrame frame{std::clamp(step, 0, 511), std::clamp(previousStep, 0, 511), fadeWidth, 0};
+    while ((fadeWidth << frame.shift) < 256)
+        ++frame.shift;
+    for (int y = r.y(); y < r.y() + r.height(); ++y)
+        Row(reinterpret_cast<std::uint32_t*>(work.scanLine(y)),
+            reinterpret_cast<const std::uint32_t*>(source.constScanLine(y)),
+            reinterpret_cast<const std::uint32_t*>(destination.constScanLine(y)), gray.constScanLine(y),
+            r.x(), r.x() + r.width(), frame);
 }
 
-void bitmapMaskRangeCopy(QImage& work, const QImage& destination, const QImage& gray, int low, int high,
-                         const QRect& rect) {
+using RangeCopyRow = void (*)(std::uint32_t* out, const std::uint32_t* d, const std::uint8_t* g, int x,
+                              int end, int low, int high);
+
+void rangeCopyRowReference(std::uint32_t* out, const std::uint32_t* d, const std::uint8_t* g, int x, int end,
+                           int low, int high) {
+    for (; x < end; ++x)
+        if (g[x] >= low && g[x] <= high)
+            out[x] = d[x];
+}
+
+#if defined(__SSE2__)
+void rangeCopyRowSse2(std::uint32_t* out, const std::uint32_t* d, const std::uint8_t* g, int x, int end,
+                      int low, int high) {
+    // m lies in low .. high when m - low, wrapping around, is at most high - low.
+    const __m128i base = _mm_set1_epi8(static_cast<char>(low));
+    const __m128i span = _mm_set1_epi8(static_cast<char>(high - low));
+    for (; x + 16 <= end; x += 16) {
+        const __m128i m = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(g + x)), base);
+        unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(m, span), span)));
+        while (hits != 0) {
+            const int i = __builtin_ctz(hits);
+            out[x + i] = d[x + i];
+            hits &= hits - 1;
+        }
+    }
+    rangeCopyRowReference(out, d, g, x, end, low, high);
+}
+#endif
+
+template <RangeCopyRow Row>
+void bitmapMaskRangeCopyWith(QImage& work, const QImage& destination, const QImage& gray, int low, int high,
+                             const QRect& rect) {
     const QRect r = rect.intersected(work.rect()).intersected(destination.rect()).intersected(gray.rect());
     low = std::max(low, 0);
     high = std::min(high, 255);
     if (r.isEmpty() || low > high)
         return;
-    // m lies in low .. high when m - low, wrapping around, is at most high - low.
-    const __m128i base = _mm_set1_epi8(static_cast<char>(low));
-    const __m128i span = _mm_set1_epi8(static_cast<char>(high - low));
-    for (int y = r.y(); y < r.y() + r.height(); ++y) {
-        auto* out = reinterpret_cast<std::uint32_t*>(work.scanLine(y));
-        const auto* d = reinterpret_cast<const std::uint32_t*>(destination.constScanLine(y));
-        const std::uint8_t* g = gray.constScanLine(y);
-        int x = r.x();
-        const int end = r.x() + r.width();
-        for (; x + 16 <= end; x += 16) {
-            const __m128i m = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(g + x)), base);
-            unsigned hits =
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(m, span), span)));
-            while (hits != 0) {
-                const int i = __builtin_ctz(hits);
-                out[x + i] = d[x + i];
-                hits &= hits - 1;
-            }
-        }
-        for (; x < end; ++x)
-            if (g[x] >= low && g[x] <= high)
-                out[x] = d[x];
-    }
+    for (int y = r.y(); y < r.y() + r.height(); ++y)
+        Row(reinterpret_cast<std::uint32_t*>(work.scanLine(y)),
+            reinterpret_cast<const std::uint32_t*>(destination.constScanLine(y)), gray.constScanLine(y),
+            r.x(), r.x() + r.width(), low, high);
+}
+
+const SimdVersions<BitmapMaskBlendFunction> kBlendVersions = {
+    .none = bitmapMaskBlendWith<maskBlendRowReference>,
+#if defined(__SSE2__)
+    .sse2 = bitmapMaskBlendWith<maskBlendRowSse2>,
+#endif
+};
+
+const SimdVersions<BitmapMaskRangeCopyFunction> kRangeCopyVersions = {
+    .none = bitmapMaskRangeCopyWith<rangeCopyRowReference>,
+#if defined(__SSE2__)
+    .sse2 = bitmapMaskRangeCopyWith<rangeCopyRowSse2>,
+#endif
+};
+
+} // namespace
+
+BitmapMaskBlendFunction bitmapMaskBlendVersion(SimdLevel level) {
+    return kBlendVersions.exactly(level);
+}
+
+void bitmapMaskBlend(QImage& work, const QImage& source, const QImage& destination, const QImage& gray,
+                     int step, int previousStep, int fadeWidth, const QRect& rect) {
+    static const BitmapMaskBlendFunction chosen = kBlendVersions.upTo(activeSimdLevel());
+    chosen(work, source, destination, gray, step, previousStep, fadeWidth, rect);
+}
+
+BitmapMaskRangeCopyFunction bitmapMaskRangeCopyVersion(SimdLevel level) {
+    return kRangeCopyVersions.exactly(level);
+}
+
+void bitmapMaskRangeCopy(QImage& work, const QImage& destination, const QImage& gray, int low, int high,
+                         const QRect& rect) {
+    static const BitmapMaskRangeCopyFunction chosen = kRangeCopyVersions.upTo(activeSimdLevel());
+    chosen(work, destination, gray, low, high, rect);
 }
 
 } // namespace lvmask

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "transitions/SimdLevel.h"
 #include "transitions/teTimed.h"
 
 #include <QImage>
@@ -55,15 +56,25 @@ private:
 };
 
 namespace lvmask {
-// work := BlendPixel(source, destination, m, step, fadeWidth) over `rect`, eight pixels at a time.
-// Work holds the blend of previousStep (the old picture for 0): groups of eight pixels whose
-// weights did not change since then are passed over.
+// work := BlendPixel(source, destination, m, step, fadeWidth) over `rect`, in groups of eight
+// pixels from its left edge. Work holds the blend of previousStep (the old picture for 0): groups
+// whose weights did not change since then are passed over. fadeWidth is one of the fade widths
+// of the smoothing levels (a power of two up to 256); with another width nothing is drawn.
 void bitmapMaskBlend(QImage& work, const QImage& source, const QImage& destination, const QImage& gray,
                      int step, int previousStep, int fadeWidth, const QRect& rect);
-// Every pixel of `rect` whose grey level lies in low .. high takes the pixel of `destination`;
-// sixteen levels are compared at a time.
+// Every pixel of `rect` whose grey level lies in low .. high takes the pixel of `destination`.
 void bitmapMaskRangeCopy(QImage& work, const QImage& destination, const QImage& gray, int low, int high,
                          const QRect& rect);
+
+// The versions of the two routines (see SimdLevel.h): reference and SSE2 are written. Each gives
+// exactly the reference's bytes; the routines above run the version of the process's level.
+using BitmapMaskBlendFunction = void (*)(QImage& work, const QImage& source, const QImage& destination,
+                                         const QImage& gray, int step, int previousStep, int fadeWidth,
+                                         const QRect& rect);
+using BitmapMaskRangeCopyFunction = void (*)(QImage& work, const QImage& destination, const QImage& gray,
+                                             int low, int high, const QRect& rect);
+BitmapMaskBlendFunction bitmapMaskBlendVersion(SimdLevel level);
+BitmapMaskRangeCopyFunction bitmapMaskRangeCopyVersion(SimdLevel level);
 } // namespace lvmask
 
 void RegisterTeBmpMskClasses();

@@ -122,28 +122,22 @@ void mergePreviousMask(lvraster::BitMask& mask, lvraster::BitMask& previous, con
     }
 }
 
-void smoothBlendReference(QImage& work, const QImage& source, const QImage& destination, const QImage& gray,
-                          const QRect& rect) {
-    const QRect r = rect.intersected(work.rect())
-                        .intersected(source.rect())
-                        .intersected(destination.rect())
-                        .intersected(gray.rect());
-    for (int y = r.y(); y < r.y() + r.height(); ++y) {
-        std::uint32_t* w = pixelRow(work, y);
-        const std::uint32_t* s = pixelRow(source, y);
-        const std::uint32_t* d = pixelRow(destination, y);
-        const std::uint8_t* g = gray.constScanLine(y);
-        for (int x = r.x(); x < r.x() + r.width(); ++x)
-            w[x] = smoothPixel(s[x], d[x], g[x]);
-    }
-}
-
 namespace {
+
+using Blend8 = void (*)(std::uint32_t* w, const std::uint32_t* s, const std::uint32_t* d,
+                        const std::uint8_t* g);
+
+void blend8Reference(std::uint32_t* w, const std::uint32_t* s, const std::uint32_t* d,
+                     const std::uint8_t* g) {
+    for (int i = 0; i < 8; ++i)
+        w[i] = smoothPixel(s[i], d[i], g[i]);
+}
 
 #if defined(__SSE2__)
 // Eight pixels: (d * (256 - w) + s * w) >> 8 in 16-bit lanes. Every product and their sum stay
 // below 65536 (at most 255 * 256), so the low 16 bits of the products are exact.
-inline void blend8(std::uint32_t* w, const std::uint32_t* s, const std::uint32_t* d, const std::uint8_t* g) {
+inline void blend8Sse2(std::uint32_t* w, const std::uint32_t* s, const std::uint32_t* d,
+                       const std::uint8_t* g) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi16(256);
     const __m128i m = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(g)), zero);
@@ -169,17 +163,12 @@ inline void blend8(std::uint32_t* w, const std::uint32_t* s, const std::uint32_t
         _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 4 * half), packed);
     }
 }
-#else
-inline void blend8(std::uint32_t* w, const std::uint32_t* s, const std::uint32_t* d, const std::uint8_t* g) {
-    for (int i = 0; i < 8; ++i)
-        w[i] = smoothPixel(s[i], d[i], g[i]);
-}
 #endif
 
-} // namespace
-
-void smoothBlend(QImage& work, const QImage& source, const QImage& destination, const QImage& gray,
-                 const QRect& rect) {
+// Groups of eight from the rectangle's left edge: all kept, all new, or mixed by Blend.
+template <Blend8 Blend>
+void smoothBlendWith(QImage& work, const QImage& source, const QImage& destination, const QImage& gray,
+                     const QRect& rect) {
     const QRect r = rect.intersected(work.rect())
                         .intersected(source.rect())
                         .intersected(destination.rect())
@@ -201,11 +190,30 @@ void smoothBlend(QImage& work, const QImage& source, const QImage& destination, 
                 std::memcpy(w + x, d + x, 8 * sizeof(std::uint32_t));
                 continue;
             }
-            blend8(w + x, s + x, d + x, g + x);
+            Blend(w + x, s + x, d + x, g + x);
         }
         for (; x < x1; ++x)
             w[x] = smoothPixel(s[x], d[x], g[x]);
     }
+}
+
+const SimdVersions<SmoothBlendFunction> kSmoothBlendVersions = {
+    .none = smoothBlendWith<blend8Reference>,
+#if defined(__SSE2__)
+    .sse2 = smoothBlendWith<blend8Sse2>,
+#endif
+};
+
+} // namespace
+
+SmoothBlendFunction smoothBlendVersion(SimdLevel level) {
+    return kSmoothBlendVersions.exactly(level);
+}
+
+void smoothBlend(QImage& work, const QImage& source, const QImage& destination, const QImage& gray,
+                 const QRect& rect) {
+    static const SmoothBlendFunction chosen = kSmoothBlendVersions.upTo(activeSimdLevel());
+    chosen(work, source, destination, gray, rect);
 }
 
 void decayGray(QImage& gray, const QRect& rect, int decay) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "transitions/RasterKit.h"
+#include "transitions/SimdLevel.h"
 
 #include <QImage>
 #include <QRect>
@@ -58,9 +59,11 @@ constexpr std::uint32_t smoothPixel(std::uint32_t source, std::uint32_t destinat
 // grey bytes of 255 are passed over at once: the work picture still shows the old pixels there.
 void smoothBlend(QImage& work, const QImage& source, const QImage& destination, const QImage& gray,
                  const QRect& rect);
-// The same, one pixel at a time: the reference the fast routine is held to.
-void smoothBlendReference(QImage& work, const QImage& source, const QImage& destination, const QImage& gray,
-                          const QRect& rect);
+// The versions of smoothBlend (see SimdLevel.h): reference and SSE2 are written. Each gives
+// exactly the reference's bytes; smoothBlend runs the version of the process's level.
+using SmoothBlendFunction = void (*)(QImage& work, const QImage& source, const QImage& destination,
+                                     const QImage& gray, const QRect& rect);
+SmoothBlendFunction smoothBlendVersion(SimdLevel level);
 
 // Lowers every grey byte of `rect` other than 255 by `decay`, stopping at 0.
 void decayGray(QImage& gray, const QRect& rect, int decay);

@@ -1,5 +1,7 @@
 #include "transitions/teBlndWk.h"
 
+#include "SimdVersionCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -11,8 +13,6 @@
 #include <vector>
 
 namespace {
-
-constexpr BlendKernel kAllKernels[] = {BlendKernel::Reference, BlendKernel::Sse2, BlendKernel::Avx2};
 
 // The mix written the plain way: S + floor((D - S) * L / 256), the floor taken toward minus
 // infinity for negative products.
@@ -80,7 +80,7 @@ struct PairBuffers {
 TEST(BlendKernels, ReferenceCoversEveryPairInRedAndGreen) {
     const PairBuffers buffers;
     std::vector<std::uint32_t> work(buffers.source.size());
-    const BlendKernelFunction reference = blendKernel(BlendKernel::Reference);
+    const BlendKernelFunction reference = blendPixelsVersion(SimdLevel::None);
     for (int level : {1, 77, 128, 254}) {
         reference(work.data(), buffers.destination.data(), buffers.source.data(), work.size(), level);
         for (std::size_t i = 0; i < work.size(); ++i) {
@@ -92,20 +92,12 @@ TEST(BlendKernels, ReferenceCoversEveryPairInRedAndGreen) {
     }
 }
 
-} // namespace
-
-void PrintTo(BlendKernel kernel, std::ostream* out) {
-    *out << blendKernelName(kernel);
-}
-
-namespace {
-
-class EveryKernel : public testing::TestWithParam<BlendKernel> {
+class EveryKernel : public testing::TestWithParam<SimdLevel> {
 protected:
     void SetUp() override {
-        kernel_ = blendKernel(GetParam());
+        kernel_ = blendPixelsVersion(GetParam());
         if (!kernel_)
-            GTEST_SKIP() << "this processor has no " << blendKernelName(GetParam());
+            GTEST_SKIP() << "this processor has no " << simdLevelName(GetParam());
     }
     BlendKernelFunction kernel_ = nullptr;
 };
@@ -114,13 +106,13 @@ TEST_P(EveryKernel, GivesTheReferenceBytesForAllPairsAtEveryLevel) {
     const PairBuffers buffers;
     const std::size_t count = buffers.source.size();
     std::vector<std::uint32_t> expected(count), actual(count);
-    const BlendKernelFunction reference = blendKernel(BlendKernel::Reference);
+    const BlendKernelFunction reference = blendPixelsVersion(SimdLevel::None);
     for (int level = 0; level < 256; ++level) {
         reference(expected.data(), buffers.destination.data(), buffers.source.data(), count, level);
         kernel_(actual.data(), buffers.destination.data(), buffers.source.data(), count, level);
         for (std::size_t i = 0; i < count; ++i)
             ASSERT_EQ(actual[i], expected[i])
-                << blendKernelName(GetParam()) << ", level " << level << ", pixel " << i << ": "
+                << simdLevelName(GetParam()) << ", level " << level << ", pixel " << i << ": "
                 << QString::number(actual[i], 16).toStdString() << " instead of "
                 << QString::number(expected[i], 16).toStdString();
     }
@@ -162,7 +154,7 @@ TEST_P(EveryKernel, GivesTheReferenceBytesOnLargeFrames) {
     for (std::size_t offset : {0, 1, 3}) {
         std::vector<std::uint32_t> expected(kCount + offset, 0), actual(kCount + offset, 0);
         const std::size_t count = kCount - offset;
-        blendKernel(BlendKernel::Reference)(expected.data() + offset, destination.data() + 1, source.data(),
+        blendPixelsVersion(SimdLevel::None)(expected.data() + offset, destination.data() + 1, source.data(),
                                             count, 173);
         kernel_(actual.data() + offset, destination.data() + 1, source.data(), count, 173);
         ASSERT_EQ(actual, expected) << "offset " << offset;
@@ -172,23 +164,18 @@ TEST_P(EveryKernel, GivesTheReferenceBytesOnLargeFrames) {
 TEST_P(EveryKernel, MixesInPlaceOverTheSource) {
     const PairBuffers buffers;
     std::vector<std::uint32_t> expected(buffers.source.size());
-    blendKernel(BlendKernel::Reference)(expected.data(), buffers.destination.data(), buffers.source.data(),
+    blendPixelsVersion(SimdLevel::None)(expected.data(), buffers.destination.data(), buffers.source.data(),
                                         expected.size(), 99);
     std::vector<std::uint32_t> work = buffers.source;
     kernel_(work.data(), buffers.destination.data(), work.data(), work.size(), 99);
     EXPECT_EQ(work, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, EveryKernel, testing::ValuesIn(kAllKernels),
-                         [](const testing::TestParamInfo<BlendKernel>& info) {
-                             return std::string(blendKernelName(info.param)) == "reference"
-                                        ? std::string("Reference")
-                                        : std::string(blendKernelName(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Versions, EveryKernel, testing::ValuesIn(kSimdLevels), simdTestName);
 
-TEST(BlendKernels, TheFastestOneRuns) {
-    EXPECT_NE(blendKernel(fastestBlendKernel()), nullptr);
-    EXPECT_NE(blendKernel(BlendKernel::Reference), nullptr);
+TEST(BlendKernels, TheReferenceAndTheChosenVersionRun) {
+    EXPECT_NE(blendPixelsVersion(SimdLevel::None), nullptr);
+    EXPECT_NE(blendPixelsVersion(activeSimdLevel()), nullptr);
 }
 
 QImage filled(int width, int height, QRgb color) {

@@ -5,12 +5,14 @@
 #include "transitions/TransEffRegistry.h"
 
 #include "MaskedPatternCheck.h"
+#include "SimdVersionCheck.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -220,7 +222,20 @@ TEST(BmpMaskTransition, APaletteMaskIsReadThroughItsGreys) {
         100, 1u);
 }
 
-TEST(BmpMaskBlend, TheRangeCopyTakesExactlyTheLevelsInRange) {
+// Each version of the two routines: the SSE2 version where this processor runs it.
+class BmpMaskVersion : public testing::TestWithParam<SimdLevel> {
+protected:
+    void SetUp() override {
+        blend_ = lvmask::bitmapMaskBlendVersion(GetParam());
+        rangeCopy_ = lvmask::bitmapMaskRangeCopyVersion(GetParam());
+        if (!blend_ || !rangeCopy_)
+            GTEST_SKIP() << "this processor has no " << simdLevelName(GetParam());
+    }
+    lvmask::BitmapMaskBlendFunction blend_ = nullptr;
+    lvmask::BitmapMaskRangeCopyFunction rangeCopy_ = nullptr;
+};
+
+TEST_P(BmpMaskVersion, TheRangeCopyTakesExactlyTheLevelsInRange) {
     const int W = 37, H = 2; // groups of sixteen and a tail
     QImage gray(W, H, QImage::Format_Grayscale8), d(W, H, QImage::Format_RGB32);
     for (int y = 0; y < H; ++y)
@@ -234,7 +249,7 @@ TEST(BmpMaskBlend, TheRangeCopyTakesExactlyTheLevelsInRange) {
     for (const auto& range : ranges) {
         QImage work(W, H, QImage::Format_RGB32);
         work.fill(0xFF000000u);
-        lvmask::bitmapMaskRangeCopy(work, d, gray, range.low, range.high, QRect(0, 0, W, H));
+        rangeCopy_(work, d, gray, range.low, range.high, QRect(0, 0, W, H));
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) {
                 const int m = gray.constScanLine(y)[x];
@@ -245,7 +260,7 @@ TEST(BmpMaskBlend, TheRangeCopyTakesExactlyTheLevelsInRange) {
     }
 }
 
-TEST(BmpMaskBlend, EightPixelsAtATimeMatchThePixelRule) {
+TEST_P(BmpMaskVersion, EightPixelsAtATimeMatchThePixelRule) {
     std::mt19937 random(7);
     const int W = 29, H = 3; // whole groups of eight and a tail
     QImage s(W, H, QImage::Format_RGB32), d(W, H, QImage::Format_RGB32),
@@ -268,7 +283,7 @@ TEST(BmpMaskBlend, EightPixelsAtATimeMatchThePixelRule) {
                                   previous == 0 ? s.pixel(x, y)
                                                 : fadedPixel(s.pixel(x, y), d.pixel(x, y),
                                                              gray.constScanLine(y)[x], previous, L));
-            lvmask::bitmapMaskBlend(work, s, d, gray, step, previous, L, QRect(0, 0, W, H));
+            blend_(work, s, d, gray, step, previous, L, QRect(0, 0, W, H));
             for (int y = 0; y < H; ++y)
                 for (int x = 0; x < W; ++x)
                     ASSERT_EQ(work.pixel(x, y),
@@ -277,5 +292,79 @@ TEST(BmpMaskBlend, EightPixelsAtATimeMatchThePixelRule) {
         }
     }
 }
+
+// Rectangles starting at every offset within a vector and ending anywhere, over rows whose
+// starts fall on varying alignments (a width of 45 pixels), work pictures of noise (so a group
+// the routine passes over must be the same group in every version), every fade width, steps at
+// both ends and beyond, and every range edge.
+struct Shape {
+    int left, width;
+};
+
+std::vector<Shape> everyShape() {
+    std::vector<Shape> shapes;
+    for (int left = 0; left < 16; ++left)
+        for (int width : {0, 1, 7, 8, 9, 15, 16, 17, 23, 24, 29})
+            shapes.push_back({left, width});
+    return shapes;
+}
+
+TEST_P(BmpMaskVersion, BlendGivesTheReferenceBytes) {
+    std::mt19937 random(11);
+    const int W = 45, H = 5;
+    const QImage s = noisePixels(W, H, random), d = noisePixels(W, H, random),
+                 gray = noiseGrays(W, H, random);
+    const auto reference = lvmask::bitmapMaskBlendVersion(SimdLevel::None);
+    const struct {
+        int step, previous;
+    } steps[] = {{0, 0},     {1, 0},     {1, -1},    {40, 39}, {200, 150}, {255, 254}, {256, 0},
+                 {300, 299}, {383, 382}, {510, 300}, {600, 0}, {-7, -20},  {100000, 5}};
+    for (int level = 1; level <= 5; ++level) {
+        const int L = TBmpMaskTransition::FadeWidth(level);
+        for (const auto& step : steps)
+            for (const Shape& shape : everyShape()) {
+                const QRect rect(shape.left, 1, shape.width, 3);
+                const QImage start = noisePixels(W, H, random);
+                QImage expected = start.copy(), actual = start.copy();
+                reference(expected, s, d, gray, step.step, step.previous, L, rect);
+                blend_(actual, s, d, gray, step.step, step.previous, L, rect);
+                ASSERT_EQ(firstDifference(actual, expected), "")
+                    << "fade width " << L << ", step " << step.step << " after " << step.previous << ", left "
+                    << shape.left << ", width " << shape.width;
+            }
+    }
+    // A fade width no smoothing level has draws nothing in any version.
+    for (int width : {0, -8, 100, 512}) {
+        QImage work = s.copy();
+        blend_(work, s, d, gray, 300, 0, width, QRect(0, 0, W, H));
+        EXPECT_EQ(work, s) << "fade width " << width;
+    }
+}
+
+TEST_P(BmpMaskVersion, RangeCopyGivesTheReferenceBytes) {
+    std::mt19937 random(13);
+    const int W = 45, H = 5;
+    const QImage d = noisePixels(W, H, random), gray = noiseGrays(W, H, random);
+    const auto reference = lvmask::bitmapMaskRangeCopyVersion(SimdLevel::None);
+    const struct {
+        int low, high;
+    } ranges[] = {{0, 0},     {0, 255}, {255, 255},  {1, 254}, {0, 127},
+                  {128, 255}, {97, 98}, {-300, 400}, {5, 4}};
+    for (const auto& range : ranges)
+        for (const Shape& shape : everyShape()) {
+            const QRect rect(shape.left, 0, shape.width, H);
+            const QImage start = noisePixels(W, H, random);
+            QImage expected = start.copy(), actual = start.copy();
+            reference(expected, d, gray, range.low, range.high, rect);
+            rangeCopy_(actual, d, gray, range.low, range.high, rect);
+            ASSERT_EQ(firstDifference(actual, expected), "")
+                << "range " << range.low << " .. " << range.high << ", left " << shape.left << ", width "
+                << shape.width;
+        }
+}
+
+// The levels with a version written; one the processor lacks is skipped.
+INSTANTIATE_TEST_SUITE_P(Versions, BmpMaskVersion, testing::Values(SimdLevel::None, SimdLevel::Sse2),
+                         simdTestName);
 
 } // namespace

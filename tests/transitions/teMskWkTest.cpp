@@ -4,6 +4,8 @@
 
 #include "transitions/teMskWk.h"
 
+#include "SimdVersionCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -169,7 +171,18 @@ TEST(SmoothPixel, IsTheNewPixelPlusTheFloorOfTheWeightedDifference) {
     EXPECT_EQ(lvmask::smoothPixel(0xFF123456u, 0xFFABCDEFu, 0), 0xFFABCDEFu);   // the new one
 }
 
-TEST(SmoothBlend, EqualsThePixelFormulaEverywhereAndLeavesTheRestAlone) {
+// Each version of the smoothing blend: the SSE2 version where this processor runs it.
+class SmoothBlendVersion : public testing::TestWithParam<SimdLevel> {
+protected:
+    void SetUp() override {
+        blend_ = lvmask::smoothBlendVersion(GetParam());
+        if (!blend_)
+            GTEST_SKIP() << "this processor has no " << simdLevelName(GetParam());
+    }
+    lvmask::SmoothBlendFunction blend_ = nullptr;
+};
+
+TEST_P(SmoothBlendVersion, EqualsThePixelFormulaEverywhereAndLeavesTheRestAlone) {
     std::mt19937 random(5);
     const int width = 64, height = 5;
     auto noise = [&] {
@@ -190,9 +203,8 @@ TEST(SmoothBlend, EqualsThePixelFormulaEverywhereAndLeavesTheRestAlone) {
         }
     for (const QRect& rect : {ltrb(0, 0, 64, 5), ltrb(8, 1, 40, 3), ltrb(3, 0, 61, 5)}) {
         // The work picture starts as the old picture, as in a run.
-        QImage fast = source.copy(), reference = source.copy();
-        lvmask::smoothBlend(fast, source, destination, gray, rect);
-        lvmask::smoothBlendReference(reference, source, destination, gray, rect);
+        QImage work = source.copy();
+        blend_(work, source, destination, gray, rect);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 const bool inside = rect.contains(x, y);
@@ -200,11 +212,37 @@ TEST(SmoothBlend, EqualsThePixelFormulaEverywhereAndLeavesTheRestAlone) {
                                           ? lvmask::smoothPixel(source.pixel(x, y), destination.pixel(x, y),
                                                                 gray.pixel(x, y) & 0xFF)
                                           : source.pixel(x, y);
-                ASSERT_EQ(fast.pixel(x, y), expected) << text(rect) << " at " << x << ", " << y;
-                ASSERT_EQ(reference.pixel(x, y), expected) << text(rect) << " at " << x << ", " << y;
+                ASSERT_EQ(work.pixel(x, y), expected) << text(rect) << " at " << x << ", " << y;
             }
     }
 }
+
+// Rectangles starting at every offset within a vector and ending anywhere, rows starting on
+// varying alignments (45 pixels wide), grey rows with whole groups of 0 and 255 and random
+// levels, and work pictures of noise: a group passed over must be the same in every version.
+TEST_P(SmoothBlendVersion, GivesTheReferenceBytes) {
+    std::mt19937 random(17);
+    const int W = 45, H = 6;
+    const auto reference = lvmask::smoothBlendVersion(SimdLevel::None);
+    for (int round = 0; round < 4; ++round) {
+        const QImage s = noisePixels(W, H, random), d = noisePixels(W, H, random);
+        const QImage gray = noiseGrays(W, H, random);
+        for (int left = 0; left < 16; ++left)
+            for (int width : {0, 1, 7, 8, 9, 15, 16, 17, 24, 29}) {
+                const QRect rect(left, round % 2, width, H - 1);
+                const QImage start = noisePixels(W, H, random);
+                QImage expected = start.copy(), actual = start.copy();
+                reference(expected, s, d, gray, rect);
+                blend_(actual, s, d, gray, rect);
+                ASSERT_EQ(firstDifference(actual, expected), "")
+                    << "round " << round << ", left " << left << ", width " << width;
+            }
+    }
+}
+
+// The levels with a version written; one the processor lacks is skipped.
+INSTANTIATE_TEST_SUITE_P(Versions, SmoothBlendVersion, testing::Values(SimdLevel::None, SimdLevel::Sse2),
+                         simdTestName);
 
 std::vector<int> rowOf(const QImage& gray, int y = 0) {
     std::vector<int> row;
