@@ -3,6 +3,8 @@
 // lvtool: the command-line test driver. Each subcommand lives in its own file and registers
 // itself with a static LvToolCommand, so commands are added without touching the dispatcher.
 
+#include "base/MessageService.h"
+
 #include <QStringList>
 #include <QTextStream>
 
@@ -23,3 +25,10 @@ class TSlideShow;
 // Writes "<who>: warning: slide N: the picture file F is missing" on stderr for each slide (or
 // only slide `only`) whose picture file is not there.
 void WarnOfMissingPictures(const TSlideShow& show, const QString& who, int only = -1);
+
+// Boxes become lines on stderr (line breaks as "\n"): a tool never waits for a click. Notices
+// answer with OK, questions as if their box were closed.
+class TStderrMessages : public TMessageService {
+public:
+    TModalResult Show(const TMessageRequest& request) override;
+};

@@ -22,8 +22,8 @@
 
 namespace {
 
-// Boxes become lines on stderr: a tool never waits for a click.
-class TStderrMessages : public TMessageService {
+// Boxes become lines on stderr, their texts as they stand: a tool never waits for a click.
+class TRawStderrMessages : public TMessageService {
 public:
     TModalResult Show(const TMessageRequest& request) override {
         lvErr() << request.Text << "\n";
@@ -40,7 +40,7 @@ int playCommand(const QStringList& args) {
     }
     if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
         qputenv("SDL_AUDIODRIVER", "dummy");
-    TStderrMessages messages;
+    TRawStderrMessages messages;
     const TMessageServiceScope scope(messages);
     InitializeTransitionUnit();
 

@@ -31,18 +31,6 @@
 
 namespace {
 
-// Boxes become lines on stderr: a tool never waits for a click.
-class TStderrMessages : public TMessageService {
-public:
-    TModalResult Show(const TMessageRequest& request) override {
-        QString text = request.Text;
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"))
-            .replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        lvErr() << text << "\n";
-        return request.IsQuestion() ? mrCancel : mrOk;
-    }
-};
-
 int usageError(const QString& text) {
     lvErr() << text << "\n";
     return 2;

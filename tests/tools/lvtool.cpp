@@ -49,6 +49,13 @@ QTextStream& lvErr() {
     return s;
 }
 
+TModalResult TStderrMessages::Show(const TMessageRequest& request) {
+    QString text = request.Text;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    lvErr() << text << "\n";
+    return request.IsQuestion() ? mrCancel : mrOk;
+}
+
 void WarnOfMissingPictures(const TSlideShow& show, const QString& who, int only) {
     for (int i = 0; i < show.Slides().Count(); ++i) {
         const QString file = show.Slides().Slide(i)->FileName;

@@ -24,7 +24,7 @@ protected:
         return form;
     }
 
-    QString key() const { return QStringLiteral("designer_tests\\ExportForm"); }
+    QString key() const { return QStringLiteral("widgets_tests\\ExportForm"); }
 
     QTemporaryDir dir;
     TSettings settings{dir.filePath(QStringLiteral("user.ini")), dir.filePath(QStringLiteral("system.ini"))};
