@@ -10,6 +10,7 @@
 #include "LvTool.h"
 
 #include "core/LoadPictureUnit.h"
+#include "platform/SaveFile.h"
 
 namespace {
 
@@ -72,8 +73,8 @@ int loadCommand(const QStringList& args) {
             << " height=" << picture.height() << "\n";
     if (!error.isEmpty())
         printError(error);
-    if (!out.isEmpty() && !picture.isNull() && !picture.save(out, "PNG")) {
-        lvErr() << "picture load: cannot write " << out << "\n";
+    if (!out.isEmpty() && !picture.isNull() && !saveImageReplacing(out, picture, "PNG", &error)) {
+        lvErr() << "picture load: cannot write " << out << ": " << error << "\n";
         return 1;
     }
     return 0;
@@ -101,8 +102,8 @@ int thumbCommand(const QStringList& args) {
             printError(error);
         return 1;
     }
-    if (!MakeSquareThumbnail(picture, size).save(args[2], "PNG")) {
-        lvErr() << "picture thumb: cannot write " << args[2] << "\n";
+    if (!saveImageReplacing(args[2], MakeSquareThumbnail(picture, size), "PNG", &error)) {
+        lvErr() << "picture thumb: cannot write " << args[2] << ": " << error << "\n";
         return 1;
     }
     return 0;
