@@ -175,7 +175,11 @@ bool copyFileReplacing(const QString& source, const QString& target, QString* er
     QString error;
     QFile in(source);
     QSaveFile out(target);
-    if (!in.open(QIODevice::ReadOnly))
+    // A pipe or a device as the source would block the copy or never end it.
+    const QString sourceRefusal = replaceRefusal(source);
+    if (!sourceRefusal.isEmpty())
+        error = source + QStringLiteral(": ") + sourceRefusal;
+    else if (!in.open(QIODevice::ReadOnly))
         error = in.errorString();
     else if (openSaveFile(out, &error)) {
         QByteArray buffer;

@@ -89,6 +89,10 @@ TEST(ShowFileSave, SavingOntoANamedPipeIsRefusedAndThePipeStays) {
     EXPECT_FALSE(copyFileReplacing(source, pipe, &error));
     EXPECT_EQ(error, QStringLiteral("It is a named pipe, not a regular file."));
     EXPECT_TRUE(isFifo(pipe));
+    // Nor is a pipe copied from: the copy would wait for a writer forever.
+    const QString copy = dir.filePath(QStringLiteral("copy.jpg"));
+    EXPECT_FALSE(copyFileReplacing(pipe, copy, &error));
+    EXPECT_EQ(error, pipe + QStringLiteral(": It is a named pipe, not a regular file."));
     EXPECT_EQ(entries(dir.path()).size(), 2) << entries(dir.path()).join(' ').toStdString();
 }
 
