@@ -9,7 +9,8 @@
 //                                 in a warning on stderr (it plays with its background).
 //
 // Exit 0 when the show was played; 1 when SHOW does not load (the reason on stderr); 2 for a
-// wrong command line. Without a sound device set, sound goes to SDL's null device.
+// wrong command line. Without a sound device set, sound goes to SDL's null device. SIGTERM
+// stops the show as Esc does and exits 0 (SIGINT 130, SIGHUP 129) after the statistics.
 
 #include "LvTool.h"
 
@@ -19,6 +20,7 @@
 #include "core/SlideList.h"
 #include "core/SlideShow.h"
 #include "core/TransitionUnit.h"
+#include "platform/TerminationSignals.h"
 
 namespace {
 
@@ -40,6 +42,7 @@ int playCommand(const QStringList& args) {
     }
     if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
         qputenv("SDL_AUDIODRIVER", "dummy");
+    const TTerminationSignals termination;
     TStderrMessages messages;
     const TMessageServiceScope scope(messages);
     InitializeTransitionUnit();
@@ -58,7 +61,7 @@ int playCommand(const QStringList& args) {
         lvOut() << i << '\t' << static_cast<int>(slide->PlayState) << '\t' << (slide->PlayedLate ? 1 : 0)
                 << '\t' << slide->PlayTime << '\t' << slide->PlayCount << '\n';
     }
-    return 0;
+    return termination.ExitStatus();
 }
 
 const LvToolCommand playCommandEntry("play", "play SHOW [--window]", playCommand);
