@@ -58,7 +58,8 @@ QImage loadTexture(const QString& fileName) {
     if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxPictureFileBytes)
         return {};
     const DecodedPicture decoded = decodePictureAs(file.readAll(), PictureFormat::Bmp);
-    return decoded.outcome == DecodedPicture::Outcome::Loaded ? decoded.image : QImage();
+    // A texture is drawn as an opaque bitmap: any transparency it has is laid over white.
+    return decoded.outcome == DecodedPicture::Outcome::Loaded ? toOpaqueRgb32(decoded.image) : QImage();
 }
 
 } // namespace

@@ -106,7 +106,7 @@ bool readAll(QIODevice& stream, QByteArray& bytes, QString& error) {
 }
 
 PictureLoadStatus loadPictureCore(QIODevice& stream, const QString& fileName, QImage& picture,
-                                  QString& errorText, QSize atLeast) {
+                                  QString& errorText, QSize atLeast, PictureTransparency transparency) {
     int kind = -1;
     if (!IsPictureFileExt(fileName, kind))
         return finish(PictureLoadStatus::NotAPicture, {}, errorText);
@@ -130,7 +130,8 @@ PictureLoadStatus loadPictureCore(QIODevice& stream, const QString& fileName, QI
         decoded = decodePictureAs(bytes, byKind.format, atLeast);
     switch (decoded.outcome) {
     case DecodedPicture::Outcome::Loaded:
-        picture = std::move(decoded.image);
+        picture = transparency == PictureTransparency::Kept ? std::move(decoded.image)
+                                                            : toOpaqueRgb32(decoded.image);
         return finish(PictureLoadStatus::Loaded, {}, errorText);
     case DecodedPicture::Outcome::Failed:
         return finish(PictureLoadStatus::Failed, decoded.error, errorText);
@@ -203,35 +204,37 @@ bool isLoadablePictureKind(int kind) {
     }
 }
 
-PictureLoadStatus LoadPictureFile(const QString& FileName, QImage& Picture, QString& ErrorText) {
+PictureLoadStatus LoadPictureFile(const QString& FileName, QImage& Picture, QString& ErrorText,
+                                  PictureTransparency transparency) {
     QFile file(FileName);
     openForReading(file, FileName);
-    return loadPictureCore(file, FileName, Picture, ErrorText, {});
+    return loadPictureCore(file, FileName, Picture, ErrorText, {}, transparency);
 }
 
 PictureLoadStatus LoadPictureStream(QIODevice& Stream, const QString& FileName, QImage& Picture,
-                                    QString& ErrorText) {
-    return loadPictureCore(Stream, FileName, Picture, ErrorText, {});
+                                    QString& ErrorText, PictureTransparency transparency) {
+    return loadPictureCore(Stream, FileName, Picture, ErrorText, {}, transparency);
 }
 
 PictureLoadStatus LoadPictureFileAtLeast(const QString& FileName, QImage& Picture, QString& ErrorText,
                                          QSize atLeast) {
     QFile file(FileName);
     openForReading(file, FileName);
-    return loadPictureCore(file, FileName, Picture, ErrorText, atLeast);
+    return loadPictureCore(file, FileName, Picture, ErrorText, atLeast, PictureTransparency::LaidOverWhite);
 }
 
 PictureLoadStatus LoadPictureCropped(const QString& FileName, QImage& Picture, QString& ErrorText,
-                                     const CropRect& Crop) {
-    const PictureLoadStatus status = LoadPictureFile(FileName, Picture, ErrorText);
+                                     const CropRect& Crop, PictureTransparency transparency) {
+    const PictureLoadStatus status = LoadPictureFile(FileName, Picture, ErrorText, transparency);
     if (status == PictureLoadStatus::Loaded)
         applyCrop(Picture, Crop);
     return status;
 }
 
 PictureLoadStatus LoadPictureCropped(QIODevice& Stream, const QString& FileName, QImage& Picture,
-                                     QString& ErrorText, const CropRect& Crop) {
-    const PictureLoadStatus status = LoadPictureStream(Stream, FileName, Picture, ErrorText);
+                                     QString& ErrorText, const CropRect& Crop,
+                                     PictureTransparency transparency) {
+    const PictureLoadStatus status = LoadPictureStream(Stream, FileName, Picture, ErrorText, transparency);
     if (status == PictureLoadStatus::Loaded)
         applyCrop(Picture, Crop);
     return status;
