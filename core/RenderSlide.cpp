@@ -3,7 +3,6 @@
 #include "core/AsmTrunc.h"
 #include "core/CaptionDraw.h"
 #include "core/ColorToRGB.h"
-#include "core/LMVL_Common.h"
 #include "core/RotateBitmapUnit.h"
 #include "core/Slide.h"
 #include "core/SlideShow.h"
@@ -124,7 +123,7 @@ void enlarge(QImage& bitmap, QSize size) {
 QImage composedOver(const QImage& canvas, QPoint at, const QImage& picture) {
     QImage composed(picture.size(), QImage::Format_RGB32);
     if (composed.isNull())
-        return picture; // drawn as it is, and flattened by the caller's painter
+        return picture; // no memory for the copy: the picture is drawn as it is
     composed.fill(Qt::black);
     QPainter painter(&composed);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -174,6 +173,11 @@ TRenderedImage::TRenderedImage(TSlide& slide, bool loadPicture, QIODevice* pictu
         const QSize target = quarter ? placed.transposed() : placed;
         if (picture.size() != target)
             picture = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // Opaque pictures are Format_RGB32; transparent ones keep their alpha until composed.
+        const QImage::Format format =
+            picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+        if (picture.format() != format)
+            picture = picture.convertToFormat(format);
         if (!picture.isNull() && !slide.IsVideoClip()) {
             QImage turned = slide.RotatePicture(picture);
             if (!turned.isNull())
@@ -261,9 +265,10 @@ void TSlide::RenderSlide(QImage& bitmap, QIODevice* pictureStream, int flags, QR
             if (image->Bitmap.hasAlphaChannel())
                 image->Bitmap = composedOver(bitmap, placed.topLeft(), image->Bitmap);
             painter.drawImage(placed.topLeft(), image->Bitmap);
-        } else
+        } else {
             Placement = {toInt16(placed.height()), toInt16(placed.width()), toInt16(placed.top()),
                          toInt16(placed.left())};
+        }
         if (region && (flags & rsDrawPicture))
             *region |= placed;
         if (CropToImage)
