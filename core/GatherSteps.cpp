@@ -223,7 +223,7 @@ void TGatherThread::renderImages() {
         TSlide copy;
         copy.CopySlide(*record.Slide, false, false, false);
         copy.BorderWidth = 0;
-        const TRenderedImage image(copy, true, nullptr, screen_);
+        const TRenderedImage image(copy, true, nullptr);
         if (!image.Bitmap.isNull()) {
             QString name = baseName(record.Slide->FileName);
             const QString plain = target_ + name + QStringLiteral(".jpg");
