@@ -611,9 +611,10 @@ TEST_F(RenderSlideTest, PlacementsFromAnywhereInTheFileRange) {
         {{-20, 30, 10, 10}, {}},
         {{20, -30, 10, 10}, {}},
         // Larger than the screen: stretched to the placement, cut by the screen's edges.
-        {{32767, 80, 0, 20}, {20, 0, 80, kHeight}},
+        {{kMaxPictureSide, 80, 0, 20}, {20, 0, 80, kHeight}},
         {{400, 600, -100, -200}, {0, 0, kWidth, kHeight}},
         // Beyond what a picture may hold: left out.
+        {{kMaxPictureSide + 1, 80, 0, 20}, {}},
         {{32767, 32767, 0, 0}, {}},
         // Anywhere on the 16-bit range of positions.
         {{20, 30, 32767, 32767}, {}},
