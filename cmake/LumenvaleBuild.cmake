@@ -3,10 +3,12 @@
 #
 #   lumenvale_target(<target>)
 #
-# It links the warnings and reuses the precompiled Qt and standard headers of lumenvale_pch. A
-# target whose own compile flags differ from the common ones (a private package such as Magick++
-# or SDL2 adds -D_XOPEN_SOURCE, -D_REENTRANT or -fopenmp) cannot reuse them: GCC reports the
-# precompiled header as invalid. Such a target precompiles its own: lumenvale_target(<target> OWN_PCH).
+# It links the warnings and reuses the precompiled Qt and standard headers of lumenvale_pch. That
+# needs the same compile flags as lumenvale_pch: Qt Core, Gui, Widgets and DBus linked (as
+# lumenvale_core brings them) and no private package that adds preprocessor flags (Magick++ and
+# SDL2 add -D_XOPEN_SOURCE, -D_REENTRANT, -fopenmp). Otherwise GCC reports the precompiled header
+# as invalid (an error under LUMENVALE_WERROR), and the target precompiles its own instead:
+# lumenvale_target(<target> OWN_PCH).
 
 option(LUMENVALE_WERROR "Treat compiler warnings in our own code as errors (./test.sh turns it on)" OFF)
 option(LUMENVALE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
