@@ -26,10 +26,10 @@ run_build() {
   (cd "$dir" && ctest --output-on-failure -j "$jobs" ${CTEST_ARGS:-})
 }
 
-run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMENVALE_WERROR=ON
 if [ "${LUMENVALE_SKIP_SANITIZE:-0}" != 1 ]; then
   export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   CTEST_ARGS="-E format_check" run_build build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DLUMENVALE_SANITIZE=ON -DLUMENVALE_BUILD_BENCH=OFF
+    -DLUMENVALE_WERROR=ON -DLUMENVALE_SANITIZE=ON -DLUMENVALE_BUILD_BENCH=OFF -DLUMENVALE_BUILD_FUZZ=OFF
 fi
 echo "test.sh: all tests passed"

@@ -4,9 +4,9 @@
 #include "base/ColorToRGB.h"
 #include "compose/CaptionDraw.h"
 #include "compose/RotateBitmapUnit.h"
-#include "model/LMVL_Common.h"
 #include "model/Slide.h"
 #include "model/SlideShow.h"
+#include "platform/PictureDecoding.h"
 
 #include <QPainter>
 #include <QRegion>
@@ -117,30 +117,41 @@ void enlarge(QImage& bitmap, QSize size) {
     bitmap = std::move(larger);
 }
 
-} // namespace
-
-QSize placedPictureSize(int width, int height, QSize screen) {
-    if (width <= 0 || height <= 0)
-        return {};
-    if (screen.isEmpty() || (width <= screen.width() && height <= screen.height()))
-        return {width, height};
-    // Exact integer arithmetic: the side that limits takes the screen's size.
-    const qint64 w = width;
-    const qint64 h = height;
-    if (w * screen.height() <= h * screen.width())
-        return {static_cast<int>(std::max<qint64>(1, w * screen.height() / h)), screen.height()};
-    return {screen.width(), static_cast<int>(std::max<qint64>(1, h * screen.width() / w))};
+// A transparent picture laid over what lies beneath it on the canvas: from here on the picture
+// is an opaque Format_RGB32 image, as it shows on the screen (and as the Zoom effect later
+// enlarges it). Parts of the picture off the canvas lie over black.
+QImage composedOver(const QImage& canvas, QPoint at, const QImage& picture) {
+    QImage composed(picture.size(), QImage::Format_RGB32);
+    if (composed.isNull())
+        return picture; // no memory for the copy: the picture is drawn as it is
+    composed.fill(Qt::black);
+    QPainter painter(&composed);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(-at, canvas);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.drawImage(0, 0, picture);
+    painter.end();
+    return composed;
 }
 
-TRenderedImage::TRenderedImage(TSlide& slide, bool loadPicture, QIODevice* pictureStream, QSize screen)
+} // namespace
+
+QSize placedPictureSize(int width, int height) {
+    // The loader's limits: a placement beyond them could not be allocated.
+    if (checkPictureSize(width, height))
+        return {};
+    return {width, height};
+}
+
+TRenderedImage::TRenderedImage(TSlide& slide, bool loadPicture, QIODevice* pictureStream)
     : FileName(slide.FileName) {
-    const QSize placed = placedPictureSize(slide.Placement.Width, slide.Placement.Height,
-                                           screen.isEmpty() ? ScreenSize() : screen);
+    const QSize placed = placedPictureSize(slide.Placement.Width, slide.Placement.Height);
     QImage picture;
     if (!placed.isEmpty()) {
         if (loadPicture) {
             try {
-                if (slide.LoadPicture(slide.FileName, picture, pictureStream) != PictureLoadStatus::Loaded)
+                if (slide.LoadPicture(slide.FileName, picture, pictureStream, PictureTransparency::Kept) !=
+                    PictureLoadStatus::Loaded)
                     picture = QImage();
             } catch (const EFOpenError&) {
                 picture = QImage();
@@ -162,12 +173,19 @@ TRenderedImage::TRenderedImage(TSlide& slide, bool loadPicture, QIODevice* pictu
         const QSize target = quarter ? placed.transposed() : placed;
         if (picture.size() != target)
             picture = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        if (picture.format() != QImage::Format_RGB32)
-            picture = picture.convertToFormat(QImage::Format_RGB32);
-        if (!slide.IsVideoClip()) {
+        // Opaque pictures are Format_RGB32; transparent ones keep their alpha until composed.
+        const QImage::Format format =
+            picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+        if (picture.format() != format)
+            picture = picture.convertToFormat(format);
+        if (!picture.isNull() && !slide.IsVideoClip()) {
             QImage turned = slide.RotatePicture(picture);
             if (!turned.isNull())
                 picture = std::move(turned);
+        }
+        if (picture.isNull()) { // no memory for the stretched picture
+            slide.CropToImage = false;
+            return;
         }
     }
     if (slide.BorderWidth > 0) {
@@ -204,7 +222,6 @@ void TSlide::RenderSlide(QImage& bitmap, QIODevice* pictureStream, int flags, QR
     const TCaptionFields& captionFields = fields ? *fields : systemFields;
     const int width = bitmap.width();
     const int height = bitmap.height();
-    const QSize screen(width, height);
 
     // The slide's geometry is expressed in the show's current size; the bitmap may be another.
     ScaleToScreen(width, height);
@@ -213,7 +230,7 @@ void TSlide::RenderSlide(QImage& bitmap, QIODevice* pictureStream, int flags, QR
 
     std::optional<TRenderedImage> image;
     if (!FileName.isEmpty()) {
-        image.emplace(*this, (flags & rsDrawPicture) != 0, pictureStream, screen);
+        image.emplace(*this, (flags & rsDrawPicture) != 0, pictureStream);
         if (image->Bitmap.isNull())
             image.reset();
     }
@@ -244,11 +261,14 @@ void TSlide::RenderSlide(QImage& bitmap, QIODevice* pictureStream, int flags, QR
 
     if (image) {
         const QRect placed(pictureAt + pan.offset, image->Bitmap.size());
-        if (flags & rsDrawPicture)
+        if (flags & rsDrawPicture) {
+            if (image->Bitmap.hasAlphaChannel())
+                image->Bitmap = composedOver(bitmap, placed.topLeft(), image->Bitmap);
             painter.drawImage(placed.topLeft(), image->Bitmap);
-        else
+        } else {
             Placement = {toInt16(placed.height()), toInt16(placed.width()), toInt16(placed.top()),
                          toInt16(placed.left())};
+        }
         if (region && (flags & rsDrawPicture))
             *region |= placed;
         if (CropToImage)

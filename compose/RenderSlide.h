@@ -37,21 +37,23 @@ inline constexpr int rsDrawAll = rsDrawPicture | rsDrawCaptions | rsDrawBackgrou
 // A Pan slide's canvas grows to at most this many times the screen's width or height.
 inline constexpr int kMaxPanCanvasFactor = 4;
 
-// The slide's picture as it is placed: loaded with its crop, stretched to its placed size,
+// The slide's picture as it is placed: loaded with its crop, stretched to its placed size
+// (whatever that is: a picture larger than the screen is what the Pan effect travels across),
 // turned by its rotation (a video clip's frame is not turned) and bordered.
 class TRenderedImage {
 public:
-    // Without loadPicture a blank of the placed size stands in for the picture. screen bounds
-    // the placed size (an empty size means the screen's): a placement from a file larger than
-    // the screen is shrunk to fit it, keeping its shape, and one without area is treated as a
-    // picture that did not load. A failed load leaves Bitmap null and clears the slide's
-    // CropToImage.
-    TRenderedImage(TSlide& slide, bool loadPicture, QIODevice* pictureStream, QSize screen = QSize());
+    // Without loadPicture a blank of the placed size stands in for the picture. A placement
+    // that placedPictureSize refuses is treated as a picture that did not load. A failed load
+    // leaves Bitmap null and clears the slide's CropToImage.
+    TRenderedImage(TSlide& slide, bool loadPicture, QIODevice* pictureStream);
 
-    QImage Bitmap; // Format_RGB32; null when the picture did not load
+    // Format_RGB32, or Format_ARGB32_Premultiplied for a picture with transparent parts until
+    // RenderSlide composes it; null when the picture did not load.
+    QImage Bitmap;
     QString FileName;
 };
 
-// The size a placed picture gets on a screen: the placement's, shrunk to fit the screen when it
-// is larger; empty when the placement has no area.
-QSize placedPictureSize(int width, int height, QSize screen);
+// The size a picture placed at width x height is stretched to: the placement's own, or an empty
+// size when the placement has no area or is beyond the picture limits (kMaxPictureSide on a
+// side, kMaxPicturePixels in all), as a damaged show file may hold.
+QSize placedPictureSize(int width, int height);

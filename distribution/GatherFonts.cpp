@@ -9,11 +9,11 @@
 #include "model/SlideShow.h"
 #include "platform/Fonts.h"
 #include "platform/RegularFile.h"
+#include "platform/SaveFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <optional>
@@ -95,9 +95,9 @@ QStringList ExportCaptionFonts(const TSlideShow& Show, const QString& Folder) {
         const QString path = folder + fontFileName(name);
         if (QFileInfo(path).isSymLink())
             QFile::remove(path); // replaced, never written through
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
-            showMessage(QStringLiteral("Cannot create file \"%1\". %2").arg(path, out.errorString()));
+        QString error;
+        if (!saveFileReplacing(path, data, &error)) {
+            showMessage(QStringLiteral("Cannot create file \"%1\". %2").arg(path, error));
             continue;
         }
         written << path;

@@ -11,12 +11,12 @@
 #include "pictures/LoadPictureUnit.h"
 #include "platform/App_Common.h"
 #include "platform/JpegCodec.h"
+#include "platform/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <stdexcept>
@@ -73,9 +73,8 @@ void writeJpeg(const QImage& picture, const QString& path) {
     if (bytes.isEmpty())
         throw EGatherError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, error));
     unlinkSymbolicLink(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EGatherError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
+    if (!saveFileReplacing(path, bytes, &error))
+        throw EGatherError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, error));
 }
 
 // The show's sorted lists: without regard to letter case first, so that the order is the one
@@ -224,7 +223,7 @@ void TGatherThread::renderImages() {
         TSlide copy;
         copy.CopySlide(*record.Slide, false, false, false);
         copy.BorderWidth = 0;
-        const TRenderedImage image(copy, true, nullptr, screen_);
+        const TRenderedImage image(copy, true, nullptr);
         if (!image.Bitmap.isNull()) {
             QString name = baseName(record.Slide->FileName);
             const QString plain = target_ + name + QStringLiteral(".jpg");

@@ -32,9 +32,7 @@ TGatherThread::TGatherThread(TSlideShow& show, const Options& options, QProgress
     : Folder(options.folder), Render(options.render), SkipSounds(options.skipSounds),
       ExportFonts(options.exportFonts), ShortNames(options.shortNames),
       KeepOtherFiles(options.keepOtherFiles), show_(&show), progressBar_(bar), statusLabel_(label),
-      hasBar_(bar != nullptr), hasLabel_(label != nullptr),
-      screen_(show.CurrentSize.isEmpty() ? ScreenSize() : show.CurrentSize),
-      onTerminate_(std::move(onTerminate)) {}
+      hasBar_(bar != nullptr), hasLabel_(label != nullptr), onTerminate_(std::move(onTerminate)) {}
 
 TGatherThread::~TGatherThread() {
     if (!worker_.joinable())

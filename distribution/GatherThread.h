@@ -149,7 +149,6 @@ private:
     const QPointer<QLabel> statusLabel_;
     const bool hasBar_;
     const bool hasLabel_;
-    const QSize screen_; // the size the show's placements are expressed in
     std::function<void()> onTerminate_;
 
     // Gathering thread only.

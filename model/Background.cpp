@@ -65,7 +65,8 @@ QImage loadTexture(const QString& fileName) {
         return {};
     }
     const DecodedPicture decoded = decodePictureAs(bytes, PictureFormat::Bmp);
-    return decoded.outcome == DecodedPicture::Outcome::Loaded ? decoded.image : QImage();
+    // A texture is drawn as an opaque bitmap: any transparency it has is laid over white.
+    return decoded.outcome == DecodedPicture::Outcome::Loaded ? toOpaqueRgb32(decoded.image) : QImage();
 }
 
 } // namespace

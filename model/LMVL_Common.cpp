@@ -3,6 +3,7 @@
 #include "base/AsmTrunc.h"
 #include "base/MessageService.h"
 #include "platform/App_Common.h"
+#include "platform/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -150,13 +151,9 @@ bool WriteAutorunInf(const QString& folder, const QString& openCommand, const QS
     };
     if (hasBreak(openCommand) || hasBreak(iconFile))
         return false;
-    QSaveFile file(JoinFolderAndName(folder, QStringLiteral("autorun.inf")));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const QString text = QStringLiteral("[autorun]\r\nOPEN=") + openCommand + QStringLiteral("\r\nICON=") +
                          iconFile + QStringLiteral("\r\n");
-    file.write(text.toUtf8());
-    return file.commit();
+    return saveFileReplacing(JoinFolderAndName(folder, QStringLiteral("autorun.inf")), text.toUtf8());
 }
 
 void FillBrushStyles(TListItems& list) {

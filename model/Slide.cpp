@@ -169,11 +169,12 @@ bool TSlide::SamePictureSettings(const TSlide& a, const TSlide* b) {
            a.PictureCrop == b->PictureCrop;
 }
 
-PictureLoadStatus TSlide::LoadPicture(const QString& fileName, QImage& picture, QIODevice* stream) const {
+PictureLoadStatus TSlide::LoadPicture(const QString& fileName, QImage& picture, QIODevice* stream,
+                                      PictureTransparency transparency) const {
     const CropRect crop{PictureCrop.Left, PictureCrop.Top, PictureCrop.Right, PictureCrop.Bottom};
     QString errorText;
-    return stream ? LoadPictureCropped(*stream, fileName, picture, errorText, crop)
-                  : LoadPictureCropped(fileName, picture, errorText, crop);
+    return stream ? LoadPictureCropped(*stream, fileName, picture, errorText, crop, transparency)
+                  : LoadPictureCropped(fileName, picture, errorText, crop, transparency);
 }
 
 bool TSlide::IsVideoClip() const {

@@ -84,9 +84,11 @@ public:
     // Loads the picture fileName (the slide's FileName, as a rule) cut to PictureCrop: from
     // stream when given (the player's preloaded bytes; fileName then only names the kind), else
     // from the file. The load's error text is lastPictureLoadError(). Throws EFOpenError when the
-    // file cannot be opened. Any thread may call it.
-    PictureLoadStatus LoadPicture(const QString& fileName, QImage& picture,
-                                  QIODevice* stream = nullptr) const;
+    // file cannot be opened. Any thread may call it. Composition keeps the picture's
+    // transparency; everyone else gets it laid over white.
+    PictureLoadStatus
+    LoadPicture(const QString& fileName, QImage& picture, QIODevice* stream = nullptr,
+                PictureTransparency transparency = PictureTransparency::LaidOverWhite) const;
     // True when FileName's extension is the video clip kind.
     bool IsVideoClip() const;
 

@@ -123,7 +123,8 @@ QString namingFile(const QString& error, const QString& fileName) {
 }
 
 PictureLoadStatus loadPictureCore(QIODevice& stream, const QString& fileName, QImage& picture,
-                                  QString& errorText, QSize atLeast, std::int64_t fileSize = -1) {
+                                  QString& errorText, QSize atLeast, PictureTransparency transparency,
+                                  std::int64_t fileSize = -1) {
     int kind = -1;
     if (!IsPictureFileExt(fileName, kind))
         return finish(PictureLoadStatus::NotAPicture, {}, errorText);
@@ -147,7 +148,8 @@ PictureLoadStatus loadPictureCore(QIODevice& stream, const QString& fileName, QI
         decoded = decodePictureAs(bytes, byKind.format, atLeast);
     switch (decoded.outcome) {
     case DecodedPicture::Outcome::Loaded:
-        picture = std::move(decoded.image);
+        picture = transparency == PictureTransparency::Kept ? std::move(decoded.image)
+                                                            : toOpaqueRgb32(decoded.image);
         return finish(PictureLoadStatus::Loaded, {}, errorText);
     case DecodedPicture::Outcome::Failed:
         return finish(PictureLoadStatus::Failed, namingFile(decoded.error, fileName), errorText);
@@ -224,35 +226,38 @@ bool isLoadablePictureKind(int kind) {
     }
 }
 
-PictureLoadStatus LoadPictureFile(const QString& FileName, QImage& Picture, QString& ErrorText) {
+PictureLoadStatus LoadPictureFile(const QString& FileName, QImage& Picture, QString& ErrorText,
+                                  PictureTransparency transparency) {
     QFile file;
     const std::int64_t size = openForReading(file, FileName);
-    return loadPictureCore(file, FileName, Picture, ErrorText, {}, size);
+    return loadPictureCore(file, FileName, Picture, ErrorText, {}, transparency, size);
 }
 
 PictureLoadStatus LoadPictureStream(QIODevice& Stream, const QString& FileName, QImage& Picture,
-                                    QString& ErrorText) {
-    return loadPictureCore(Stream, FileName, Picture, ErrorText, {});
+                                    QString& ErrorText, PictureTransparency transparency) {
+    return loadPictureCore(Stream, FileName, Picture, ErrorText, {}, transparency);
 }
 
 PictureLoadStatus LoadPictureFileAtLeast(const QString& FileName, QImage& Picture, QString& ErrorText,
                                          QSize atLeast) {
     QFile file;
     const std::int64_t size = openForReading(file, FileName);
-    return loadPictureCore(file, FileName, Picture, ErrorText, atLeast, size);
+    return loadPictureCore(file, FileName, Picture, ErrorText, atLeast, PictureTransparency::LaidOverWhite,
+                           size);
 }
 
 PictureLoadStatus LoadPictureCropped(const QString& FileName, QImage& Picture, QString& ErrorText,
-                                     const CropRect& Crop) {
-    const PictureLoadStatus status = LoadPictureFile(FileName, Picture, ErrorText);
+                                     const CropRect& Crop, PictureTransparency transparency) {
+    const PictureLoadStatus status = LoadPictureFile(FileName, Picture, ErrorText, transparency);
     if (status == PictureLoadStatus::Loaded)
         applyCrop(Picture, Crop);
     return status;
 }
 
 PictureLoadStatus LoadPictureCropped(QIODevice& Stream, const QString& FileName, QImage& Picture,
-                                     QString& ErrorText, const CropRect& Crop) {
-    const PictureLoadStatus status = LoadPictureStream(Stream, FileName, Picture, ErrorText);
+                                     QString& ErrorText, const CropRect& Crop,
+                                     PictureTransparency transparency) {
+    const PictureLoadStatus status = LoadPictureStream(Stream, FileName, Picture, ErrorText, transparency);
     if (status == PictureLoadStatus::Loaded)
         applyCrop(Picture, Crop);
     return status;

@@ -4,7 +4,8 @@
 // crop dialog, the player's preloaded pictures. The file's extension decides whether a file
 // is a picture at all (PictureExtensions); the content decides how it is decoded
 // (platform/ImageFormats); a video clip gives its first frame (platform/VideoClip). The result
-// is always an opaque Format_RGB32 image.
+// is an opaque Format_RGB32 image; a caller that composes the picture may ask to keep its
+// transparency.
 //
 // Failures come back as a status and an error text, never as exceptions, except that a file
 // that cannot be opened throws EFOpenError. All functions may run in any thread; the "last
@@ -47,6 +48,12 @@ struct CropRect {
     int Bottom = 0;
 };
 
+// What a load does with the transparent parts of a picture.
+enum class PictureTransparency {
+    LaidOverWhite, // the result is opaque Format_RGB32
+    Kept,          // a picture with transparent parts comes as Format_ARGB32_Premultiplied
+};
+
 // True with Kind set to the extension's index when Name's extension (or Name itself when it has
 // none), in lower case, is a picture extension other than "exe", "dll" and "scr". "jpeg" counts
 // as "jpg" and "tiff" as "tif". Kind is -1 when the result is False.
@@ -60,21 +67,25 @@ bool isLoadablePictureKind(int kind);
 // checked without blocking and never read). The file is read to the size it has when opened. A
 // picture over the budget of PictureDecoding.h fails with a text that names the file and the
 // size its header claims.
-PictureLoadStatus LoadPictureFile(const QString& FileName, QImage& Picture, QString& ErrorText);
+PictureLoadStatus LoadPictureFile(const QString& FileName, QImage& Picture, QString& ErrorText,
+                                  PictureTransparency transparency = PictureTransparency::LaidOverWhite);
 
 // Loads the picture from Stream's current position to its end. FileName supplies the extension
 // and, for a video clip, the clip's path. Status NotAPicture leaves Picture alone; NotLoaded and
 // Failed make it a null image.
 PictureLoadStatus LoadPictureStream(QIODevice& Stream, const QString& FileName, QImage& Picture,
-                                    QString& ErrorText);
+                                    QString& ErrorText,
+                                    PictureTransparency transparency = PictureTransparency::LaidOverWhite);
 
 // LoadPictureFile or LoadPictureStream, then, when the picture loaded and Crop.Right is above 0,
 // the part of the picture inside Crop. A crop reaching outside the picture is clipped to it;
 // one that misses the picture entirely leaves the picture whole.
 PictureLoadStatus LoadPictureCropped(const QString& FileName, QImage& Picture, QString& ErrorText,
-                                     const CropRect& Crop);
+                                     const CropRect& Crop,
+                                     PictureTransparency transparency = PictureTransparency::LaidOverWhite);
 PictureLoadStatus LoadPictureCropped(QIODevice& Stream, const QString& FileName, QImage& Picture,
-                                     QString& ErrorText, const CropRect& Crop);
+                                     QString& ErrorText, const CropRect& Crop,
+                                     PictureTransparency transparency = PictureTransparency::LaidOverWhite);
 
 // For callers that want a smaller picture (thumbnails, previews): as LoadPictureFile, but the
 // decoder may shrink the picture while it decodes (JPEG's DCT scaling) as long as both sides

@@ -2,6 +2,7 @@
 
 #include "base/FilePaths.h"
 #include "base/WildMatch.h"
+#include "platform/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,21 +103,23 @@ bool copyFileReplacing(const QString& source, const QString& target, QString* er
     QString error;
     QFile in(source);
     QSaveFile out(target);
-    if (!in.open(QIODevice::ReadOnly))
+    // A pipe or a device as the source would block the copy or never end it.
+    const QString sourceRefusal = replaceRefusal(source);
+    if (!sourceRefusal.isEmpty())
+        error = source + QStringLiteral(": ") + sourceRefusal;
+    else if (!in.open(QIODevice::ReadOnly))
         error = in.errorString();
-    else if (!out.open(QIODevice::WriteOnly))
-        error = out.errorString();
-    else {
+    else if (openSaveFile(out, &error)) {
         QByteArray buffer;
         while (error.isEmpty() && !in.atEnd()) {
             buffer = in.read(1 << 20);
             if (buffer.isEmpty() && in.error() != QFile::NoError)
                 error = in.errorString();
-            else if (out.write(buffer) != buffer.size())
-                error = out.errorString();
+            else
+                writeAll(out, buffer.constData(), buffer.size(), &error);
         }
-        if (error.isEmpty() && !out.commit())
-            error = out.errorString();
+        if (error.isEmpty())
+            commitSaveFile(out, &error);
     }
     if (error.isEmpty())
         return true;

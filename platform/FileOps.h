@@ -35,7 +35,8 @@ private:
 
 // SafeCopyFile's copy without its box, always over target: through a temporary file and a
 // rename, doing nothing for a file copied onto itself. False, with errorText set when given, when
-// the copy failed; target is then as it was.
+// the copy failed; target is then as it was. Only regular files are copied, and only onto a
+// regular file or nothing.
 bool copyFileReplacing(const QString& source, const QString& target, QString* errorText = nullptr);
 
 // Empties folder: every entry whose name does not begin with "." is deleted (deleteNow) or moved

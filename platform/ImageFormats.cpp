@@ -307,7 +307,7 @@ DecodedPicture decodeWithQt(const QByteArray& bytes, const char* format) {
     }
     if (auto bad = checkPictureSize(image.width(), image.height()))
         return DecodedPicture::failed(*bad);
-    return DecodedPicture::loaded(toOpaqueRgb32(image));
+    return DecodedPicture::loaded(keepingTransparency(image));
 }
 
 DecodedPicture ifPlausible(bool plausible, const QByteArray& bytes, MagickCoder coder) {

@@ -11,7 +11,10 @@
 //   Autodesk PIC/CEL, RLA/RPF, PSP,
 //   Dr. Halo PAL                         our own decoders (OwnDecoders)
 //
-// Every result is an opaque Format_RGB32 image within the picture limits of PictureDecoding.h.
+// Every result is within the picture limits of PictureDecoding.h: an opaque Format_RGB32 image,
+// or Format_ARGB32_Premultiplied for a picture with transparent parts (PNG, GIF, ICO, TIFF and
+// BMP alpha or transparent colours through Qt; Targa, PSD and the other ImageMagick kinds
+// through their matte). Our own decoders lay transparency over white.
 // Thread safety: all functions may be called from any thread at once.
 
 #include "platform/PictureDecoding.h"

@@ -120,7 +120,7 @@ DecodedPicture decodeWithMagick(const QByteArray& bytes, MagickCoder coder) {
                     line[x] |= 0xFF000000u;
             }
         }
-        return DecodedPicture::loaded(toOpaqueRgb32(rgba));
+        return DecodedPicture::loaded(keepingTransparency(rgba));
     } catch (const std::exception& e) {
         return DecodedPicture::failed(magickMessage(e));
     }

@@ -50,6 +50,33 @@ QImage toOpaqueRgb32(const QImage& image) {
     return result;
 }
 
+namespace {
+
+bool everyPixelOpaque(const QImage& premultiplied) {
+    for (int y = 0; y < premultiplied.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(premultiplied.constScanLine(y));
+        for (int x = 0; x < premultiplied.width(); ++x)
+            if (qAlpha(line[x]) != 255)
+                return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QImage keepingTransparency(const QImage& image) {
+    if (image.isNull())
+        return {};
+    if (!image.hasAlphaChannel())
+        return image.convertToFormat(QImage::Format_RGB32);
+    QImage premultiplied = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (premultiplied.isNull())
+        return {};
+    if (everyPixelOpaque(premultiplied)) // an alpha channel that is never used
+        return premultiplied.convertToFormat(QImage::Format_RGB32);
+    return premultiplied;
+}
+
 bool ByteReader::seek(std::int64_t offset) {
     if (offset < 0 || offset > size_) {
         failed_ = true;

@@ -34,7 +34,7 @@ inline constexpr std::int64_t kMaxPictureFileBytes = std::int64_t{512} << 20;
 // What one decoder made of the bytes it was given.
 struct DecodedPicture {
     enum class Outcome {
-        Loaded,        // image holds the picture, Format_RGB32, opaque
+        Loaded,        // image holds the picture (see keepingTransparency for its format)
         NotRecognised, // the bytes are not this decoder's format; nothing was decoded
         Failed,        // the bytes claim the format but could not be decoded; error says why
     };
@@ -61,6 +61,11 @@ QImage newOpaquePicture(int width, int height);
 
 // Converts any image to opaque Format_RGB32: transparent parts are laid over white.
 QImage toOpaqueRgb32(const QImage& image);
+
+// Converts any image to the form a decoder returns: opaque Format_RGB32 when every pixel is
+// opaque, else Format_ARGB32_Premultiplied, which keeps the transparency for composing the
+// picture onto a slide.
+QImage keepingTransparency(const QImage& image);
 
 // Reads little- and big-endian fields from a byte buffer. Reading past the end does not
 // touch memory outside the buffer: it returns 0 and sets the failed flag, so a parser can

@@ -7,6 +7,7 @@
 #include "model/SlideShow.h"
 #include "model/StoredPath.h"
 #include "model/StyleSheet.h"
+#include "platform/SaveFile.h"
 #include "showfile/BitmapFile.h"
 #include "showfile/ShowFile.h"
 #include "showfile/ShowFileRecords.h"
@@ -168,12 +169,13 @@ TShowFileResult WriteShowFile(const TSlideShow& show, const QString& fileName, b
                               const TShowScreen& screen) {
     const QByteArray bytes = ShowFileBytes(show, portable, screen);
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    QString error;
+    if (!openSaveFile(file, &error))
         return {TShowFileStatus::CannotWrite,
-                QStringLiteral("Cannot create file %1. %2").arg(fileName, file.errorString())};
-    if (file.write(bytes) != bytes.size() || !file.commit())
+                QStringLiteral("Cannot create file %1. %2").arg(fileName, error)};
+    if (!writeAll(file, bytes.constData(), bytes.size(), &error) || !commitSaveFile(file, &error))
         return {TShowFileStatus::CannotWrite,
-                QStringLiteral("Cannot write file %1. %2").arg(fileName, file.errorString())};
+                QStringLiteral("Cannot write file %1. %2").arg(fileName, error)};
     return {};
 }
 

@@ -3,6 +3,7 @@
 
 #include "model/Slide.h"
 #include "model/SlideShow.h"
+#include "model/TransitionUnit.h"
 #include "showfile/ShowFile.h"
 
 #include <QImage>
@@ -131,6 +132,73 @@ TEST_F(LvToolRender, BadArgumentsAndFiles) {
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
         EXPECT_FALSE(run.err.isEmpty());
         EXPECT_FALSE(QFile::exists(out));
+    }
+}
+
+// A panorama twice the screen's width: a 400 x 150 picture of four bands (red, green, yellow,
+// cyan) placed at 2048 x 768 on the 1024 x 768 screen, over a blue background. Slide 0 centres
+// it; slide 1 puts it at (0, 0) with a Pan transition travelling left.
+TEST(LvToolRenderPanorama, APictureLargerThanTheScreenIsStretchedToItsPlacement) {
+    constexpr QRgb kYellow = 0xFFFFFF00u;
+    constexpr QRgb kCyan = 0xFF00FFFFu;
+    const QRgb bands[] = {kRed, kGreen, kYellow, kCyan};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage picture(400, 150, QImage::Format_RGB32);
+    for (int x = 0; x < 400; ++x)
+        for (int y = 0; y < 150; ++y)
+            picture.setPixel(x, y, bands[x / 100]);
+    const QString pictureFile = dir.filePath(QStringLiteral("panorama.png"));
+    ASSERT_TRUE(picture.save(pictureFile, "PNG"));
+
+    TSlideShow show;
+    show.CurrentSize = kPinned.Size;
+    show.StyleSheet.Background.Color = 0xFF0000; // blue as 0x00BBGGRR
+    for (int index = 0; index < 2; ++index) {
+        auto slide = std::make_unique<TSlide>(&show);
+        slide->FileName = pictureFile;
+        slide->Placement = {768, 2048, 0, 0};
+        slide->Center = index == 0;
+        slide->Style_Sheet_Options.Include(ssBackground);
+        if (index == 1) {
+            slide->Transition.TransitionNumber = static_cast<std::uint8_t>(FirstRowOfType(ttPan));
+            slide->Transition.Direction = tedLeft;
+        }
+        TSlide::AddToShow(std::move(slide), show, index);
+    }
+    const QString showFile = dir.filePath(QStringLiteral("panorama.sho"));
+    ASSERT_TRUE(WriteShowFile(show, showFile, false, kPinned).Ok());
+
+    // Centred: it starts at ((1024 - 2048) x 0.5, 0) = (-512, 0), so the screen shows the second
+    // and third bands, each 512 pixels wide and from the top edge to the bottom edge (samples
+    // keep clear of the band edges, which smooth stretching blends).
+    const QString centred = dir.filePath(QStringLiteral("centred.png"));
+    ToolRun run = render({showFile, QStringLiteral("0"), centred});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QImage image(centred);
+    ASSERT_EQ(image.size(), QSize(1024, 768));
+    for (int y : {0, 384, 767}) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(hex(image.pixel(12, y)), hex(kGreen));
+        EXPECT_EQ(hex(image.pixel(256, y)), hex(kGreen));
+        EXPECT_EQ(hex(image.pixel(500, y)), hex(kGreen));
+        EXPECT_EQ(hex(image.pixel(524, y)), hex(kYellow));
+        EXPECT_EQ(hex(image.pixel(768, y)), hex(kYellow));
+        EXPECT_EQ(hex(image.pixel(1011, y)), hex(kYellow));
+    }
+
+    // The Pan canvas holds the whole picture: 2048 pixels wide, each band 512 of them.
+    const QString panned = dir.filePath(QStringLiteral("pan.png"));
+    run = render({showFile, QStringLiteral("1"), panned});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    image = QImage(panned);
+    ASSERT_EQ(image.size(), QSize(2048, 768));
+    for (int band = 0; band < 4; ++band) {
+        SCOPED_TRACE(band);
+        for (int y : {0, 767}) {
+            EXPECT_EQ(hex(image.pixel(band * 512 + 12, y)), hex(bands[band]));
+            EXPECT_EQ(hex(image.pixel(band * 512 + 499, y)), hex(bands[band]));
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 #include "compose/RotateBitmapUnit.h"
 #include "model/Slide.h"
 #include "model/SlideShow.h"
+#include "model/TransitionUnit.h"
+#include "platform/PictureDecoding.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +16,10 @@
 #include <QRegion>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -172,23 +176,39 @@ TEST(RotateBitmap, QuarterTurnsOfTwoPixels) {
 }
 
 TEST(RotateBitmap, EveryPixelLandsWhereTheFormulaSays) {
-    // Position-coded, with a transparent source: only the colour is copied.
-    QImage source = fixtures::positionCoded(7, 5).convertToFormat(QImage::Format_ARGB32);
-    source.setPixel(3, 2, qRgba(30, 30, 77, 0));
-    const QImage cw = RotateBitmap90(source);
-    const QImage half = RotateBitmap180(source);
-    const QImage ccw = RotateBitmap270(source);
-    ASSERT_EQ(cw.size(), QSize(5, 7));
-    ASSERT_EQ(ccw.size(), QSize(5, 7));
-    for (int y = 0; y < 7; ++y)
-        for (int x = 0; x < 5; ++x) {
-            EXPECT_EQ(hex(cw.pixel(x, y)), hex(source.pixel(y, 4 - x) | 0xFF000000u));
-            EXPECT_EQ(hex(ccw.pixel(x, y)), hex(source.pixel(6 - y, x) | 0xFF000000u));
-        }
-    for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 7; ++x)
-            EXPECT_EQ(hex(half.pixel(6 - x, 4 - y)), hex(source.pixel(x, y) | 0xFF000000u));
-    EXPECT_EQ(cw.format(), QImage::Format_RGB32);
+    // Position-coded; an opaque source gives opaque Format_RGB32, a transparent one keeps its
+    // transparency (premultiplied).
+    QImage transparent = fixtures::positionCoded(7, 5).convertToFormat(QImage::Format_ARGB32);
+    transparent.setPixel(3, 2, qRgba(30, 30, 77, 0));
+    transparent.setPixel(5, 1, qRgba(200, 100, 50, 128));
+    const struct {
+        const char* what;
+        QImage source;
+        QImage::Format format;
+    } cases[] = {
+        {"opaque", fixtures::positionCoded(7, 5), QImage::Format_RGB32},
+        {"transparent", transparent, QImage::Format_ARGB32_Premultiplied},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QImage source = c.source.convertToFormat(c.format);
+        const QImage cw = RotateBitmap90(c.source);
+        const QImage half = RotateBitmap180(c.source);
+        const QImage ccw = RotateBitmap270(c.source);
+        ASSERT_EQ(cw.size(), QSize(5, 7));
+        ASSERT_EQ(ccw.size(), QSize(5, 7));
+        for (const QImage* turned : {&cw, &half, &ccw})
+            EXPECT_EQ(turned->format(), c.format);
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 5; ++x) {
+                EXPECT_EQ(hex(cw.pixel(x, y)), hex(source.pixel(y, 4 - x)));
+                EXPECT_EQ(hex(ccw.pixel(x, y)), hex(source.pixel(6 - y, x)));
+            }
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x)
+                EXPECT_EQ(hex(half.pixel(6 - x, 4 - y)), hex(source.pixel(x, y)));
+    }
+    EXPECT_EQ(qAlpha(RotateBitmap90(transparent).pixel(2, 3)), 0);
     EXPECT_TRUE(RotateBitmap90(QImage()).isNull());
 }
 
@@ -357,6 +377,107 @@ TEST_F(TextureTest, TextureIsSkippedWhenMissingNotABitmapOrOnAnOverlay) {
     EXPECT_PIXEL(canvas, 5, 5, kGrey);
 }
 
+// A picture with transparency: the left half fully transparent, the right half opaque, red above
+// and green below.
+QImage halfTransparent() {
+    QImage picture(40, 20, QImage::Format_ARGB32);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            picture.setPixel(x, y, x < 20 ? qRgba(255, 255, 255, 0) : (y < 10 ? kRed : kGreen));
+    return picture;
+}
+
+// What shows where the picture lies: its colour where it is opaque, what lies beneath it (the
+// background's colour or texture, or the previous screen under an overlay) where it is
+// transparent, whichever way it is turned and stretched.
+TEST_F(TextureTest, TransparentPicturesShowWhatLiesBeneath) {
+    const QImage picture = halfTransparent();
+    const QImage texture = fixtures::positionCoded(3, 2);
+    const QString textureFile = writeTexture(texture);
+    const struct {
+        const char* what;
+        std::function<QString()> write; // empty result: this machine cannot write the format
+    } formats[] = {
+        {"PNG with alpha", [&] { return writePicture(picture, QStringLiteral("alpha.png")); }},
+        {"GIF with a transparent colour",
+         [&] {
+             return fixtures::convertPicture(picture, dir.path(), QStringLiteral("alpha.gif"),
+                                             QStringLiteral("gif"));
+         }},
+        {"ICO with alpha",
+         [&] {
+             const QString path = dir.filePath(QStringLiteral("alpha.ico"));
+             return picture.save(path, "ICO") ? path : QString();
+         }},
+        {"TIFF with alpha",
+         [&] {
+             const QString path = dir.filePath(QStringLiteral("alpha.tif"));
+             return picture.save(path, "TIFF") ? path : QString();
+         }},
+        {"Targa with alpha",
+         [&] {
+             const QString path = dir.filePath(QStringLiteral("alpha.tga"));
+             return fixtures::writeFile(path, fixtures::targa(picture, true, false, true)) ? path : QString();
+         }},
+    };
+    enum class Beneath { Colour, Texture, PreviousScreen };
+    // Points of the picture (fractions of its width and height) and what shows there.
+    const struct {
+        double u, v;
+        std::optional<QRgb> colour; // nothing: transparent
+    } samples[] = {{0.2, 0.2, {}}, {0.3, 0.8, {}}, {0.7, 0.2, kRed}, {0.8, 0.75, kGreen}};
+    const QRect placed(10, 12, 80, 40); // stretched twice; turned a quarter it is 40 x 80
+
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.what);
+        const QString file = format.write();
+        ASSERT_FALSE(file.isEmpty());
+        for (Beneath beneath : {Beneath::Colour, Beneath::Texture, Beneath::PreviousScreen})
+            for (TRotation rotation : {r0, r90, r180, r270}) {
+                SCOPED_TRACE(testing::Message()
+                             << "beneath " << int(beneath) << ", rotation " << int(rotation));
+                const bool quarter = rotation == r90 || rotation == r270;
+                const QRect p = quarter ? QRect(placed.topLeft(), placed.size().transposed()) : placed;
+                slide->FileName = file;
+                slide->Center = false;
+                slide->Rotation = rotation;
+                slide->Placement = {static_cast<std::int16_t>(p.height()),
+                                    static_cast<std::int16_t>(p.width()), static_cast<std::int16_t>(p.top()),
+                                    static_cast<std::int16_t>(p.left())};
+                slide->Background.Color = tcolor(kBlue);
+                slide->Background.Use_Texture = beneath == Beneath::Texture;
+                slide->Background.Texture = textureFile;
+                slide->Background.Texture_Tiled = true;
+                slide->Overlay = beneath == Beneath::PreviousScreen;
+                show->SetPlaying(true);
+                const QImage bitmap = render();
+                ASSERT_EQ(bitmap.format(), QImage::Format_RGB32);
+                const QImage last = show->LastPicture();
+                ASSERT_EQ(last.size(), p.size());
+                EXPECT_EQ(last.format(), QImage::Format_RGB32);
+                for (const auto& s : samples) {
+                    // Where (u, v) of the picture lands once turned.
+                    double x = s.u, y = s.v;
+                    if (rotation == r90)
+                        x = 1 - s.v, y = s.u;
+                    else if (rotation == r180)
+                        x = 1 - s.u, y = 1 - s.v;
+                    else if (rotation == r270)
+                        x = s.v, y = 1 - s.u;
+                    const QPoint at(static_cast<int>(x * p.width()), static_cast<int>(y * p.height()));
+                    const QPoint screen = p.topLeft() + at;
+                    QRgb expected = s.colour.value_or(kBlue);
+                    if (!s.colour && beneath == Beneath::Texture)
+                        expected = texture.pixel(screen.x() % 3, screen.y() % 2);
+                    else if (!s.colour && beneath == Beneath::PreviousScreen)
+                        expected = kPrevious;
+                    EXPECT_PIXEL(bitmap, screen.x(), screen.y(), expected);
+                    EXPECT_PIXEL(last, at.x(), at.y(), expected); // as it shows on the screen
+                }
+            }
+    }
+}
+
 TEST_F(RenderSlideTest, OverlayAndFloatSlidesKeepThePreviousScreenAroundThePicture) {
     // The predecessor: a blue background with a red picture.
     place(solid(30, 30, kRed), 100, 60);
@@ -480,19 +601,21 @@ TEST_F(RenderSlideTest, PicturesThatDoNotLoadAreLeftOut) {
     }
 }
 
-TEST_F(RenderSlideTest, BadPlacementsAreClampedToTheScreen) {
+TEST_F(RenderSlideTest, PlacementsFromAnywhereInTheFileRange) {
     const struct {
         TPlacement placement; // height, width, top, left
-        QRect expected;       // the picture on the screen; empty for none
+        QRect expected;       // the part of the picture on the screen; empty for none
     } cases[] = {
         {{20, 0, 10, 10}, {}},
         {{0, 20, 10, 10}, {}},
         {{-20, 30, 10, 10}, {}},
         {{20, -30, 10, 10}, {}},
-        // Larger than the screen: shrunk to fit it, keeping the shape.
-        {{32767, 32767, 0, 0}, {0, 0, kHeight, kHeight}},
-        {{1000, 32000, 0, 0}, {0, 0, kWidth, 5}},
-        {{32767, 80, 0, 20}, {20, 0, 1, kHeight}},
+        // Larger than the screen: stretched to the placement, cut by the screen's edges.
+        {{kMaxPictureSide, 80, 0, 20}, {20, 0, 80, kHeight}},
+        {{400, 600, -100, -200}, {0, 0, kWidth, kHeight}},
+        // Beyond what a picture may hold: left out.
+        {{kMaxPictureSide + 1, 80, 0, 20}, {}},
+        {{32767, 32767, 0, 0}, {}},
         // Anywhere on the 16-bit range of positions.
         {{20, 30, 32767, 32767}, {}},
         {{20, 30, -32768, -32768}, {}},
@@ -516,13 +639,96 @@ TEST_F(RenderSlideTest, BadPlacementsAreClampedToTheScreen) {
     }
 }
 
-TEST(PlacedPictureSize, ShrinksToTheScreenKeepingTheShape) {
-    EXPECT_EQ(placedPictureSize(100, 50, QSize(800, 600)), QSize(100, 50));
-    EXPECT_EQ(placedPictureSize(1600, 600, QSize(800, 600)), QSize(800, 300));
-    EXPECT_EQ(placedPictureSize(800, 1200, QSize(800, 600)), QSize(400, 600));
-    EXPECT_EQ(placedPictureSize(32767, 1, QSize(800, 600)), QSize(800, 1));
-    EXPECT_TRUE(placedPictureSize(0, 10, QSize(800, 600)).isEmpty());
-    EXPECT_TRUE(placedPictureSize(10, -1, QSize(800, 600)).isEmpty());
+TEST(PlacedPictureSize, IsThePlacementUnlessItIsBeyondThePictureLimits) {
+    // The most pixels a placement kMaxPictureSide wide may have.
+    const int boundHeight = static_cast<int>(kMaxPicturePixels / kMaxPictureSide);
+    static_assert(std::int64_t{32767} * 32767 > kMaxPicturePixels);
+    const struct {
+        const char* what;
+        int width, height;
+        bool placed;
+    } cases[] = {
+        {"smaller than a 1024 x 768 screen", 100, 50, true},
+        {"the screen's size", 1024, 768, true},
+        {"twice the screen", 2048, 1536, true},
+        {"a 4:1 panorama", 3072, 768, true},
+        {"one pixel", 1, 1, true},
+        {"the longest side", kMaxPictureSide, 1, true},
+        {"one past the longest side", kMaxPictureSide + 1, 1, false},
+        {"the most pixels", kMaxPictureSide, boundHeight, true},
+        {"one row past the most pixels", kMaxPictureSide, boundHeight + 1, false},
+        {"the largest a show file holds", 32767, 32767, false},
+        {"no width", 0, 10, false},
+        {"negative height", 10, -1, false},
+        {"negative both", -32768, -32768, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(placedPictureSize(c.width, c.height), c.placed ? QSize(c.width, c.height) : QSize());
+    }
+}
+
+// The picture is stretched to its placement whatever its size; the screen only cuts it.
+TEST_F(RenderSlideTest, PictureIsStretchedToItsPlacementWhateverItsSize) {
+    const int pastTheBound = static_cast<int>(kMaxPicturePixels / kMaxPictureSide) + 1;
+    const struct {
+        const char* what;
+        TPlacement placement; // height, width, top, left
+        bool center;
+        QRect expected; // where the picture lies; empty for none
+    } cases[] = {
+        {"smaller", {60, 80, 20, 10}, false, {10, 20, 80, 60}},
+        {"the screen's size", {kHeight, kWidth, 0, 0}, false, {0, 0, kWidth, kHeight}},
+        {"twice the screen", {2 * kHeight, 2 * kWidth, 0, 0}, false, {0, 0, 2 * kWidth, 2 * kHeight}},
+        {"twice the screen, centred", {2 * kHeight, 2 * kWidth, 0, 0}, true, {-80, -60, 320, 240}},
+        {"a 4:1 panorama, centred", {kHeight, 4 * kHeight, 0, 0}, true, {-160, 0, 480, kHeight}},
+        {"a 4:1 panorama, tall", {4 * kWidth, kWidth, -10, 0}, false, {0, -10, kWidth, 4 * kWidth}},
+        {"one past the bound", {static_cast<std::int16_t>(pastTheBound), kMaxPictureSide, 0, 0}, false, {}},
+        {"no area", {0, kWidth, 0, 0}, false, {}},
+    };
+    const QImage picture = cornerCoded(40, 30);
+    // The colour the stretched picture has at (x, y) of the screen, or nothing where smooth
+    // stretching blends two quadrants or the edge.
+    const auto stretched = [&](const QRect& p, int x, int y) -> std::optional<QRgb> {
+        const double u = (x - p.left() + 0.5) / p.width();
+        const double v = (y - p.top() + 0.5) / p.height();
+        const auto near = [](double t) { return std::abs(t - 0.5) < 0.05 || t < 0.05 || t > 0.95; };
+        if (near(u) || near(v))
+            return std::nullopt;
+        return picture.pixel(static_cast<int>(u * picture.width()), static_cast<int>(v * picture.height()));
+    };
+    show->SetPlaying(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        place(picture, 0, 0);
+        slide->Placement = c.placement;
+        slide->Center = c.center;
+        slide->CropToImage = true;
+        slide->ScreenCrop = {1, 2, 3, 4};
+        const QImage bitmap = render();
+        ASSERT_EQ(bitmap.size(), QSize(kWidth, kHeight));
+        if (c.expected.isEmpty()) {
+            EXPECT_TRUE(show->LastPicture().isNull());
+            EXPECT_FALSE(slide->CropToImage);
+            EXPECT_EQ(slide->ChangedArea, (TRect{1, 2, 3, 4}));
+        } else {
+            EXPECT_EQ(show->LastPicture().size(), c.expected.size());
+            EXPECT_EQ(slide->ChangedArea,
+                      (TRect{c.expected.left(), c.expected.top(), c.expected.left() + c.expected.width(),
+                             c.expected.top() + c.expected.height()}));
+        }
+        int mismatches = 0;
+        for (int y = 0; y < kHeight; y += 3)
+            for (int x = 0; x < kWidth; x += 3) {
+                std::optional<QRgb> expected = kGrey;
+                if (c.expected.contains(x, y))
+                    expected = stretched(c.expected, x, y);
+                if (expected && bitmap.pixel(x, y) != *expected && ++mismatches <= 3)
+                    ADD_FAILURE() << "(" << x << ", " << y << ") is " << hex(bitmap.pixel(x, y)) << ", not "
+                                  << hex(*expected);
+            }
+        EXPECT_EQ(mismatches, 0);
+    }
 }
 
 TEST_F(RenderSlideTest, PanCanvasGrowsToTheContentInTheDirectionOfTravel) {
@@ -624,7 +830,7 @@ TEST_F(RenderSlideTest, RenderedImageWithoutLoadingIsABlankOfThePlacedSize) {
     slide->FileName = dir.filePath(QStringLiteral("never-read.png"));
     slide->Placement = {30, 40, 0, 0};
     slide->Rotation = r90;
-    const TRenderedImage image(*slide, false, nullptr, QSize(800, 600));
+    const TRenderedImage image(*slide, false, nullptr);
     EXPECT_EQ(image.Bitmap.size(), QSize(40, 30));
     EXPECT_EQ(image.FileName, slide->FileName);
 }

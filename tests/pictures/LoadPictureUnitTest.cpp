@@ -343,6 +343,48 @@ TEST_F(LoadPictureTest, JpegCanBeDecodedSmallerForThumbnails) {
     EXPECT_EQ(picture.size(), QSize(640, 480)); // other kinds load whole
 }
 
+TEST_F(LoadPictureTest, TransparencyIsLaidOverWhiteUnlessTheCallerKeepsIt) {
+    QImage see(4, 2, QImage::Format_ARGB32);
+    see.fill(qRgb(0, 0, 255));
+    see.setPixel(0, 0, qRgba(0, 255, 0, 0));   // transparent
+    see.setPixel(1, 0, qRgba(255, 0, 0, 128)); // half
+    const QString file = path("see.png");
+    ASSERT_TRUE(see.save(file, "PNG"));
+    QImage opaqueWithAlpha(4, 2, QImage::Format_ARGB32);
+    opaqueWithAlpha.fill(qRgba(0, 0, 255, 255));
+    const QString opaqueFile = path("opaque.png");
+    ASSERT_TRUE(opaqueWithAlpha.save(opaqueFile, "PNG"));
+    QImage picture;
+    QString error;
+
+    ASSERT_EQ(LoadPictureFile(file, picture, error), PictureLoadStatus::Loaded);
+    EXPECT_EQ(picture.format(), QImage::Format_RGB32);
+    EXPECT_EQ(picture.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(qRed(picture.pixel(1, 0)), 255);
+    EXPECT_NEAR(qGreen(picture.pixel(1, 0)), 127, 1);
+    EXPECT_EQ(picture.pixel(2, 1), qRgb(0, 0, 255));
+
+    ASSERT_EQ(LoadPictureCropped(file, picture, error, CropRect{0, 0, 3, 1}, PictureTransparency::Kept),
+              PictureLoadStatus::Loaded);
+    EXPECT_EQ(picture.format(), QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(picture.size(), QSize(3, 1));
+    EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(picture.pixel(1, 0)), 128);
+    EXPECT_EQ(picture.pixel(2, 0), qRgb(0, 0, 255));
+
+    QBuffer buffer;
+    buffer.setData(fixtures::readFile(file));
+    buffer.open(QIODevice::ReadOnly);
+    ASSERT_EQ(LoadPictureStream(buffer, file, picture, error, PictureTransparency::Kept),
+              PictureLoadStatus::Loaded);
+    EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);
+
+    // An alpha channel that leaves every pixel opaque gives an opaque picture.
+    ASSERT_EQ(LoadPictureFile(opaqueFile, picture, error, PictureTransparency::Kept),
+              PictureLoadStatus::Loaded);
+    EXPECT_EQ(picture.format(), QImage::Format_RGB32);
+}
+
 // --- Square thumbnails ---
 
 QImage filled(int w, int h, QRgb c) {

@@ -187,7 +187,7 @@ int maxDifference(const QImage& a, const QImage& b) {
 // Targa: 18-byte header (id length 0, no colour map, type 2 or 10 (run-length), 24 bits,
 // descriptor bit 5 set for rows top to bottom), then B, G, R pixels; run-length packets are a
 // count byte (bit 7 set: one pixel repeated (count & 127) + 1 times; else count + 1 pixels).
-QByteArray targa(const QImage& picture, bool runLength, bool topDown) {
+QByteArray targa(const QImage& picture, bool runLength, bool topDown, bool withAlpha) {
     Writer w;
     w.u8(0);
     w.u8(0);
@@ -197,8 +197,8 @@ QByteArray targa(const QImage& picture, bool runLength, bool topDown) {
     w.u16le(0);
     w.u16le(picture.width());
     w.u16le(picture.height());
-    w.u8(24);
-    w.u8(topDown ? 0x20 : 0x00);
+    w.u8(withAlpha ? 32 : 24);
+    w.u8((topDown ? 0x20 : 0x00) | (withAlpha ? 8 : 0)); // bits 0..3: alpha bits a pixel
     for (int i = 0; i < picture.height(); ++i) {
         const int y = topDown ? i : picture.height() - 1 - i;
         auto pixel = [&](int x) {
@@ -206,6 +206,8 @@ QByteArray targa(const QImage& picture, bool runLength, bool topDown) {
             w.u8(qBlue(c));
             w.u8(qGreen(c));
             w.u8(qRed(c));
+            if (withAlpha)
+                w.u8(qAlpha(c));
         };
         if (!runLength) {
             for (int x = 0; x < picture.width(); ++x)

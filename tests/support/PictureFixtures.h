@@ -46,7 +46,8 @@ QString convertPicture(const QImage& picture, const QString& dir, const QString&
 int maxDifference(const QImage& a, const QImage& b);
 
 // Writers of our own. Each is documented with its format in the decoder it feeds.
-QByteArray targa(const QImage& picture, bool runLength, bool topDown);
+// withAlpha writes 32 bits a pixel with 8 alpha bits (non-premultiplied, as Targa keeps it).
+QByteArray targa(const QImage& picture, bool runLength, bool topDown, bool withAlpha = false);
 QByteArray cut(int width, int height, const std::vector<std::uint8_t>& indices);
 QByteArray autodeskCel(int width, int height, const std::vector<std::uint8_t>& indices,
                        const std::vector<QRgb>& vgaPalette); // palette levels 0..63

@@ -22,11 +22,11 @@
 #include "model/Slide.h"
 #include "model/SlideShow.h"
 #include "model/StyleSheet.h"
+#include "platform/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
-#include <QSaveFile>
 
 #include <limits>
 #include <optional>
@@ -245,8 +245,9 @@ int runFx(const QStringList& args) {
     auto onFrame = [&](const QImage& frame, lvfx::FrameInfo info) {
         const QString path =
             out.filePath(QStringLiteral("frame-%1.png").arg(lines.size() + 1, 4, 10, QLatin1Char('0')));
-        if (writeError.isEmpty() && !frame.save(path, "PNG"))
-            writeError = QStringLiteral("cannot write %1").arg(path);
+        QString reason;
+        if (writeError.isEmpty() && !saveImageReplacing(path, frame, "PNG", &reason))
+            writeError = QStringLiteral("cannot write %1: %2").arg(path, reason);
         lines.push_back({info.pass, info.step});
     };
     const TStyleSheet styleSheet; // a new sheet's random set, for row 255
@@ -262,20 +263,18 @@ int runFx(const QStringList& args) {
             RunTransition(descriptor, to, from, nullptr, {}, styleSheet.RandomSet, a.fps, onFrame, a.seed);
     }
 
-    QSaveFile tsv(out.filePath(QStringLiteral("frames.tsv")));
-    if (tsv.open(QIODevice::WriteOnly)) {
-        QByteArray text = "index\tpass\tstep\tframes\n";
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            text += QStringLiteral("%1\t%2\t%3\t%4\n")
-                        .arg(i + 1)
-                        .arg(lines[i].pass)
-                        .arg(lines[i].step)
-                        .arg(frames)
-                        .toUtf8();
-        tsv.write(text);
-    }
-    if (writeError.isEmpty() && !tsv.commit())
-        writeError = QStringLiteral("cannot write %1").arg(tsv.fileName());
+    QByteArray text = "index\tpass\tstep\tframes\n";
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += QStringLiteral("%1\t%2\t%3\t%4\n")
+                    .arg(i + 1)
+                    .arg(lines[i].pass)
+                    .arg(lines[i].step)
+                    .arg(frames)
+                    .toUtf8();
+    const QString tsv = out.filePath(QStringLiteral("frames.tsv"));
+    QString reason;
+    if (writeError.isEmpty() && !saveFileReplacing(tsv, text, &reason))
+        writeError = QStringLiteral("cannot write %1: %2").arg(tsv, reason);
     if (!writeError.isEmpty()) {
         lvErr() << "fx: " << writeError << "\n";
         return 1;

@@ -12,6 +12,7 @@
 #include "LvTool.h"
 
 #include "pictures/LoadPictureUnit.h"
+#include "platform/SaveFile.h"
 
 namespace {
 
@@ -83,8 +84,8 @@ int loadCommand(const QStringList& args) {
             << " height=" << picture.height() << "\n";
     if (status != PictureLoadStatus::Loaded)
         return fail(notLoaded(file, status, error));
-    if (!out.isEmpty() && !picture.isNull() && !picture.save(out, "PNG")) {
-        lvErr() << "picture load: cannot write " << out << "\n";
+    if (!out.isEmpty() && !picture.isNull() && !saveImageReplacing(out, picture, "PNG", &error)) {
+        lvErr() << "picture load: cannot write " << out << ": " << error << "\n";
         return 1;
     }
     return 0;
@@ -107,8 +108,8 @@ int thumbCommand(const QStringList& args) {
     }
     if (status != PictureLoadStatus::Loaded)
         return fail(notLoaded(args[0], status, error));
-    if (!MakeSquareThumbnail(picture, size).save(args[2], "PNG")) {
-        lvErr() << "picture thumb: cannot write " << args[2] << "\n";
+    if (!saveImageReplacing(args[2], MakeSquareThumbnail(picture, size), "PNG", &error)) {
+        lvErr() << "picture thumb: cannot write " << args[2] << ": " << error << "\n";
         return 1;
     }
     return 0;

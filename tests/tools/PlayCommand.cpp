@@ -9,7 +9,8 @@
 //                                 in a warning on stderr (it plays with its background).
 //
 // Exit 0 when the show was played; 1 when SHOW does not load (the reason on stderr); 2 for a
-// wrong command line. Without a sound device set, sound goes to SDL's null device.
+// wrong command line. Without a sound device set, sound goes to SDL's null device. SIGTERM
+// stops the show as Esc does and exits 0 (SIGINT 130, SIGHUP 129) after the statistics.
 
 #include "LvTool.h"
 
@@ -18,6 +19,7 @@
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
 #include "model/TransitionUnit.h"
+#include "platform/TerminationSignals.h"
 #include "showfile/ShowFile.h"
 
 namespace {
@@ -40,6 +42,7 @@ int playCommand(const QStringList& args) {
     }
     if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
         qputenv("SDL_AUDIODRIVER", "dummy");
+    const TTerminationSignals termination;
     TRawStderrMessages messages;
     const TMessageServiceScope scope(messages);
     InitializeTransitionUnit();
@@ -58,7 +61,7 @@ int playCommand(const QStringList& args) {
         lvOut() << i << '\t' << static_cast<int>(slide->PlayState) << '\t' << (slide->PlayedLate ? 1 : 0)
                 << '\t' << slide->PlayTime << '\t' << slide->PlayCount << '\n';
     }
-    return 0;
+    return termination.ExitStatus();
 }
 
 const LvToolCommand playCommandEntry("play", "play SHOW [--window]", playCommand);

@@ -14,34 +14,13 @@
 #include "model/Slide.h"
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
-
-#include <QImageWriter>
-#include <QSaveFile>
+#include "platform/SaveFile.h"
 
 namespace {
 
 int fail(const QString& text) {
     lvErr() << text << "\n";
     return 1;
-}
-
-bool writePng(const QImage& image, const QString& fileName, QString& error) {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    QImageWriter writer(&file, "png");
-    if (!writer.write(image)) {
-        error = writer.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
 }
 
 int renderCommand(const QStringList& args) {
@@ -78,7 +57,7 @@ int renderCommand(const QStringList& args) {
     applied.RenderSlide(bitmap, nullptr, rsDrawAll, nullptr);
 
     QString error;
-    if (!writePng(bitmap, args[2], error))
+    if (!saveImageReplacing(args[2], bitmap, "png", &error))
         return fail(QStringLiteral("lvtool render: cannot write %1: %2").arg(args[2], error));
     return 0;
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -23,8 +25,12 @@ int stretched(int i, int source, int target) {
 }
 
 std::string rectText(const QRect& r) {
-    return "(" + std::to_string(r.x()) + ", " + std::to_string(r.y()) + ", " +
-           std::to_string(r.x() + r.width()) + ", " + std::to_string(r.y() + r.height()) + ")";
+    return QStringLiteral("(%1, %2, %3, %4)")
+        .arg(r.x())
+        .arg(r.y())
+        .arg(r.x() + r.width())
+        .arg(r.y() + r.height())
+        .toStdString();
 }
 
 // ---- Geometry ------------------------------------------------------------------------------------

@@ -1,0 +1,72 @@
+#pragma once
+
+// Ending a program cleanly when the desktop or a terminal asks it to: SIGTERM (the session
+// ends, a screen saver or player is stopped), SIGINT (Ctrl+C) and SIGHUP (the terminal or the
+// session went away).
+//
+// The handlers only write the signal's number into a pipe; a QSocketNotifier on the pipe's other
+// end brings it to the GUI thread, where the program is ended the way its user ends it: every
+// window is closed as its close box closes it (the player takes that as Esc: the show and its
+// sound stop and the screen saver is let go), and so is every window shown afterwards (a signal
+// may come while a show is still loading). Work is then undone on the normal way out: the event
+// loops return and the owners of temporary files and folders remove them.
+//
+// A second signal of the same kind is not caught: it ends the process at once, for a program
+// that does not close.
+//
+// One object at a time per process, made and destroyed on the GUI thread once the application
+// object exists. A program's main() makes one and returns its ExitStatus:
+//
+//     TTerminationSignals termination;
+//     ...
+//     return termination.ExitStatus(app.exec());
+
+#include <QObject>
+
+#include <array>
+#include <csignal>
+#include <memory>
+
+class QSocketNotifier;
+
+class TTerminationSignals : public QObject {
+    Q_OBJECT
+public:
+    // Installs the handlers. Without closeWindows only Requested is emitted, for callers that end
+    // their work themselves.
+    explicit TTerminationSignals(bool closeWindows = true, QObject* parent = nullptr);
+    // Puts the handlers that were there before back.
+    ~TTerminationSignals() override;
+
+    TTerminationSignals(const TTerminationSignals&) = delete;
+    TTerminationSignals& operator=(const TTerminationSignals&) = delete;
+
+    // The first signal that arrived, 0 while none has.
+    int Received() const { return received_; }
+
+    // The program's exit status: normalStatus while no signal arrived, else the signal's own
+    // (ExitStatusFor).
+    int ExitStatus(int normalStatus = 0) const;
+
+    // 0 for SIGTERM: being asked to end is a normal end. 128 + the number for the others (130
+    // for SIGINT, 129 for SIGHUP), as shells report a program that a signal ended.
+    static int ExitStatusFor(int signalNumber);
+
+signals:
+    // On the GUI thread, once for the first signal, before any window is closed.
+    void Requested(int signalNumber);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void readPipe();
+    void closeWindows();
+
+    static constexpr std::array<int, 3> kSignals{SIGTERM, SIGINT, SIGHUP};
+
+    bool closeWindows_;
+    int received_ = 0;
+    std::array<struct sigaction, kSignals.size()> previous_{};
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
