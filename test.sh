@@ -22,14 +22,20 @@ export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 run_build() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  local start=$SECONDS
   cmake --build "$dir" -j "$jobs"
+  echo "test.sh: $dir built in $((SECONDS - start)) s"
+  start=$SECONDS
   (cd "$dir" && ctest --output-on-failure -j "$jobs" ${CTEST_ARGS:-})
+  echo "test.sh: $dir tested in $((SECONDS - start)) s"
 }
 
 run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMENVALE_WERROR=ON
 if [ "${LUMENVALE_SKIP_SANITIZE:-0}" != 1 ]; then
   export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  # Line tables are all a sanitizer's stack trace needs; full debug information costs build time.
   CTEST_ARGS="-E format_check" run_build build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
     -DLUMENVALE_WERROR=ON -DLUMENVALE_SANITIZE=ON -DLUMENVALE_BUILD_BENCH=OFF -DLUMENVALE_BUILD_FUZZ=OFF
 fi
 echo "test.sh: all tests passed"
