@@ -9,6 +9,8 @@ jobs=${LUMENVALE_JOBS:-$(nproc)}
 
 # The compiler cache lives in the user's own cache folder, shared by every checkout.
 export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/lumenvale-ccache}"
+# Paths inside the checkout are hashed relative to it, so a fresh clone elsewhere hits the cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
 
 # No test may read or write the user's own settings, documents or trash.
 private=$(mktemp -d)
