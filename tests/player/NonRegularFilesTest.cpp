@@ -27,13 +27,13 @@
 
 namespace {
 
-struct SpecialFile {
+struct NonRegularFile {
     const char* what;
     QString path;
     const char* reason; // what the refusal says the name is
 };
 
-class SpecialFilesTest : public ::testing::Test {
+class NonRegularFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(tmp.isValid());
@@ -61,8 +61,8 @@ protected:
             ::close(socket_);
     }
 
-    // The same special file, named with an extension the reader looks for.
-    QString named(const SpecialFile& file, const QString& extension) const {
+    // The same non-regular file, named with an extension the reader looks for.
+    QString named(const NonRegularFile& file, const QString& extension) const {
         if (file.path.startsWith(QLatin1String("/dev/")))
             return file.path; // a device keeps its own name: the check must not rely on the extension
         const QString link = tmp.filePath(QLatin1String(file.what) + QStringLiteral(".") + extension);
@@ -71,12 +71,12 @@ protected:
     }
 
     QTemporaryDir tmp;
-    std::vector<SpecialFile> files;
+    std::vector<NonRegularFile> files;
     int socket_ = -1;
 };
 
-TEST_F(SpecialFilesTest, TheOpenHelperSaysWhatTheNameIs) {
-    for (const SpecialFile& file : files) {
+TEST_F(NonRegularFilesTest, TheOpenHelperSaysWhatTheNameIs) {
+    for (const NonRegularFile& file : files) {
         QFile opened;
         std::int64_t size = -1;
         QString reason;
@@ -100,8 +100,8 @@ TEST_F(SpecialFilesTest, TheOpenHelperSaysWhatTheNameIs) {
     EXPECT_EQ(bytes.size(), 100);
 }
 
-TEST_F(SpecialFilesTest, PicturesAreRefusedWithTheNameAndTheReason) {
-    for (const SpecialFile& file : files) {
+TEST_F(NonRegularFilesTest, PicturesAreRefusedWithTheNameAndTheReason) {
+    for (const NonRegularFile& file : files) {
         for (const char* extension : {"png", "jpg", "sgi", "cel", "avi"}) {
             const QString name = named(file, QLatin1String(extension));
             QImage picture;
@@ -130,8 +130,8 @@ TEST_F(SpecialFilesTest, PicturesAreRefusedWithTheNameAndTheReason) {
     }
 }
 
-TEST_F(SpecialFilesTest, TexturesAreLeftOutAndTheBackgroundIsStillDrawn) {
-    for (const SpecialFile& file : files) {
+TEST_F(NonRegularFilesTest, TexturesAreLeftOutAndTheBackgroundIsStillDrawn) {
+    for (const NonRegularFile& file : files) {
         TBackground background;
         background.Color = 0x204060; // BGR: red 0x60, green 0x40, blue 0x20
         background.Brush_Style = bsClear;
@@ -146,8 +146,8 @@ TEST_F(SpecialFilesTest, TexturesAreLeftOutAndTheBackgroundIsStillDrawn) {
     }
 }
 
-TEST_F(SpecialFilesTest, ShowsSoundsClipsAndFontsAreRefused) {
-    for (const SpecialFile& file : files) {
+TEST_F(NonRegularFilesTest, ShowsSoundsClipsAndFontsAreRefused) {
+    for (const NonRegularFile& file : files) {
         TSlideShow show;
         const TShowFileResult result =
             ReadShowFile(show, named(file, QStringLiteral("bld")), TShowScreen{QSize(800, 600), 96, 96});
