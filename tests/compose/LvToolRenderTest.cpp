@@ -7,8 +7,9 @@
 #include "showfile/ShowFile.h"
 
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
+
+#include "LvToolRun.h"
 
 #include <gtest/gtest.h>
 
@@ -23,24 +24,10 @@ std::string hex(QRgb v) {
     return QString::number(v, 16).toStdString();
 }
 
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray err;
-};
+using lvtest::ToolRun;
 
 ToolRun render(const QStringList& args) {
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"),
-               QStringLiteral("offscreen:configfile=" LUMENVALE_TEST_DATA "/screen-1024x768.json"));
-    tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral(LUMENVALE_BIN_DIR "/lvtool"), QStringList{QStringLiteral("render")} + args);
-    ToolRun run;
-    if (!tool.waitForFinished(60000))
-        return run;
-    run.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
-    run.err = tool.readAllStandardError();
-    return run;
+    return lvtest::runLvTool(QStringList{QStringLiteral("render")} + args);
 }
 
 class LvToolRender : public ::testing::Test {

@@ -8,33 +8,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
+
+#include "LvToolRun.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray out, err;
-};
-
-ToolRun lvtool(const QStringList& args) {
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"),
-               QStringLiteral("offscreen:configfile=" LUMENVALE_TEST_DATA "/screen-1024x768.json"));
-    tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral(LUMENVALE_BIN_DIR "/lvtool"), args);
-    ToolRun run;
-    if (!tool.waitForFinished(60000))
-        return run;
-    run.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
-    run.out = tool.readAllStandardOutput();
-    run.err = tool.readAllStandardError();
-    return run;
-}
+using lvtest::ToolRun;
+constexpr auto lvtool = lvtest::runLvTool;
 
 QJsonArray slidesOf(const QString& show) {
     const ToolRun run = lvtool({QStringLiteral("show"), QStringLiteral("dump"), show});

@@ -17,31 +17,18 @@
 
 #include <map>
 
+#include "LvToolRun.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 const TShowScreen kPinned{QSize(1024, 768), 96, 96};
 
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray out, err;
-};
+using lvtest::ToolRun;
 
 ToolRun lvtool(const QStringList& args) {
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"),
-               QStringLiteral("offscreen:configfile=" LUMENVALE_TEST_DATA "/screen-1024x768.json"));
-    tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral(LUMENVALE_BIN_DIR "/lvtool"), QStringList{QStringLiteral("show")} + args);
-    ToolRun run;
-    if (!tool.waitForFinished(60000))
-        return run;
-    run.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
-    run.out = tool.readAllStandardOutput();
-    run.err = tool.readAllStandardError();
-    return run;
+    return lvtest::runLvTool(QStringList{QStringLiteral("show")} + args);
 }
 
 QJsonObject dump(const QString& file) {
