@@ -2,6 +2,8 @@
 
 #include "compose/ImageControl.h"
 #include "compose/TransitionRun.h"
+#include "model/Slide.h"
+#include "model/StyleSheet.h"
 #include "model/TransitionUnit.h"
 #include "widgets/FormMemory.h"
 
@@ -166,6 +168,14 @@ void TSlideTransitionForm::Demonstrate(TTransition& Transition, const QString& N
     finish();
 }
 
+void TSlideTransitionForm::DemonstrateSlide(const TSlide& S, const TStyleSheet& StyleSheet,
+                                            const QString& Name) {
+    TSlide working;
+    working.ApplyStyleSheet(S, StyleSheet, false);
+    working.Transition.Region = QRegion();
+    Demonstrate(working.Transition, Name, StyleSheet.RandomSet);
+}
+
 QImage TSlideTransitionForm::DemonstrationPicture(int which) {
     QImage picture(kPictureSize, QImage::Format_RGB32);
     QPainter p(&picture);
@@ -205,4 +215,9 @@ void DemonstrateTransition(TTransition& Transition, const QString& Name,
                            const std::vector<std::uint8_t>& RandomSet) {
     TSlideTransitionForm form;
     form.Demonstrate(Transition, Name, RandomSet);
+}
+
+void DemonstrateSlideTransition(const TSlide& S, const TStyleSheet& StyleSheet, const QString& Name) {
+    TSlideTransitionForm form;
+    form.DemonstrateSlide(S, StyleSheet, Name);
 }

@@ -9,6 +9,8 @@
 #include <vector>
 
 class TImage;
+class TSlide;
+class TStyleSheet;
 class TTransition;
 
 // The window in which the designer demonstrates a transition: it shows the first demonstration
@@ -37,6 +39,10 @@ public:
     void Demonstrate(TTransition& Transition, const QString& Name,
                      const std::vector<std::uint8_t>& RandomSet);
 
+    // Demonstrates slide S's transition as the show plays it: on a copy of S that belongs to no
+    // show, with StyleSheet applied, and StyleSheet's random set. S is not changed.
+    void DemonstrateSlide(const TSlide& S, const TStyleSheet& StyleSheet, const QString& Name);
+
     // The two demonstration pictures (which: 1 or 2), the same size.
     static QImage DemonstrationPicture(int which);
 
@@ -52,3 +58,7 @@ private:
 // sheet dialog's own; RandomSet is the style sheet's random set.
 void DemonstrateTransition(TTransition& Transition, const QString& Name,
                            const std::vector<std::uint8_t>& RandomSet);
+
+// The same for slide S of a show with StyleSheet (the main window's "Show Me"): see
+// TSlideTransitionForm::DemonstrateSlide.
+void DemonstrateSlideTransition(const TSlide& S, const TStyleSheet& StyleSheet, const QString& Name);

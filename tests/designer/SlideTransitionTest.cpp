@@ -4,6 +4,8 @@
 #include "designer/SlideTransition.h"
 
 #include "compose/ImageControl.h"
+#include "model/Slide.h"
+#include "model/StyleSheet.h"
 #include "model/TransitionUnit.h"
 #include "transitions/TransEff.h"
 
@@ -146,6 +148,43 @@ TEST(SlideTransitionForm, PanAndRandomRunAtTheWindowsSize) {
         EXPECT_EQ(seen.pictureAtPause.size(), TSlideTransitionForm::DemonstrationPicture(1).size() * 2);
         EXPECT_TRUE(seen.regionDuringPause.isEmpty());
         EXPECT_EQ(transition.TransitionNumber, c.row) << "the caller's descriptor keeps its row";
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(SlideTransitionForm, ASlideRunsTheTransitionItPlaysWith) {
+    // The slide's own transition is a dissolve; with the transition option it takes the style
+    // sheet's Float In.
+    const struct {
+        const char* what;
+        bool fromStyleSheet;
+        bool floats;
+    } cases[] = {{"own transition", false, false}, {"the style sheet's transition", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TStyleSheet sheet;
+        sheet.Transition.TransitionNumber = kFloatIn;
+        sheet.Transition.Milliseconds = 100;
+        TSlide slide;
+        slide.Transition.TransitionNumber = kDissolve;
+        slide.Transition.Milliseconds = 100;
+        if (c.fromStyleSheet)
+            slide.Style_Sheet_Options.Include(ssTransition);
+
+        TSlideTransitionForm form;
+        bool endedOnFirstPicture = false;
+        form.Pause = [&](int) {
+            // A Float ends on the first picture with the name floated in; a dissolve on the second.
+            const QImage shown = form.FxImage1()->Picture();
+            endedOnFirstPicture = shown.pixel(0, 0) == stretchedPicture(1, shown.size()).pixel(0, 0);
+        };
+        form.DemonstrateSlide(slide, sheet, QStringLiteral("Name"));
+        EXPECT_EQ(endedOnFirstPicture, c.floats);
+        EXPECT_EQ(slide.Transition.TransitionNumber, kDissolve) << "the slide is not changed";
+        EXPECT_TRUE(slide.Transition.Region.isEmpty());
     }
 }
 
