@@ -10,7 +10,9 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -66,6 +68,10 @@ struct SplashWindow : testing::Test {
 TEST_F(SplashWindow, ReleaseTextJoinsVersionAndDateWithTwoBlanks) {
     EXPECT_EQ(form.lblCurrent_Release()->text(), ExeVersionText() + QStringLiteral("  ") + ExeFileDateText());
     EXPECT_FALSE(form.Timer1()->isActive()) << "the timer waits for the window to be shown";
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QPoint offCentre = form.geometry().center() - screen->availableGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 2) << "centred on the screen";
 }
 
 TEST_F(SplashWindow, TheWaterfallRunsFromTheWhiteAreaOntoThePicture) {
