@@ -441,6 +441,21 @@ TEST_F(AutomationServer, AnAutomationStartEndsWhenItsLastCallerLeaves) {
     EXPECT_TRUE(controllerLog.Entries.isEmpty());
 }
 
+// A caller that sends a call without waiting for its answer may be gone before the server sees
+// the call: the call still runs, and it still counts as the caller that ends an automation start.
+TEST_F(AutomationServer, ACallerGoneBeforeItsCallRunsStillEndsAnAutomationStart) {
+    ASSERT_TRUE(startBus());
+    ASSERT_TRUE(startServer({QStringLiteral("-embedding")}));
+    {
+        QDBusConnection hasty = connection(QStringLiteral("hasty"));
+        hasty.send(method(QStringLiteral("AddSlide"), {QStringLiteral("/pictures/a.jpg")}));
+        roundTrip(hasty); // the call is on its way to the server
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("hasty"));
+    EXPECT_TRUE(serverEnds());
+    EXPECT_EQ(windowLog.Entries, names({"AddSlideFromFile /pictures/a.jpg"}));
+}
+
 TEST_F(AutomationServer, AnOrdinaryStartOutlivesItsCallers) {
     ASSERT_TRUE(startBus());
     ASSERT_TRUE(startServer());

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QEventLoop>
 #include <QPointer>
 
@@ -105,7 +106,13 @@ int main(int argc, char** argv) {
     }
     std::printf("ready\n");
     std::fflush(stdout);
-    return app.exec();
+    const int code = app.exec();
+    // The window's last record signals leave the process before it ends: a round trip to the bus
+    // daemon comes back only after everything sent before it.
+    bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                            QStringLiteral("/org/freedesktop/DBus"),
+                                            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
+    return code;
 }
 
 #include "SlideShowOLETestServer.moc"
