@@ -855,14 +855,17 @@ TColor TStyleSheetForm::changeBackground(TColor color) {
 
 void TStyleSheetForm::btnBackgroundClick(QObject* control) {
     const QString name = control->objectName();
-    if (name == QLatin1String("lbBackground") || name == QLatin1String("btnBackground")) {
-        working_.Background.Color = changeBackground(working_.Background.Color);
+    const bool background = name == QLatin1String("lbBackground") || name == QLatin1String("btnBackground");
+    TColor& color = background ? working_.Background.Color : working_.ImageBorderColor;
+    const TColor chosen = changeBackground(color);
+    // A cancelled colour dialog gives the colour back unchanged: nothing to mark.
+    if (chosen != color)
+        markChanged();
+    color = chosen;
+    if (background)
         showBackgroundColor();
-    } else {
-        working_.ImageBorderColor = changeBackground(working_.ImageBorderColor);
+    else
         showColor(lbImageBorder, working_.ImageBorderColor);
-    }
-    markChanged();
 }
 
 bool TStyleSheetForm::eventFilter(QObject* watched, QEvent* event) {

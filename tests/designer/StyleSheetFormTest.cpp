@@ -439,6 +439,26 @@ TEST_F(StyleSheetForm, ChangeTextureRefusesAnotherKindAndKeepsTheTexture) {
     EXPECT_FALSE(form->Changed());
 }
 
+TEST_F(StyleSheetForm, CancelledColourDialogsChangeNothing) {
+    using TKind = TScriptedDialogService::TKind;
+    auto form = open();
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             form->btnBackground, form->lbBackground, form->btnImageBorder, form->lbImageBorder,
+             form->Caption.Background, form->Global.Background}) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        dialogs.ExpectCancel(TKind::Color);
+        QTest::mouseClick(control, Qt::LeftButton);
+        EXPECT_TRUE(dialogs.Done());
+    }
+    EXPECT_FALSE(form->Changed());
+    ASSERT_EQ(dialogs.ColorRequests.size(), 6);
+    // Each dialog starts at the colour it changes.
+    const TColor starts[] = {kTeal, kTeal, kRed, kRed, clWhite, clWhite};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(dialogs.ColorRequests[i].Color, toQColor(starts[i])) << i;
+    EXPECT_EQ(dump(form->WorkingCopy()), dump(show.StyleSheet));
+}
+
 TEST_F(StyleSheetForm, RandomListsKeepTheFillersOrder) {
     auto form = open();
     TListItems items;
