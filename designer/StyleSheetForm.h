@@ -157,7 +157,7 @@ public:
     QPushButton* btnAddSelRandom;
     QPushButton* btnAddAllRandom;
 
-public:
+    // OK, Cancel, Esc and the close box all end here: the page shown is remembered.
     void done(int result) override;
 
 protected:
