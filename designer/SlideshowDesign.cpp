@@ -193,6 +193,11 @@ void TSlideshowDesignForm::closeEvent(QCloseEvent* event) {
 bool TSlideshowDesignForm::FormClose() {
     if (closed_)
         return true;
+    // The show on screen is still in use; the window closes once the player has ended.
+    if (Show && Show->Playing()) {
+        closeAfterPlay_ = true;
+        return false;
+    }
     const bool stays = QuerySaveChanges(true) == mrCancel;
     if (!stays) {
         setAcceptDrops(false);
@@ -296,8 +301,10 @@ void TSlideshowDesignForm::RunShowFrom(int start) {
     const bool windowed = findChild<QAction*>(QStringLiteral("Window1"))->isChecked();
     const int result =
         Show->Play(start, commandLine_.RunAndClose, windowed, false, 0, nullptr, services_.Player);
-    if (!Show)
-        return; // the window was closed while the show played
+    if (closeAfterPlay_) {
+        closeAfterPlay_ = false;
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
     if (result != remembered) {
         TDrawGridStringList& items = ImageListBox->Items();
         items.LockRepaint();

@@ -202,6 +202,7 @@ private:
     TFormMemory* formMemory_ = nullptr;
     std::unique_ptr<TUseHTMLHelp> help_;
     bool closed_ = false;
+    bool closeAfterPlay_ = false;
 };
 
 // The one main window of the designer while it exists (the automation server and the arrange

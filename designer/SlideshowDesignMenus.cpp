@@ -132,7 +132,7 @@ QTabWidget* TSlideshowDesignForm::makePropertyTabs() {
     tabs->setObjectName(QStringLiteral("PageControl1"));
     tabs->setFixedWidth(kPropertyTabsWidth);
     tabs->setFont(QFont(QStringLiteral("Arial"), 8));
-    tabs->setUsesScrollButtons(false);
+    tabs->setUsesScrollButtons(true);
     for (const char* page : kPropertyPages) {
         auto* frame = new QFrame;
         frame->setFrameShape(QFrame::NoFrame);

@@ -559,6 +559,25 @@ TEST_F(DesignFormTest, RunAfterLoadPlaysThenShowsTheShow) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("run.sho - Lumenvale"));
 }
 
+TEST_F(DesignFormTest, ClosingWhileTheShowPlaysWaitsForThePlayer) {
+    const QString file = writeShortShow(dir.filePath(QStringLiteral("run.sho")));
+    TPlayerServices player;
+    bool closedDuringPlay = true;
+    player.OnStateChanged = [&](TPlayerState state, int index, std::int64_t) {
+        if (state == TPlayerState::Showing && index == 0)
+            closedDuringPlay = form->close();
+    };
+    auto s = services();
+    s.Player = &player;
+    form = std::make_unique<TSlideshowDesignForm>(QStringList{"/s", file}, s);
+    QSignalSpy closed(form.get(), &TSlideshowDesignForm::Closed);
+    form->RunFromStart1Click();
+    EXPECT_FALSE(closedDuringPlay) << "the show on screen stays";
+    EXPECT_NE(form->Show, nullptr);
+    EXPECT_TRUE(closed.wait(5000)) << "the close follows the end of the show";
+    EXPECT_EQ(form->Show, nullptr);
+}
+
 TEST_F(DesignFormTest, AShowThatDoesNotLoadLeavesAnEmptyDesigner) {
     lvtest::writeFile(dir.filePath(QStringLiteral("damaged.sho")), "Lumenvale 8.4\x01\x02");
     QDir().mkpath(dir.filePath(QStringLiteral("folder.sho")));
