@@ -177,6 +177,7 @@ void TSlideshowDesignForm::FormShow() {
     findChild<QToolButton*>(QStringLiteral("btnWindow"))
         ->setChecked(services_.Settings.RegReadBool(kProcess, kPlayInWindow, false));
     btnWindowClick();
+    runModeRead_ = true;
 }
 
 void TSlideshowDesignForm::closeEvent(QCloseEvent* event) {
@@ -210,8 +211,11 @@ bool TSlideshowDesignForm::FormClose() {
             emit DesignerClosing();
         closed_ = true;
     }
-    services_.Settings.RegWriteBool(kProcess, kPlayInWindow,
-                                    findChild<QToolButton*>(QStringLiteral("btnWindow"))->isChecked());
+    // A window that was never shown has not read the run mode: the stored one stays.
+    if (runModeRead_) {
+        services_.Settings.RegWriteBool(kProcess, kPlayInWindow,
+                                        findChild<QToolButton*>(QStringLiteral("btnWindow"))->isChecked());
+    }
     return !stays;
 }
 

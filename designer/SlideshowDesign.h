@@ -203,6 +203,7 @@ private:
     std::unique_ptr<TUseHTMLHelp> help_;
     bool closed_ = false;
     bool closeAfterPlay_ = false;
+    bool runModeRead_ = false;
 };
 
 // The one main window of the designer while it exists (the automation server and the arrange

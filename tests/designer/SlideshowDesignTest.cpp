@@ -412,6 +412,7 @@ protected:
         form->Show->FileName = dir.filePath(QStringLiteral("show.sho"));
         form->Show->Saved = true;
         form->Show->Modified = true;
+        form->show();
         form->findChild<QToolButton*>(QStringLiteral("btnWindow"))->setChecked(true);
     }
     bool playInWindowStored() const { return settings.RegReadBool("PROCESS", "PLAY_IN_WINDOW", false); }
@@ -538,6 +539,7 @@ TEST_F(DesignFormTest, RunAndClosePlaysOnceAndClosesUnseen) {
     EXPECT_EQ(form->ExitCode(), 0);
     QSignalSpy closed(form.get(), &TSlideshowDesignForm::Closed);
     EXPECT_TRUE(closed.wait(5000)) << "the window closes itself";
+    EXPECT_TRUE(settings.RegReadBool("PROCESS", "PLAY_IN_WINDOW", false)) << "the run mode is kept";
 }
 
 TEST_F(DesignFormTest, RunAfterLoadPlaysThenShowsTheShow) {
