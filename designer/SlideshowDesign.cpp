@@ -374,8 +374,17 @@ void TSlideshowDesignForm::HelpContents1Click() {
     help_->ApplicationHelp(HELP_FINDER, 0, callHelp);
 }
 
-// The tip dialog comes with its own component; until it exists the setting stays as it is.
-void TSlideshowDesignForm::ShowNextTip1Click() {}
+// The tip dialog's "show tips at start" box keeps the setting.
+void TSlideshowDesignForm::ShowNextTip1Click() {
+    bool showAtStart = services_.Settings.RegReadBool(kProcess, kShowTip, true);
+    if (runTipDialog(showAtStart))
+        services_.Settings.RegWriteBool(kProcess, kShowTip, showAtStart);
+}
+
+// False when no tip was shown: the window has no tip dialog.
+bool TSlideshowDesignForm::runTipDialog(bool& /*showAtStart*/) {
+    return false;
+}
 
 // ---- The grid ----
 

@@ -177,6 +177,8 @@ private:
     void displaySelection();
     // The transition option labels greyed by mask.
     void greyOptionLabels(unsigned mask);
+    // Shows the next tip; showAtStart is the dialog's "show at start" choice, in and out.
+    bool runTipDialog(bool& showAtStart);
 
     // ---- The grid ----
     void ImageListBoxDrawItem(QPainter& canvas, int index, const TRect& rect, bool selected);
