@@ -635,6 +635,42 @@ TEST_F(DesignFormTest, LoopButtonAndMenuItemFollowEachOther) {
     form->Show->Modified = false;
 }
 
+TEST_F(DesignFormTest, AnOpenedShowShowsItsThumbnailsInTheGrid) {
+    // Two slides whose stored thumbnails are plain red and plain blue.
+    const QString file = dir.filePath(QStringLiteral("colours.sho"));
+    {
+        TImageList thumbnails;
+        TSlideShow show(nullptr, &thumbnails);
+        for (const QRgb colour : {qRgb(255, 0, 0), qRgb(0, 0, 255)}) {
+            QImage thumbnail(60, 60, QImage::Format_RGB32);
+            thumbnail.fill(colour);
+            auto slide = std::make_unique<TSlide>(&show);
+            slide->FileName = dir.filePath(QStringLiteral("picture.jpg"));
+            slide->ThumbnailIndex = static_cast<std::int16_t>(show.AddThumbnail(thumbnail));
+            TSlide::AddToShow(std::move(slide), show, show.Slides().Count());
+        }
+        ASSERT_TRUE(WriteShowFile(show, file, false, TShowScreen::Current()).Ok());
+    }
+    open({"/s", file});
+    ASSERT_EQ(form->ImageListBox->Items().Count(), 2);
+    form->show();
+    const QImage grid = form->ImageListBox->viewport()->grab().toImage();
+    const auto cellHas = [&](int index, QRgb colour) {
+        const QRect cell = form->ImageListBox->CellRect(form->ImageListBox->CellOfItem(index).X,
+                                                        form->ImageListBox->CellOfItem(index).Y);
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                if (grid.valid(x, y) && (grid.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+                    return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(cellHas(0, qRgb(255, 0, 0))) << "the first cell shows the red thumbnail";
+    EXPECT_TRUE(cellHas(1, qRgb(0, 0, 255))) << "the second cell shows the blue thumbnail";
+    EXPECT_FALSE(cellHas(0, qRgb(0, 0, 255)));
+}
+
 TEST_F(DesignFormTest, GridShowsTheShowsSlidesAtThumbnailSize) {
     open();
     addSlides(12);
