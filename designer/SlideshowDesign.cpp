@@ -1,0 +1,436 @@
+// The main window's life: start-up in its fixed order, the first showing, the close sequence
+// with its save question, saving, running the show, help and dropped files.
+
+#include "designer/SlideshowDesign.h"
+
+#include "compose/DrawSlideListItem.h"
+#include "designer/UseHTMLHelp.h"
+#include "model/ImageList.h"
+#include "model/SlideList.h"
+#include "platform/App_Common.h"
+#include "player/SlidePrep.h"
+#include "player/Sound.h"
+#include "widgets/FormMemory.h"
+#include "widgets/ListDrawGrid.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QScreen>
+#include <QTabWidget>
+#include <QToolButton>
+
+TSlideshowDesignForm* SlideshowDesignForm = nullptr;
+
+namespace {
+
+const QString kProgramTitle = QStringLiteral("Lumenvale");
+const QString kProcess = QStringLiteral("PROCESS");
+const QString kPlayInWindow = QStringLiteral("PLAY_IN_WINDOW");
+const QString kShowTip = QStringLiteral("SHOW_TIP");
+
+// The grid's cells before the first layout: two text lines under a 60-pixel thumbnail.
+constexpr int kFirstRowExtra = 74;
+constexpr int kLayoutRowExtra = 14;
+constexpr int kColumnExtra = 16;
+// How far the window stays inside the screen.
+constexpr int kScreenMargin = 10;
+
+QString withSuffix(const QString& fileName, const QString& suffix) {
+    const QFileInfo info(fileName);
+    const QString base =
+        info.suffix().isEmpty() ? fileName : fileName.left(fileName.size() - info.suffix().size() - 1);
+    return base + suffix;
+}
+
+QString askSaveNameWithDialog(QWidget* parent, const QString& proposed) {
+    QDir().mkdir(QFileInfo(proposed).absolutePath());
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Save the Slide Show Control File"), proposed,
+                                        QStringLiteral("Local Slide Shows (*.sho)"));
+}
+
+} // namespace
+
+TSlideshowDesignForm::TSlideshowDesignForm(const QStringList& parameters, TDesignerServices services)
+    : services_(std::move(services)), notBuilt_(DefaultCommandsNotBuilt()) {
+    SlideshowDesignForm = this;
+    FormCreate(parameters);
+}
+
+TSlideshowDesignForm::~TSlideshowDesignForm() {
+    FormDestroy();
+    if (SlideshowDesignForm == this)
+        SlideshowDesignForm = nullptr;
+}
+
+bool TSlideshowDesignForm::ShowAtStart() const {
+    return !commandLine_.RunAndClose && !commandLine_.Embedding;
+}
+
+QSize TSlideshowDesignForm::LimitToScreen(QSize window, QSize screen) {
+    if (screen.width() < window.width() + kScreenMargin)
+        window.setWidth(screen.width() - kScreenMargin);
+    if (screen.height() < window.height() + kScreenMargin)
+        window.setHeight(screen.height() - kScreenMargin);
+    return window;
+}
+
+QSize TSlideshowDesignForm::screenSize() const {
+    if (services_.ScreenSize.isValid())
+        return services_.ScreenSize;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().size() : QSize(1024, 768);
+}
+
+void TSlideshowDesignForm::limitToScreen() {
+    const QSize limited = LimitToScreen(size(), screenSize());
+    if (limited != size())
+        resize(limited);
+}
+
+void TSlideshowDesignForm::FormCreate(const QStringList& parameters) {
+    const QString programFolder = services_.ProgramFolder.isEmpty() ? AppFolder() : services_.ProgramFolder;
+    help_ = std::make_unique<TUseHTMLHelp>(programFolder);
+
+    buildWindow();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    formMemory_ = new TFormMemory(this, services_.Settings);
+    formMemory_->Loaded();
+    limitToScreen();
+
+    ThumbnailList = std::make_unique<TImageList>(60, 60);
+    SlideClipboard.clear();
+    ControllerWindow.clear();
+    commandLine_ = ParseDesignerCommandLine(parameters);
+
+    ImageListBox->Clear();
+    newShow();
+    ImageListBoxChange();
+    ColumnWidth = 76;
+
+    loadStartShow();
+    if (commandLine_.RunAndClose)
+        setWindowState(Qt::WindowMinimized);
+    StartFolder = QDir::currentPath();
+    setAcceptDrops(true);
+    if (commandLine_.RunAndClose)
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+
+    ImageListBox->setFont(QFont(QStringLiteral("Arial"), 8));
+    const int textHeight = QFontMetrics(ImageListBox->font()).height();
+    ImageListBox->SetDefaultRowHeight(2 * textHeight + kFirstRowExtra);
+    ImageListBox->SetDefaultColWidth(ColumnWidth);
+    ImageListBoxClick();
+    // The sound library is part of the program: loading it cannot fail.
+    LoadSoundLibrary(QDir(programFolder).filePath(QStringLiteral("fmod.dll")), false);
+    makeGroups();
+    UpdateControlStates();
+    LayoutThumbnailGrid();
+}
+
+// The show's slides live in the grid's own item list, so the grid shows them as they change.
+void TSlideshowDesignForm::newShow() {
+    Show = std::make_unique<TSlideShow>(&ImageListBox->Items(), ThumbnailList.get());
+}
+
+// A show named on the command line: its loader tells what went wrong. "/r" and "/c" play it at
+// once; an unattended "/r" run whose show did not load ends with status 1.
+void TSlideshowDesignForm::loadStartShow() {
+    if (commandLine_.StartShowFile.isEmpty()) {
+        if (commandLine_.RunAndClose)
+            exitCode_ = 1;
+        return;
+    }
+    if (!Show->LoadFromFile(commandLine_.StartShowFile)) {
+        commandLine_.RunAfterLoad = false;
+        if (commandLine_.RunAndClose)
+            exitCode_ = 1;
+        return;
+    }
+    Show->Modified = false;
+    if (commandLine_.RunAndClose || commandLine_.RunAfterLoad)
+        RunFromStart1Click();
+}
+
+void TSlideshowDesignForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // The desktop restoring a minimised window shows it again without a new start.
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TSlideshowDesignForm::FormShow() {
+    UpdateCaption();
+    if (services_.Settings.RegReadBool(kProcess, kShowTip, true))
+        ShowNextTip1Click();
+    PageControl1->setCurrentIndex(0);
+    findChild<QToolButton*>(QStringLiteral("btnWindow"))
+        ->setChecked(services_.Settings.RegReadBool(kProcess, kPlayInWindow, false));
+    btnWindowClick();
+    runModeRead_ = true;
+}
+
+void TSlideshowDesignForm::closeEvent(QCloseEvent* event) {
+    if (FormClose()) {
+        event->accept();
+        emit Closed();
+    } else {
+        event->ignore();
+    }
+}
+
+// True when the window may close. Cancel in the save question keeps it open; the run mode is
+// remembered either way.
+bool TSlideshowDesignForm::FormClose() {
+    if (closed_)
+        return true;
+    // The show on screen is still in use; the window closes once the player has ended.
+    if (Show && Show->Playing()) {
+        closeAfterPlay_ = true;
+        return false;
+    }
+    const bool stays = QuerySaveChanges(true) == mrCancel;
+    if (!stays) {
+        setAcceptDrops(false);
+        bool callHelp = false;
+        help_->ApplicationHelp(HELP_QUIT, 0, callHelp);
+        ImageListBox->Items().LockRepaint();
+        Show.reset();
+        ImageListBox->Items().UnlockRepaint();
+        if (!ControllerWindow.isEmpty())
+            emit DesignerClosing();
+        closed_ = true;
+    }
+    // A window that was never shown has not read the run mode: the stored one stays.
+    if (runModeRead_) {
+        services_.Settings.RegWriteBool(kProcess, kPlayInWindow,
+                                        findChild<QToolButton*>(QStringLiteral("btnWindow"))->isChecked());
+    }
+    return !stays;
+}
+
+// The show goes before the grid whose item list holds its slides.
+void TSlideshowDesignForm::FormDestroy() {
+    SlideClipboard.clear();
+    Show.reset();
+    showControls_.clear();
+    singleSlideControls_.clear();
+    selectedSlideControls_.clear();
+    editControls_.clear();
+}
+
+void TSlideshowDesignForm::UpdateCaption() {
+    if (!Show)
+        return;
+    setWindowTitle(QFileInfo(Show->FileName).fileName() + QStringLiteral(" - ") + kProgramTitle);
+    ImageListBoxClick();
+}
+
+QString TSlideshowDesignForm::StatusText() const {
+    return statusLabel_->text();
+}
+
+void TSlideshowDesignForm::SetStatusText(const QString& text) {
+    statusLabel_->setText(text);
+}
+
+// ---- Saving ----
+
+TModalResult TSlideshowDesignForm::QuerySaveChanges(bool withCancel) {
+    if (!Show || Show->Slides().Count() == 0 || !Show->Modified)
+        return mrNo;
+    QList<TMsgDlgBtn> buttons{mbYes, mbNo};
+    if (withCancel)
+        buttons.append(mbCancel);
+    const TModalResult answer =
+        MessageDlg(QStringLiteral("Confirm"), QStringLiteral("Do you want to save your slideshow changes?"),
+                   mtConfirmation, buttons, mbYes);
+    if (answer != mrYes)
+        return answer;
+    Save1Click();
+    return SaveSucceeded ? mrYes : mrCancel;
+}
+
+// A portable show is written only together with its gathered files, so a portable or never-saved
+// show is saved under a new name as a design show.
+void TSlideshowDesignForm::Save1Click() {
+    if (!Show->Saved || QFileInfo(Show->FileName).suffix().toLower() == QLatin1String("bld")) {
+        SaveAs1Click();
+        return;
+    }
+    SaveSucceeded = false;
+    if (!Show->SaveToFile(false, false))
+        return;
+    UpdateCaption();
+    SaveSucceeded = true;
+}
+
+void TSlideshowDesignForm::SaveAs1Click() {
+    SaveSucceeded = false;
+    const QString proposed = withSuffix(Show->FileName, QStringLiteral(".sho"));
+    const QString name =
+        services_.AskSaveName ? services_.AskSaveName(this, proposed) : askSaveNameWithDialog(this, proposed);
+    if (name.isEmpty())
+        return;
+    const QString previous = Show->FileName;
+    Show->FileName = name;
+    if (!Show->SaveToFile(false, false)) {
+        Show->FileName = previous;
+        return;
+    }
+    UpdateCaption();
+    SaveSucceeded = true;
+}
+
+void TSlideshowDesignForm::Exit1Click() {
+    close();
+}
+
+// ---- Running ----
+
+void TSlideshowDesignForm::RunShowFrom(int start) {
+    if (!Show || Show->Slides().Count() == 0)
+        return;
+    const int remembered = ImageListBox->FirstSelected();
+    const bool windowed = findChild<QAction*>(QStringLiteral("Window1"))->isChecked();
+    const int result =
+        Show->Play(start, commandLine_.RunAndClose, windowed, false, 0, nullptr, services_.Player);
+    if (closeAfterPlay_) {
+        closeAfterPlay_ = false;
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
+    if (result != remembered) {
+        TDrawGridStringList& items = ImageListBox->Items();
+        items.LockRepaint();
+        for (int i = 0; i < items.Count(); ++i)
+            items.SetSelected(i, false);
+        items.SetSelected(result, true);
+        items.UnlockRepaint();
+    }
+    ImageListBoxClick();
+}
+
+void TSlideshowDesignForm::RunFromStart1Click() {
+    RunShowFrom(0);
+}
+
+void TSlideshowDesignForm::RunFromSelectedSlide1Click() {
+    const int first = ImageListBox->FirstSelected();
+    if (first >= 0)
+        RunShowFrom(first);
+}
+
+void TSlideshowDesignForm::Loop1Click() {
+    const bool loop = findChild<QAction*>(QStringLiteral("Loop1"))->isChecked();
+    Show->Loop = loop;
+    findChild<QToolButton*>(QStringLiteral("btnLoop"))->setChecked(loop);
+    Show->Modified = true;
+    UpdateControlStates();
+}
+
+void TSlideshowDesignForm::btnLoopClick() {
+    const bool loop = findChild<QToolButton*>(QStringLiteral("btnLoop"))->isChecked();
+    Show->Loop = loop;
+    findChild<QAction*>(QStringLiteral("Loop1"))->setChecked(loop);
+    Show->Modified = true;
+    UpdateControlStates();
+}
+
+void TSlideshowDesignForm::ShowCursor1Click() {
+    Show->KeepCursorVisible = !Show->KeepCursorVisible;
+    Show->Modified = true;
+}
+
+void TSlideshowDesignForm::FullScreen1Click() {
+    findChild<QAction*>(QStringLiteral("FullScreen1"))->setChecked(true);
+    findChild<QToolButton*>(QStringLiteral("btnWindow"))->setChecked(false);
+}
+
+void TSlideshowDesignForm::Window1Click() {
+    findChild<QAction*>(QStringLiteral("Window1"))->setChecked(true);
+    findChild<QToolButton*>(QStringLiteral("btnWindow"))->setChecked(true);
+}
+
+void TSlideshowDesignForm::btnWindowClick() {
+    const bool down = findChild<QToolButton*>(QStringLiteral("btnWindow"))->isChecked();
+    findChild<QAction*>(QStringLiteral("Window1"))->setChecked(down);
+    findChild<QAction*>(QStringLiteral("FullScreen1"))->setChecked(!down);
+}
+
+// ---- Help ----
+
+void TSlideshowDesignForm::HelpContents1Click() {
+    bool callHelp = false;
+    help_->ApplicationHelp(HELP_FINDER, 0, callHelp);
+}
+
+// The tip dialog's "show tips at start" box keeps the setting.
+void TSlideshowDesignForm::ShowNextTip1Click() {
+    bool showAtStart = services_.Settings.RegReadBool(kProcess, kShowTip, true);
+    if (runTipDialog(showAtStart))
+        services_.Settings.RegWriteBool(kProcess, kShowTip, showAtStart);
+}
+
+// False when no tip was shown: the window has no tip dialog.
+bool TSlideshowDesignForm::runTipDialog(bool& /*showAtStart*/) {
+    return false;
+}
+
+// ---- The grid ----
+
+void TSlideshowDesignForm::LayoutThumbnailGrid() {
+    if (!Show)
+        return;
+    const int textHeight = QFontMetrics(ImageListBox->font()).height();
+    ImageListBox->SetDefaultRowHeight(Show->ThumbnailSize + 2 * textHeight + kLayoutRowExtra);
+    ColumnWidth = Show->ThumbnailSize + kColumnExtra;
+    ImageListBox->SetDefaultColWidth(ColumnWidth);
+}
+
+void TSlideshowDesignForm::ImageListBoxDrawItem(QPainter& canvas, int index, const TRect& rect,
+                                                bool selected) {
+    if (!Show)
+        return;
+    if (const TSlide* slide = Show->Slides().Slide(index))
+        DrawSlideListItem(canvas, slide, index, Show->StyleSheet, selected, rect);
+}
+
+void TSlideshowDesignForm::popupEditMenu(const QPoint& pos) {
+    EditPopup->popup(ImageListBox->mapToGlobal(pos));
+}
+
+// ---- Dropped files ----
+
+void TSlideshowDesignForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TSlideshowDesignForm::dropEvent(QDropEvent* event) {
+    QStringList files;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            files.append(url.toLocalFile());
+    }
+    event->acceptProposedAction();
+    FilesDropped(files);
+}
+
+void TSlideshowDesignForm::FilesDropped(const QStringList& files) {
+    if (files.isEmpty())
+        return;
+    activateWindow();
+    MessageDlg(kProgramTitle,
+               QStringLiteral("Dropped files cannot be added to the show in this version of Lumenvale."),
+               mtInformation, {mbOK});
+}

@@ -1,0 +1,213 @@
+#pragma once
+
+// The designer's main window: the slide grid with its thumbnails, the property tabs, the tool
+// bar, the menus and the grid's popup menu, the rules that enable and disable commands and
+// controls, start-up from the command line and the close sequence.
+//
+// Ownership: the window owns the open show, the thumbnail list and the designer's slide
+// clipboard; the show keeps its slides in the grid's own item list, so the show is freed before
+// the grid. GUI thread only.
+
+#include "base/MessageService.h"
+#include "designer/DesignerCommandLine.h"
+#include "model/Slide.h"
+#include "model/SlideShow.h"
+#include "platform/Settings.h"
+
+#include <QMainWindow>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QToolButton;
+class TFormMemory;
+class TImageList;
+class TListDrawGrid;
+class TUseHTMLHelp;
+struct TPlayerServices;
+
+// What the window takes from its surroundings; empty members mean the real thing.
+struct TDesignerServices {
+    TSettings Settings;                      // the shared settings files unless tests give their own
+    QSize ScreenSize;                        // empty: the primary screen's size
+    const TPlayerServices* Player = nullptr; // the player's clock, settings and desktop
+    QString ProgramFolder;                   // empty: the program's own folder (help pages, sound library)
+    // Asks for the file name a show that was never saved is saved under; proposed is the show's
+    // present name. An empty answer cancels. Empty: a file dialog.
+    std::function<QString(QWidget* parent, const QString& proposed)> AskSaveName;
+};
+
+class TSlideshowDesignForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // Builds the window and starts as the parameters say (FormCreate): a show named there is
+    // loaded, "/r" and "/c" play it at once. The window is not shown; ShowAtStart says whether
+    // the program shows it.
+    explicit TSlideshowDesignForm(const QStringList& parameters, TDesignerServices services = {});
+    ~TSlideshowDesignForm() override;
+
+    // ---- Start-up ----
+    const TDesignerCommandLine& CommandLine() const { return commandLine_; }
+    // False for "/r" and "-embedding" starts.
+    bool ShowAtStart() const;
+    // The program's exit status: 1 when a "/r" start could not play its show, else 0.
+    int ExitCode() const { return exitCode_; }
+    // The window's largest size on a screen: the screen less 10 pixels each way.
+    static QSize LimitToScreen(QSize window, QSize screen);
+
+    // ---- The document ----
+    std::unique_ptr<TImageList> ThumbnailList;
+    std::unique_ptr<TSlideShow> Show;
+    std::vector<std::unique_ptr<TClipBoardSlide>> SlideClipboard;
+    // The automation client's name on the session bus; empty when none.
+    QString ControllerWindow;
+    bool SaveSucceeded = false;
+    int ColumnWidth = 76;
+    QString StartFolder;
+
+    // ---- Controls ----
+    TListDrawGrid* ImageListBox = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QMenu* EditPopup = nullptr;
+    QString StatusText() const;
+    void SetStatusText(const QString& text);
+
+    // ---- The enabling rules ----
+    void UpdateControlStates();
+    void ImageListBoxChange();
+    void File1Click();
+    void Edit1Click();
+    void Run1Click();
+    void UpdateCaption();
+    // Shows the selection on the property tabs and the status bar, then UpdateControlStates.
+    void ImageListBoxClick();
+
+    // The transition options the labels were last greyed for.
+    unsigned OptionMask() const { return optionMask_; }
+    // Group members that no control or menu item of the window carries.
+    const QStringList& UnresolvedGroupMembers() const { return unresolved_; }
+    // The commands that exist in the menus and on the tool bar but are not built yet: every
+    // enabling rule leaves them disabled.
+    static QStringList DefaultCommandsNotBuilt();
+    const QStringList& CommandsNotBuilt() const { return notBuilt_; }
+    void SetCommandsNotBuilt(const QStringList& names);
+
+    // Whether a Distribute command applies to the selection for track 0 (A) or 1 (B): the first
+    // selected slide plays a sound on the track, the selected slides directly after it neither
+    // play one there nor show a video clip, and no slide after that block is selected.
+    bool DistributeAllowed(int track) const;
+
+    // ---- Commands ----
+    // Asks whether to save a modified show with slides. Yes saves it; a save that did not
+    // succeed answers Cancel. mrNo when nothing needs saving.
+    TModalResult QuerySaveChanges(bool withCancel);
+    void Save1Click();
+    void SaveAs1Click();
+    void Exit1Click();
+    void RunFromStart1Click();
+    void RunFromSelectedSlide1Click();
+    void Loop1Click();
+    void btnLoopClick();
+    void ShowCursor1Click();
+    void FullScreen1Click();
+    void Window1Click();
+    void btnWindowClick();
+    void HelpContents1Click();
+    void ShowNextTip1Click();
+    void LayoutThumbnailGrid();
+
+    // Files dropped on the window; refused with a message while slides cannot be added.
+    void FilesDropped(const QStringList& files);
+
+signals:
+    // The window has closed and freed its show; the automation client is told through this.
+    void DesignerClosing();
+    // The close sequence ended with the window closed.
+    void Closed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // ---- Building (SlideshowDesignMenus.cpp) ----
+    void buildWindow();
+    void buildMainMenu();
+    void buildFileMenu(QMenu* menu);
+    void buildEditMenu(QMenu* menu);
+    void buildRunMenu(QMenu* menu);
+    void buildHelpMenu(QMenu* menu);
+    void buildEditPopup();
+    void buildToolBar(QWidget* panel);
+    QTabWidget* makePropertyTabs();
+    QAction* addItem(QMenu* menu, const char* name, const QString& text, const QKeySequence& shortcut = {});
+    QMenu* addSubmenu(QMenu* menu, const char* name, const QString& text);
+    QToolButton* addToolButton(QWidget* panel, const char* name, const QString& hint, int icon);
+
+    // ---- Start-up and closing (SlideshowDesign.cpp) ----
+    void FormCreate(const QStringList& parameters);
+    void FormShow();
+    bool FormClose();
+    void FormDestroy();
+    void newShow();
+    void loadStartShow();
+    QSize screenSize() const;
+    void limitToScreen();
+
+    // ---- The enabling rules ----
+    void makeGroups();
+    void applyGroup(const std::vector<QObject*>& group, bool enabled);
+    void applyNotBuilt();
+    void setEnabledByName(const char* name, bool enabled);
+    bool enabledByName(const char* name) const;
+    QObject* member(const char* name) const;
+    int selectedCount() const;
+    // The display of the selection on the property tabs.
+    void displaySelection();
+    // The transition option labels greyed by mask.
+    void greyOptionLabels(unsigned mask);
+    // Shows the next tip; showAtStart is the dialog's "show at start" choice, in and out.
+    bool runTipDialog(bool& showAtStart);
+
+    // ---- The grid ----
+    void ImageListBoxDrawItem(QPainter& canvas, int index, const TRect& rect, bool selected);
+    void popupEditMenu(const QPoint& pos);
+
+    // ---- Running ----
+    void RunShowFrom(int start);
+
+    TDesignerServices services_;
+    TDesignerCommandLine commandLine_;
+    int exitCode_ = 0;
+    bool playInWindow_ = false;
+    unsigned optionMask_ = 0;
+    bool videoCenterAvailable_ = true;
+    bool cdCompilationAvailable_ = true;
+    std::vector<QObject*> showControls_;
+    std::vector<QObject*> singleSlideControls_;
+    std::vector<QObject*> selectedSlideControls_;
+    std::vector<QObject*> editControls_;
+    QStringList unresolved_;
+    QStringList notBuilt_;
+    QLabel* statusLabel_ = nullptr;
+    TFormMemory* formMemory_ = nullptr;
+    std::unique_ptr<TUseHTMLHelp> help_;
+    bool closed_ = false;
+    bool closeAfterPlay_ = false;
+    bool runModeRead_ = false;
+};
+
+// The one main window of the designer while it exists (the automation server and the arrange
+// editor reach the window through it); null otherwise.
+extern TSlideshowDesignForm* SlideshowDesignForm;

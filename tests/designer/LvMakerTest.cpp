@@ -1,0 +1,41 @@
+// lvmaker as a separate process, the way a user's script or a desktop launcher starts it.
+
+#include "model/Slide.h"
+#include "model/SlideList.h"
+#include "model/SlideShow.h"
+#include "showfile/ShowFile.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(LvMaker, RunAndClosePlaysTheShowAndEndsByItself) {
+    QTemporaryDir dir;
+    // Three blank slides of 30 ms each, on the pinned screen the program runs on.
+    TSlideShow show;
+    for (int i = 0; i < 3; ++i) {
+        auto slide = std::make_unique<TSlide>(&show);
+        slide->Style_Sheet_Options = SStyleSheetOptions();
+        slide->Additional_Time = 30;
+        TSlide::AddToShow(std::move(slide), show, i);
+    }
+    const QString file = dir.filePath(QStringLiteral("show.sho"));
+    ASSERT_TRUE(WriteShowFile(show, file, false, TShowScreen{}).Ok());
+
+    QProcess lvmaker;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+               QStringLiteral("offscreen:configfile=" LUMENVALE_TEST_DATA "/screen-1024x768.json"));
+    env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+    lvmaker.setProcessEnvironment(env);
+    lvmaker.start(QStringLiteral(LUMENVALE_BIN_DIR "/lvmaker"), {QStringLiteral("/r"), file});
+    ASSERT_TRUE(lvmaker.waitForFinished(60000)) << "lvmaker /r did not end by itself";
+    EXPECT_EQ(lvmaker.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(lvmaker.exitCode(), 0) << lvmaker.readAllStandardError().toStdString();
+}
+
+} // namespace
