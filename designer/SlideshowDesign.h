@@ -29,6 +29,7 @@ class QMenu;
 class QTabWidget;
 class QToolButton;
 class TFormMemory;
+class TPropertyTabs;
 class TImageList;
 class TListDrawGrid;
 class TUseHTMLHelp;
@@ -43,6 +44,11 @@ struct TDesignerServices {
     // Asks for the file name a show that was never saved is saved under; proposed is the show's
     // present name. An empty answer cancels. Empty: a file dialog.
     std::function<QString(QWidget* parent, const QString& proposed)> AskSaveName;
+    // Shows the splash window modally. Empty: the splash window.
+    std::function<void(QWidget* parent)> ShowSplash;
+    // Shows the tip of the day; showAtStart is the box's state before and after. Empty: the tip
+    // dialog.
+    std::function<void(QWidget* parent, bool& showAtStart)> RunTip;
 };
 
 class TSlideshowDesignForm : public QMainWindow {
@@ -76,7 +82,7 @@ public:
 
     // ---- Controls ----
     TListDrawGrid* ImageListBox = nullptr;
-    QTabWidget* PageControl1 = nullptr;
+    TPropertyTabs* PageControl1 = nullptr;
     QMenu* EditPopup = nullptr;
     QString StatusText() const;
     void SetStatusText(const QString& text);
@@ -150,7 +156,7 @@ private:
     void buildHelpMenu(QMenu* menu);
     void buildEditPopup();
     void buildToolBar(QWidget* panel);
-    QTabWidget* makePropertyTabs();
+    TPropertyTabs* makePropertyTabs();
     QAction* addItem(QMenu* menu, const char* name, const QString& text, const QKeySequence& shortcut = {});
     QMenu* addSubmenu(QMenu* menu, const char* name, const QString& text);
     QToolButton* addToolButton(QWidget* panel, const char* name, const QString& hint, int icon);
