@@ -8,6 +8,7 @@
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
 #include "model/TransitionUnit.h"
+#include "player/Sound.h"
 #include "widgets/DialogService.h"
 #include "widgets/STColors.h"
 
@@ -137,6 +138,7 @@ void TPropertyTabs::connectHandlers() {
         onChange(sender, this, [this, sender] { lbBackgroundClick(sender); });
     }
     onChange(control("cbCaptions"), this, [this] { cbCaptionsClick(); });
+    connectCommands();
 }
 
 void TPropertyTabs::SetShow(TSlideShow* show) {

@@ -9,10 +9,15 @@
 #include <QString>
 #include <QTabWidget>
 
+#include <memory>
 #include <vector>
 
 class TSlide;
 class TSlideShow;
+// The caption, sound, texture and style-sheet commands.
+class TSlideCaption;
+class TSlideSound;
+class TSound;
 
 // The main window's property pages ("Transition" .. "Schedule"): they show the settings of the
 // selected slides and change them on every selected slide at once.
@@ -60,6 +65,38 @@ public:
     // The status bar's text: the picture path of a single selected slide, else empty.
     QString StatusText() const { return statusText_; }
 
+    // ---- Caption, sound, texture and style-sheet commands (PropertyTabCommands.cpp) ----
+    // The caption dialog on Caption with the show's style sheet. OK assigns the result back and
+    // marks the show modified; true on OK.
+    bool EditCaption(TSlideCaption& Caption);
+    // The caption list of the single selected slide.
+    void cbxShow_CaptionClick();
+    void btnAdd_CaptionClick();
+    void btnEdit_CaptionClick();
+    void btnDelete_CaptionClick();
+    // Caption effects, for every caption of every selected slide.
+    void CaptionFont1Click();
+    void CaptionColor1Click();
+    void CaptionMatchBackground1Click();
+    // The sound pages act on the single selected slide's track 0 (A) or 1 (B).
+    // Asks for the track's sound file; true when one was chosen.
+    bool PickSoundFile(int track);
+    void btnChangeForegroundSoundClick(int track);
+    void cbxPlayForegroundSoundClick(int track);
+    // Plays the first six seconds of the track's file; the window stays usable meanwhile.
+    void btnPlayForegroundSoundClick(int track);
+    void cbForegroundSoundFadeOptionChange(int track);
+    // The background texture of the single selected slide.
+    void cbxUseTextureClick();
+    void btnChangeTextureClick();
+    // Lets the style sheet supply part (a TStyleSheetOptions value) on every selected slide, or
+    // on each of their captions for a caption part. Parts are only ever added here.
+    void ApplyStyleSheetPart(int part);
+    // The sample of the sound pages now playing or last played; null before the first.
+    TSound* Sample() const { return sample_.get(); }
+    // The playing time of a sample, in ms.
+    static constexpr int SampleMilliseconds = 6000;
+
 signals:
     // A change reached the selected slides: the window repaints the grid and updates its controls.
     void SlidesChanged();
@@ -101,6 +138,12 @@ private:
     void lbBackgroundClick(QObject* sender);
     void styleSheetBoxClick(const TPropertyBinding& binding);
     void cbCaptionsClick();
+
+    // ---- Commands (PropertyTabCommands.cpp) ----
+    void connectCommands();
+    TSlideSound* selectedTrack(int track) const;
+    const TPropertyBinding* bindingOf(const char* control) const;
+    std::unique_ptr<TSound> sample_;
 
     QHash<QString, QWidget*> controls_; // every named control, by object name
     TWeakRef<TSlideShow> show_;

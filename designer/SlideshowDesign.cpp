@@ -6,6 +6,7 @@
 #include "compose/DrawSlideListItem.h"
 #include "designer/KRVTipDialog.h"
 #include "designer/PropertyTabs.h"
+#include "designer/SlideShowOLE.h"
 #include "designer/Splash.h"
 #include "designer/UseHTMLHelp.h"
 #include "model/ImageList.h"
@@ -113,7 +114,7 @@ void TSlideshowDesignForm::FormCreate(const QStringList& parameters) {
 
     ThumbnailList = std::make_unique<TImageList>(60, 60);
     SlideClipboard.clear();
-    ControllerWindow.clear();
+    controllerWindow_ = 0;
     commandLine_ = ParseDesignerCommandLine(parameters);
     if (!commandLine_.NoSplash) {
         setEnabled(false);
@@ -145,6 +146,7 @@ void TSlideshowDesignForm::FormCreate(const QStringList& parameters) {
     // The sound library is part of the program: loading it cannot fail.
     LoadSoundLibrary(QDir(programFolder).filePath(QStringLiteral("fmod.dll")), false);
     makeGroups();
+    connectRunCommands();
     UpdateControlStates();
     LayoutThumbnailGrid();
 }
@@ -220,7 +222,7 @@ bool TSlideshowDesignForm::FormClose() {
         PageControl1->SetShow(nullptr);
         Show.reset();
         ImageListBox->Items().UnlockRepaint();
-        if (!ControllerWindow.isEmpty())
+        if (controllerWindow_ != 0)
             emit DesignerClosing();
         closed_ = true;
     }
@@ -332,6 +334,7 @@ void TSlideshowDesignForm::RunShowFrom(int start) {
         items.SetSelected(result, true);
         items.UnlockRepaint();
     }
+    OfferAudit();
     ImageListBoxClick();
 }
 

@@ -34,6 +34,10 @@ class TImageList;
 class TListDrawGrid;
 class TUseHTMLHelp;
 struct TPlayerServices;
+// Running, "Show Me", the launchers and the automation server's window.
+class TAutomationTarget;
+class TSlideCaption;
+class TStyleSheet;
 
 // What the window takes from its surroundings; empty members mean the real thing.
 struct TDesignerServices {
@@ -49,6 +53,10 @@ struct TDesignerServices {
     // Shows the tip of the day; showAtStart is the box's state before and after. Empty: the tip
     // dialog.
     std::function<void(QWidget* parent, bool& showAtStart)> RunTip;
+    // Demonstrates slide's transition as the show plays it, under name. Empty: the
+    // demonstration window.
+    std::function<void(const TSlide& slide, const TStyleSheet& styleSheet, const QString& name)>
+        DemonstrateSlide;
 };
 
 class TSlideshowDesignForm : public QMainWindow {
@@ -74,8 +82,6 @@ public:
     std::unique_ptr<TImageList> ThumbnailList;
     std::unique_ptr<TSlideShow> Show;
     std::vector<std::unique_ptr<TClipBoardSlide>> SlideClipboard;
-    // The automation client's name on the session bus; empty when none.
-    QString ControllerWindow;
     bool SaveSucceeded = false;
     int ColumnWidth = 76;
     QString StartFolder;
@@ -133,6 +139,31 @@ public:
 
     // Files dropped on the window; refused with a message while slides cannot be added.
     void FilesDropped(const QStringList& files);
+
+    // ---- Running, the audit offer, "Show Me" and the launchers (RunCommands.cpp) ----
+    // Offers the audit of the run once for a user, while the audit window can be opened.
+    void OfferAudit();
+    void DisplayAuditResults1Click();
+    // Demonstrates the first selected slide's transition on the two demonstration pictures.
+    void btnShowTransitionClick();
+    void StyleSheet1Click();
+    // The caption editor on caption (the caption list's Add and Edit, the arrange editor). OK
+    // assigns the edited caption back and marks the show modified; true on OK.
+    bool EditCaption(TSlideCaption& Caption);
+
+    // ---- The automation server's window (RunCommands.cpp) ----
+    // What the automation server acts on; it lives as long as the window.
+    TAutomationTarget& AutomationTarget();
+    // Plays the show file in a show of its own, full screen from its first slide, once; false
+    // when the file did not load.
+    bool RunShowFile(const QString& FileName);
+    // The window becomes visible, normal and enabled.
+    void ShowDesignForm();
+    // The save question with Yes and No only.
+    void QuerySaveChangesWithoutCancel();
+    // The automation controller's handle; 0 while no controller has identified itself.
+    qint32 ControllerWindow() const { return controllerWindow_; }
+    void SetControllerWindow(qint32 Handle) { controllerWindow_ = Handle; }
 
 signals:
     // The window has closed and freed its show; the automation client is told through this.
@@ -212,6 +243,15 @@ private:
     bool closed_ = false;
     bool closeAfterPlay_ = false;
     bool runModeRead_ = false;
+
+    // ---- Running and automation (RunCommands.cpp) ----
+    friend class TDesignerAutomation;
+    void connectRunCommands();
+    // The interactive add of one picture file, for the automation server.
+    void automationAddSlide(const QString& FileName);
+    std::unique_ptr<TAutomationTarget> automation_; // made with the window
+
+    qint32 controllerWindow_ = 0;
 };
 
 // The one main window of the designer while it exists (the automation server and the arrange

@@ -130,9 +130,8 @@ const char* const kEditControls[] = {"Edit1",        "btnInsertBlank", "btnInser
 const char* const kCommandsNotBuilt[] = {
     // Opening, saving and closing shows.
     "Open1", "btnOpen", "Save1", "btnSave", "SaveAs1", "Close1",
-    // Style sheet, export, discs and video.
-    "StyleSheet1", "Export1", "btnExport", "CDCompilation1", "btnCDCompilation", "VideoCenter1",
-    "btnVideoCenter",
+    // Export, discs and video.
+    "Export1", "btnExport", "CDCompilation1", "btnCDCompilation", "VideoCenter1", "btnVideoCenter",
     // Editing the slide grid.
     "ThumbnailSize1", "mtsSmall", "mtsMedium", "mtsLarge", "Addslides1", "btnAddSlide", "MoveUp1", "MoveUp2",
     "btnMoveUp", "MoveDown1", "MoveDown2", "btnMoveDown", "Delete1", "Delete2", "btnDelete", "Duplicate1",
@@ -140,12 +139,11 @@ const char* const kCommandsNotBuilt[] = {
     "InsertSpacer2", "btnInsertSpacer", "SlideFullScreen1", "SlideFullScreen2", "SelectAll1", "SelectAll2",
     "Cut1", "Cut2", "Copy1", "Copy2", "Paste1", "Paste2", "ReplaceImage1", "ReplaceImage2", "DeleteImage1",
     "DeleteImage2", "RefreshThumbnails1", "Shuffle1",
-    // Style-sheet and caption commands.
-    "miApplyStyleSheet", "pmApplyStyleSheet", "Caption1", "Caption2",
     // Dialogs opened from the window.
-    "CropImage1", "CropImage2", "Zoom1", "Zoom2", "btnPreview", "DistributeForeSound1",
-    "DistributeForeSound2", "DistributeBackSound1", "DistributeBackSound2", "SyncForeSound1",
-    "SyncForeSound2", "SyncBackSound1", "SyncBackSound2", "JPEGCompression2", "DisplayAuditResults1"};
+    "btnSetForegroundStart", "btnSetBackgroundStart", "CropImage1", "CropImage2", "Zoom1", "Zoom2",
+    "btnPreview", "DistributeForeSound1", "DistributeForeSound2", "DistributeBackSound1",
+    "DistributeBackSound2", "SyncForeSound1", "SyncForeSound2", "SyncBackSound1", "SyncBackSound2",
+    "JPEGCompression2", "DisplayAuditResults1"};
 
 void setObjectEnabled(QObject* object, bool enabled) {
     if (auto* widget = qobject_cast<QWidget*>(object))
