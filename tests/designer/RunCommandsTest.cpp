@@ -1,0 +1,387 @@
+// The main window's run commands with the player for real (on a fake clock): where the
+// selection goes after a run, the one-time audit offer, "Show Me", the style sheet launcher, the
+// launchers whose dialogs the designer does not have yet, and the window as the automation
+// server drives it.
+
+#include "designer/PropertyTabs.h"
+#include "designer/SlideShowOLE.h"
+#include "designer/SlideshowDesign.h"
+#include "designer/StyleSheetForm.h"
+
+#include "model/SlideList.h"
+#include "model/StyleSheet.h"
+#include "player/SlidePrep.h"
+#include "showfile/ShowFile.h"
+#include "support/FakePlayerClock.h"
+#include "support/TestSupport.h"
+#include "widgets/ListDrawGrid.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TSlidePrepForm* currentPlayer() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* form = dynamic_cast<TSlidePrepForm*>(widget); form && form->State() != TPlayerState::Closed)
+            return form;
+    return nullptr;
+}
+
+class RunCommandsTest : public testing::Test {
+protected:
+    RunCommandsTest() {
+        lvtest::messages().Reset();
+        player.Clock = &clock;
+        player.Settings = &settings;
+        player.OnStateChanged = [this](TPlayerState state, int index, std::int64_t) {
+            if (state != TPlayerState::Showing)
+                return;
+            shown.append(index);
+            // Esc a moment after the slide came, from the clock, never inside the player's own call.
+            if (index == escOn)
+                clock.After(1, [] {
+                    if (TSlidePrepForm* form = currentPlayer())
+                        QTest::keyClick(form, Qt::Key_Escape);
+                });
+        };
+    }
+    ~RunCommandsTest() override { EXPECT_EQ(lvtest::messages().PendingAnswers(), 0); }
+
+    TDesignerServices services() {
+        TDesignerServices s;
+        s.Settings = settings;
+        s.ScreenSize = QSize(1024, 768);
+        s.ProgramFolder = dir.path();
+        s.RunTip = [](QWidget*, bool&) {};
+        s.ShowSplash = [](QWidget*) {};
+        s.Player = &player;
+        s.DemonstrateSlide = [this](const TSlide& slide, const TStyleSheet& styleSheet, const QString& name) {
+            demonstrated.append({&slide, &styleSheet, name});
+        };
+        return s;
+    }
+
+    TSlideshowDesignForm& open(const QStringList& parameters = {"/s"}) {
+        form = std::make_unique<TSlideshowDesignForm>(parameters, services());
+        return *form;
+    }
+
+    // Appends blank slides of 10 s each to the open show.
+    void addSlides(int count) {
+        TSlideShow& show = *form->Show;
+        for (int i = 0; i < count; ++i) {
+            auto slide = std::make_unique<TSlide>(&show);
+            slide->Style_Sheet_Options = SStyleSheetOptions();
+            slide->Additional_Time = 10000;
+            TSlide::AddToShow(std::move(slide), show, show.Slides().Count());
+        }
+        form->ImageListBoxChange();
+    }
+    TSlide& slide(int index) { return *form->Show->Slides().Slide(index); }
+
+    void select(std::initializer_list<int> indexes) {
+        for (int i = 0; i < form->Show->Slides().Count(); ++i)
+            form->ImageListBox->Items().SetSelected(i, false);
+        for (int i : indexes)
+            form->ImageListBox->Items().SetSelected(i, true);
+        form->ImageListBoxClick();
+    }
+    QList<int> selection() const {
+        QList<int> selected;
+        for (int i = 0; i < form->Show->Slides().Count(); ++i)
+            if (form->ImageListBox->IsSelected(i))
+                selected.append(i);
+        return selected;
+    }
+
+    bool enabled(const char* name) const {
+        const QObject* object = form->findChild<QObject*>(QLatin1String(name));
+        EXPECT_NE(object, nullptr) << name;
+        if (const auto* widget = qobject_cast<const QWidget*>(object))
+            return widget->isEnabled();
+        if (const auto* action = qobject_cast<const QAction*>(object))
+            return action->isEnabled();
+        return false;
+    }
+
+    // A show file of three slides of 10 s each, looping.
+    QString writeLoopingShow(const QString& name) {
+        TSlideShow show;
+        for (int i = 0; i < 3; ++i) {
+            auto slide = std::make_unique<TSlide>(&show);
+            slide->Style_Sheet_Options = SStyleSheetOptions();
+            slide->Additional_Time = 10000;
+            TSlide::AddToShow(std::move(slide), show, i);
+        }
+        show.Loop = true;
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(WriteShowFile(show, path, false, TShowScreen::Current()).Ok());
+        return path;
+    }
+
+    struct Demonstration {
+        const TSlide* slide;
+        const TStyleSheet* styleSheet;
+        QString name;
+    };
+
+    QTemporaryDir dir;
+    TSettings settings{dir.filePath(QStringLiteral("user.ini")), dir.filePath(QStringLiteral("system.ini"))};
+    FakePlayerClock clock;
+    TPlayerServices player;
+    QList<int> shown;
+    int escOn = -1;
+    QList<Demonstration> demonstrated;
+    std::unique_ptr<TSlideshowDesignForm> form;
+};
+
+// ---- Running and the selection ----
+
+TEST_F(RunCommandsTest, RunFromTheSelectedSlideSelectsTheSlideItWasStoppedOn) {
+    open();
+    addSlides(8);
+    select({3});
+    escOn = 6;
+    form->findChild<QAbstractButton*>(QStringLiteral("btnRunFromSelectedSlide"))->click();
+    EXPECT_EQ(shown, QList<int>({3, 4, 5, 6}));
+    EXPECT_EQ(selection(), QList<int>({6})) << "only the slide on screen at Esc";
+    EXPECT_EQ(form->PageControl1->Selection(), QList<int>({6})) << "the pages show it";
+}
+
+TEST_F(RunCommandsTest, AShowThatEndsByItselfLeavesTheSelection) {
+    open();
+    addSlides(5);
+    select({2, 4});
+    form->findChild<QAction*>(QStringLiteral("RunFromSelectedSlide1"))->trigger();
+    EXPECT_EQ(shown, QList<int>({2, 3, 4}));
+    EXPECT_EQ(selection(), QList<int>({2, 4}));
+}
+
+TEST_F(RunCommandsTest, RunFromTheStartFollowsTheShowsLoop) {
+    open();
+    addSlides(3);
+    form->Show->Loop = true;
+    select({1});
+    // The second time round slide 1 is stopped: the run looped.
+    int seen = 0;
+    player.OnStateChanged = [&](TPlayerState state, int index, std::int64_t) {
+        if (state != TPlayerState::Showing)
+            return;
+        shown.append(index);
+        if (index == 1 && ++seen == 2)
+            clock.After(1, [] { QTest::keyClick(currentPlayer(), Qt::Key_Escape); });
+    };
+    form->findChild<QAction*>(QStringLiteral("RunFromStart1"))->trigger();
+    EXPECT_EQ(shown, QList<int>({0, 1, 2, 0, 1}));
+    EXPECT_EQ(selection(), QList<int>({1}));
+}
+
+// ---- The audit offer ----
+
+TEST_F(RunCommandsTest, TheAuditIsOfferedOnceForAUserWhateverTheAnswer) {
+    for (const TModalResult answer : {mrYes, mrNo}) {
+        settings.RegWriteBool("PROCESS", "AuditQuery", false);
+        open();
+        form->SetCommandsNotBuilt({}); // a designer that has its audit window
+        addSlides(1);
+        lvtest::messages().Reset();
+        lvtest::messages().Expect(QStringLiteral("Display Audit?"), answer);
+        form->RunFromStart1Click();
+        ASSERT_EQ(lvtest::messages().Shown().size(), 1);
+        const TMessageRequest& offer = lvtest::messages().Shown()[0];
+        EXPECT_EQ(offer.Text,
+                  QStringLiteral("Would you like to see the audit of your show's run?\rIn the future, "
+                                 "you can view the audit from the \"Display Audit Results\" command "
+                                 "on the Run menu."));
+        EXPECT_EQ(offer.Buttons, QList<TMsgDlgBtn>({mbYes, mbNo}));
+        EXPECT_TRUE(settings.RegReadBool("PROCESS", "AuditQuery", false));
+
+        form->RunFromStart1Click();
+        EXPECT_EQ(lvtest::messages().Shown().size(), 1) << "no second offer";
+        form.reset();
+        open();
+        form->SetCommandsNotBuilt({});
+        addSlides(1);
+        form->RunFromStart1Click();
+        EXPECT_EQ(lvtest::messages().Shown().size(), 1) << "nor in a later start";
+        form.reset();
+    }
+}
+
+TEST_F(RunCommandsTest, NoAuditOfferWhileTheAuditWindowCannotBeOpened) {
+    open();
+    addSlides(1);
+    form->RunFromStart1Click();
+    form->Run1Click();
+    EXPECT_TRUE(lvtest::messages().Shown().isEmpty());
+    EXPECT_FALSE(enabled("DisplayAuditResults1"));
+    EXPECT_FALSE(settings.RegReadBool("PROCESS", "AuditQuery", false)) << "the offer is still to come";
+}
+
+// ---- "Show Me" ----
+
+TEST_F(RunCommandsTest, ShowMeDemonstratesTheSelectedSlidesTransitionUnderItsListedName) {
+    open();
+    addSlides(3);
+    slide(1).Transition.TransitionNumber = 5;
+    select({1});
+    const QString listed =
+        form->PageControl1->findChild<QComboBox*>(QStringLiteral("cbTransition"))->currentText();
+    ASSERT_FALSE(listed.isEmpty());
+    for (const char* button : {"btnShowTransition", "btnShowTransition2"})
+        form->PageControl1->findChild<QPushButton*>(QLatin1String(button))->click();
+    ASSERT_EQ(demonstrated.size(), 2);
+    for (const Demonstration& d : demonstrated) {
+        EXPECT_EQ(d.slide, &slide(1));
+        EXPECT_EQ(d.styleSheet, &form->Show->StyleSheet);
+        EXPECT_EQ(d.name, listed);
+    }
+}
+
+TEST_F(RunCommandsTest, ShowMeNeedsOneSelectedSlide) {
+    open();
+    addSlides(3);
+    select({0, 2});
+    auto* button = form->PageControl1->findChild<QPushButton*>(QStringLiteral("btnShowTransition"));
+    EXPECT_FALSE(button->isEnabled());
+    button->click();
+    select({});
+    form->btnShowTransitionClick();
+    EXPECT_TRUE(demonstrated.isEmpty());
+}
+
+// ---- Launchers ----
+
+TEST_F(RunCommandsTest, StyleSheetOpensItsDialogWithShowMeAndChangesNothingOnCancel) {
+    open();
+    addSlides(2);
+    select({0});
+    form->Show->Modified = false;
+    bool showMeEnabled = false;
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TStyleSheetForm*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        opened = true;
+        showMeEnabled = dialog->findChild<QPushButton*>(QStringLiteral("btnShowTransition"))->isEnabled();
+        dialog->reject();
+    });
+    ASSERT_TRUE(enabled("StyleSheet1"));
+    form->findChild<QAction*>(QStringLiteral("StyleSheet1"))->trigger();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(showMeEnabled) << "the dialog demonstrates its transition";
+    EXPECT_FALSE(form->Show->Modified);
+    EXPECT_EQ(selection(), QList<int>({0}));
+}
+
+TEST_F(RunCommandsTest, LaunchersOfDialogsTheDesignerDoesNotHaveStayDisabled) {
+    open();
+    addSlides(3);
+    slide(1).FileName = QStringLiteral("/pictures/a.jpg");
+    slide(1).TrackA.Play_Sound = true;
+    slide(1).TrackB.Play_Sound = true;
+    select({1});
+    form->Edit1Click();
+    form->Run1Click();
+    for (const char* name :
+         {"btnPreview", "CropImage1", "CropImage2", "Zoom1", "Zoom2", "btnSetForegroundStart",
+          "btnSetBackgroundStart", "SyncForeSound1", "SyncBackSound2", "DistributeForeSound1",
+          "JPEGCompression2", "DisplayAuditResults1", "CDCompilation1", "VideoCenter1"})
+        EXPECT_FALSE(enabled(name)) << name;
+    for (const char* name : {"StyleSheet1", "btnShowTransition", "btnShowTransition2", "miApplyStyleSheet",
+                             "pmApplyStyleSheet", "Caption1", "Caption2", "btnPlayForegroundSound",
+                             "btnChangeBackgroundSound", "AboutOrvanel1", "JoinOureGroup1"})
+        EXPECT_TRUE(enabled(name)) << name;
+}
+
+// ---- The window as the automation server drives it ----
+
+TEST_F(RunCommandsTest, AnAutomationRunPlaysItsOwnShowOnceFullScreen) {
+    const QString file = writeLoopingShow(QStringLiteral("loop.sho"));
+    open();
+    addSlides(2);
+    select({1});
+    form->Show->Modified = false;
+    bool fullScreen = false;
+    player.OnStateChanged = [&](TPlayerState state, int index, std::int64_t) {
+        if (state != TPlayerState::Showing)
+            return;
+        shown.append(index);
+        if (TSlidePrepForm* window = currentPlayer())
+            fullScreen = window->windowState().testFlag(Qt::WindowFullScreen);
+    };
+    form->findChild<QToolButton*>(QStringLiteral("btnWindow"))->setChecked(true);
+    form->btnWindowClick();
+    EXPECT_TRUE(form->AutomationTarget().RunShowFile(file));
+    EXPECT_EQ(shown, QList<int>({0, 1, 2})) << "once, from the first slide";
+    EXPECT_TRUE(fullScreen) << "whatever the window's run mode";
+    EXPECT_EQ(form->Show->Slides().Count(), 2) << "the open show stays";
+    EXPECT_FALSE(form->Show->Modified);
+    EXPECT_EQ(selection(), QList<int>({1}));
+    EXPECT_TRUE(lvtest::messages().Shown().isEmpty()) << "no audit offer";
+}
+
+TEST_F(RunCommandsTest, AnAutomationRunOfAFileThatDoesNotLoadRunsNothing) {
+    open();
+    const QString text = lvtest::writeFile(dir.filePath(QStringLiteral("text.sho")), "hello");
+    EXPECT_FALSE(form->AutomationTarget().RunShowFile(text));
+    EXPECT_EQ(lvtest::messages().Shown().size(), 1) << "the loader's message";
+    EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST_F(RunCommandsTest, CloseServerAsksYesOrNoAndClosesNothing) {
+    open();
+    addSlides(1);
+    TAutomationTarget& target = form->AutomationTarget();
+    form->Show->Modified = false;
+    target.QuerySaveChangesWithoutCancel();
+    EXPECT_TRUE(lvtest::messages().Shown().isEmpty()) << "nothing to save";
+    form->Show->Modified = true;
+    lvtest::messages().Expect(QStringLiteral("Confirm"), mrNo);
+    target.QuerySaveChangesWithoutCancel();
+    ASSERT_EQ(lvtest::messages().Shown().size(), 1);
+    EXPECT_EQ(lvtest::messages().Shown()[0].Text,
+              QStringLiteral("Do you want to save your slideshow changes?"));
+    EXPECT_EQ(lvtest::messages().Shown()[0].Buttons, QList<TMsgDlgBtn>({mbYes, mbNo}));
+    EXPECT_NE(form->Show, nullptr);
+    EXPECT_TRUE(form->Show->Modified);
+    form->Show->Modified = false;
+}
+
+TEST_F(RunCommandsTest, ShowDesignFormShowsAHiddenDesignerNormallyAndEnabled) {
+    open({"-embedding"});
+    EXPECT_FALSE(form->ShowAtStart());
+    form->setWindowState(Qt::WindowMinimized);
+    form->setEnabled(false);
+    form->AutomationTarget().ShowDesignForm();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->windowState().testFlag(Qt::WindowMinimized));
+    EXPECT_TRUE(form->isEnabled());
+}
+
+TEST_F(RunCommandsTest, TheControllerIsToldOfTheClosingOnlyOnceItIdentifiedItself) {
+    for (const qint32 handle : {0, 77}) {
+        open();
+        form->AutomationTarget().SetControllerWindow(handle);
+        EXPECT_EQ(form->AutomationTarget().ControllerWindow(), handle);
+        QSignalSpy closing(form.get(), &TSlideshowDesignForm::DesignerClosing);
+        form->show();
+        EXPECT_TRUE(form->close());
+        EXPECT_EQ(closing.count(), handle != 0 ? 1 : 0) << handle;
+        form.reset();
+    }
+}
+
+} // namespace
