@@ -13,6 +13,10 @@
 //
 // While it runs, the designer serves automation clients on the session bus as
 // "Lvmaker.SlideShowOLE" (see designer/SlideShowOLE.h); without a bus it works all the same.
+//
+// With LUMENVALE_MESSAGES=stderr in the environment the message boxes become lines on stderr
+// ("caption: text") and questions are answered as if their box had been closed, for unattended
+// runs where nobody can answer a box (the program's own process tests use it).
 
 #include "designer/AutomationSwitches.h"
 #include "designer/SlideShowOLE.h"
@@ -24,11 +28,14 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     TQtMessageService messages;
-    const TMessageServiceScope messageScope(messages);
+    std::optional<TMessageServiceScope> messageScope;
+    if (qEnvironmentVariable("LUMENVALE_MESSAGES") != QLatin1String("stderr"))
+        messageScope.emplace(messages);
     const TTerminationSignals termination;
     const QStringList parameters = QApplication::arguments().mid(1);
 
