@@ -425,6 +425,8 @@ void TExportForm::BitBtn1Click() {
     case ecJavaApplet:
         if (ExportJavaApplet)
             ExportJavaApplet(*this);
+        else
+            ErrorBox(QStringLiteral("Error"), QStringLiteral("This program cannot make web pages."));
         break;
     default:
         break;
@@ -633,7 +635,7 @@ bool TExportForm::GatherToFolder(const QString& fileName) {
 }
 
 bool TExportForm::ExportZipArchive() {
-    const bool selfExtracting = cbxSelfExtracting->isChecked() && cbxSelfExtracting->isVisible();
+    const bool selfExtracting = cbxSelfExtracting->isChecked() && !cbxSelfExtracting->isHidden();
     TFileDialogRequest request;
     request.Title = QStringLiteral("Create a ZIP Archive");
     if (selfExtracting) {
@@ -649,7 +651,8 @@ bool TExportForm::ExportZipArchive() {
     QString fileName = request.FileName;
     if (!DialogService().SaveFileName(this, request, fileName))
         return false;
-    return BuildZipArchive(fileName, selfExtracting, !selfExtracting && cbxSpanned->isChecked());
+    return BuildZipArchive(fileName, selfExtracting,
+                           !selfExtracting && !cbxSpanned->isHidden() && cbxSpanned->isChecked());
 }
 
 bool TExportForm::BuildZipArchive(const QString& fileName, bool selfExtracting, bool spanned) {
