@@ -564,7 +564,6 @@ bool TExportForm::GatherToFolder(const QString& fileName) {
     const bool driver = cbxDriver->isChecked();
     if (!targetFolderUsable(folder, true) || (driver && !playerPresent()) || !mediaPresent(show_))
         return false;
-    const QString showName = QFileInfo(fileName).fileName();
     if (QFileInfo(fileName).isDir()) {
         ErrorBox(QStringLiteral("Error"), QStringLiteral("%1 is a folder.").arg(fileName));
         return false;
@@ -602,6 +601,8 @@ bool TExportForm::GatherToFolder(const QString& fileName) {
     lblProgress->setText(QStringLiteral("Writing slide show control file..."));
     if (!copy.SaveToFile(true, false))
         return failed();
+    // The save gives the file the portable show's extension whatever name was chosen.
+    const QString written = copy.FileName;
 
     if (driver) {
         lblProgress->setText(QStringLiteral("Adding Portable Player..."));
@@ -618,7 +619,8 @@ bool TExportForm::GatherToFolder(const QString& fileName) {
                                           QFileDevice::ExeGroup | QFileDevice::ExeOther);
         if (cbxAutoRun->isChecked()) {
             StatusBar1->showMessage(QStringLiteral("Creating autorun.inf ..."));
-            const QString open = kPlayerFile + QStringLiteral(" \"\\") + showName + QLatin1Char('"');
+            const QString open =
+                kPlayerFile + QStringLiteral(" \"\\") + QFileInfo(written).fileName() + QLatin1Char('"');
             if (!WriteAutorunInf(folder, open, kPlayerFile)) {
                 ErrorBox(QStringLiteral("Error"),
                          QStringLiteral("The file autorun.inf could not be written in %1.").arg(folder));
@@ -630,7 +632,7 @@ bool TExportForm::GatherToFolder(const QString& fileName) {
     }
     QApplication::beep();
     MessageDlg(QStringLiteral("Lumenvale"),
-               QStringLiteral("File ") + fileName + QStringLiteral(" has been built."), mtCustom, {mbOK});
+               QStringLiteral("File ") + written + QStringLiteral(" has been built."), mtCustom, {mbOK});
     return finish(true);
 }
 
@@ -661,6 +663,11 @@ bool TExportForm::BuildZipArchive(const QString& fileName, bool selfExtracting, 
     if (!targetFolderUsable(QFileInfo(fileName).absolutePath(), false) || (driver && !playerPresent()) ||
         !mediaPresent(show_))
         return false;
+    if (selfExtracting && ProgramFile(kSfxStubFile).isEmpty()) {
+        ErrorBox(QStringLiteral("Error"), QStringLiteral("The self-extractor (%1) is not installed in %2.")
+                                              .arg(kSfxStubFile, programFolder_));
+        return false;
+    }
     if (const QString refusal = replaceRefusal(fileName); !refusal.isEmpty()) {
         ErrorBox(QStringLiteral("Error"), QStringLiteral("%1 cannot be written. %2").arg(fileName, refusal));
         return false;
