@@ -210,6 +210,18 @@ TEST_F(ExportFormTest, TheFolderExportWritesThePlayerAndAutorunInfByteForByte) {
     EXPECT_EQ(showState(), before);
 }
 
+TEST_F(ExportFormTest, AutorunInfNamesThePortableShowTheSaveWrote) {
+    const auto f = form();
+    f->cbxDriver->setChecked(true);
+    f->cbxAutoRun->setChecked(true);
+    // A name typed with another extension: the portable show is saved as ".bld" all the same.
+    ASSERT_TRUE(f->GatherToFolder(out + QStringLiteral("/Trip copy.show")));
+    EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/Trip copy.bld")));
+    EXPECT_EQ(lvtest::readFile(out + QStringLiteral("/autorun.inf")),
+              "[autorun]\r\nOPEN=lmvlpp \"\\Trip copy.bld\"\r\nICON=lmvlpp\r\n");
+    EXPECT_EQ(shownTexts().value(0), "Lumenvale: File " + out + "/Trip copy.bld has been built.");
+}
+
 TEST_F(ExportFormTest, WithoutTheDriverNeitherPlayerNorAutorunInfIsWritten) {
     const auto f = form();
     f->cbxAutoRun->setChecked(true); // whatever the autoplay box says
