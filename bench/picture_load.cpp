@@ -175,11 +175,11 @@ void BM_ScaledDecodeAlone(benchmark::State& state) {
 void BM_ThumbnailThroughAddPath(benchmark::State& state) {
     const FaultCounter faults(state);
     for (auto _ : state) {
-        QImage picture;
+        QImage thumb;
+        QSize size;
         QString error;
-        if (LoadPictureFile(jpegFile, picture, error) != PictureLoadStatus::Loaded)
+        if (LoadPictureThumbnail(jpegFile, kThumbnail, thumb, size, error) != PictureLoadStatus::Loaded)
             state.SkipWithError("load failed");
-        const QImage thumb = MakeSquareThumbnail(picture, kThumbnail);
         benchmark::DoNotOptimize(thumb.constBits());
     }
 }
