@@ -1,9 +1,11 @@
 #include "platform/LargeBuffer.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include <sys/mman.h>
@@ -20,10 +22,62 @@ std::size_t roundUp(std::size_t size, std::size_t unit) {
     return (size + unit - 1) / unit * unit;
 }
 
+// The last large blocks freed, kept for the next ones of the same length: pictures of one
+// camera come one after another, and a kept block costs neither faults nor the kernel's
+// clearing of fresh memory. The kernel may still take a kept block's pages back whenever it
+// needs memory (MADV_FREE); a block it took from is filled in afresh when next touched.
+class KeptBlocks {
+public:
+    static KeptBlocks& instance() {
+        static KeptBlocks kept;
+        return kept;
+    }
+
+    // A kept block of exactly length bytes, or null.
+    char* take(std::size_t length) {
+        const std::lock_guard lock(mutex_);
+        for (Block& b : blocks_)
+            if (b.data && b.length == length)
+                return std::exchange(b.data, nullptr);
+        return nullptr;
+    }
+
+    // Keeps the block in place of the oldest one, which goes back to the system.
+    void keep(char* data, std::size_t length) {
+        if (length > kMaxKeptBytes) {
+            ::munmap(data, length);
+            return;
+        }
+        ::madvise(data, length, MADV_FREE);
+        Block old;
+        {
+            const std::lock_guard lock(mutex_);
+            old = blocks_[next_];
+            blocks_[next_] = {data, length};
+            next_ = (next_ + 1) % blocks_.size();
+        }
+        if (old.data)
+            ::munmap(old.data, old.length);
+    }
+
+private:
+    // Two: a picture and the file it was read from.
+    static constexpr std::size_t kMaxKeptBytes = std::size_t{256} << 20;
+    struct Block {
+        char* data = nullptr;
+        std::size_t length = 0;
+    };
+    std::mutex mutex_;
+    std::array<Block, 2> blocks_{};
+    std::size_t next_ = 0;
+};
+
 // A mapping of at least size bytes starting on a huge page boundary, or null. length is the
 // mapping's length, for munmap.
 char* mapAligned(std::size_t size, std::size_t& length) {
     length = roundUp(size, kHugePageBytes);
+    if (char* kept = KeptBlocks::instance().take(length))
+        return kept;
     const std::size_t slack = length + kHugePageBytes;
     void* raw = ::mmap(nullptr, slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED)
@@ -89,7 +143,7 @@ void TLargeBuffer::release() {
     if (!data_)
         return;
     if (mapped_)
-        ::munmap(data_, mapped_);
+        KeptBlocks::instance().keep(data_, mapped_);
     else
         std::free(data_);
     data_ = nullptr;
