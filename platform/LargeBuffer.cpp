@@ -28,9 +28,10 @@ std::size_t roundUp(std::size_t size, std::size_t unit) {
 // needs memory (MADV_FREE); a block it took from is filled in afresh when next touched.
 class KeptBlocks {
 public:
+    // Never destroyed: an image may be freed while the program exits.
     static KeptBlocks& instance() {
-        static KeptBlocks kept;
-        return kept;
+        static KeptBlocks* const kept = new KeptBlocks;
+        return *kept;
     }
 
     // A kept block of exactly length bytes, or null.
