@@ -130,8 +130,8 @@ const char* const kEditControls[] = {"Edit1",        "btnInsertBlank", "btnInser
 const char* const kCommandsNotBuilt[] = {
     // Opening, saving and closing shows.
     "Open1", "btnOpen", "Save1", "btnSave", "SaveAs1", "Close1",
-    // Export, discs and video.
-    "Export1", "btnExport", "CDCompilation1", "btnCDCompilation", "VideoCenter1", "btnVideoCenter",
+    // Discs and video.
+    "CDCompilation1", "btnCDCompilation", "VideoCenter1", "btnVideoCenter",
     // Editing the slide grid.
     "ThumbnailSize1", "mtsSmall", "mtsMedium", "mtsLarge", "Addslides1", "btnAddSlide", "MoveUp1", "MoveUp2",
     "btnMoveUp", "MoveDown1", "MoveDown2", "btnMoveDown", "Delete1", "Delete2", "btnDelete", "Duplicate1",
