@@ -13,13 +13,17 @@
 #include "widgets/DialogService.h"
 #include "widgets/ListDrawGrid.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSlider>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -496,6 +500,59 @@ TEST_F(PropertyTabCommandsTest, UseATextureWithoutOneAsksAndStaysOffWhenNoneIsCh
     EXPECT_EQ(slide(0).Background.Texture, bitmap);
     EXPECT_TRUE(box->isChecked());
     EXPECT_TRUE(form->Show->Modified);
+}
+
+// ---- The owner-drawn lists ----
+
+// What a delegate left unpainted.
+constexpr QRgb kUnpainted = 0xFFFF00FF;
+
+// Draws entry row of list through its delegate into a picture of the row's size.
+QImage drawEntry(QComboBox* list, int row, QSize size) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(kUnpainted);
+    QPainter painter(&picture);
+    QStyleOptionViewItem option;
+    option.initFrom(list->view());
+    option.rect = QRect(QPoint(0, 0), size);
+    option.state &= ~QStyle::State_Selected;
+    list->itemDelegate()->paint(&painter, option, list->model()->index(row, 0));
+    return picture;
+}
+
+QSet<QRgb> coloursOf(const QImage& picture, const QRect& inside) {
+    QSet<QRgb> colours;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            colours.insert(picture.pixel(x, y) & 0xFFFFFF);
+    return colours;
+}
+
+TEST_F(PropertyTabCommandsTest, BrushEntriesShowTheirPatternInBlackOnTheSlidesBackground) {
+    addSlides(1);
+    slide(0).Background.Color = kBlue;
+    select({0});
+    auto* brushes = control<QComboBox>("cbBrushStyle");
+    const QSize size(60, 18);
+    const QRect inside(3, 3, 54, 12);
+    const QRgb blue = 0x0000FF, black = 0x000000;
+    EXPECT_EQ(coloursOf(drawEntry(brushes, brushes->findData(bsClear), size), inside), QSet<QRgb>{blue});
+    EXPECT_EQ(coloursOf(drawEntry(brushes, brushes->findData(bsCross), size), inside),
+              QSet<QRgb>({blue, black}));
+}
+
+TEST_F(PropertyTabCommandsTest, CaptionEntriesAreTwoTextLinesHigh) {
+    addSlides(1);
+    addCaption(0, QStringLiteral("A caption long enough to need more than one line in the list"));
+    select({0});
+    QComboBox* list = captionList();
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 200, 10);
+    EXPECT_EQ(list->itemDelegate()->sizeHint(option, list->model()->index(0, 0)).height(), 32);
+    const QImage picture = drawEntry(list, 0, QSize(200, 32));
+    EXPECT_GT(coloursOf(picture, QRect(0, 0, 200, 32)).size(), 1) << "the text is drawn";
+    EXPECT_FALSE(coloursOf(picture, QRect(0, 0, 200, 32)).contains(kUnpainted & 0xFFFFFF))
+        << "the whole row is filled";
 }
 
 } // namespace
