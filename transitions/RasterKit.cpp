@@ -5,6 +5,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace lvraster {
 
 // ---- BitMask ------------------------------------------------------------------------------------
@@ -360,6 +364,73 @@ int stretchIndex(int i, int sourceLength, int targetLength) {
 
 namespace {
 
+void stretchRowReference(std::uint32_t* target, const std::uint32_t* sourceRow, const int* columns, int count,
+                         int /*sourceWidth*/) {
+    for (int i = 0; i < count; ++i)
+        target[i] = sourceRow[columns[i]];
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The eight source pixels of `offset` (each 0 .. 8 * Windows - 1) from Windows unaligned loads of
+// eight pixels from `from`, picked apart by permutes and joined by the offsets' bits 3 and 4.
+__attribute__((target("avx2"))) inline __m256i window(const std::uint32_t* from, int k, __m256i offset) {
+    return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 8 * k)),
+                                       offset);
+}
+
+template <int Windows>
+__attribute__((target("avx2"))) inline __m256i pickFrom(const std::uint32_t* from, __m256i offset) {
+    const __m256i bit3 = _mm256_slli_epi32(offset, 28); // bit 3 moved to the sign bit
+    const __m256i low = _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(window(from, 0, offset)),
+                                                             _mm256_castsi256_ps(window(from, 1, offset)),
+                                                             _mm256_castsi256_ps(bit3)));
+    if constexpr (Windows == 2) {
+        return low;
+    } else {
+        const __m256i high = _mm256_castps_si256(
+            _mm256_blendv_ps(_mm256_castsi256_ps(window(from, 2, offset)),
+                             _mm256_castsi256_ps(window(from, 3, offset)), _mm256_castsi256_ps(bit3)));
+        const __m256i bit4 = _mm256_slli_epi32(offset, 27);
+        return _mm256_castps_si256(
+            _mm256_blendv_ps(_mm256_castsi256_ps(low), _mm256_castsi256_ps(high), _mm256_castsi256_ps(bit4)));
+    }
+}
+
+// Eight target pixels at a time. Where their source columns lie within 16 or 32 pixels of the
+// first one (any enlargement, any shrink to a quarter or more) they come from two or four
+// unaligned loads picked apart by permutes. A wider spread, and the pixels near the source row's
+// end (which the loads must not pass), are copied one by one: measured, the processor's gather
+// instruction was slower than that.
+__attribute__((target("avx2"))) void stretchRowAvx2(std::uint32_t* target, const std::uint32_t* sourceRow,
+                                                    const int* columns, int count, int sourceWidth) {
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const int base = columns[i];
+        const int spread = columns[i + 7] - base;
+        const int windows = spread < 16 && base + 16 <= sourceWidth   ? 2
+                            : spread < 32 && base + 32 <= sourceWidth ? 4
+                                                                      : 0;
+        if (windows == 0) {
+            stretchRowReference(target + i, sourceRow, columns + i, 8, sourceWidth);
+            continue;
+        }
+        const __m256i offset = _mm256_sub_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + i)), _mm256_set1_epi32(base));
+        const __m256i pixels =
+            windows == 2 ? pickFrom<2>(sourceRow + base, offset) : pickFrom<4>(sourceRow + base, offset);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), pixels);
+    }
+    stretchRowReference(target + i, sourceRow, columns + i, count - i, sourceWidth);
+}
+#endif
+
+const SimdVersions<StretchRowFunction> kStretchRowVersions = {
+    .none = stretchRowReference,
+#if defined(__x86_64__) || defined(__i386__)
+    .avx2 = stretchRowAvx2,
+#endif
+};
+
 // The range of target offsets [first, last) whose source offset lands in [lo, hi).
 void validRange(int targetLength, int sourceLength, int sourceStart, int lo, int hi, int& first, int& last) {
     first = 0;
@@ -388,6 +459,10 @@ void stretchPart(QImage& dst, const QRect& to, const QImage& src, const QRect& f
             const auto* s = reinterpret_cast<const Pixel*>(src.constScanLine(sy));
             std::memcpy(d + part.left(), s + part.left() - to.left() + from.left(),
                         static_cast<std::size_t>(part.width()) * sizeof(Pixel));
+        } else if constexpr (sizeof(Pixel) == 4) {
+            static const StretchRowFunction gatherRow = kStretchRowVersions.upTo(activeSimdLevel());
+            gatherRow(d + part.left(), reinterpret_cast<const std::uint32_t*>(src.constScanLine(sy)),
+                      xs.data() + (part.left() - to.left()), part.width(), src.width());
         } else {
             const auto* s = reinterpret_cast<const Pixel*>(src.constScanLine(sy));
             for (int x = part.left(); x < part.left() + part.width(); ++x)
@@ -399,6 +474,10 @@ void stretchPart(QImage& dst, const QRect& to, const QImage& src, const QRect& f
 }
 
 } // namespace
+
+StretchRowFunction stretchRowVersion(SimdLevel level) {
+    return kStretchRowVersions.exactly(level);
+}
 
 void stretchRect(QImage& dst, const QRect& to, const QImage& src, const QRect& from, const Clip& clip) {
     const int bpp = sameBytesPerPixel(dst, src);

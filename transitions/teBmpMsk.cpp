@@ -120,12 +120,14 @@ void TBmpMaskTransition::SetupFrames(TTETransitionData& Data, int& TotalSteps) {
     lvraster::stretchRect(stretched_, QRect(0, 0, W, H), levels, levels.rect());
     if (IsReversed())
         stretched_.invertPixels(); // 255 - m: black turns first
+    stretchedRuns_ = lvmask::GrayRuns(stretched_);
     if (Data.Work && Data.Source && Data.Work != Data.Source)
         lvraster::copyRect(*Data.Work, QPoint(0, 0), *Data.Source, QRect(0, 0, W, H));
 }
 
 void TBmpMaskTransition::CleanupFrames(TTETransitionData& Data) {
     stretched_ = QImage();
+    stretchedRuns_ = lvmask::GrayRuns();
     fadeWidth_ = 0;
     TTimedTransitionEffect::CleanupFrames(Data);
 }
@@ -141,10 +143,10 @@ void TBmpMaskTransition::DrawFrame(TTETransitionData& Data, int Step, int StepDe
     if (fadeWidth_ == 0) {
         // White pixels turn at step 1, black ones at step 256.
         lvmask::bitmapMaskRangeCopy(*Data.Work, *Data.Destination, stretched_, 256 - Step, 255 - PreviousStep,
-                                    area);
+                                    area, stretchedRuns_);
     } else if (Data.Source) {
         lvmask::bitmapMaskBlend(*Data.Work, *Data.Source, *Data.Destination, stretched_, Step, PreviousStep,
-                                fadeWidth_, area);
+                                fadeWidth_, area, stretchedRuns_);
     }
 }
 
@@ -233,9 +235,56 @@ void maskBlendRowSse2(std::uint32_t* out, const std::uint32_t* s, const std::uin
 }
 #endif
 
-template <MaskBlendRow Row>
-void bitmapMaskBlendWith(QImage& work, const QImage& source, const QImage& destination, const QImage& gray,
-                         int step, int previousStep, int fadeWidth, const QRect& rect) {
+// The greys whose weight differs between the frame's two steps: those above `above` and below
+// `below`. A weight is 0 up to step 255 - m and the fade width from step 255 + L - m on.
+struct ChangingGreys {
+    int above;
+    int below;
+};
+
+ChangingGreys changingGreys(const MaskBlendFrame& frame) {
+    const int early = std::min(frame.step, frame.previousStep);
+    const int late = std::max(frame.step, frame.previousStep);
+    if (early == late)
+        return {255, 0};
+    return {255 - late, 255 + frame.fadeWidth - early};
+}
+
+// Blends row y from x0 to x1 with `runs` telling which runs of 64 pixels hold a grey whose
+// weight changes: the groups of eight of the other runs would all be passed over, so the row
+// kernel does not see them. x0 must start a group on a run boundary's grid (a multiple of 8).
+void blendRowSkipping(MaskBlendRow row, std::uint32_t* out, const std::uint32_t* s, const std::uint32_t* d,
+                      const std::uint8_t* g, int y, int x0, int x1, const MaskBlendFrame& frame,
+                      const GrayRuns& runs) {
+    const ChangingGreys greys = changingGreys(frame);
+    const int groupsEnd = x0 + (x1 - x0) / 8 * 8;
+    int x = x0;
+    while (x < groupsEnd) {
+        const int run = x / GrayRuns::kLength;
+        const int runEnd = std::min(groupsEnd, (run + 1) * GrayRuns::kLength);
+        if (runs.highest(y, run) <= greys.above || runs.lowest(y, run) >= greys.below) {
+            x = runEnd;
+            continue;
+        }
+        // Runs that need drawing one after the other go to the kernel at once.
+        int end = runEnd;
+        while (end < groupsEnd) {
+            const int next = end / GrayRuns::kLength;
+            if (runs.highest(y, next) <= greys.above || runs.lowest(y, next) >= greys.below)
+                break;
+            end = std::min(groupsEnd, (next + 1) * GrayRuns::kLength);
+        }
+        row(out, s, d, g, x, end, frame);
+        x = end;
+    }
+    // The pixels past the last whole group are always drawn.
+    if (groupsEnd < x1)
+        row(out, s, d, g, groupsEnd, x1, frame);
+}
+
+void blendWithRow(MaskBlendRow row, QImage& work, const QImage& source, const QImage& destination,
+                  const QImage& gray, int step, int previousStep, int fadeWidth, const QRect& rect,
+                  const GrayRuns* runs) {
     const QRect r = rect.intersected(work.rect())
                         .intersected(source.rect())
                         .intersected(destination.rect())
@@ -247,11 +296,26 @@ void bitmapMaskBlendWith(QImage& work, const QImage& source, const QImage& desti
     MaskBlendFrame frame{std::clamp(step, 0, 511), std::clamp(previousStep, 0, 511), fadeWidth, 0};
     while ((fadeWidth << frame.shift) < 256)
         ++frame.shift;
-    for (int y = r.y(); y < r.y() + r.height(); ++y)
-        Row(reinterpret_cast<std::uint32_t*>(work.scanLine(y)),
-            reinterpret_cast<const std::uint32_t*>(source.constScanLine(y)),
-            reinterpret_cast<const std::uint32_t*>(destination.constScanLine(y)), gray.constScanLine(y),
-            r.x(), r.x() + r.width(), frame);
+    // The runs describe whole rows of this mask from column 0; groups from another start would
+    // straddle them.
+    if (runs && (!runs->describes(gray) || r.x() % 8 != 0))
+        runs = nullptr;
+    for (int y = r.y(); y < r.y() + r.height(); ++y) {
+        auto* out = reinterpret_cast<std::uint32_t*>(work.scanLine(y));
+        const auto* s = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y));
+        const auto* d = reinterpret_cast<const std::uint32_t*>(destination.constScanLine(y));
+        const std::uint8_t* g = gray.constScanLine(y);
+        if (runs)
+            blendRowSkipping(row, out, s, d, g, y, r.x(), r.x() + r.width(), frame, *runs);
+        else
+            row(out, s, d, g, r.x(), r.x() + r.width(), frame);
+    }
+}
+
+template <MaskBlendRow Row>
+void bitmapMaskBlendWith(QImage& work, const QImage& source, const QImage& destination, const QImage& gray,
+                         int step, int previousStep, int fadeWidth, const QRect& rect) {
+    blendWithRow(Row, work, source, destination, gray, step, previousStep, fadeWidth, rect, nullptr);
 }
 
 using RangeCopyRow = void (*)(std::uint32_t* out, const std::uint32_t* d, const std::uint8_t* g, int x,
@@ -283,24 +347,65 @@ void rangeCopyRowSse2(std::uint32_t* out, const std::uint32_t* d, const std::uin
 }
 #endif
 
-template <RangeCopyRow Row>
-void bitmapMaskRangeCopyWith(QImage& work, const QImage& destination, const QImage& gray, int low, int high,
-                             const QRect& rect) {
+void rangeCopyWithRow(RangeCopyRow row, QImage& work, const QImage& destination, const QImage& gray, int low,
+                      int high, const QRect& rect, const GrayRuns* runs) {
     const QRect r = rect.intersected(work.rect()).intersected(destination.rect()).intersected(gray.rect());
     low = std::max(low, 0);
     high = std::min(high, 255);
     if (r.isEmpty() || low > high)
         return;
-    for (int y = r.y(); y < r.y() + r.height(); ++y)
-        Row(reinterpret_cast<std::uint32_t*>(work.scanLine(y)),
-            reinterpret_cast<const std::uint32_t*>(destination.constScanLine(y)), gray.constScanLine(y),
-            r.x(), r.x() + r.width(), low, high);
+    if (runs && !runs->describes(gray))
+        runs = nullptr;
+    const int x0 = r.x(), x1 = r.x() + r.width();
+    for (int y = r.y(); y < r.y() + r.height(); ++y) {
+        auto* out = reinterpret_cast<std::uint32_t*>(work.scanLine(y));
+        const auto* d = reinterpret_cast<const std::uint32_t*>(destination.constScanLine(y));
+        const std::uint8_t* g = gray.constScanLine(y);
+        if (!runs) {
+            row(out, d, g, x0, x1, low, high);
+            continue;
+        }
+        // Runs without a grey in the range copy nothing; the others go to the kernel together.
+        auto touched = [&](int run) { return runs->highest(y, run) >= low && runs->lowest(y, run) <= high; };
+        int x = x0;
+        while (x < x1) {
+            int end = std::min(x1, (x / GrayRuns::kLength + 1) * GrayRuns::kLength);
+            if (!touched(x / GrayRuns::kLength)) {
+                x = end;
+                continue;
+            }
+            while (end < x1 && touched(end / GrayRuns::kLength))
+                end = std::min(x1, end + GrayRuns::kLength);
+            row(out, d, g, x, end, low, high);
+            x = end;
+        }
+    }
+}
+
+template <RangeCopyRow Row>
+void bitmapMaskRangeCopyWith(QImage& work, const QImage& destination, const QImage& gray, int low, int high,
+                             const QRect& rect) {
+    rangeCopyWithRow(Row, work, destination, gray, low, high, rect, nullptr);
 }
 
 const SimdVersions<BitmapMaskBlendFunction> kBlendVersions = {
     .none = bitmapMaskBlendWith<maskBlendRowReference>,
 #if defined(__SSE2__)
     .sse2 = bitmapMaskBlendWith<maskBlendRowSse2>,
+#endif
+};
+
+const SimdVersions<MaskBlendRow> kBlendRows = {
+    .none = maskBlendRowReference,
+#if defined(__SSE2__)
+    .sse2 = maskBlendRowSse2,
+#endif
+};
+
+const SimdVersions<RangeCopyRow> kRangeCopyRows = {
+    .none = rangeCopyRowReference,
+#if defined(__SSE2__)
+    .sse2 = rangeCopyRowSse2,
 #endif
 };
 
@@ -323,6 +428,29 @@ void bitmapMaskBlend(QImage& work, const QImage& source, const QImage& destinati
     chosen(work, source, destination, gray, step, previousStep, fadeWidth, rect);
 }
 
+void bitmapMaskBlend(QImage& work, const QImage& source, const QImage& destination, const QImage& gray,
+                     int step, int previousStep, int fadeWidth, const QRect& rect, const GrayRuns& runs) {
+    static const MaskBlendRow row = kBlendRows.upTo(activeSimdLevel());
+    blendWithRow(row, work, source, destination, gray, step, previousStep, fadeWidth, rect, &runs);
+}
+
+GrayRuns::GrayRuns(const QImage& gray)
+    : size_(gray.size()), runsPerRow_((gray.width() + kLength - 1) / kLength) {
+    const auto count = static_cast<std::size_t>(runsPerRow_) * static_cast<std::size_t>(gray.height());
+    lowest_.resize(count);
+    highest_.resize(count);
+    for (int y = 0; y < gray.height(); ++y) {
+        const std::uint8_t* g = gray.constScanLine(y);
+        for (int run = 0; run < runsPerRow_; ++run) {
+            const std::uint8_t* first = g + run * kLength;
+            const std::uint8_t* last = g + std::min(gray.width(), (run + 1) * kLength);
+            const auto [low, high] = std::minmax_element(first, last);
+            lowest_[index(y, run)] = *low;
+            highest_[index(y, run)] = *high;
+        }
+    }
+}
+
 BitmapMaskRangeCopyFunction bitmapMaskRangeCopyVersion(SimdLevel level) {
     return kRangeCopyVersions.exactly(level);
 }
@@ -331,6 +459,12 @@ void bitmapMaskRangeCopy(QImage& work, const QImage& destination, const QImage& 
                          const QRect& rect) {
     static const BitmapMaskRangeCopyFunction chosen = kRangeCopyVersions.upTo(activeSimdLevel());
     chosen(work, destination, gray, low, high, rect);
+}
+
+void bitmapMaskRangeCopy(QImage& work, const QImage& destination, const QImage& gray, int low, int high,
+                         const QRect& rect, const GrayRuns& runs) {
+    static const RangeCopyRow row = kRangeCopyRows.upTo(activeSimdLevel());
+    rangeCopyWithRow(row, work, destination, gray, low, high, rect, &runs);
 }
 
 } // namespace lvmask

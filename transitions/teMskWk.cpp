@@ -216,49 +216,101 @@ void smoothBlend(QImage& work, const QImage& source, const QImage& destination, 
     chosen(work, source, destination, gray, rect);
 }
 
-void decayGray(QImage& gray, const QRect& rect, int decay) {
+namespace {
+
+// One row of the ageing: wherever previous[i] is not 255, current[i] := max(previous[i] - amount, 0).
+// current may be previous itself.
+using DecayRow = void (*)(std::uint8_t* current, const std::uint8_t* previous, int count,
+                          std::uint8_t amount);
+
+void decayRowReference(std::uint8_t* current, const std::uint8_t* previous, int count, std::uint8_t amount) {
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        if (load64(previous + x) == kAllKept)
+            continue;
+        for (int i = 0; i < 8; ++i)
+            if (previous[x + i] != 255)
+                current[x + i] = static_cast<std::uint8_t>(std::max(previous[x + i] - amount, 0));
+    }
+    for (; x < count; ++x)
+        if (previous[x] != 255)
+            current[x] = static_cast<std::uint8_t>(std::max(previous[x] - amount, 0));
+}
+
+#if defined(__SSE2__)
+// Sixteen bytes at a time: the saturating subtraction stops at 0, and the bytes whose previous
+// grey is 255 keep the current one.
+void decayRowSse2(std::uint8_t* current, const std::uint8_t* previous, int count, std::uint8_t amount) {
+    const __m128i by = _mm_set1_epi8(static_cast<char>(amount));
+    const __m128i kept = _mm_set1_epi8(static_cast<char>(0xFF));
+    int x = 0;
+    for (; x + 16 <= count; x += 16) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(previous + x));
+        const __m128i old = _mm_cmpeq_epi8(p, kept);
+        if (_mm_movemask_epi8(old) == 0xFFFF)
+            continue;
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(current + x));
+        const __m128i aged = _mm_subs_epu8(p, by);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(current + x),
+                         _mm_or_si128(_mm_and_si128(old, c), _mm_andnot_si128(old, aged)));
+    }
+    decayRowReference(current + x, previous + x, count - x, amount);
+}
+#endif
+
+template <DecayRow Row>
+void decayFromPreviousWith(QImage& current, const QImage& previous, const QRect& rect, int decay) {
+    const QRect r = rect.intersected(current.rect()).intersected(previous.rect());
+    if (r.isEmpty())
+        return;
+    const auto amount = static_cast<std::uint8_t>(std::clamp(decay, 0, 255));
+    for (int y = r.y(); y < r.y() + r.height(); ++y)
+        Row(current.scanLine(y) + r.x(), previous.constScanLine(y) + r.x(), r.width(), amount);
+}
+
+template <DecayRow Row> void decayGrayWith(QImage& gray, const QRect& rect, int decay) {
     const QRect r = rect.intersected(gray.rect());
     if (r.isEmpty() || decay <= 0)
         return;
     const auto amount = static_cast<std::uint8_t>(std::min(decay, 255));
     for (int y = r.y(); y < r.y() + r.height(); ++y) {
-        std::uint8_t* g = gray.scanLine(y);
-        int x = r.x();
-        const int x1 = r.x() + r.width();
-        for (; x + 8 <= x1; x += 8) {
-            if (load64(g + x) == kAllKept)
-                continue;
-            for (int i = 0; i < 8; ++i)
-                if (g[x + i] != 255)
-                    g[x + i] = static_cast<std::uint8_t>(g[x + i] > amount ? g[x + i] - amount : 0);
-        }
-        for (; x < x1; ++x)
-            if (g[x] != 255)
-                g[x] = static_cast<std::uint8_t>(g[x] > amount ? g[x] - amount : 0);
+        std::uint8_t* g = gray.scanLine(y) + r.x();
+        Row(g, g, r.width(), amount);
     }
 }
 
+const SimdVersions<DecayGrayFunction> kDecayGrayVersions = {
+    .none = decayGrayWith<decayRowReference>,
+#if defined(__SSE2__)
+    .sse2 = decayGrayWith<decayRowSse2>,
+#endif
+};
+
+const SimdVersions<DecayFromPreviousFunction> kDecayFromPreviousVersions = {
+    .none = decayFromPreviousWith<decayRowReference>,
+#if defined(__SSE2__)
+    .sse2 = decayFromPreviousWith<decayRowSse2>,
+#endif
+};
+
+} // namespace
+
+DecayGrayFunction decayGrayVersion(SimdLevel level) {
+    return kDecayGrayVersions.exactly(level);
+}
+
+void decayGray(QImage& gray, const QRect& rect, int decay) {
+    static const DecayGrayFunction chosen = kDecayGrayVersions.upTo(activeSimdLevel());
+    chosen(gray, rect, decay);
+}
+
+DecayFromPreviousFunction decayFromPreviousVersion(SimdLevel level) {
+    return kDecayFromPreviousVersions.exactly(level);
+}
+
 void decayFromPrevious(QImage& current, const QImage& previous, const QRect& rect, int decay) {
-    const QRect r = rect.intersected(current.rect()).intersected(previous.rect());
-    if (r.isEmpty())
-        return;
-    const int amount = std::clamp(decay, 0, 255);
-    for (int y = r.y(); y < r.y() + r.height(); ++y) {
-        std::uint8_t* c = current.scanLine(y);
-        const std::uint8_t* p = previous.constScanLine(y);
-        int x = r.x();
-        const int x1 = r.x() + r.width();
-        for (; x + 8 <= x1; x += 8) {
-            if (load64(p + x) == kAllKept)
-                continue;
-            for (int i = 0; i < 8; ++i)
-                if (p[x + i] != 255)
-                    c[x + i] = static_cast<std::uint8_t>(std::max(p[x + i] - amount, 0));
-        }
-        for (; x < x1; ++x)
-            if (p[x] != 255)
-                c[x] = static_cast<std::uint8_t>(std::max(p[x] - amount, 0));
-    }
+    static const DecayFromPreviousFunction chosen = kDecayFromPreviousVersions.upTo(activeSimdLevel());
+    chosen(current, previous, rect, decay);
 }
 
 void rangeCopy(QImage& work, const QImage& destination, const QImage& gray, int low, int high,

@@ -71,6 +71,14 @@ void decayGray(QImage& gray, const QRect& rect, int decay);
 // Wherever the previous frame's grey byte is not 255: current := max(previous - decay, 0).
 void decayFromPrevious(QImage& current, const QImage& previous, const QRect& rect, int decay);
 
+// The versions of the two ageing routines (see SimdLevel.h): reference and SSE2 are written. Each
+// gives exactly the reference's bytes; the routines above run the version of the process's level.
+using DecayGrayFunction = void (*)(QImage& gray, const QRect& rect, int decay);
+using DecayFromPreviousFunction = void (*)(QImage& current, const QImage& previous, const QRect& rect,
+                                           int decay);
+DecayGrayFunction decayGrayVersion(SimdLevel level);
+DecayFromPreviousFunction decayFromPreviousVersion(SimdLevel level);
+
 // Every pixel of `rect` whose grey level m lies in low .. high takes the pixel of `destination`.
 void rangeCopy(QImage& work, const QImage& destination, const QImage& gray, int low, int high,
                const QRect& rect);

@@ -3,8 +3,11 @@
 
 #include "transitions/RasterKit.h"
 
+#include "SimdVersionCheck.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -275,6 +278,54 @@ TEST(Copies, GreyMasksCopyAndStretchByTheSameRules) {
     EXPECT_EQ(wide.constScanLine(0)[5], 20);
     QImage rgb = solid(4, 1, 0);
     EXPECT_THROW(copyRect(rgb, QPoint(0, 0), mask, ltrb(0, 0, 4, 1)), std::invalid_argument);
+}
+
+// Each version of the RGB32 stretch row against the reference, over source rows and target
+// counts that are not multiples of the vector width, for enlargements and for shrinks to a half,
+// a quarter and less (the vector version's three ways), placed anywhere in the source row.
+class StretchRowVersion : public testing::TestWithParam<SimdLevel> {};
+
+TEST_P(StretchRowVersion, GivesTheReferencePixels) {
+    const StretchRowFunction version = stretchRowVersion(GetParam());
+    if (!version)
+        GTEST_SKIP() << "this processor has no " << simdLevelName(GetParam());
+    const StretchRowFunction reference = stretchRowVersion(SimdLevel::None);
+    const int rowWidth = 301;
+    std::vector<std::uint32_t> row(static_cast<std::size_t>(rowWidth));
+    for (int x = 0; x < rowWidth; ++x)
+        row[static_cast<std::size_t>(x)] = 0xFF000000u | static_cast<std::uint32_t>(x * 2654435761u >> 8);
+    for (int from : {1, 7, 8, 9, 15, 16, 17, 31, 33, 64, 100, 257, 301})
+        for (int to : {1, 3, 8, 13, 16, 17, 40, 64, 99, 250, 333})
+            for (int left : {0, 5, rowWidth - from}) {
+                std::vector<int> columns(static_cast<std::size_t>(to));
+                for (int i = 0; i < to; ++i)
+                    columns[static_cast<std::size_t>(i)] = left + stretchIndex(i, from, to);
+                std::vector<std::uint32_t> expected(static_cast<std::size_t>(to), 1), actual(expected);
+                reference(expected.data(), row.data(), columns.data(), to, rowWidth);
+                version(actual.data(), row.data(), columns.data(), to, rowWidth);
+                ASSERT_EQ(actual, expected) << from << " pixels onto " << to << " from column " << left;
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, StretchRowVersion, testing::ValuesIn(kSimdLevels), simdTestName);
+
+TEST(Stretch, WideStretchesMatchTheIndexRuleInEveryColumn) {
+    // Rows long enough for the vector version, squeezed and widened by odd amounts.
+    QImage src(203, 3, QImage::Format_RGB32);
+    for (int y = 0; y < src.height(); ++y)
+        for (int x = 0; x < src.width(); ++x)
+            src.setPixel(x, y, qRgb(x & 255, x >> 8, y));
+    for (int width : {29, 61, 101, 150, 203, 397}) {
+        QImage dst(width + 6, 3, QImage::Format_RGB32);
+        dst.fill(0xFF000000u);
+        stretchRect(dst, ltrb(3, 0, 3 + width, 3), src, ltrb(0, 0, 203, 3));
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < dst.width(); ++x) {
+                const QRgb expected =
+                    x < 3 || x >= 3 + width ? 0xFF000000u : src.pixel(stretchIndex(x - 3, 203, width), y);
+                ASSERT_EQ(dst.pixel(x, y), expected) << "width " << width << ", pixel " << x << ", " << y;
+            }
+    }
 }
 
 } // namespace
