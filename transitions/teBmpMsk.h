@@ -104,8 +104,9 @@ void bitmapMaskRangeCopy(QImage& work, const QImage& destination, const QImage& 
 void bitmapMaskRangeCopy(QImage& work, const QImage& destination, const QImage& gray, int low, int high,
                          const QRect& rect, const GrayRuns& runs);
 
-// The versions of the two routines (see SimdLevel.h): reference and SSE2 are written. Each gives
-// exactly the reference's bytes; the routines above run the version of the process's level.
+// The versions of the two routines (see SimdLevel.h): reference and SSE2 are written, and AVX2
+// for the blend. Each gives exactly the reference's bytes; the routines above run the version of the
+// process's level.
 using BitmapMaskBlendFunction = void (*)(QImage& work, const QImage& source, const QImage& destination,
                                          const QImage& gray, int step, int previousStep, int fadeWidth,
                                          const QRect& rect);
