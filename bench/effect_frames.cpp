@@ -165,13 +165,15 @@ const struct {
     // Every pixel compared (or blended) every frame: 256 steps (+ 31 smoothed).
     {"BitmapMask", [] { return bitmapMask(0); }},
     {"BitmapMask smoothed 3", [] { return bitmapMask(3); }},
-    {"Slide/down", [] { return slide(tedDown); }},              // the new part scrolls down
-    {"Slide/left", [] { return slide(tedLeft); }},              // scrolled sideways
-    {"Slide/downright", [] { return slide(tedDownRight); }},    // a corner
-    {"Slide/elastic", [] { return slide(tedDown, true); }},     // both pictures stretched
-    {"Slide/elasticleft", [] { return slide(tedLeft, true); }}, // stretched sideways
-    {"Slide/out", [] { return slide(tedOut); }},                // stretched from the centre
-    {"Push/down", [] { return push(tedDown); }},                // the whole frame scrolls
+    {"BitmapMask smoothed 5", [] { return bitmapMask(5); }},              // the widest band: 128 grey levels
+    {"Slide/down", [] { return slide(tedDown); }},                        // the new part scrolls down
+    {"Slide/left", [] { return slide(tedLeft); }},                        // scrolled sideways
+    {"Slide/downright", [] { return slide(tedDownRight); }},              // a corner
+    {"Slide/elastic", [] { return slide(tedDown, true); }},               // both pictures stretched
+    {"Slide/elasticleft", [] { return slide(tedLeft, true); }},           // stretched sideways
+    {"Slide/elasticdownright", [] { return slide(tedDownRight, true); }}, // stretched both ways
+    {"Slide/out", [] { return slide(tedOut); }},                          // stretched from the centre
+    {"Push/down", [] { return push(tedDown); }},                          // the whole frame scrolls
     {"Push/left", [] { return push(tedLeft); }},
     {"Zoom", zoom},                       // the whole area stretched from a shrinking part of the picture
     {"Pan/slide", [] { return pan(0); }}, // a growing band of the picture
