@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -258,14 +259,16 @@ void fillPolygon(const Ink& ink, std::span<const QPoint> points, const Clip& cli
         lineInto(run, points[i], points[(i + 1) % n]);
 }
 
-void fillEllipse(const Ink& ink, const QRect& box, const Clip& clip) {
-    if (box.width() <= 0 || box.height() <= 0)
-        return;
+namespace {
+
+// The rows of fillEllipse in integers of type Wide, which must hold (A + 1)² · B² (A and B the
+// box's width and height).
+template <class Wide> void fillEllipseRows(const Ink& ink, const QRect& box, const Clip& clip) {
     // With X = 2x + 1 - (left + right) and Y = 2y + 1 - (top + bottom), the pixel's centre lies in
     // the ellipse when X²·B² + Y²·A² <= A²·B², A and B being the box's width and height.
-    using Wide = __int128;
     const Wide A = box.width();
     const Wide B = box.height();
+    const Wide B2 = B * B;
     const std::int64_t sumX = 2 * static_cast<std::int64_t>(box.left()) + box.width();
     const std::int64_t sumY = 2 * static_cast<std::int64_t>(box.top()) + box.height();
     const int wantOdd = (box.width() % 2 == 0) ? 1 : 0; // X is odd exactly when the width is even
@@ -274,12 +277,13 @@ void fillEllipse(const Ink& ink, const QRect& box, const Clip& clip) {
     const int y1 = std::min(box.top() + box.height(), b.top() + b.height());
     for (int y = y0; y < y1; ++y) {
         const Wide Y = 2 * static_cast<std::int64_t>(y) + 1 - sumY;
-        const Wide rhs = A * A * (B * B - Y * Y);
+        const Wide rhs = A * A * (B2 - Y * Y);
         if (rhs < 0)
             continue;
-        const Wide B2 = B * B;
         auto fits = [&](Wide X) { return X * X * B2 <= rhs; };
-        auto Xm = static_cast<Wide>(std::sqrt(static_cast<long double>(rhs) / static_cast<long double>(B2)));
+        // The largest X that fits: the square root is only a first guess, the loops make it exact.
+        using Real = std::conditional_t<sizeof(Wide) <= sizeof(double), double, long double>;
+        auto Xm = static_cast<Wide>(std::sqrt(static_cast<Real>(rhs) / static_cast<Real>(B2)));
         while (fits(Xm + 1))
             ++Xm;
         while (Xm >= 0 && !fits(Xm))
@@ -292,6 +296,20 @@ void fillEllipse(const Ink& ink, const QRect& box, const Clip& clip) {
         const auto xLast = static_cast<std::int64_t>((Xm - 1 + sumX) / 2);
         emitSpan(ink, clip, y, static_cast<int>(xFirst), static_cast<int>(xLast + 1));
     }
+}
+
+} // namespace
+
+void fillEllipse(const Ink& ink, const QRect& box, const Clip& clip) {
+    if (box.width() <= 0 || box.height() <= 0)
+        return;
+    // Every box of a picture's size fits 64-bit products, which are far cheaper than 128-bit ones;
+    // both give the same pixels.
+    const std::int64_t A = box.width(), B = box.height();
+    if ((A + 1) * B <= 3'000'000'000)
+        fillEllipseRows<std::int64_t>(ink, box, clip);
+    else
+        fillEllipseRows<__int128>(ink, box, clip);
 }
 
 // ---- Picture operations -------------------------------------------------------------------------

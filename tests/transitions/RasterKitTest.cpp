@@ -328,4 +328,35 @@ TEST(Stretch, WideStretchesMatchTheIndexRuleInEveryColumn) {
     }
 }
 
+// Ellipses of any size, down to boxes far larger than any picture, against the centre rule
+// computed in 128-bit integers, where they cross a small target.
+TEST(Shapes, EllipsesOfEverySizeFollowTheCentreRule) {
+    // Each box's left or top end, where the outline curves most, crosses the 13 x 9 target.
+    const QRect boxes[] = {
+        ltrb(-3, -2, 9, 7),                   // a small one inside
+        ltrb(2, -996, 2 + 4001, 1004),        // a picture-sized disc's left end
+        ltrb(-2000, 3, 2013, 3 + 3001),       // its top end
+        ltrb(1, -49996, 1 + 120011, 50005),   // far wider than any picture
+        ltrb(-999994, 2, 1000007, 2 + 77777), // wider still, flat
+    };
+    for (const QRect& placed : boxes) {
+        QImage target(13, 9, QImage::Format_Grayscale8);
+        target.fill(0);
+        fillEllipse(Ink::gray(target, 255), placed);
+        const __int128 A = placed.width(), B = placed.height();
+        const __int128 sumX = 2 * static_cast<__int128>(placed.x()) + placed.width();
+        const __int128 sumY = 2 * static_cast<__int128>(placed.y()) + placed.height();
+        for (int y = 0; y < target.height(); ++y)
+            for (int x = 0; x < target.width(); ++x) {
+                const __int128 X = 2 * x + 1 - sumX, Y = 2 * y + 1 - sumY;
+                const bool inside = X * X * B * B + Y * Y * A * A <= A * A * B * B && y >= placed.y() &&
+                                    y < placed.y() + placed.height() && x >= placed.x() &&
+                                    x < placed.x() + placed.width();
+                ASSERT_EQ(target.constScanLine(y)[x] == 255, inside)
+                    << "box " << placed.x() << ", " << placed.y() << ", " << placed.width() << " x "
+                    << placed.height() << ", pixel " << x << ", " << y;
+            }
+    }
+}
+
 } // namespace
