@@ -261,9 +261,12 @@ void fillPolygon(const Ink& ink, std::span<const QPoint> points, const Clip& cli
 
 namespace {
 
-// The rows of fillEllipse in integers of type Wide, which must hold (A + 1)² · B² (A and B the
-// box's width and height).
-template <class Wide> void fillEllipseRows(const Ink& ink, const QRect& box, const Clip& clip) {
+// The pixels of row y inside the ellipse of `box` (a row of the box), x0 .. x1 - 1, computed in
+// integers of type Wide, which must hold (A + 1)² · B² (A and B the box's width and height).
+// False when the row holds none. `guess` is where the search for the span's half width starts
+// (negative: from a square root) and comes back as that half width: rows next to each other
+// differ little, so the search from the previous row's is short.
+template <class Wide> bool ellipseRowIn(const QRect& box, int y, int& x0, int& x1, std::int64_t& guess) {
     // With X = 2x + 1 - (left + right) and Y = 2y + 1 - (top + bottom), the pixel's centre lies in
     // the ellipse when X²·B² + Y²·A² <= A²·B², A and B being the box's width and height.
     const Wide A = box.width();
@@ -272,44 +275,88 @@ template <class Wide> void fillEllipseRows(const Ink& ink, const QRect& box, con
     const std::int64_t sumX = 2 * static_cast<std::int64_t>(box.left()) + box.width();
     const std::int64_t sumY = 2 * static_cast<std::int64_t>(box.top()) + box.height();
     const int wantOdd = (box.width() % 2 == 0) ? 1 : 0; // X is odd exactly when the width is even
-    const QRect b = ink.bounds();
-    const int y0 = std::max(box.top(), b.top());
-    const int y1 = std::min(box.top() + box.height(), b.top() + b.height());
-    for (int y = y0; y < y1; ++y) {
-        const Wide Y = 2 * static_cast<std::int64_t>(y) + 1 - sumY;
-        const Wide rhs = A * A * (B2 - Y * Y);
-        if (rhs < 0)
-            continue;
-        auto fits = [&](Wide X) { return X * X * B2 <= rhs; };
-        // The largest X that fits: the square root is only a first guess, the loops make it exact.
+    const Wide Y = 2 * static_cast<std::int64_t>(y) + 1 - sumY;
+    const Wide rhs = A * A * (B2 - Y * Y);
+    if (rhs < 0)
+        return false;
+    auto fits = [&](Wide X) { return X * X * B2 <= rhs; };
+    // The largest X that fits: the start is only a guess, the loops make it exact.
+    Wide Xm = guess;
+    if (Xm < 0) {
         using Real = std::conditional_t<sizeof(Wide) <= sizeof(double), double, long double>;
-        auto Xm = static_cast<Wide>(std::sqrt(static_cast<Real>(rhs) / static_cast<Real>(B2)));
-        while (fits(Xm + 1))
-            ++Xm;
-        while (Xm >= 0 && !fits(Xm))
-            --Xm;
-        if (static_cast<int>(Xm & 1) != wantOdd)
-            --Xm;
-        if (Xm < 0)
-            continue;
-        const auto xFirst = static_cast<std::int64_t>((-Xm - 1 + sumX) / 2);
-        const auto xLast = static_cast<std::int64_t>((Xm - 1 + sumX) / 2);
-        emitSpan(ink, clip, y, static_cast<int>(xFirst), static_cast<int>(xLast + 1));
+        Xm = static_cast<Wide>(std::sqrt(static_cast<Real>(rhs) / static_cast<Real>(B2)));
     }
+    while (fits(Xm + 1))
+        ++Xm;
+    while (Xm >= 0 && !fits(Xm))
+        --Xm;
+    guess = static_cast<std::int64_t>(Xm);
+    if (static_cast<int>(Xm & 1) != wantOdd)
+        --Xm;
+    if (Xm < 0)
+        return false;
+    x0 = static_cast<int>(static_cast<std::int64_t>((-Xm - 1 + sumX) / 2));
+    x1 = static_cast<int>(static_cast<std::int64_t>((Xm - 1 + sumX) / 2)) + 1;
+    return true;
 }
+
+// The rows of one ellipse, top to bottom or in any order.
+class EllipseRows {
+public:
+    explicit EllipseRows(const QRect& box)
+        : box_(box), narrow_(static_cast<std::int64_t>(box.width() + 1) * box.height() <= 3'000'000'000) {}
+
+    // The pixels of row y inside the ellipse, x0 .. x1 - 1; false when there are none. Boxes of a
+    // picture's size fit 64-bit products, which are far cheaper than 128-bit ones; both give the
+    // same pixels.
+    bool row(int y, int& x0, int& x1) {
+        if (box_.width() <= 0 || y < box_.top() || y >= box_.top() + box_.height())
+            return false;
+        return narrow_ ? ellipseRowIn<std::int64_t>(box_, y, x0, x1, guess_)
+                       : ellipseRowIn<__int128>(box_, y, x0, x1, guess_);
+    }
+
+private:
+    QRect box_;
+    bool narrow_;
+    std::int64_t guess_ = -1;
+};
 
 } // namespace
 
 void fillEllipse(const Ink& ink, const QRect& box, const Clip& clip) {
     if (box.width() <= 0 || box.height() <= 0)
         return;
-    // Every box of a picture's size fits 64-bit products, which are far cheaper than 128-bit ones;
-    // both give the same pixels.
-    const std::int64_t A = box.width(), B = box.height();
-    if ((A + 1) * B <= 3'000'000'000)
-        fillEllipseRows<std::int64_t>(ink, box, clip);
-    else
-        fillEllipseRows<__int128>(ink, box, clip);
+    const QRect b = ink.bounds();
+    const int y0 = std::max(box.top(), b.top());
+    const int y1 = std::min(box.top() + box.height(), b.top() + b.height());
+    EllipseRows rows(box);
+    int x0 = 0, x1 = 0;
+    for (int y = y0; y < y1; ++y)
+        if (rows.row(y, x0, x1))
+            emitSpan(ink, clip, y, x0, x1);
+}
+
+void fillEllipseOutside(const Ink& ink, const QRect& box, const QRect& hole, const Clip& clip) {
+    if (box.width() <= 0 || box.height() <= 0)
+        return;
+    const QRect b = ink.bounds();
+    const int y0 = std::max(box.top(), b.top());
+    const int y1 = std::min(box.top() + box.height(), b.top() + b.height());
+    EllipseRows rows(box), holeRows(hole);
+    int x0 = 0, x1 = 0, h0 = 0, h1 = 0;
+    for (int y = y0; y < y1; ++y) {
+        if (!rows.row(y, x0, x1))
+            continue;
+        if (hole.height() <= 0 || !holeRows.row(y, h0, h1) || h1 <= x0 || h0 >= x1) {
+            emitSpan(ink, clip, y, x0, x1);
+            continue;
+        }
+        if (x0 < h0)
+            emitSpan(ink, clip, y, x0, h0);
+        if (h1 < x1)
+            emitSpan(ink, clip, y, h1, x1);
+    }
 }
 
 // ---- Picture operations -------------------------------------------------------------------------

@@ -150,6 +150,8 @@ void drawPolyline(const Ink& ink, std::span<const QPoint> points, const Clip& cl
 void fillPolygon(const Ink& ink, std::span<const QPoint> points, const Clip& clip = {});
 // The ellipse inscribed in `box`: every pixel of the box whose centre lies inside or on it.
 void fillEllipse(const Ink& ink, const QRect& box, const Clip& clip = {});
+// The pixels fillEllipse paints for `box` that it would not paint for `hole`.
+void fillEllipseOutside(const Ink& ink, const QRect& box, const QRect& hole, const Clip& clip = {});
 
 // Picture operations, for RGB32 pictures and grey masks (source and target of one kind).
 //

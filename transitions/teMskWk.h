@@ -59,7 +59,7 @@ constexpr std::uint32_t smoothPixel(std::uint32_t source, std::uint32_t destinat
 // grey bytes of 255 are passed over at once: the work picture still shows the old pixels there.
 void smoothBlend(QImage& work, const QImage& source, const QImage& destination, const QImage& gray,
                  const QRect& rect);
-// The versions of smoothBlend (see SimdLevel.h): reference and SSE2 are written. Each gives
+// The versions of smoothBlend (see SimdLevel.h): reference, SSE2 and AVX2 are written. Each gives
 // exactly the reference's bytes; smoothBlend runs the version of the process's level.
 using SmoothBlendFunction = void (*)(QImage& work, const QImage& source, const QImage& destination,
                                      const QImage& gray, const QRect& rect);

@@ -359,4 +359,33 @@ TEST(Shapes, EllipsesOfEverySizeFollowTheCentreRule) {
     }
 }
 
+TEST(Shapes, EllipseOutsideAHolePaintsWhatTheHoleWouldNot) {
+    const struct {
+        QRect box, hole;
+    } cases[] = {
+        {ltrb(2, 1, 31, 22), ltrb(3, 2, 30, 21)},       // a ring one pixel wide
+        {ltrb(0, 0, 33, 24), ltrb(10, 6, 20, 14)},      // a small hole in the middle
+        {ltrb(-20, -9, 20, 15), ltrb(-18, -7, 18, 13)}, // a disc cut by the target's corner
+        {ltrb(5, 5, 15, 15), ltrb(0, 0, 33, 24)},       // the hole holds the whole ellipse
+        {ltrb(1, 2, 20, 20), ltrb(12, 0, 40, 10)},      // overlapping beside each other
+        {ltrb(1, 2, 20, 20), QRect()},                  // no hole
+    };
+    for (const auto& c : cases) {
+        QImage outside(33, 24, QImage::Format_Grayscale8), box(33, 24, QImage::Format_Grayscale8),
+            hole(33, 24, QImage::Format_Grayscale8);
+        for (QImage* image : {&outside, &box, &hole})
+            image->fill(0);
+        fillEllipseOutside(Ink::gray(outside, 255), c.box, c.hole);
+        fillEllipse(Ink::gray(box, 255), c.box);
+        fillEllipse(Ink::gray(hole, 255), c.hole);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 33; ++x) {
+                const bool expected = box.constScanLine(y)[x] == 255 && hole.constScanLine(y)[x] == 0;
+                ASSERT_EQ(outside.constScanLine(y)[x] == 255, expected)
+                    << "box " << c.box.x() << ", " << c.box.y() << " hole " << c.hole.x() << ", "
+                    << c.hole.y() << ": pixel " << x << ", " << y;
+            }
+    }
+}
+
 } // namespace
