@@ -4,6 +4,9 @@
 #include "designer/SlideshowDesign.h"
 
 #include "compose/DrawSlideListItem.h"
+#include "designer/KRVTipDialog.h"
+#include "designer/PropertyTabs.h"
+#include "designer/Splash.h"
 #include "designer/UseHTMLHelp.h"
 #include "model/ImageList.h"
 #include "model/SlideList.h"
@@ -98,6 +101,14 @@ void TSlideshowDesignForm::FormCreate(const QStringList& parameters) {
     SlideClipboard.clear();
     ControllerWindow.clear();
     commandLine_ = ParseDesignerCommandLine(parameters);
+    if (!commandLine_.NoSplash) {
+        setEnabled(false);
+        if (services_.ShowSplash)
+            services_.ShowSplash(this);
+        else
+            ShowSplashForm(this);
+        setEnabled(true);
+    }
 
     ImageListBox->Clear();
     newShow();
@@ -128,6 +139,7 @@ void TSlideshowDesignForm::FormCreate(const QStringList& parameters) {
 // The show's slides live in the grid's own item list, so the grid shows them as they change.
 void TSlideshowDesignForm::newShow() {
     Show = std::make_unique<TSlideShow>(&ImageListBox->Items(), ThumbnailList.get());
+    PageControl1->SetShow(Show.get());
 }
 
 // A show named on the command line: its loader tells what went wrong. "/r" and "/c" play it at
@@ -192,6 +204,7 @@ bool TSlideshowDesignForm::FormClose() {
         bool callHelp = false;
         help_->ApplicationHelp(HELP_QUIT, 0, callHelp);
         ImageListBox->Items().LockRepaint();
+        PageControl1->SetShow(nullptr);
         Show.reset();
         ImageListBox->Items().UnlockRepaint();
         if (!ControllerWindow.isEmpty())
@@ -209,6 +222,8 @@ bool TSlideshowDesignForm::FormClose() {
 // The show goes before the grid whose item list holds its slides.
 void TSlideshowDesignForm::FormDestroy() {
     SlideClipboard.clear();
+    if (PageControl1)
+        PageControl1->SetShow(nullptr);
     Show.reset();
     showControls_.clear();
     singleSlideControls_.clear();
@@ -316,9 +331,12 @@ void TSlideshowDesignForm::ShowNextTip1Click() {
         services_.Settings.RegWriteBool(kProcess, kShowTip, showAtStart);
 }
 
-// False when no tip was shown: the window has no tip dialog.
-bool TSlideshowDesignForm::runTipDialog(bool& /*showAtStart*/) {
-    return false;
+bool TSlideshowDesignForm::runTipDialog(bool& showAtStart) {
+    if (services_.RunTip)
+        services_.RunTip(this, showAtStart);
+    else
+        showAtStart = RunTipDialog(this, showAtStart);
+    return true;
 }
 
 // ---- The grid ----

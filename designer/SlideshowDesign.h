@@ -29,6 +29,7 @@ class QMenu;
 class QTabWidget;
 class QToolButton;
 class TFormMemory;
+class TPropertyTabs;
 class TImageList;
 class TListDrawGrid;
 class TMRUFileList;
@@ -41,6 +42,11 @@ struct TDesignerServices {
     QSize ScreenSize;                        // empty: the primary screen's size
     const TPlayerServices* Player = nullptr; // the player's clock, settings and desktop
     QString ProgramFolder;                   // empty: the program's own folder (help pages, sound library)
+    // Shows the splash window modally. Empty: the splash window.
+    std::function<void(QWidget* parent)> ShowSplash;
+    // Shows the tip of the day; showAtStart is the box's state before and after. Empty: the tip
+    // dialog.
+    std::function<void(QWidget* parent, bool& showAtStart)> RunTip;
 };
 
 class TSlideshowDesignForm : public QMainWindow {
@@ -74,7 +80,7 @@ public:
 
     // ---- Controls ----
     TListDrawGrid* ImageListBox = nullptr;
-    QTabWidget* PageControl1 = nullptr;
+    TPropertyTabs* PageControl1 = nullptr;
     QMenu* EditPopup = nullptr;
     QString StatusText() const;
     void SetStatusText(const QString& text);
@@ -164,7 +170,7 @@ private:
     void buildHelpMenu(QMenu* menu);
     void buildEditPopup();
     void buildToolBar(QWidget* panel);
-    QTabWidget* makePropertyTabs();
+    TPropertyTabs* makePropertyTabs();
     QAction* addItem(QMenu* menu, const char* name, const QString& text, const QKeySequence& shortcut = {});
     QMenu* addSubmenu(QMenu* menu, const char* name, const QString& text);
     QToolButton* addToolButton(QWidget* panel, const char* name, const QString& hint, int icon);

@@ -83,6 +83,7 @@ protected:
         s.Settings = settings;
         s.ScreenSize = QSize(1024, 768);
         s.ProgramFolder = dir.path();
+        s.RunTip = [](QWidget*, bool&) {};
         return s;
     }
 

@@ -1,4 +1,5 @@
 #include "designer/SlideshowDesign.h"
+#include "designer/PropertyTabs.h"
 
 #include "model/ImageList.h"
 #include "model/SlideList.h"
@@ -26,78 +27,6 @@
 
 namespace {
 
-// The group members that live on the property tabs' pages.
-const QStringList kPropertyTabMembers = {"cbxUseTexture",
-                                         "lbTexture",
-                                         "cbxTiled",
-                                         "cbxShow_Caption",
-                                         "cbCaptions",
-                                         "btnAdd_Caption",
-                                         "btnShowTransition",
-                                         "btnShowTransition2",
-                                         "cbxPlayForegroundSound",
-                                         "cbxPlayBackgroundSound",
-                                         "seAdditional_Time",
-                                         "cbTransition",
-                                         "btnBackground",
-                                         "cbBrushStyle",
-                                         "lbBackground",
-                                         "btnImageBorder",
-                                         "lbImageBorder",
-                                         "seImageBorder",
-                                         "rgDuration",
-                                         "cbxCenter",
-                                         "cbxOverlay",
-                                         "cbRotation",
-                                         "cbPasses",
-                                         "cbxReversed",
-                                         "seMilliseconds",
-                                         "lblMilliseconds",
-                                         "seBlockWidth",
-                                         "seBlockHeight",
-                                         "lblBlockWidth",
-                                         "lblBlockHeight",
-                                         "cbxPuzzle",
-                                         "seBandWidth",
-                                         "lblBandWidth",
-                                         "cbDirection",
-                                         "lblDirection",
-                                         "cbxElasticDst",
-                                         "cbxElasticSrc",
-                                         "cbxDistributedTime",
-                                         "cbxUseSolidColor",
-                                         "cbxReversedPass2",
-                                         "cbColorPass2",
-                                         "cbxStyleSheetTransition",
-                                         "cbxStyleSheetBackground",
-                                         "cbxStyleSheetImageBorder",
-                                         "cbxLoopForegroundSound",
-                                         "tbForegroundVolume",
-                                         "cbForegroundSoundFadeOption",
-                                         "seForegroundSoundFadeTime",
-                                         "cbxLoopBackgroundSound",
-                                         "tbBackgroundVolume",
-                                         "cbBackgroundSoundFadeOption",
-                                         "seBackgroundSoundFadeTime",
-                                         "dtpStartDate",
-                                         "dtpStopDate",
-                                         "dtpStartTime",
-                                         "dtpEndTime",
-                                         "dtpDlyStartTime",
-                                         "dtpDlyEndTime",
-                                         "cbxSun",
-                                         "cbxMon",
-                                         "cbxTue",
-                                         "cbxWed",
-                                         "cbxThu",
-                                         "cbxFri",
-                                         "cbxSat",
-                                         "cbxDual",
-                                         "seSmoothing",
-                                         "cbxUnroll",
-                                         "cbxThreeD",
-                                         "cbxSlideOut"};
-
 // A window started with "/s" on settings of its own, on a 1024 x 768 screen.
 class DesignFormTest : public testing::Test {
 protected:
@@ -109,6 +38,11 @@ protected:
         s.Settings = settings;
         s.ScreenSize = screen;
         s.ProgramFolder = dir.path();
+        s.RunTip = [](QWidget*, bool&) {};
+        s.ShowSplash = [this](QWidget* parent) {
+            ++splashes;
+            splashOverDisabledWindow = parent && !parent->isEnabled();
+        };
         return s;
     }
 
@@ -157,6 +91,8 @@ protected:
     QTemporaryDir dir;
     TSettings settings{dir.filePath(QStringLiteral("user.ini")), dir.filePath(QStringLiteral("system.ini"))};
     std::unique_ptr<TSlideshowDesignForm> form;
+    int splashes = 0;
+    bool splashOverDisabledWindow = false;
 };
 
 TEST_F(DesignFormTest, WindowCarriesEveryNamedCommandWithItsTextAndShortcut) {
@@ -204,11 +140,26 @@ TEST_F(DesignFormTest, WindowCarriesEveryNamedCommandWithItsTextAndShortcut) {
     EXPECT_EQ(form->PageControl1->width(), 247);
 }
 
-TEST_F(DesignFormTest, OnlyThePropertyTabControlsAreMissingFromTheGroups) {
+TEST_F(DesignFormTest, TheSplashShowsUnlessTheStartSaysNot) {
+    const struct {
+        QStringList parameters;
+        int splashes;
+    } cases[] = {{{}, 1}, {{"/s"}, 0}, {{"/S"}, 0}, {{"-embedding"}, 0}, {{"/c"}, 1}};
+    for (const auto& c : cases) {
+        splashes = 0;
+        open(c.parameters);
+        EXPECT_EQ(splashes, c.splashes) << c.parameters.join(' ').toStdString();
+        if (c.splashes) {
+            EXPECT_TRUE(splashOverDisabledWindow) << "the window waits for the splash";
+        }
+        EXPECT_TRUE(form->isEnabled());
+        form.reset();
+    }
+}
+
+TEST_F(DesignFormTest, EveryGroupMemberIsOnTheWindow) {
     open();
-    const QStringList missing = form->UnresolvedGroupMembers();
-    EXPECT_EQ(std::set<QString>(missing.begin(), missing.end()),
-              std::set<QString>(kPropertyTabMembers.begin(), kPropertyTabMembers.end()));
+    EXPECT_EQ(form->UnresolvedGroupMembers(), QStringList());
 }
 
 TEST_F(DesignFormTest, NothingSelected) {
