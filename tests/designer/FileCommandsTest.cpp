@@ -643,6 +643,33 @@ TEST_F(PortableSaveTest, ResavingABldIntoItsOwnFolderKeepsItsPicturesAndSounds) 
     EXPECT_TRUE(QFileInfo::exists(form->Show->Slides().Slide(0)->FileName));
 }
 
+// A folder that is gone, and the home folder itself, which no show may be stored in: one
+// message, the dialog again, nothing written, and the show as it was.
+TEST_F(PortableSaveTest, APortableSaveIntoARefusedFolderAsksAgain) {
+    const QString name = form->Show->FileName;
+    const struct {
+        const char* name;
+        QString file;
+    } cases[] = {
+        {"vanished", path(QStringLiteral("vanished/trip.bld"))},
+        {"home", QDir::homePath() + QStringLiteral("/trip.bld")},
+    };
+    for (const auto& c : cases) {
+        dialogs.ExpectSaveFile(c.file);
+        dialogs.ExpectCancel(TKind::SaveFile);
+        form->SaveAs1Click();
+        EXPECT_FALSE(form->SaveSucceeded) << c.name;
+        EXPECT_EQ(lvtest::messages().Shown().size(), 1) << c.name;
+        EXPECT_EQ(dialogs.FileRequests.size(), 2) << c.name << ": asked again";
+        EXPECT_FALSE(QFileInfo::exists(c.file)) << c.name;
+        EXPECT_EQ(form->Show->FileName, name) << c.name << ": saved nowhere, the name it had";
+        EXPECT_EQ(form->Show->Slides().Slide(0)->FileName, picture) << c.name;
+        EXPECT_TRUE(form->Show->Modified) << c.name;
+        lvtest::messages().Reset();
+        dialogs.FileRequests.clear();
+    }
+}
+
 // Made, saved as a design show and as a portable show, closed, and opened again from the list
 // of recent files, all through the window's menus.
 TEST_F(PortableSaveTest, MadeSavedTwiceClosedAndReopenedThroughTheMenus) {
