@@ -8,6 +8,7 @@
 #include "designer/PropertyTabs.h"
 #include "designer/Splash.h"
 #include "designer/UseHTMLHelp.h"
+#include "distribution/ExportForm.h"
 #include "model/ImageList.h"
 #include "model/SlideList.h"
 #include "platform/App_Common.h"
@@ -315,6 +316,13 @@ void TSlideshowDesignForm::btnWindowClick() {
     const bool down = findChild<QToolButton*>(QStringLiteral("btnWindow"))->isChecked();
     findChild<QAction*>(QStringLiteral("Window1"))->setChecked(down);
     findChild<QAction*>(QStringLiteral("FullScreen1"))->setChecked(!down);
+}
+
+// ---- Dialogs ----
+
+void TSlideshowDesignForm::Export1Click() {
+    if (Show)
+        RunExportDialog(this, *Show);
 }
 
 // ---- Help ----

@@ -119,6 +119,7 @@ public:
     void FullScreen1Click();
     void Window1Click();
     void btnWindowClick();
+    void Export1Click();
     void HelpContents1Click();
     void ShowNextTip1Click();
     void LayoutThumbnailGrid();

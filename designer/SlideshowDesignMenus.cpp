@@ -183,7 +183,8 @@ void TSlideshowDesignForm::buildFileMenu(QMenu* menu) {
     addItem(menu, "Save1", QStringLiteral("&Save"), ctrl(Qt::Key_S));
     addItem(menu, "SaveAs1", QStringLiteral("Save &As"));
     menu->addSeparator()->setObjectName(QStringLiteral("N3"));
-    addItem(menu, "Export1", QStringLiteral("&Export..."));
+    connect(addItem(menu, "Export1", QStringLiteral("&Export...")), &QAction::triggered, this,
+            &TSlideshowDesignForm::Export1Click);
     addItem(menu, "CDCompilation1", QStringLiteral("&Burn a CD Compilation"));
     addItem(menu, "VideoCenter1", QStringLiteral("&Video Center"));
     menu->addSeparator()->setObjectName(QStringLiteral("N2"));
@@ -358,6 +359,7 @@ void TSlideshowDesignForm::buildToolBar(QWidget* panel) {
         const char* name;
         void (TSlideshowDesignForm::*handler)();
     } handlers[] = {
+        {"btnExport", &TSlideshowDesignForm::Export1Click},
         {"btnLoop", &TSlideshowDesignForm::btnLoopClick},
         {"btnRunFromStart", &TSlideshowDesignForm::RunFromStart1Click},
         {"btnRunFromSelectedSlide", &TSlideshowDesignForm::RunFromSelectedSlide1Click},

@@ -129,8 +129,7 @@ const char* const kEditControls[] = {"Edit1",        "btnInsertBlank", "btnInser
 // Commands present in the menus and on the tool bar whose work is not built yet.
 const char* const kCommandsNotBuilt[] = {
     // Style sheet, export, discs and video.
-    "StyleSheet1", "Export1", "btnExport", "CDCompilation1", "btnCDCompilation", "VideoCenter1",
-    "btnVideoCenter",
+    "StyleSheet1", "CDCompilation1", "btnCDCompilation", "VideoCenter1", "btnVideoCenter",
     // Editing the slide grid.
     "ThumbnailSize1", "mtsSmall", "mtsMedium", "mtsLarge", "Addslides1", "btnAddSlide", "MoveUp1", "MoveUp2",
     "btnMoveUp", "MoveDown1", "MoveDown2", "btnMoveDown", "Delete1", "Delete2", "btnDelete", "Duplicate1",

@@ -1,5 +1,6 @@
 #include "designer/SlideshowDesign.h"
 #include "designer/PropertyTabs.h"
+#include "distribution/ExportForm.h"
 
 #include "model/ImageList.h"
 #include "model/SlideList.h"
@@ -11,6 +12,7 @@
 #include "widgets/ListDrawGrid.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMenu>
@@ -18,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -637,3 +640,33 @@ TEST_F(DesignFormTest, GridShowsTheShowsSlidesAtThumbnailSize) {
 }
 
 } // namespace
+
+namespace {
+
+// Triggers a command and reports the modal window it opened, closing that window unanswered.
+template <typename Command> QString modalWindowOpenedBy(Command command) {
+    QString opened;
+    QTimer::singleShot(0, [&opened] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = QLatin1String(modal->metaObject()->className());
+            modal->close();
+        }
+    });
+    command();
+    return opened;
+}
+
+} // namespace
+
+TEST_F(DesignFormTest, ExportOpensTheExportDialogForTheOpenShow) {
+    open();
+    addSlides(2);
+    form->UpdateControlStates();
+    auto* menuItem = form->findChild<QAction*>(QStringLiteral("Export1"));
+    auto* button = form->findChild<QToolButton*>(QStringLiteral("btnExport"));
+    ASSERT_TRUE(menuItem->isEnabled());
+    ASSERT_TRUE(button->isEnabled());
+    EXPECT_EQ(modalWindowOpenedBy([&] { menuItem->trigger(); }), QStringLiteral("TExportForm"));
+    EXPECT_EQ(modalWindowOpenedBy([&] { button->click(); }), QStringLiteral("TExportForm"));
+    EXPECT_EQ(form->Show->Slides().Count(), 2) << "the show is untouched";
+}
