@@ -101,29 +101,29 @@ TFontDesc fontDescOf(const QFont& font, TColor colour) {
     return desc;
 }
 
-// Text drawn with word breaks, no prefix characters and an ellipsis where it does not fit.
-void drawWrappedElided(QPainter& painter, const QRect& rect, const QString& text) {
+// Text drawn with word breaks, no prefix characters and an ellipsis where it does not fit: as many
+// lines as the rectangle holds, the last one ending in "..." when text is left over.
+void drawWrappedElided(QPainter& painter, const QRect& rect, QString text) {
+    text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
     const QFontMetrics metrics(painter.font());
+    const int lines = std::max(1, rect.height() / std::max(1, metrics.height()));
     QTextLayout layout(text, painter.font());
     layout.beginLayout();
     int y = rect.top();
-    while (true) {
+    for (int n = 0; n < lines; ++n) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
         line.setLineWidth(rect.width());
-        const bool lastFits = y + 2 * metrics.height() > rect.bottom() + 1;
-        const QString lineText = text.mid(line.textStart(), line.textLength());
-        if (lastFits && line.textStart() + line.textLength() < text.size()) {
-            painter.drawText(
-                QPoint(rect.left(), y + metrics.ascent()),
-                metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, rect.width()));
-            break;
+        QString shown = text.mid(line.textStart(), line.textLength());
+        if (n == lines - 1 && line.textStart() + line.textLength() < text.size()) {
+            shown = text.mid(line.textStart());
+            shown.replace(QChar::LineSeparator, QLatin1Char(' '));
+            shown = metrics.elidedText(shown, Qt::ElideRight, rect.width());
         }
-        painter.drawText(QPoint(rect.left(), y + metrics.ascent()), lineText.trimmed());
+        shown.remove(QChar::LineSeparator);
+        painter.drawText(QPoint(rect.left(), y + metrics.ascent()), shown);
         y += metrics.height();
-        if (y >= rect.bottom())
-            break;
     }
     layout.endLayout();
 }
@@ -415,10 +415,9 @@ void TPropertyTabs::cbxPlayForegroundSoundClick(int track) {
     static_cast<QLabel*>(control(c.FileLabel))->setText(checked ? sound->FileNamePart() : QString());
     show->Modified = show->Modified || checked != sound->Play_Sound;
     sound->Play_Sound = checked;
+    // The window's rules enable the track's Change, Sample and Start/Stop buttons by the box.
     emit SlidesChanged();
     updateControlStates();
-    for (const char* name : {c.Change, c.StartStop, c.Sample})
-        control(name)->setEnabled(checked);
 }
 
 void TPropertyTabs::btnPlayForegroundSoundClick(int track) {

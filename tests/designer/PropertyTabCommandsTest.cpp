@@ -349,6 +349,7 @@ TEST_F(PropertyTabCommandsTest, PlayASoundWithoutAFileAsksForOneAndStaysOffWhenC
     EXPECT_EQ(control<QLabel>("lblBackgroundSoundFileName")->text(), slide(0).TrackB.FileNamePart());
     for (const char* name : {"btnChangeBackgroundSound", "btnPlayBackgroundSound"})
         EXPECT_TRUE(control<QPushButton>(name)->isEnabled()) << name;
+    EXPECT_FALSE(control<QPushButton>("btnSetBackgroundStart")->isEnabled()) << "its dialog is not there yet";
     EXPECT_TRUE(form->Show->Modified);
 
     box->click();
