@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -32,6 +33,7 @@ class TFormMemory;
 class TImageList;
 class TListDrawGrid;
 class TUseHTMLHelp;
+class TVolumeInfoSource;
 struct TPlayerServices;
 
 // What the window takes from its surroundings; empty members mean the real thing.
@@ -43,6 +45,7 @@ struct TDesignerServices {
     // Asks for the file name a show that was never saved is saved under; proposed is the show's
     // present name. An empty answer cancels. Empty: a file dialog.
     std::function<QString(QWidget* parent, const QString& proposed)> AskSaveName;
+    const TVolumeInfoSource* Volumes = nullptr; // null: the system's volumes
 };
 
 class TSlideshowDesignForm : public QMainWindow {
@@ -125,8 +128,45 @@ public:
     void ShowNextTip1Click();
     void LayoutThumbnailGrid();
 
-    // Files dropped on the window; refused with a message while slides cannot be added.
+    // Files dropped on the window: shortcuts resolved, then added as the open dialog's files.
     void FilesDropped(const QStringList& files);
+
+    // ---- Slide grid editing (SlideGridEditing.cpp) ----
+    // Adding pictures: the open dialog, a list of files (sorted without regard to case, asked
+    // where to go), one file (the automation client's AddSlide) and the check every file passes.
+    void Addslides1Click();
+    void AddMultiFiles(const QStringList& files);
+    void AddSlideFromFile(const QString& fileName);
+    bool CheckImageFile(const QString& fileName);
+    // Inserts a blank slide, or a spacer, after the first selected slide.
+    void btnInsertBlankClick(bool spacer);
+    void btnDuplicateClick();
+    void btnMoveUpClick();
+    void btnMoveDownClick();
+    void btnDeleteClick();
+    void Cut1Click();
+    void Copy1Click();
+    void Paste1Click();
+    void SelectAll1Click();
+    bool ShuffleAllowed() const;
+    void Shuffle1Click();
+    void SlideFullScreen1Click();
+    void ReplaceImage1Click();
+    void DeleteImage1Click();
+    void RefreshThumbnails1Click();
+    void ThumbnailSize1Click();
+    // 60, 90 or 120 pixels.
+    void SetThumbnailSize(int size);
+    // The picture fitting rules: the screen less the sizing frame on each side, the picture's
+    // aspect kept, sides truncated; IfLarger fits only a picture larger than that and shows a
+    // picture with a side under 4 pixels four times larger.
+    static constexpr int kSizingFrame = 4;
+    static void FitToScreen(QSize screen, std::int16_t& width, std::int16_t& height, int w, int h);
+    static void FitToScreenIfLarger(QSize screen, std::int16_t& width, std::int16_t& height, int w, int h);
+    // The removable-media answer of this program run: 0 ask, 1 the last answer was Yes,
+    // 2 "Always".
+    static int RemovableMediaAnswer();
+    static void SetRemovableMediaAnswer(int answer);
 
 signals:
     // The window has closed and freed its show; the automation client is told through this.
@@ -184,6 +224,17 @@ private:
 
     // ---- Running ----
     void RunShowFrom(int start);
+
+    // ---- Slide grid editing (SlideGridEditing.cpp) ----
+    void connectGridEditing();
+    bool addSlideFromFile(const QString& fileName, class TSlidePictureLoader& loader, int index);
+    std::unique_ptr<TSlide> newSlideAfter(int p, bool withThumbnailSetting);
+    void deselectAll();
+    QList<int> selectedIndexes() const;
+    void placePicture(TSlide& slide, QSize picture, bool onlyIfLarger) const;
+    bool pasteFromSystemClipboard();
+    void publishClipboard();
+    QByteArray clipboardToken_;
 
     TDesignerServices services_;
     TDesignerCommandLine commandLine_;

@@ -131,13 +131,6 @@ const char* const kCommandsNotBuilt[] = {
     // Style sheet, export, discs and video.
     "StyleSheet1", "Export1", "btnExport", "CDCompilation1", "btnCDCompilation", "VideoCenter1",
     "btnVideoCenter",
-    // Editing the slide grid.
-    "ThumbnailSize1", "mtsSmall", "mtsMedium", "mtsLarge", "Addslides1", "btnAddSlide", "MoveUp1", "MoveUp2",
-    "btnMoveUp", "MoveDown1", "MoveDown2", "btnMoveDown", "Delete1", "Delete2", "btnDelete", "Duplicate1",
-    "Duplicate2", "btnDuplicate", "InsertBlank1", "InsertBlank2", "btnInsertBlank", "InsertSpacer1",
-    "InsertSpacer2", "btnInsertSpacer", "SlideFullScreen1", "SlideFullScreen2", "SelectAll1", "SelectAll2",
-    "Cut1", "Cut2", "Copy1", "Copy2", "Paste1", "Paste2", "ReplaceImage1", "ReplaceImage2", "DeleteImage1",
-    "DeleteImage2", "RefreshThumbnails1", "Shuffle1",
     // Style-sheet and caption commands.
     "miApplyStyleSheet", "pmApplyStyleSheet", "Caption1", "Caption2",
     // Dialogs opened from the window.
@@ -395,6 +388,7 @@ void TSlideshowDesignForm::Edit1Click() {
     UpdateControlStates();
     setEnabledByName("Paste1", !SlideClipboard.empty());
     setEnabledByName("Paste2", !SlideClipboard.empty());
+    setEnabledByName("Shuffle1", ShuffleAllowed());
 
     const int selected = selectedCount();
     const bool several = selected > 1;

@@ -1,0 +1,132 @@
+#include "designer/SlidePictureLoader.h"
+
+#include "platform/JpegCodec.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QImageReader>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <atomic>
+#include <exception>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// Tells the GUI thread that a result came in.
+class TLoadNotifier : public QObject {
+    Q_OBJECT
+signals:
+    void Ready();
+};
+
+// The picture's own size. A JPEG decoded at a DCT scale comes out as its header's size scaled
+// by n/8 and rounded up; anything else comes at its own size.
+QSize ownSize(const QString& fileName, const QImage& decoded, QSize atLeast) {
+    QImageReader reader(fileName);
+    reader.setDecideFormatFromContent(true);
+    const QSize header = reader.size();
+    if (header.isValid() && !header.isEmpty()) {
+        const int n = jpegScaleNumerator(header, atLeast);
+        const QSize scaled((header.width() * qint64{n} + 7) / 8, (header.height() * qint64{n} + 7) / 8);
+        if (decoded.size() == scaled)
+            return header;
+    }
+    return decoded.size();
+}
+
+QString reasonFor(const QString& fileName) {
+    return QStringLiteral("Lumenvale does not recognize the format of ") + fileName;
+}
+
+} // namespace
+
+TLoadedPicture LoadSlidePicture(const QString& fileName, int thumbnailSize) {
+    TLoadedPicture result;
+    // Only the size matters without a thumbnail: the smallest DCT scale will do.
+    const QSize atLeast = thumbnailSize > 0 ? QSize(thumbnailSize, thumbnailSize) : QSize(1, 1);
+    QImage picture;
+    QString error;
+    try {
+        result.Status = LoadPictureFileAtLeast(fileName, picture, error, atLeast);
+    } catch (const std::exception& e) {
+        result.Status = PictureLoadStatus::Failed;
+        error = QString::fromLocal8Bit(e.what());
+    }
+    if (result.Status != PictureLoadStatus::Loaded) {
+        result.ErrorText = fileName + QLatin1Char('\r') + (error.isEmpty() ? reasonFor(fileName) : error);
+        return result;
+    }
+    result.Size = ownSize(fileName, picture, atLeast);
+    if (thumbnailSize > 0)
+        result.Thumbnail = MakeSquareThumbnail(picture, thumbnailSize);
+    return result;
+}
+
+struct TSlidePictureLoader::TShared {
+    QStringList Files;
+    int ThumbnailSize = 0;
+    std::atomic<bool> Cancelled{false};
+    QMutex Lock;
+    std::vector<std::optional<TLoadedPicture>> Results;
+    QPointer<QObject> Notifier; // cleared, under Lock, before the notifier goes
+};
+
+TSlidePictureLoader::TSlidePictureLoader(const QStringList& files, int thumbnailSize, QThreadPool* pool)
+    : shared_(std::make_shared<TShared>()), notifier_(std::make_unique<TLoadNotifier>()) {
+    shared_->Files = files;
+    shared_->ThumbnailSize = thumbnailSize;
+    shared_->Results.resize(static_cast<std::size_t>(files.size()));
+    shared_->Notifier = notifier_.get();
+    QThreadPool* workers = pool ? pool : QThreadPool::globalInstance();
+    for (int i = 0; i < files.size(); ++i) {
+        workers->start([shared = shared_, i] {
+            if (shared->Cancelled)
+                return;
+            TLoadedPicture loaded = LoadSlidePicture(shared->Files[i], shared->ThumbnailSize);
+            QMutexLocker locker(&shared->Lock);
+            shared->Results[static_cast<std::size_t>(i)] = std::move(loaded);
+            if (auto* notifier = static_cast<TLoadNotifier*>(shared->Notifier.data()))
+                QMetaObject::invokeMethod(notifier, &TLoadNotifier::Ready, Qt::QueuedConnection);
+        });
+    }
+}
+
+TSlidePictureLoader::~TSlidePictureLoader() {
+    shared_->Cancelled = true;
+    QMutexLocker locker(&shared_->Lock);
+    shared_->Notifier = nullptr;
+    locker.unlock();
+    notifier_.reset();
+}
+
+int TSlidePictureLoader::Count() const {
+    return static_cast<int>(shared_->Files.size());
+}
+
+TLoadedPicture TSlidePictureLoader::Take(int index) {
+    if (index < 0 || index >= Count())
+        return {};
+    auto& slot = shared_->Results[static_cast<std::size_t>(index)];
+    for (;;) {
+        QEventLoop wait;
+        QObject::connect(static_cast<TLoadNotifier*>(notifier_.get()), &TLoadNotifier::Ready, &wait,
+                         &QEventLoop::quit);
+        {
+            // Checked after connecting: a result that comes in from here on quits the loop.
+            QMutexLocker locker(&shared_->Lock);
+            if (slot) {
+                TLoadedPicture result = std::move(*slot);
+                slot.reset();
+                return result;
+            }
+        }
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+
+#include "SlidePictureLoader.moc"
