@@ -490,6 +490,7 @@ void TSlideshowDesignForm::Cut1Click() {
     publishClipboard();
     Show->Modified = true;
     UpdateControlStates();
+    enablePaste();
 }
 
 void TSlideshowDesignForm::Copy1Click() {
@@ -506,6 +507,20 @@ void TSlideshowDesignForm::Copy1Click() {
     }
     publishClipboard();
     UpdateControlStates();
+    enablePaste();
+}
+
+// Paste's shortcut works at once, before the Edit menu is next opened.
+void TSlideshowDesignForm::enablePaste() {
+    setEnabledByName("Paste1", CanPaste());
+    setEnabledByName("Paste2", CanPaste());
+    applyNotBuilt();
+}
+
+bool TSlideshowDesignForm::CanPaste() const {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    return !SlideClipboard.empty() || (data && data->hasFormat(kSlideClipboardMimeType));
 }
 
 // The clipboard's slides go on the desktop's clipboard too, for another designer window.

@@ -148,6 +148,8 @@ public:
     void Copy1Click();
     void Paste1Click();
     void SelectAll1Click();
+    // This window's clipboard holds slides, or another window's slides are on the desktop's.
+    bool CanPaste() const;
     bool ShuffleAllowed() const;
     void Shuffle1Click();
     void SlideFullScreen1Click();
@@ -234,6 +236,7 @@ private:
     void placePicture(TSlide& slide, QSize picture, bool onlyIfLarger) const;
     bool pasteFromSystemClipboard();
     void publishClipboard();
+    void enablePaste();
     QByteArray clipboardToken_;
 
     TDesignerServices services_;

@@ -386,8 +386,8 @@ void TSlideshowDesignForm::Edit1Click() {
     if (!Show)
         return;
     UpdateControlStates();
-    setEnabledByName("Paste1", !SlideClipboard.empty());
-    setEnabledByName("Paste2", !SlideClipboard.empty());
+    setEnabledByName("Paste1", CanPaste());
+    setEnabledByName("Paste2", CanPaste());
     setEnabledByName("Shuffle1", ShuffleAllowed());
 
     const int selected = selectedCount();
