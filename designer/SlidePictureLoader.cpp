@@ -68,7 +68,7 @@ TLoadedPicture LoadSlidePicture(const QString& fileName, int thumbnailSize) {
 }
 
 struct TSlidePictureLoader::TShared {
-    QStringList Files;
+    QStringList Files; // read by the workers: only through const access, which never detaches
     int ThumbnailSize = 0;
     std::atomic<bool> Cancelled{false};
     QMutex Lock;
@@ -87,7 +87,8 @@ TSlidePictureLoader::TSlidePictureLoader(const QStringList& files, int thumbnail
         workers->start([shared = shared_, i] {
             if (shared->Cancelled)
                 return;
-            TLoadedPicture loaded = LoadSlidePicture(shared->Files[i], shared->ThumbnailSize);
+            TLoadedPicture loaded =
+                LoadSlidePicture(std::as_const(shared->Files).at(i), shared->ThumbnailSize);
             QMutexLocker locker(&shared->Lock);
             shared->Results[static_cast<std::size_t>(i)] = std::move(loaded);
             if (auto* notifier = static_cast<TLoadNotifier*>(shared->Notifier.data()))
