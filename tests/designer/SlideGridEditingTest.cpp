@@ -1,4 +1,5 @@
 #include "designer/SlideClipboard.h"
+#include "designer/SlidePictureLoader.h"
 #include "designer/SlideshowDesign.h"
 #include "designer/WhereToAdd.h"
 
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -335,6 +337,54 @@ TEST_F(GridEditingTest, FilesThatAreNoPicturesAreRefusedAndNothingIsAdded) {
             EXPECT_GT(lvtest::messages().Shown()[0].Text.size(), c.textStart.size()) << "the reason follows";
         }
     }
+}
+
+TEST_F(GridEditingTest, TheLoaderGivesEachPicturesOwnSizeAndThumbnailInOrder) {
+    QImage png(300, 200, QImage::Format_RGB32);
+    png.fill(Qt::blue);
+    const QString pngNamedJpeg = dir.filePath(QStringLiteral("really-a-png.jpg"));
+    ASSERT_TRUE(png.save(pngNamedJpeg, "PNG"));
+    const struct {
+        QString file;
+        PictureLoadStatus status;
+        QSize size;
+    } cases[] = {
+        {jpeg("wide.jpg", QSize(2000, 1000)), PictureLoadStatus::Loaded, {2000, 1000}},
+        {jpeg("odd.jpg", QSize(1001, 999)), PictureLoadStatus::Loaded, {1001, 999}},
+        {jpeg("small.jpg", QSize(7, 5)), PictureLoadStatus::Loaded, {7, 5}},
+        {pngNamedJpeg, PictureLoadStatus::Loaded, {300, 200}},
+        {lvtest::writeFile(dir.filePath(QStringLiteral("cut.jpg")), encodeJpeg(png).left(200)),
+         PictureLoadStatus::Failed,
+         {}},
+        {dir.filePath(QStringLiteral("missing.png")), PictureLoadStatus::Failed, {}},
+    };
+    QStringList files;
+    for (const auto& c : cases)
+        files.append(c.file);
+    // Many at once, so that the workers finish out of order.
+    for (int round = 0; round < 4; ++round)
+        files += files.mid(0, 6);
+    TSlidePictureLoader loader(files, 90);
+    ASSERT_EQ(loader.Count(), files.size());
+    for (int i = 0; i < files.size(); ++i) {
+        const auto& c = cases[i % 6];
+        SCOPED_TRACE(files[i].toStdString());
+        const TLoadedPicture loaded = loader.Take(i);
+        EXPECT_EQ(loaded.Status, c.status);
+        if (c.status == PictureLoadStatus::Loaded) {
+            EXPECT_EQ(loaded.Size, c.size);
+            EXPECT_EQ(loaded.Thumbnail.size(), QSize(90, 90));
+            EXPECT_TRUE(loaded.ErrorText.isEmpty());
+        } else {
+            EXPECT_TRUE(loaded.ErrorText.startsWith(files[i] + QLatin1Char('\r')));
+            EXPECT_TRUE(loaded.Thumbnail.isNull());
+        }
+    }
+    // A loader dropped with work outstanding leaves nothing behind that could fire later.
+    auto dropped = std::make_unique<TSlidePictureLoader>(files, 60);
+    dropped.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
 }
 
 // ---- Dropped files ----
