@@ -4,7 +4,11 @@
 #include "designer/SlideshowDesign.h"
 
 #include "compose/DrawSlideListItem.h"
+#include "designer/KRVTipDialog.h"
+#include "designer/PropertyTabs.h"
+#include "designer/Splash.h"
 #include "designer/UseHTMLHelp.h"
+#include "distribution/ExportForm.h"
 #include "model/ImageList.h"
 #include "model/SlideList.h"
 #include "platform/App_Common.h"
@@ -113,6 +117,14 @@ void TSlideshowDesignForm::FormCreate(const QStringList& parameters) {
     SlideClipboard.clear();
     ControllerWindow.clear();
     commandLine_ = ParseDesignerCommandLine(parameters);
+    if (!commandLine_.NoSplash) {
+        setEnabled(false);
+        if (services_.ShowSplash)
+            services_.ShowSplash(this);
+        else
+            ShowSplashForm(this);
+        setEnabled(true);
+    }
 
     ImageListBox->Clear();
     newShow();
@@ -142,6 +154,7 @@ void TSlideshowDesignForm::FormCreate(const QStringList& parameters) {
 // The show's slides live in the grid's own item list, so the grid shows them as they change.
 void TSlideshowDesignForm::newShow() {
     Show = std::make_unique<TSlideShow>(&ImageListBox->Items(), ThumbnailList.get());
+    PageControl1->SetShow(Show.get());
 }
 
 // A show named on the command line: its loader tells what went wrong. "/r" and "/c" play it at
@@ -178,6 +191,7 @@ void TSlideshowDesignForm::FormShow() {
     findChild<QToolButton*>(QStringLiteral("btnWindow"))
         ->setChecked(services_.Settings.RegReadBool(kProcess, kPlayInWindow, false));
     btnWindowClick();
+    runModeRead_ = true;
 }
 
 void TSlideshowDesignForm::closeEvent(QCloseEvent* event) {
@@ -205,20 +219,26 @@ bool TSlideshowDesignForm::FormClose() {
         bool callHelp = false;
         help_->ApplicationHelp(HELP_QUIT, 0, callHelp);
         ImageListBox->Items().LockRepaint();
+        PageControl1->SetShow(nullptr);
         Show.reset();
         ImageListBox->Items().UnlockRepaint();
         if (!ControllerWindow.isEmpty())
             emit DesignerClosing();
         closed_ = true;
     }
-    services_.Settings.RegWriteBool(kProcess, kPlayInWindow,
-                                    findChild<QToolButton*>(QStringLiteral("btnWindow"))->isChecked());
+    // A window that was never shown has not read the run mode: the stored one stays.
+    if (runModeRead_) {
+        services_.Settings.RegWriteBool(kProcess, kPlayInWindow,
+                                        findChild<QToolButton*>(QStringLiteral("btnWindow"))->isChecked());
+    }
     return !stays;
 }
 
 // The show goes before the grid whose item list holds its slides.
 void TSlideshowDesignForm::FormDestroy() {
     SlideClipboard.clear();
+    if (PageControl1)
+        PageControl1->SetShow(nullptr);
     Show.reset();
     showControls_.clear();
     singleSlideControls_.clear();
@@ -364,6 +384,13 @@ void TSlideshowDesignForm::btnWindowClick() {
     findChild<QAction*>(QStringLiteral("FullScreen1"))->setChecked(!down);
 }
 
+// ---- Dialogs ----
+
+void TSlideshowDesignForm::Export1Click() {
+    if (Show)
+        RunExportDialog(this, *Show);
+}
+
 // ---- Help ----
 
 void TSlideshowDesignForm::HelpContents1Click() {
@@ -371,8 +398,20 @@ void TSlideshowDesignForm::HelpContents1Click() {
     help_->ApplicationHelp(HELP_FINDER, 0, callHelp);
 }
 
-// The tip dialog comes with its own component; until it exists the setting stays as it is.
-void TSlideshowDesignForm::ShowNextTip1Click() {}
+// The tip dialog's "show tips at start" box keeps the setting.
+void TSlideshowDesignForm::ShowNextTip1Click() {
+    bool showAtStart = services_.Settings.RegReadBool(kProcess, kShowTip, true);
+    if (runTipDialog(showAtStart))
+        services_.Settings.RegWriteBool(kProcess, kShowTip, showAtStart);
+}
+
+bool TSlideshowDesignForm::runTipDialog(bool& showAtStart) {
+    if (services_.RunTip)
+        services_.RunTip(this, showAtStart);
+    else
+        showAtStart = RunTipDialog(this, showAtStart);
+    return true;
+}
 
 // ---- The grid ----
 

@@ -30,6 +30,7 @@ class QMenu;
 class QTabWidget;
 class QToolButton;
 class TFormMemory;
+class TPropertyTabs;
 class TImageList;
 class TListDrawGrid;
 class TUseHTMLHelp;
@@ -45,6 +46,11 @@ struct TDesignerServices {
     // Asks for the file name a show that was never saved is saved under; proposed is the show's
     // present name. An empty answer cancels. Empty: a file dialog.
     std::function<QString(QWidget* parent, const QString& proposed)> AskSaveName;
+    // Shows the splash window modally. Empty: the splash window.
+    std::function<void(QWidget* parent)> ShowSplash;
+    // Shows the tip of the day; showAtStart is the box's state before and after. Empty: the tip
+    // dialog.
+    std::function<void(QWidget* parent, bool& showAtStart)> RunTip;
     const TVolumeInfoSource* Volumes = nullptr; // null: the system's volumes
 };
 
@@ -79,7 +85,7 @@ public:
 
     // ---- Controls ----
     TListDrawGrid* ImageListBox = nullptr;
-    QTabWidget* PageControl1 = nullptr;
+    TPropertyTabs* PageControl1 = nullptr;
     QMenu* EditPopup = nullptr;
     QString StatusText() const;
     void SetStatusText(const QString& text);
@@ -124,6 +130,7 @@ public:
     void FullScreen1Click();
     void Window1Click();
     void btnWindowClick();
+    void Export1Click();
     void HelpContents1Click();
     void ShowNextTip1Click();
     void LayoutThumbnailGrid();
@@ -192,7 +199,7 @@ private:
     void buildHelpMenu(QMenu* menu);
     void buildEditPopup();
     void buildToolBar(QWidget* panel);
-    QTabWidget* makePropertyTabs();
+    TPropertyTabs* makePropertyTabs();
     QAction* addItem(QMenu* menu, const char* name, const QString& text, const QKeySequence& shortcut = {});
     QMenu* addSubmenu(QMenu* menu, const char* name, const QString& text);
     QToolButton* addToolButton(QWidget* panel, const char* name, const QString& hint, int icon);
@@ -219,6 +226,8 @@ private:
     void displaySelection();
     // The transition option labels greyed by mask.
     void greyOptionLabels(unsigned mask);
+    // Shows the next tip; showAtStart is the dialog's "show at start" choice, in and out.
+    bool runTipDialog(bool& showAtStart);
 
     // ---- The grid ----
     void ImageListBoxDrawItem(QPainter& canvas, int index, const TRect& rect, bool selected);
@@ -257,6 +266,7 @@ private:
     std::unique_ptr<TUseHTMLHelp> help_;
     bool closed_ = false;
     bool closeAfterPlay_ = false;
+    bool runModeRead_ = false;
 };
 
 // The one main window of the designer while it exists (the automation server and the arrange

@@ -4,6 +4,10 @@
 
 #include "designer/SlideshowDesign.h"
 
+#include "designer/HelpAbout.h"
+#include "designer/JoinEGroup.h"
+#include "designer/PropertyTabs.h"
+
 #include "base/ColorToRGB.h"
 #include "widgets/ListDrawGrid.h"
 
@@ -21,13 +25,8 @@
 
 namespace {
 
-// The tool bar's height and the property tabs' width, in pixels.
+// The tool bar's height, in pixels.
 constexpr int kToolBarHeight = 34;
-constexpr int kPropertyTabsWidth = 247;
-
-const char* const kPropertyPages[] = {
-    "Transition",    "Transition Pass 2", "Background", "Position and Caption",
-    "Sound Track A", "Sound Track B",     "Duration",   "Schedule"};
 
 QKeySequence ctrl(Qt::Key key) {
     return QKeySequence(Qt::CTRL | key);
@@ -127,17 +126,15 @@ void TSlideshowDesignForm::buildWindow() {
 }
 
 // The property tabs' eight pages; the controls on them come with the tabs themselves.
-QTabWidget* TSlideshowDesignForm::makePropertyTabs() {
-    auto* tabs = new QTabWidget;
-    tabs->setObjectName(QStringLiteral("PageControl1"));
-    tabs->setFixedWidth(kPropertyTabsWidth);
-    tabs->setFont(QFont(QStringLiteral("Arial"), 8));
-    tabs->setUsesScrollButtons(true);
-    for (const char* page : kPropertyPages) {
-        auto* frame = new QFrame;
-        frame->setFrameShape(QFrame::NoFrame);
-        tabs->addTab(frame, QLatin1String(page));
-    }
+TPropertyTabs* TSlideshowDesignForm::makePropertyTabs() {
+    auto* tabs = new TPropertyTabs;
+    // A change written to the slides shows in the grid and may change what is enabled.
+    connect(tabs, &TPropertyTabs::SlidesChanged, this, [this] {
+        ImageListBox->viewport()->update();
+        UpdateControlStates();
+    });
+    connect(tabs, &TPropertyTabs::UpdateControlStatesRequested, this,
+            &TSlideshowDesignForm::UpdateControlStates, Qt::DirectConnection);
     return tabs;
 }
 
@@ -186,7 +183,8 @@ void TSlideshowDesignForm::buildFileMenu(QMenu* menu) {
     addItem(menu, "Save1", QStringLiteral("&Save"), ctrl(Qt::Key_S));
     addItem(menu, "SaveAs1", QStringLiteral("Save &As"));
     menu->addSeparator()->setObjectName(QStringLiteral("N3"));
-    addItem(menu, "Export1", QStringLiteral("&Export..."));
+    connect(addItem(menu, "Export1", QStringLiteral("&Export...")), &QAction::triggered, this,
+            &TSlideshowDesignForm::Export1Click);
     addItem(menu, "CDCompilation1", QStringLiteral("&Burn a CD Compilation"));
     addItem(menu, "VideoCenter1", QStringLiteral("&Video Center"));
     menu->addSeparator()->setObjectName(QStringLiteral("N2"));
@@ -271,8 +269,10 @@ void TSlideshowDesignForm::buildHelpMenu(QMenu* menu) {
     connect(addItem(menu, "ShowNextTip1", QStringLiteral("Show Next Tip")), &QAction::triggered, this,
             &TSlideshowDesignForm::ShowNextTip1Click);
     menu->addSeparator();
-    addItem(menu, "AboutOrvanel1", QStringLiteral("About Lumenvale"));
-    addItem(menu, "JoinOureGroup1", QStringLiteral("Join the Greyfennelsoft Forum"));
+    connect(addItem(menu, "AboutOrvanel1", QStringLiteral("About Lumenvale")), &QAction::triggered, this,
+            [this] { ShowAboutForm(this); });
+    connect(addItem(menu, "JoinOureGroup1", QStringLiteral("Join the Greyfennelsoft Forum")),
+            &QAction::triggered, this, [this] { ShowJoinEGroupForm(this); });
 }
 
 // The grid's popup: the Edit menu's commands without their shortcuts.
@@ -359,6 +359,7 @@ void TSlideshowDesignForm::buildToolBar(QWidget* panel) {
         const char* name;
         void (TSlideshowDesignForm::*handler)();
     } handlers[] = {
+        {"btnExport", &TSlideshowDesignForm::Export1Click},
         {"btnLoop", &TSlideshowDesignForm::btnLoopClick},
         {"btnRunFromStart", &TSlideshowDesignForm::RunFromStart1Click},
         {"btnRunFromSelectedSlide", &TSlideshowDesignForm::RunFromSelectedSlide1Click},

@@ -4,6 +4,8 @@
 
 #include "designer/SlideshowDesign.h"
 
+#include "designer/PropertyTabs.h"
+
 #include "model/SlideList.h"
 #include "model/TransitionUnit.h"
 #include "pictures/LoadPictureUnit.h"
@@ -129,15 +131,13 @@ const char* const kCommandsNotBuilt[] = {
     // Opening, saving and closing shows.
     "Open1", "btnOpen", "Save1", "btnSave", "SaveAs1", "Close1",
     // Style sheet, export, discs and video.
-    "StyleSheet1", "Export1", "btnExport", "CDCompilation1", "btnCDCompilation", "VideoCenter1",
-    "btnVideoCenter",
+    "StyleSheet1", "CDCompilation1", "btnCDCompilation", "VideoCenter1", "btnVideoCenter",
     // Style-sheet and caption commands.
     "miApplyStyleSheet", "pmApplyStyleSheet", "Caption1", "Caption2",
     // Dialogs opened from the window.
     "CropImage1", "CropImage2", "Zoom1", "Zoom2", "btnPreview", "DistributeForeSound1",
     "DistributeForeSound2", "DistributeBackSound1", "DistributeBackSound2", "SyncForeSound1",
-    "SyncForeSound2", "SyncBackSound1", "SyncBackSound2", "JPEGCompression2", "DisplayAuditResults1",
-    "ShowNextTip1", "AboutOrvanel1", "JoinOureGroup1"};
+    "SyncForeSound2", "SyncBackSound1", "SyncBackSound2", "JPEGCompression2", "DisplayAuditResults1"};
 
 void setObjectEnabled(QObject* object, bool enabled) {
     if (auto* widget = qobject_cast<QWidget*>(object))
@@ -221,11 +221,17 @@ int TSlideshowDesignForm::selectedCount() const {
 }
 
 void TSlideshowDesignForm::displaySelection() {
-    // The property tabs' pages are empty frames here; the tabs show the selection themselves.
+    QList<int> selected;
+    const int count = Show->Slides().Count();
+    for (int index = 0; index < count; ++index)
+        if (ImageListBox->IsSelected(index))
+            selected.append(index);
+    PageControl1->SetSelection(selected);
 }
 
 void TSlideshowDesignForm::greyOptionLabels(unsigned mask) {
     optionMask_ = mask;
+    PageControl1->GreyOptionLabels(mask);
 }
 
 void TSlideshowDesignForm::ImageListBoxClick() {
@@ -335,6 +341,8 @@ void TSlideshowDesignForm::UpdateControlStates() {
     ImageListBoxChange();
     File1Click();
     applyNotBuilt();
+    // The groups enable every option; those a "Use Style Sheet" box takes over stay locked.
+    PageControl1->ApplyStyleSheetTakeOver();
 }
 
 void TSlideshowDesignForm::ImageListBoxChange() {

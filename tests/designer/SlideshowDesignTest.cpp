@@ -1,4 +1,6 @@
 #include "designer/SlideshowDesign.h"
+#include "designer/PropertyTabs.h"
+#include "distribution/ExportForm.h"
 
 #include "model/ImageList.h"
 #include "model/SlideList.h"
@@ -9,6 +11,7 @@
 #include "widgets/ListDrawGrid.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMenu>
@@ -16,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -24,78 +28,6 @@
 #include <set>
 
 namespace {
-
-// The group members that live on the property tabs' pages.
-const QStringList kPropertyTabMembers = {"cbxUseTexture",
-                                         "lbTexture",
-                                         "cbxTiled",
-                                         "cbxShow_Caption",
-                                         "cbCaptions",
-                                         "btnAdd_Caption",
-                                         "btnShowTransition",
-                                         "btnShowTransition2",
-                                         "cbxPlayForegroundSound",
-                                         "cbxPlayBackgroundSound",
-                                         "seAdditional_Time",
-                                         "cbTransition",
-                                         "btnBackground",
-                                         "cbBrushStyle",
-                                         "lbBackground",
-                                         "btnImageBorder",
-                                         "lbImageBorder",
-                                         "seImageBorder",
-                                         "rgDuration",
-                                         "cbxCenter",
-                                         "cbxOverlay",
-                                         "cbRotation",
-                                         "cbPasses",
-                                         "cbxReversed",
-                                         "seMilliseconds",
-                                         "lblMilliseconds",
-                                         "seBlockWidth",
-                                         "seBlockHeight",
-                                         "lblBlockWidth",
-                                         "lblBlockHeight",
-                                         "cbxPuzzle",
-                                         "seBandWidth",
-                                         "lblBandWidth",
-                                         "cbDirection",
-                                         "lblDirection",
-                                         "cbxElasticDst",
-                                         "cbxElasticSrc",
-                                         "cbxDistributedTime",
-                                         "cbxUseSolidColor",
-                                         "cbxReversedPass2",
-                                         "cbColorPass2",
-                                         "cbxStyleSheetTransition",
-                                         "cbxStyleSheetBackground",
-                                         "cbxStyleSheetImageBorder",
-                                         "cbxLoopForegroundSound",
-                                         "tbForegroundVolume",
-                                         "cbForegroundSoundFadeOption",
-                                         "seForegroundSoundFadeTime",
-                                         "cbxLoopBackgroundSound",
-                                         "tbBackgroundVolume",
-                                         "cbBackgroundSoundFadeOption",
-                                         "seBackgroundSoundFadeTime",
-                                         "dtpStartDate",
-                                         "dtpStopDate",
-                                         "dtpStartTime",
-                                         "dtpEndTime",
-                                         "dtpDlyStartTime",
-                                         "dtpDlyEndTime",
-                                         "cbxSun",
-                                         "cbxMon",
-                                         "cbxTue",
-                                         "cbxWed",
-                                         "cbxThu",
-                                         "cbxFri",
-                                         "cbxSat",
-                                         "cbxDual",
-                                         "seSmoothing",
-                                         "cbxUnroll",
-                                         "cbxThreeD",
-                                         "cbxSlideOut"};
 
 // A window started with "/s" on settings of its own, on a 1024 x 768 screen.
 class DesignFormTest : public testing::Test {
@@ -108,6 +40,11 @@ protected:
         s.Settings = settings;
         s.ScreenSize = screen;
         s.ProgramFolder = dir.path();
+        s.RunTip = [](QWidget*, bool&) {};
+        s.ShowSplash = [this](QWidget* parent) {
+            ++splashes;
+            splashOverDisabledWindow = parent && !parent->isEnabled();
+        };
         return s;
     }
 
@@ -156,6 +93,8 @@ protected:
     QTemporaryDir dir;
     TSettings settings{dir.filePath(QStringLiteral("user.ini")), dir.filePath(QStringLiteral("system.ini"))};
     std::unique_ptr<TSlideshowDesignForm> form;
+    int splashes = 0;
+    bool splashOverDisabledWindow = false;
 };
 
 TEST_F(DesignFormTest, WindowCarriesEveryNamedCommandWithItsTextAndShortcut) {
@@ -203,11 +142,26 @@ TEST_F(DesignFormTest, WindowCarriesEveryNamedCommandWithItsTextAndShortcut) {
     EXPECT_EQ(form->PageControl1->width(), 247);
 }
 
-TEST_F(DesignFormTest, OnlyThePropertyTabControlsAreMissingFromTheGroups) {
+TEST_F(DesignFormTest, TheSplashShowsUnlessTheStartSaysNot) {
+    const struct {
+        QStringList parameters;
+        int splashes;
+    } cases[] = {{{}, 1}, {{"/s"}, 0}, {{"/S"}, 0}, {{"-embedding"}, 0}, {{"/c"}, 1}};
+    for (const auto& c : cases) {
+        splashes = 0;
+        open(c.parameters);
+        EXPECT_EQ(splashes, c.splashes) << c.parameters.join(' ').toStdString();
+        if (c.splashes) {
+            EXPECT_TRUE(splashOverDisabledWindow) << "the window waits for the splash";
+        }
+        EXPECT_TRUE(form->isEnabled());
+        form.reset();
+    }
+}
+
+TEST_F(DesignFormTest, EveryGroupMemberIsOnTheWindow) {
     open();
-    const QStringList missing = form->UnresolvedGroupMembers();
-    EXPECT_EQ(std::set<QString>(missing.begin(), missing.end()),
-              std::set<QString>(kPropertyTabMembers.begin(), kPropertyTabMembers.end()));
+    EXPECT_EQ(form->UnresolvedGroupMembers(), QStringList());
 }
 
 TEST_F(DesignFormTest, NothingSelected) {
@@ -412,6 +366,7 @@ protected:
         form->Show->FileName = dir.filePath(QStringLiteral("show.sho"));
         form->Show->Saved = true;
         form->Show->Modified = true;
+        form->show();
         form->findChild<QToolButton*>(QStringLiteral("btnWindow"))->setChecked(true);
     }
     bool playInWindowStored() const { return settings.RegReadBool("PROCESS", "PLAY_IN_WINDOW", false); }
@@ -539,6 +494,7 @@ TEST_F(DesignFormTest, RunAndClosePlaysOnceAndClosesUnseen) {
     EXPECT_EQ(form->ExitCode(), 0);
     QSignalSpy closed(form.get(), &TSlideshowDesignForm::Closed);
     EXPECT_TRUE(closed.wait(5000)) << "the window closes itself";
+    EXPECT_TRUE(settings.RegReadBool("PROCESS", "PLAY_IN_WINDOW", false)) << "the run mode is kept";
 }
 
 TEST_F(DesignFormTest, RunAfterLoadPlaysThenShowsTheShow) {
@@ -634,6 +590,42 @@ TEST_F(DesignFormTest, LoopButtonAndMenuItemFollowEachOther) {
     form->Show->Modified = false;
 }
 
+TEST_F(DesignFormTest, AnOpenedShowShowsItsThumbnailsInTheGrid) {
+    // Two slides whose stored thumbnails are plain red and plain blue.
+    const QString file = dir.filePath(QStringLiteral("colours.sho"));
+    {
+        TImageList thumbnails;
+        TSlideShow show(nullptr, &thumbnails);
+        for (const QRgb colour : {qRgb(255, 0, 0), qRgb(0, 0, 255)}) {
+            QImage thumbnail(60, 60, QImage::Format_RGB32);
+            thumbnail.fill(colour);
+            auto slide = std::make_unique<TSlide>(&show);
+            slide->FileName = dir.filePath(QStringLiteral("picture.jpg"));
+            slide->ThumbnailIndex = static_cast<std::int16_t>(show.AddThumbnail(thumbnail));
+            TSlide::AddToShow(std::move(slide), show, show.Slides().Count());
+        }
+        ASSERT_TRUE(WriteShowFile(show, file, false, TShowScreen::Current()).Ok());
+    }
+    open({"/s", file});
+    ASSERT_EQ(form->ImageListBox->Items().Count(), 2);
+    form->show();
+    const QImage grid = form->ImageListBox->viewport()->grab().toImage();
+    const auto cellHas = [&](int index, QRgb colour) {
+        const QRect cell = form->ImageListBox->CellRect(form->ImageListBox->CellOfItem(index).X,
+                                                        form->ImageListBox->CellOfItem(index).Y);
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                if (grid.valid(x, y) && (grid.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+                    return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(cellHas(0, qRgb(255, 0, 0))) << "the first cell shows the red thumbnail";
+    EXPECT_TRUE(cellHas(1, qRgb(0, 0, 255))) << "the second cell shows the blue thumbnail";
+    EXPECT_FALSE(cellHas(0, qRgb(0, 0, 255)));
+}
+
 TEST_F(DesignFormTest, GridShowsTheShowsSlidesAtThumbnailSize) {
     open();
     addSlides(12);
@@ -646,3 +638,33 @@ TEST_F(DesignFormTest, GridShowsTheShowsSlidesAtThumbnailSize) {
 }
 
 } // namespace
+
+namespace {
+
+// Triggers a command and reports the modal window it opened, closing that window unanswered.
+template <typename Command> QString modalWindowOpenedBy(Command command) {
+    QString opened;
+    QTimer::singleShot(0, [&opened] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = QLatin1String(modal->metaObject()->className());
+            modal->close();
+        }
+    });
+    command();
+    return opened;
+}
+
+} // namespace
+
+TEST_F(DesignFormTest, ExportOpensTheExportDialogForTheOpenShow) {
+    open();
+    addSlides(2);
+    form->UpdateControlStates();
+    auto* menuItem = form->findChild<QAction*>(QStringLiteral("Export1"));
+    auto* button = form->findChild<QToolButton*>(QStringLiteral("btnExport"));
+    ASSERT_TRUE(menuItem->isEnabled());
+    ASSERT_TRUE(button->isEnabled());
+    EXPECT_EQ(modalWindowOpenedBy([&] { menuItem->trigger(); }), QStringLiteral("TExportForm"));
+    EXPECT_EQ(modalWindowOpenedBy([&] { button->click(); }), QStringLiteral("TExportForm"));
+    EXPECT_EQ(form->Show->Slides().Count(), 2) << "the show is untouched";
+}

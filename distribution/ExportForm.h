@@ -1,0 +1,155 @@
+#pragma once
+
+// The designer's "Export a Slide Show" dialog. It turns the open show into a gathered folder with
+// a portable show file, or a zip archive (plain, self-extracting, or split over diskette-sized
+// parts); the program, screen-saver and web-page exports hang off the same dialog. Every export
+// works on a copy of the show, so the open show and its files are never changed.
+//
+// Before anything is written an export checks its target (a folder that exists and can be
+// written to, not a folder where shows may not be stored, not a disc, not a file of the show),
+// the show's files and the player when it is asked for; a refusal is told in a box. A failure
+// later removes what the export wrote.
+//
+// GUI thread only. The show is the caller's and must outlive the dialog.
+
+#include "distribution/ZipMaster.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+class QButtonGroup;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class TFormMemory;
+class TSlideShow;
+
+class TExportForm : public QDialog {
+    Q_OBJECT
+
+public:
+    // The export options; each item of rgHow carries its code, as items can be removed.
+    enum TExportCode : int {
+        ecGatherToFolder = 0,
+        ecZipArchive = 1,
+        ecExecutable = 2,
+        ecScreenSaver = 3,
+        ecJavaApplet = 4,
+    };
+    // The kinds of archive AssembleZip builds.
+    enum TArchiveKind : int {
+        akExecutable = 0,
+        akScreenSaver = 1,
+        akSelfExtracting = 2,
+        akZip = 3,
+    };
+
+    // programFolder: where the player, the self-extractor stub and the applet files are looked
+    // for; the running program's folder when empty.
+    TExportForm(QWidget* parent, TSlideShow& show, const QString& programFolder = QString());
+    ~TExportForm() override;
+
+    // The codes of the items in the list, in order, and the selected one.
+    QList<int> ItemCodes() const;
+    int SelectedCode() const;
+    void SelectCode(int code);
+    // The help text's lines as the memo holds them.
+    QStringList HelpLines() const;
+    // The bytes to leave free on the first diskette: the edit's trimmed text, 0 when it is not a
+    // number.
+    std::int32_t LeaveFreeBytes() const;
+
+    // The exports as OK runs them: each asks for the target first. False when nothing was built.
+    bool ExportGatherToFolder();
+    bool ExportZipArchive();
+    // The same exports once the target is chosen (fileName: the portable show file in the target
+    // folder; the archive or program).
+    bool GatherToFolder(const QString& fileName);
+    bool BuildZipArchive(const QString& fileName, bool selfExtracting, bool spanned);
+
+    // Builds the archive fileName from copy, a show copy already saved as a portable show: the
+    // show file first, then its media (and fonts, the player) by entry name. kind: TArchiveKind.
+    bool AssembleZip(TSlideShow& copy, const QString& fileName, int kind, bool span, bool player,
+                     std::int32_t leaveFree, bool fonts);
+
+    // The program and screen-saver exports (kind 0 or 1) are made by another unit, which sets this.
+    std::function<bool(TExportForm& form, int kind)> ExportExecutable;
+    // The web-page export, likewise.
+    std::function<void(TExportForm& form)> ExportJavaApplet;
+
+    TSlideShow& Show() const { return show_; }
+    // The path of a file beside the program (its name compared without regard to case); empty when
+    // there is none.
+    QString ProgramFile(const QString& name) const;
+
+    // Deletes everything below folder and the folder itself (never following links).
+    static void ClearWorkFolder(const QString& folder);
+
+    // The controls, as the dialog shows them.
+    QLabel* Label2 = nullptr;
+    QGroupBox* rgHow = nullptr;
+    QButtonGroup* rgHowItems = nullptr;
+    QCheckBox* cbxSelfExtracting = nullptr;
+    QCheckBox* cbxSpanned = nullptr;
+    QCheckBox* cbxDriver = nullptr;
+    QCheckBox* cbxAutoRun = nullptr;
+    QCheckBox* cbxTrueTypeFonts = nullptr;
+    QCheckBox* cbxRender = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* meLeaveFree = nullptr;
+    QLabel* Label4 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QPushButton* BitBtn2 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QFrame* pnlProgress = nullptr;
+    QLabel* lblProgress = nullptr;
+    QProgressBar* pbProgress = nullptr;
+
+public slots:
+    void rgHowClick();
+    void cbxSelfExtractingClick();
+    void cbxSpannedClick();
+    void cbxDriverClick();
+    void BitBtn1Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildControls();
+    void FormCreate();
+    void ShowProgressPanel();
+    void PrepareZipFile(TZipMaster& zip, const QString& fileName, bool deleteFirst);
+    void ZipMaster1Message(int errCode, const QString& message);
+    void ZipMaster1Progress(TZipProgress kind, std::int64_t size, const QString& fileName);
+    void ZipMaster1DirUpdate();
+
+    // Checks before anything is written; each tells the user why it refuses.
+    bool targetFolderUsable(const QString& folder, bool folderExport);
+    bool playerPresent();
+    bool mediaPresent(const TSlideShow& show);
+    QStringList zipEntries(const TSlideShow& copy, bool player, int kind, bool fonts, QString& fontFolder);
+
+    TSlideShow& show_;
+    QString programFolder_;
+    TFormMemory* FormMemory1 = nullptr;
+    bool zipErrorShown_ = false;
+    bool autoplayAllowed_ = false;
+    std::int64_t zipTotal_ = 0;
+};
+
+// Opens the export dialog for show, modal over parent, and runs the export the user chooses.
+// Returns the dialog's result (QDialog::Accepted after OK).
+int RunExportDialog(QWidget* parent, TSlideShow& show);

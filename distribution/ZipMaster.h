@@ -1,0 +1,76 @@
+#pragma once
+
+// The archive component of the exports: builds a zip archive from a list of files with libzip,
+// turns a finished archive into a self-extracting program or writes it as a split archive over
+// diskette-sized parts.
+//
+// Entries: every file becomes one entry at the archive's top level, named after its file-name
+// part (no folder names are stored). A name that could reach outside the folder it is unpacked
+// into (a separator of either kind, "." or "..") or two files whose names differ only in letter
+// case are refused before anything is written, because one would overwrite the other when the
+// archive is unpacked. Entries are compressed with DEFLATE at AddCompLevel, except the kinds in
+// StoredSuffixes, which are already compressed and are stored. Nothing is encrypted.
+//
+// Failures: each operation returns false, sets ErrCode (0 means no error) and Message, and calls
+// OnMessage once. The file being written is written to a temporary file in its folder and renamed
+// at the end, so a failure leaves no half-written file and an older file of that name as it was.
+//
+// Events run on the calling thread while an operation works. GUI thread or any one thread.
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+enum class TZipProgress {
+    NewFile,            // a file starts being read; size = its size, fileName = its path
+    ProgressUpdate,     // size = bytes of the whole batch done so far
+    TotalSizeToProcess, // size = bytes of the whole batch
+    EndOfBatch,
+};
+
+// The capacity of a 3.5-inch high-density diskette, the part size of a split archive.
+inline constexpr std::int64_t kDisketteBytes = 1457664;
+
+class TZipMaster {
+public:
+    TZipMaster();
+
+    int AddCompLevel = 9;
+    QStringList StoredSuffixes; // without the dot, compared without regard to case
+    QString ZipFileName;
+    QStringList FSpecArgs; // the files to add, in the archive's order
+
+    int ErrCode = 0;
+    QString Message;
+
+    std::function<void(int errCode, const QString& message)> OnMessage;
+    std::function<void(TZipProgress kind, std::int64_t size, const QString& fileName)> OnProgress;
+    // The archive's directory changed (the bar starts again).
+    std::function<void()> OnDirUpdate;
+
+    // Writes ZipFileName holding FSpecArgs (replacing any file of that name).
+    bool Add();
+
+    // Writes target as the self-extractor stub followed by the archive ZipFileName, with the
+    // archive's offsets moved by the stub's size so that unzip programs find no extra bytes.
+    // The program gets mode 0755.
+    bool ConvertSFX(const QString& stub, const QString& target);
+
+    // Writes the archive ZipFileName as a split archive: target (".zip") holds the last part,
+    // "<name>.z01", "<name>.z02", ... the parts before it, each partSize bytes, the first one
+    // keepFree bytes shorter. An archive that fits into the first part is written as one plain
+    // archive at target.
+    bool WriteSpan(const QString& target, std::int64_t partSize, std::int64_t keepFree);
+
+    // The entry name a file gets, and whether it is one that cannot leave the unpacking folder.
+    static QString EntryName(const QString& path);
+    static bool IsSafeEntryName(const QString& name);
+    // Whether the file's kind is stored without compression.
+    bool IsStored(const QString& path) const;
+
+private:
+    bool fail(int code, const QString& message);
+    bool checkEntries();
+};

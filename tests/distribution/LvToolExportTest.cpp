@@ -1,0 +1,142 @@
+// lvtool export, run as the outside checks run it: each kind written and checked with Info-ZIP's
+// programs, refusals with exit 1, the reason on stderr and nothing at the target.
+
+#include "ArchiveChecks.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "LvToolRun.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace archive_checks;
+using lvtest::ToolRun;
+constexpr auto lvtool = lvtest::runLvTool;
+
+// "My Trip.sho" with a picture in each of two folders, one of them large enough (noise) to need
+// two diskettes, and a folder for the exports.
+class LvToolExport : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        pictures << lvtest::writeFile(path("b/small.png"), QByteArray())
+                 << lvtest::writeFile(path("a/Big.jpg"), noiseJpeg(1600, 1200, 1));
+        // A real PNG: the show refuses what is not a picture.
+        QImage png(30, 20, QImage::Format_RGB32);
+        png.fill(Qt::green);
+        ASSERT_TRUE(png.save(pictures[0]));
+        show = path("shows/My Trip.sho");
+        QDir().mkpath(path("shows"));
+        QDir().mkpath(path("out"));
+        const ToolRun add = lvtool(QStringList{"show", "add", show} + pictures);
+        ASSERT_EQ(add.exitCode, 0) << add.err.toStdString();
+    }
+
+    QString path(const QString& relative) const { return root.filePath(relative); }
+    QStringList outNames() const {
+        return QDir(path("out"))
+            .entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    ToolRun exportAs(const QString& target, const QStringList& options) const {
+        return lvtool(QStringList{"export", show, target} + options);
+    }
+
+    QTemporaryDir root;
+    QStringList pictures;
+    QString show;
+};
+
+TEST_F(LvToolExport, WritesAZipArchive) {
+    const QString archive = path("out/My Trip.zip");
+    const ToolRun run = exportAs(archive, {"--kind", "zip"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(entryNames(archive), (QStringList{"My Trip.bld", "Big.jpg", "small.png"}));
+    const TProgramRun test = runProgram("unzip", {"-t", archive});
+    EXPECT_EQ(test.ExitCode, 0) << test.Output.toStdString();
+}
+
+TEST_F(LvToolExport, WritesASelfExtractorThatUnpacksTheShow) {
+    const QString program = path("out/My Trip.exe");
+    const ToolRun run = exportAs(program, {"--kind", "sfx"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(outNames(), QStringList{"My Trip.exe"});
+    const TProgramRun test = runProgram("unzip", {"-t", program});
+    EXPECT_EQ(test.ExitCode, 0) << test.Output.toStdString();
+    EXPECT_FALSE(test.Output.contains("extra bytes")) << test.Output.toStdString();
+    QDir().mkpath(path("x"));
+    const TProgramRun unpack = runProgram(program, {}, path("x"));
+    ASSERT_EQ(unpack.ExitCode, 0) << unpack.Output.toStdString();
+    EXPECT_EQ(lvtest::readFile(path("x/Big.jpg")), lvtest::readFile(pictures[1]));
+    const ToolRun dump = lvtool({"show", "dump", path("x/My Trip.bld")});
+    EXPECT_EQ(dump.exitCode, 0) << dump.err.toStdString();
+}
+
+TEST_F(LvToolExport, WritesASplitArchiveWhoseFirstPartKeepsRoomFree) {
+    const QString archive = path("out/My Trip.zip");
+    const ToolRun run = exportAs(archive, {"--kind", "span", "--leave-free", "700000"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList parts = outNames();
+    ASSERT_GE(parts.size(), 2);
+    EXPECT_EQ(parts.first(), "My Trip.z01");
+    EXPECT_EQ(parts.last(), "My Trip.zip");
+    EXPECT_LE(QFileInfo(path("out/My Trip.z01")).size(), 1457664 - 700000);
+    const QString joined = path("joined.zip");
+    const TProgramRun join = runProgram("zip", {"-s", "0", archive, "--out", joined});
+    ASSERT_EQ(join.ExitCode, 0) << join.Output.toStdString();
+    const TProgramRun test = runProgram("unzip", {"-t", joined});
+    EXPECT_EQ(test.ExitCode, 0) << test.Output.toStdString();
+}
+
+TEST_F(LvToolExport, GathersIntoAFolder) {
+    const ToolRun run = exportAs(path("out/show"), {"--kind", "folder"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(QDir(path("out/show")).entryList(QDir::Files, QDir::Name),
+              (QStringList{"Big.jpg", "My Trip.bld", "small.png"}));
+}
+
+TEST_F(LvToolExport, RefusalsExitOneWithTheReasonAndLeaveNothing) {
+    lvtest::writeFile(path("out/plain"), "a file");
+    QDir().mkpath(path("out/folder.zip"));
+    struct Case {
+        const char* name;
+        QString target;
+        QStringList options;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"player not beside lvtool", path("out/p.zip"), {"--kind", "zip", "--player"}, "player (lmvlpp)"},
+        {"folder export into a file", path("out/plain"), {"--kind", "folder"}, "is a file, not a folder"},
+        {"archive over a folder", path("out/folder.zip"), {"--kind", "zip"}, "folder"},
+        {"archive in a missing folder", path("out/none/p.zip"), {"--kind", "sfx"}, "does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = exportAs(c.target, c.options);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(c.reason)) << run.err.toStdString();
+        EXPECT_EQ(outNames(), (QStringList{"folder.zip", "plain"}));
+    }
+    QFile::remove(pictures[1]);
+    const ToolRun run = exportAs(path("out/p.zip"), {"--kind", "zip"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(pictures[1].toUtf8())) << run.err.toStdString();
+    EXPECT_EQ(outNames(), (QStringList{"folder.zip", "plain"}));
+}
+
+TEST_F(LvToolExport, AWrongCommandLineExitsTwo) {
+    for (const QStringList& options :
+         {QStringList{}, QStringList{"--kind", "tar"}, QStringList{"--kind", "zip", "--autorun"},
+          QStringList{"--kind", "folder", "--render"}, QStringList{"--kind", "zip", "--bogus"}}) {
+        const ToolRun run = exportAs(path("out/x.zip"), options);
+        EXPECT_EQ(run.exitCode, 2) << options.join(' ').toStdString();
+    }
+    EXPECT_TRUE(outNames().isEmpty());
+}
+
+} // namespace

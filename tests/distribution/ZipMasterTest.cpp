@@ -1,0 +1,315 @@
+// The exports' archive component and the re-layout of finished archives, checked with Info-ZIP's
+// zipinfo, unzip and zip run as separate processes: entry order, stored and deflated kinds, no
+// encryption, names that could leave the unpacking folder, names that clash, failures that
+// must leave nothing behind, the self-extracting program and the split archive.
+
+#include "distribution/ZipMaster.h"
+#include "distribution/ZipLayout.h"
+
+#include "ArchiveChecks.h"
+#include "platform/App_Common.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <random>
+#include <sys/resource.h>
+
+namespace {
+
+using namespace archive_checks;
+
+QByteArray randomBytes(int size, int seed) {
+    std::mt19937 random(static_cast<unsigned>(seed));
+    QByteArray bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+
+class ZipMasterTest : public testing::Test {
+protected:
+    QString file(const QString& relative, const QByteArray& bytes) const {
+        return lvtest::writeFile(root.filePath(relative), bytes);
+    }
+    QString path(const QString& relative) const { return root.filePath(relative); }
+    // The names in folder, hidden ones included (temporary files begin with a dot).
+    QStringList namesIn(const QString& relative) const {
+        return QDir(path(relative)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    QTemporaryDir root;
+    TZipMaster zip;
+};
+
+TEST_F(ZipMasterTest, KeepsTheGivenOrderStoresCompressedKindsAndEncryptsNothing) {
+    zip.FSpecArgs = {file(QStringLiteral("w/My Trip.bld"), QByteArray(5000, 'b')),
+                     file(QStringLiteral("p/alpha.PNG"), randomBytes(3000, 1)),
+                     file(QStringLiteral("q/Beta.jpg"), noiseJpeg(64, 48, 2)),
+                     file(QStringLiteral("p/cat.gif"), randomBytes(2000, 3)),
+                     file(QStringLiteral("q/song.wav"), QByteArray(8000, 's')),
+                     file(QStringLiteral("q/old.Zip"), randomBytes(1000, 4))};
+    zip.ZipFileName = path(QStringLiteral("out/My Trip.zip"));
+    QDir().mkpath(path(QStringLiteral("out")));
+    ASSERT_TRUE(zip.Add()) << zip.Message.toStdString();
+    EXPECT_EQ(zip.ErrCode, 0);
+
+    EXPECT_EQ(entryNames(zip.ZipFileName),
+              (QStringList{"My Trip.bld", "alpha.PNG", "Beta.jpg", "cat.gif", "song.wav", "old.Zip"}));
+    const QList<TEntryFacts> facts = entryFacts(zip.ZipFileName);
+    ASSERT_EQ(facts.size(), 6);
+    const QStringList stored{"alpha.PNG", "cat.gif", "old.Zip"};
+    for (const TEntryFacts& entry : facts) {
+        EXPECT_EQ(entry.Method, stored.contains(entry.Name) ? "none (stored)" : "deflated")
+            << entry.Name.toStdString();
+        EXPECT_EQ(entry.Security, "not encrypted") << entry.Name.toStdString();
+    }
+    const TProgramRun test = runProgram(QStringLiteral("unzip"), {QStringLiteral("-t"), zip.ZipFileName});
+    EXPECT_EQ(test.ExitCode, 0) << test.Output.toStdString();
+}
+
+TEST_F(ZipMasterTest, ProgressTellsEachFileAndTheWholeBatch) {
+    zip.FSpecArgs = {file(QStringLiteral("a.bin"), randomBytes(40000, 5)),
+                     file(QStringLiteral("b.bin"), randomBytes(60000, 6))};
+    zip.ZipFileName = path(QStringLiteral("p.zip"));
+    QStringList started;
+    std::int64_t total = -1, last = -1;
+    int dirUpdates = 0;
+    zip.OnProgress = [&](TZipProgress kind, std::int64_t size, const QString& name) {
+        if (kind == TZipProgress::NewFile)
+            started << QFileInfo(name).fileName();
+        else if (kind == TZipProgress::TotalSizeToProcess)
+            total = size;
+        else if (kind == TZipProgress::ProgressUpdate)
+            last = size;
+    };
+    zip.OnDirUpdate = [&] { ++dirUpdates; };
+    ASSERT_TRUE(zip.Add()) << zip.Message.toStdString();
+    EXPECT_EQ(started, (QStringList{"a.bin", "b.bin"}));
+    EXPECT_EQ(total, 100000);
+    EXPECT_EQ(last, 100000);
+    EXPECT_EQ(dirUpdates, 1);
+}
+
+TEST(ZipEntryNames, NamesThatCouldLeaveTheUnpackingFolderAreRefused) {
+    const std::pair<const char*, bool> cases[] = {
+        {"pic.jpg", true},   {"My Trip.bld", true}, {".hidden.jpg", true}, {"..pic.jpg", true},
+        {"", false},         {".", false},          {"..", false},         {"..\\evil.jpg", false},
+        {"a\\b.jpg", false}, {"C:evil.jpg", false}, {"a/b.jpg", false},
+    };
+    for (const auto& [name, safe] : cases)
+        EXPECT_EQ(TZipMaster::IsSafeEntryName(QString::fromUtf8(name)), safe) << name;
+    // Only the file-name part of a path is ever stored.
+    EXPECT_EQ(TZipMaster::EntryName(QStringLiteral("/x/y/../z.jpg")), "z.jpg");
+}
+
+TEST_F(ZipMasterTest, AFileWhoseNameHoldsABackslashIsRefusedBeforeAnythingIsWritten) {
+    // A valid name on Linux that another system unpacks one folder up.
+    zip.FSpecArgs = {file(QStringLiteral("show.bld"), "show"), file(QStringLiteral("..\\evil.jpg"), "evil")};
+    zip.ZipFileName = path(QStringLiteral("out.zip"));
+    int messages = 0;
+    zip.OnMessage = [&](int code, const QString&) { messages += code != 0; };
+    EXPECT_FALSE(zip.Add());
+    EXPECT_NE(zip.ErrCode, 0);
+    EXPECT_TRUE(zip.Message.contains(QStringLiteral("..\\evil.jpg"))) << zip.Message.toStdString();
+    EXPECT_EQ(messages, 1);
+    EXPECT_FALSE(QFileInfo::exists(zip.ZipFileName));
+}
+
+TEST_F(ZipMasterTest, TwoFilesOfOneNameAreRefusedNamingBoth) {
+    const QString first = file(QStringLiteral("a/pic.jpg"), "first");
+    const QString second = file(QStringLiteral("b/PIC.jpg"), "second");
+    zip.ZipFileName = file(QStringLiteral("out.zip"), "the archive of an earlier export");
+    zip.FSpecArgs = {file(QStringLiteral("show.bld"), "show"), first, second};
+    EXPECT_FALSE(zip.Add());
+    EXPECT_TRUE(zip.Message.contains(first) && zip.Message.contains(second)) << zip.Message.toStdString();
+    EXPECT_EQ(lvtest::readFile(zip.ZipFileName), "the archive of an earlier export");
+}
+
+TEST_F(ZipMasterTest, AMissingFileOrAFolderAsTargetLeavesNothingBehind) {
+    zip.ZipFileName = file(QStringLiteral("out/out.zip"), "older");
+    zip.FSpecArgs = {file(QStringLiteral("show.bld"), "show"), path(QStringLiteral("gone.jpg"))};
+    EXPECT_FALSE(zip.Add());
+    EXPECT_TRUE(zip.Message.contains(QStringLiteral("gone.jpg"))) << zip.Message.toStdString();
+    EXPECT_EQ(lvtest::readFile(zip.ZipFileName), "older");
+
+    QDir().mkpath(path(QStringLiteral("out/folder.zip")));
+    zip.ZipFileName = path(QStringLiteral("out/folder.zip"));
+    zip.FSpecArgs = {path(QStringLiteral("show.bld"))};
+    EXPECT_FALSE(zip.Add());
+    EXPECT_TRUE(QFileInfo(zip.ZipFileName).isDir());
+    EXPECT_EQ(namesIn(QStringLiteral("out")), QStringList{"out.zip"});
+}
+
+// Lowers the largest file this process may write, so that a write fails as on a full disc.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes) {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(ZipMasterTest, AWriteThatFailsLeavesTheOlderArchiveAndNoTemporaryFile) {
+    zip.ZipFileName = file(QStringLiteral("out/out.zip"), "older");
+    zip.FSpecArgs = {file(QStringLiteral("big.bin"), randomBytes(400000, 7))};
+    bool added = true;
+    {
+        const TFileSizeLimit limit(100000);
+        added = zip.Add();
+    }
+    EXPECT_FALSE(added);
+    EXPECT_FALSE(zip.Message.isEmpty());
+    EXPECT_EQ(lvtest::readFile(zip.ZipFileName), "older");
+    EXPECT_EQ(namesIn(QStringLiteral("out")), QStringList{"out.zip"});
+}
+
+TEST_F(ZipMasterTest, TheSelfExtractorUnpacksTheShowAndUnzipFindsNoExtraBytes) {
+    const QString stub = QDir(AppFolder()).filePath(QStringLiteral("zipsfx.bin"));
+    ASSERT_TRUE(QFileInfo(stub).isFile()) << "the build copies unzipsfx beside the programs";
+    const QByteArray show = QByteArray(7000, 'b'), picture = noiseJpeg(80, 60, 8);
+    zip.FSpecArgs = {file(QStringLiteral("w/My Trip.bld"), show), file(QStringLiteral("p/pic.jpg"), picture)};
+    zip.ZipFileName = path(QStringLiteral("out/My Trip.zip"));
+    QDir().mkpath(path(QStringLiteral("out")));
+    ASSERT_TRUE(zip.Add()) << zip.Message.toStdString();
+    const QString program = path(QStringLiteral("out/My Trip.exe"));
+    ASSERT_TRUE(zip.ConvertSFX(stub, program)) << zip.Message.toStdString();
+    EXPECT_TRUE(QFileInfo(program).isExecutable());
+    EXPECT_EQ(lvtest::readFile(program).left(200), lvtest::readFile(stub).left(200));
+
+    const TProgramRun test = runProgram(QStringLiteral("unzip"), {QStringLiteral("-t"), program});
+    EXPECT_EQ(test.ExitCode, 0) << test.Output.toStdString();
+    EXPECT_FALSE(test.Output.contains(QStringLiteral("extra bytes"))) << test.Output.toStdString();
+
+    QDir().mkpath(path(QStringLiteral("unpacked")));
+    const TProgramRun unpack = runProgram(program, {}, path(QStringLiteral("unpacked")));
+    EXPECT_EQ(unpack.ExitCode, 0) << unpack.Output.toStdString();
+    EXPECT_EQ(lvtest::readFile(path(QStringLiteral("unpacked/My Trip.bld"))), show);
+    EXPECT_EQ(lvtest::readFile(path(QStringLiteral("unpacked/pic.jpg"))), picture);
+}
+
+// A stored archive of a few random files large enough to cross several small parts.
+class SplitArchive : public ZipMasterTest {
+protected:
+    void SetUp() override {
+        QDir().mkpath(path(QStringLiteral("out")));
+        for (int i = 0; i < 4; ++i) {
+            contents << randomBytes(5000 + 3000 * i, 20 + i);
+            zip.FSpecArgs << file(QStringLiteral("in/file%1.png").arg(i), contents.last());
+        }
+        zip.ZipFileName = path(QStringLiteral("work/whole.zip"));
+        QDir().mkpath(path(QStringLiteral("work")));
+        ASSERT_TRUE(zip.Add()) << zip.Message.toStdString();
+    }
+
+    QList<QByteArray> contents;
+};
+
+TEST_F(SplitArchive, PartsJoinIntoAnArchiveThatTestsClean) {
+    struct Case {
+        std::int64_t part, first;
+    };
+    for (const Case c : {Case{4096, 4096}, Case{4096, 1000}, Case{10000, 7000}, Case{3000, 2999}}) {
+        SCOPED_TRACE(testing::Message() << "parts of " << c.part << ", the first " << c.first);
+        QDir(path(QStringLiteral("out"))).removeRecursively();
+        QDir().mkpath(path(QStringLiteral("out")));
+        const QString target = path(QStringLiteral("out/split.zip"));
+        QString error;
+        ASSERT_TRUE(WriteSplitArchive(zip.ZipFileName, target, c.part, c.first, error))
+            << error.toStdString();
+
+        const QStringList names = namesIn(QStringLiteral("out"));
+        const int parts = static_cast<int>(names.size());
+        ASSERT_GT(parts, 2);
+        for (int i = 0; i < parts; ++i) {
+            const QString name = SplitPartName(target, i, parts);
+            EXPECT_EQ(QFileInfo(name).fileName(),
+                      i == parts - 1 ? QStringLiteral("split.zip")
+                                     : QStringLiteral("split.z%1").arg(i + 1, 2, 10, QLatin1Char('0')));
+            EXPECT_LE(QFileInfo(name).size(), i == 0 ? c.first : c.part) << name.toStdString();
+        }
+        EXPECT_TRUE(lvtest::readFile(SplitPartName(target, 0, parts)).startsWith("PK\x07\x08"));
+
+        const QString joined = path(QStringLiteral("out/joined.zip"));
+        const TProgramRun join = runProgram(QStringLiteral("zip"), {QStringLiteral("-s"), QStringLiteral("0"),
+                                                                    target, QStringLiteral("--out"), joined});
+        ASSERT_EQ(join.ExitCode, 0) << join.Output.toStdString();
+        const TProgramRun test = runProgram(QStringLiteral("unzip"), {QStringLiteral("-t"), joined});
+        EXPECT_EQ(test.ExitCode, 0) << test.Output.toStdString();
+        QDir().mkpath(path(QStringLiteral("out/x")));
+        ASSERT_EQ(
+            runProgram(QStringLiteral("unzip"), {QStringLiteral("-q"), joined}, path(QStringLiteral("out/x")))
+                .ExitCode,
+            0);
+        for (int i = 0; i < contents.size(); ++i)
+            EXPECT_EQ(lvtest::readFile(path(QStringLiteral("out/x/file%1.png").arg(i))), contents[i]) << i;
+    }
+}
+
+TEST_F(SplitArchive, AnArchiveThatFitsTheFirstPartIsWrittenWhole) {
+    const QString target = path(QStringLiteral("out/whole.zip"));
+    ASSERT_TRUE(zip.WriteSpan(target, kDisketteBytes, 0)) << zip.Message.toStdString();
+    EXPECT_EQ(lvtest::readFile(target), lvtest::readFile(zip.ZipFileName));
+    EXPECT_EQ(namesIn(QStringLiteral("out")), QStringList{"whole.zip"});
+}
+
+TEST_F(SplitArchive, LeavingMoreThanTheFirstDisketteHoldsIsRefused) {
+    EXPECT_FALSE(zip.WriteSpan(path(QStringLiteral("out/split.zip")), kDisketteBytes, 9999999));
+    EXPECT_TRUE(zip.Message.contains(QStringLiteral("9999999"))) << zip.Message.toStdString();
+    EXPECT_TRUE(namesIn(QStringLiteral("out")).isEmpty());
+}
+
+TEST_F(SplitArchive, DamagedArchivesAreRefusedAndNothingIsWritten) {
+    const QByteArray whole = lvtest::readFile(zip.ZipFileName);
+    QByteArray directoryOutside = whole;
+    // The end record's directory offset (16 bytes into the last 22) pointed past the file.
+    directoryOutside[directoryOutside.size() - 22 + 16 + 3] = '\x7f';
+    QByteArray headerDamaged = whole;
+    headerDamaged[0] = 'X';
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool stubRefuses; // the self-extractor reads the directory only, not the entries
+    };
+    const Case cases[] = {
+        {"empty", QByteArray(), true},
+        {"not an archive", randomBytes(5000, 9), true},
+        {"cut short", whole.left(whole.size() - 10), true},
+        {"directory outside", directoryOutside, true},
+        {"local header damaged", headerDamaged, false},
+    };
+    const QString stub = QDir(AppFolder()).filePath(QStringLiteral("zipsfx.bin"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString archive = file(QStringLiteral("bad/archive.zip"), c.bytes);
+        QString error;
+        EXPECT_FALSE(WriteSplitArchive(archive, path(QStringLiteral("out/split.zip")), 3000, 3000, error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(namesIn(QStringLiteral("out")).isEmpty())
+            << namesIn(QStringLiteral("out")).join(',').toStdString();
+        if (c.stubRefuses) {
+            error.clear();
+            EXPECT_FALSE(WriteSelfExtractor(stub, archive, path(QStringLiteral("out/program")), error));
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_TRUE(namesIn(QStringLiteral("out")).isEmpty());
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,114 @@
+// lvtool export SHOW TARGET --kind folder|zip|sfx|span [--player] [--autorun] [--render] [--fonts]
+// [--leave-free N]: the designer's export dialog without the dialog. Loads SHOW and runs the
+// export the dialog runs after its save dialog, with its boxes set as the options say:
+//   folder  gathers the show into the folder TARGET (made when missing) and writes
+//           TARGET/<SHOW's name>.bld; --player adds the portable player, --autorun (with
+//           --player) autorun.inf;
+//   zip     writes the zip archive TARGET; sfx the self-extracting program TARGET; span the
+//           archive split into diskette-sized parts, TARGET the last, "<name>.z01".. the others,
+//           the first keeping --leave-free bytes free. --player adds the portable player,
+//           --render re-renders the pictures with their crop, rotation and size.
+// --fonts adds the captions' TrueType fonts (off by default here, on in the dialog).
+//
+// Exit 0 when the export was built; 1 with the reason on stderr when it was refused or failed
+// (nothing is then left at TARGET); 2 for a wrong command line. Boxes print on stderr.
+
+#include "LvTool.h"
+
+#include "base/MessageService.h"
+#include "distribution/ExportForm.h"
+#include "model/ImageList.h"
+#include "model/SlideShow.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+
+namespace {
+
+int usageError() {
+    lvErr()
+        << "usage: lvtool export SHOW TARGET --kind folder|zip|sfx|span [--player] [--autorun] [--render] "
+           "[--fonts] [--leave-free N]\n";
+    return 2;
+}
+
+struct TExportArgs {
+    QString Show, Target, Kind, LeaveFree = QStringLiteral("0");
+    bool Player = false, AutoRun = false, Render = false, Fonts = false;
+};
+
+bool parse(const QStringList& args, TExportArgs& a) {
+    QStringList plain;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg == QLatin1String("--kind") && i + 1 < args.size())
+            a.Kind = args[++i];
+        else if (arg == QLatin1String("--leave-free") && i + 1 < args.size())
+            a.LeaveFree = args[++i];
+        else if (arg == QLatin1String("--player"))
+            a.Player = true;
+        else if (arg == QLatin1String("--autorun"))
+            a.AutoRun = true;
+        else if (arg == QLatin1String("--render"))
+            a.Render = true;
+        else if (arg == QLatin1String("--fonts"))
+            a.Fonts = true;
+        else if (arg.startsWith(QLatin1String("--")))
+            return false;
+        else
+            plain << arg;
+    }
+    static const QStringList kinds{QStringLiteral("folder"), QStringLiteral("zip"), QStringLiteral("sfx"),
+                                   QStringLiteral("span")};
+    if (plain.size() != 2 || !kinds.contains(a.Kind))
+        return false;
+    // The folder export copies the pictures as they are; autorun.inf comes with the player.
+    const bool folder = a.Kind == QLatin1String("folder");
+    if ((folder && a.Render) || (!folder && a.AutoRun) || (a.AutoRun && !a.Player))
+        return false;
+    a.Show = plain[0];
+    a.Target = QFileInfo(plain[1]).absoluteFilePath();
+    return true;
+}
+
+int exportCommand(const QStringList& args) {
+    TExportArgs a;
+    if (!parse(args, a))
+        return usageError();
+    TStderrMessages messages;
+    const TMessageServiceScope scope(messages);
+    TImageList thumbnails;
+    TSlideShow show(nullptr, &thumbnails);
+    if (!show.LoadFromFile(a.Show))
+        return 1;
+
+    TExportForm form(nullptr, show);
+    form.cbxDriver->setChecked(a.Player);
+    form.cbxAutoRun->setChecked(a.AutoRun);
+    form.cbxRender->setChecked(a.Render);
+    form.cbxTrueTypeFonts->setChecked(a.Fonts);
+    form.meLeaveFree->setText(a.LeaveFree);
+
+    if (a.Kind == QLatin1String("folder")) {
+        // A missing folder is made, and taken away again when the export fails.
+        const bool made = !QFileInfo::exists(a.Target) && QDir().mkpath(a.Target);
+        const QString fileName =
+            QDir(a.Target).filePath(QFileInfo(a.Show).completeBaseName() + QStringLiteral(".bld"));
+        if (form.GatherToFolder(fileName))
+            return 0;
+        if (made)
+            QDir().rmdir(a.Target);
+        return 1;
+    }
+    const bool sfx = a.Kind == QLatin1String("sfx");
+    return form.BuildZipArchive(a.Target, sfx, a.Kind == QLatin1String("span")) ? 0 : 1;
+}
+
+const LvToolCommand command("export",
+                            "export SHOW TARGET --kind folder|zip|sfx|span [--player] [--autorun] [--render] "
+                            "[--fonts] [--leave-free N]",
+                            exportCommand);
+
+} // namespace
