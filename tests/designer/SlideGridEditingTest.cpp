@@ -55,6 +55,7 @@ protected:
         s.ScreenSize = kScreen;
         s.ProgramFolder = dir.path();
         s.Volumes = &volumes;
+        s.RunTip = [](QWidget*, bool&) {};
         form = std::make_unique<TSlideshowDesignForm>(QStringList{"/s"}, s);
         form->SetCommandsNotBuilt({});
     }
