@@ -1,10 +1,11 @@
 // Adding 1000 pictures of 6000 x 4000 pixels to the designer's slide grid, the way a drop or the
 // open dialog adds them: the thumbnails are made on the thread pool (JPEGs shrunk while they
 // decode), the slides go into the show on the GUI thread. Besides the time for the whole add,
-// the benchmark measures how long the GUI thread went without running its event loop: a 0 ms
-// timer records the gap between two of its turns, and the longest gap is the longest time the
-// window could not paint. The single-file figures show what one picture costs with and without
-// DCT scaling.
+// the benchmark measures how long the GUI thread went without running its event loop: a 1 ms
+// timer records the gap between two of its firings, and the longest gap is the longest time the
+// window could not paint. The decoders run at a lower priority than the GUI thread (nice 10), so
+// on a machine busy with other work the add takes longer but the window keeps painting. The single-file
+// figures show what one picture costs with and without DCT scaling.
 //
 // The pictures are made when the program starts: eight different JPEGs (a gradient under
 // per-pixel noise, quality 90), each given 125 names as hard links in a private folder, so the
@@ -21,7 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThreadPool>
+#include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -90,7 +91,10 @@ Pictures* pictures = nullptr;
 class StallMeter {
 public:
     StallMeter() : histogram_(kBuckets, 0) {
-        timer_.setInterval(0);
+        // A 1 ms timer: the thread sleeps between turns, so the meter does not take a core from
+        // the decoders; a gap is the time between two firings.
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const qint64 now = clock_.nsecsElapsed();
             record(now - last_);
@@ -182,7 +186,7 @@ void BM_AddThousandPictures(benchmark::State& state) {
     state.counters["p99_gui_gap_ms"] = p99;
     state.counters["event_loop_turns"] = static_cast<double>(turns);
     state.counters["gaps_over_50ms"] = static_cast<double>(over50);
-    state.counters["threads"] = QThreadPool::globalInstance()->maxThreadCount();
+    state.counters["threads"] = QThread::idealThreadCount();
     state.counters["mean_file_MB"] = static_cast<double>(pictures->bytes) / kDistinct / 1e6;
 }
 BENCHMARK(BM_AddThousandPictures)->Arg(60)->Arg(120)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -10,12 +10,17 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <exception>
 #include <optional>
 #include <vector>
 
 namespace {
+
+constexpr int kWorkerNice = 10;
 
 // Tells the GUI thread that a result came in.
 class TLoadNotifier : public QObject {
@@ -41,6 +46,25 @@ QSize ownSize(const QString& fileName, const QImage& decoded, QSize atLeast) {
 
 QString reasonFor(const QString& fileName) {
     return QStringLiteral("Lumenvale does not recognize the format of ") + fileName;
+}
+
+// The loads run on a pool of their own: Qt's painting hands work to the application's pool and
+// waits for it, so a thousand queued loads there would stop the window from painting until they
+// were done.
+QThreadPool& picturePool() {
+    static QThreadPool pool;
+    return pool;
+}
+
+// The pool's threads yield to the GUI thread: decoding may use every core, but the window's
+// paints and timers come first. Raising a thread's nice value cannot be undone without
+// privileges, which is why the pool is ours alone.
+void yieldToTheGuiThread() {
+    thread_local bool done = false;
+    if (done)
+        return;
+    done = true;
+    setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kWorkerNice);
 }
 
 } // namespace
@@ -82,11 +106,13 @@ TSlidePictureLoader::TSlidePictureLoader(const QStringList& files, int thumbnail
     shared_->ThumbnailSize = thumbnailSize;
     shared_->Results.resize(static_cast<std::size_t>(files.size()));
     shared_->Notifier = notifier_.get();
-    QThreadPool* workers = pool ? pool : QThreadPool::globalInstance();
+    QThreadPool* workers = pool ? pool : &picturePool();
     for (int i = 0; i < files.size(); ++i) {
-        workers->start([shared = shared_, i] {
+        workers->start([shared = shared_, i, workers] {
             if (shared->Cancelled)
                 return;
+            if (workers == &picturePool())
+                yieldToTheGuiThread();
             TLoadedPicture loaded =
                 LoadSlidePicture(std::as_const(shared->Files).at(i), shared->ThumbnailSize);
             QMutexLocker locker(&shared->Lock);

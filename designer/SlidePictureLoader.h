@@ -33,7 +33,8 @@ TLoadedPicture LoadSlidePicture(const QString& fileName, int thumbnailSize);
 
 class TSlidePictureLoader {
 public:
-    // Starts loading every file on pool (the application's pool when null).
+    // Starts loading every file on pool (when null, a pool kept for picture loads, with a thread
+    // for each core).
     TSlidePictureLoader(const QStringList& files, int thumbnailSize, QThreadPool* pool = nullptr);
     // Files not started yet are dropped; loads already running finish on their own.
     ~TSlidePictureLoader();

@@ -382,9 +382,10 @@ TEST_F(GridEditingTest, TheLoaderGivesEachPicturesOwnSizeAndThumbnailInOrder) {
         }
     }
     // A loader dropped with work outstanding leaves nothing behind that could fire later.
-    auto dropped = std::make_unique<TSlidePictureLoader>(files, 60);
+    QThreadPool pool;
+    auto dropped = std::make_unique<TSlidePictureLoader>(files, 60, &pool);
     dropped.reset();
-    QThreadPool::globalInstance()->waitForDone();
+    pool.waitForDone();
     QCoreApplication::processEvents();
 }
 
