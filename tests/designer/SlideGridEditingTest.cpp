@@ -176,6 +176,16 @@ TEST_F(GridEditingTest, AddedFilesGoSortedWhereTheSelectionAndTheAnswerSay) {
     }
 }
 
+TEST_F(GridEditingTest, AnAddThatAddsNothingSelectsNothingBeyondTheLastSlide) {
+    addBlanks(2);
+    const QString damaged = lvtest::writeFile(dir.filePath(QStringLiteral("damaged.jpg")), "not a picture");
+    form->AddMultiFiles({damaged, dir.filePath(QStringLiteral("notes.txt"))});
+    EXPECT_EQ(count(), 2);
+    EXPECT_TRUE(selected().isEmpty());
+    EXPECT_FALSE(form->Show->Modified);
+    EXPECT_EQ(captionsShown(), QStringList({"Lumenvale"})) << "the text file is skipped without a word";
+}
+
 TEST_F(GridEditingTest, WhereToAddOffersItsThreePlaces) {
     const TMessageRequest request = WhereToAddRequest();
     EXPECT_EQ(request.Caption, QStringLiteral("Where to Add?"));
