@@ -6,7 +6,7 @@
 
 namespace framebench {
 
-void runEffectFrames(benchmark::State& state, const EffectFactory& make) {
+void runEffectFrames(benchmark::State& state, const EffectFactory& make, EffectPace pace) {
     using Clock = std::chrono::steady_clock;
     const QImage oldFrame = noiseFrame(1);
     const QImage newFrame = noiseFrame(2);
@@ -17,8 +17,7 @@ void runEffectFrames(benchmark::State& state, const EffectFactory& make) {
     FrameTimer timer(state);
     for (auto _ : state) {
         std::unique_ptr<TTransitionEffect> effect = make();
-        // One virtual millisecond a frame against a long run: no step is skipped.
-        effect->setMilliseconds(100000000);
+        effect->setMilliseconds(pace.milliseconds);
         if (!effect->PrepareOffScreen(area)) {
             state.SkipWithError("the effect cannot run");
             return;
@@ -37,7 +36,7 @@ void runEffectFrames(benchmark::State& state, const EffectFactory& make) {
                 previous = now;
                 previousPass = info.isFinal ? 0 : info.pass;
             },
-            1000, 1u);
+            pace.framesPerSecond, 1u);
     }
     const double loopMs = timer.elapsedMs();
     if (intervals > 0)

@@ -18,7 +18,14 @@ namespace framebench {
 
 using EffectFactory = std::function<std::unique_ptr<TTransitionEffect>()>;
 
+// How a run is paced: by default every step is a frame (one virtual millisecond a frame against a
+// long run); a shorter run at a video's frame rate draws several steps a frame.
+struct EffectPace {
+    int milliseconds = 100000000;
+    int framesPerSecond = 1000;
+};
+
 // Runs the benchmark loop of `state` over new effects from `make`.
-void runEffectFrames(benchmark::State& state, const EffectFactory& make);
+void runEffectFrames(benchmark::State& state, const EffectFactory& make, EffectPace pace = {});
 
 } // namespace framebench

@@ -68,6 +68,21 @@ void BM_StretchUp(benchmark::State& state) {
 }
 BENCHMARK(BM_StretchUp);
 
+// Rows squeezed sideways, as the elastic slides do: a third of the width (the widest spread of
+// source pixels) and two thirds.
+void BM_StretchSideways(benchmark::State& state) {
+    const QImage src = picture(W, H);
+    QImage dst(W, H, QImage::Format_RGB32);
+    const int third = W / 3;
+    for (auto _ : state) {
+        stretchRect(dst, QRect(0, 0, third, H), src, QRect(0, 0, W, H));
+        stretchRect(dst, QRect(third, 0, W - third, H), src, QRect(0, 0, W, H));
+        benchmark::DoNotOptimize(dst.constBits());
+    }
+    setBytes(state);
+}
+BENCHMARK(BM_StretchSideways);
+
 void BM_FillEllipse(benchmark::State& state) {
     QImage dst(W, H, QImage::Format_RGB32);
     for (auto _ : state) {

@@ -130,10 +130,16 @@ std::unique_ptr<TTransitionEffect> zoom() {
     return effect;
 }
 
-const struct {
+struct EffectRow {
     const char* name;
     framebench::EffectFactory make;
-} kEffects[] = {
+    framebench::EffectPace pace = {};
+};
+
+// Two seconds at 30 frames a second: every frame draws several steps at once.
+constexpr framebench::EffectPace kVideo{2000, 30};
+
+const EffectRow kEffects[] = {
     {"EngineOnly", [] { return std::make_unique<TIdleTransition>(); }},
     {"Blend", [] { return std::make_unique<TBlendTransition>(); }},
     {"Fuse/dither", [] { return fuse(1); }},     // 64 steps, every row of the tile in part
@@ -151,6 +157,9 @@ const struct {
     {"Circle/out smoothed", [] { return masked<TCircleTransition>(1, 1, 3); }},
     {"Circle/in smoothed", [] { return masked<TCircleTransition>(1, 2, 3); }},
     {"Circle/from corner smoothed", [] { return masked<TCircleTransition>(2, 1, 6); }},
+    {"Circle/out smoothed 30 fps", [] { return masked<TCircleTransition>(1, 1, 3); }, kVideo},
+    {"Circle/in smoothed 30 fps", [] { return masked<TCircleTransition>(1, 2, 3); }, kVideo},
+    {"Circle/from corner smoothed 30 fps", [] { return masked<TCircleTransition>(2, 1, 6); }, kVideo},
     {"Roll/unroll 3D", [] { return roll(true, true); }},
     {"Roll/roll up flat", [] { return roll(false, false); }},
     // One diagonal a step (2999 steps), copied through a chain of small rectangles.
@@ -165,13 +174,15 @@ const struct {
     // Every pixel compared (or blended) every frame: 256 steps (+ 31 smoothed).
     {"BitmapMask", [] { return bitmapMask(0); }},
     {"BitmapMask smoothed 3", [] { return bitmapMask(3); }},
-    {"Slide/down", [] { return slide(tedDown); }},              // the new part scrolls down
-    {"Slide/left", [] { return slide(tedLeft); }},              // scrolled sideways
-    {"Slide/downright", [] { return slide(tedDownRight); }},    // a corner
-    {"Slide/elastic", [] { return slide(tedDown, true); }},     // both pictures stretched
-    {"Slide/elasticleft", [] { return slide(tedLeft, true); }}, // stretched sideways
-    {"Slide/out", [] { return slide(tedOut); }},                // stretched from the centre
-    {"Push/down", [] { return push(tedDown); }},                // the whole frame scrolls
+    {"BitmapMask smoothed 5", [] { return bitmapMask(5); }},              // the widest band: 128 grey levels
+    {"Slide/down", [] { return slide(tedDown); }},                        // the new part scrolls down
+    {"Slide/left", [] { return slide(tedLeft); }},                        // scrolled sideways
+    {"Slide/downright", [] { return slide(tedDownRight); }},              // a corner
+    {"Slide/elastic", [] { return slide(tedDown, true); }},               // both pictures stretched
+    {"Slide/elasticleft", [] { return slide(tedLeft, true); }},           // stretched sideways
+    {"Slide/elasticdownright", [] { return slide(tedDownRight, true); }}, // stretched both ways
+    {"Slide/out", [] { return slide(tedOut); }},                          // stretched from the centre
+    {"Push/down", [] { return push(tedDown); }},                          // the whole frame scrolls
     {"Push/left", [] { return push(tedLeft); }},
     {"Zoom", zoom},                       // the whole area stretched from a shrinking part of the picture
     {"Pan/slide", [] { return pan(0); }}, // a growing band of the picture
@@ -195,8 +206,9 @@ const struct {
 
 int main(int argc, char** argv) {
     for (const auto& effect : kEffects)
-        benchmark::RegisterBenchmark(effect.name, [make = effect.make](benchmark::State& state) {
-            framebench::runEffectFrames(state, make);
+        benchmark::RegisterBenchmark(effect.name, [make = effect.make,
+                                                   pace = effect.pace](benchmark::State& state) {
+            framebench::runEffectFrames(state, make, pace);
         })->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -1,6 +1,7 @@
-// Loading and saving a large show: 2000 slides, each with a picture path, two captions, both
-// sound tracks and a 60 x 60 thumbnail (about 11 KB as a bitmap file image, so the file is some
-// 25 MB). "per_slide" is the time per slide. Loading includes reading the file, checking it,
+// Loading and saving a large show: 500, 2000 and 8000 slides (the argument), each with a picture
+// path, two captions, both sound tracks and a 60 x 60 thumbnail (about 11 KB as a bitmap file
+// image, so 2000 slides make a file of some 25 MB). "per_slide" is the time per slide, which
+// should not grow with the number of slides. Loading includes reading the file, checking it,
 // finding the media paths on disc and building the document with its thumbnail list; saving
 // includes composing the thumbnails' bitmap images and the rename through a temporary file.
 
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr int kSlides = 2000;
+constexpr int kMostSlides = 8000;
 const TShowScreen kScreen{QSize(1920, 1080), 96, 96};
 
 QTemporaryDir* folder = nullptr;
@@ -28,10 +29,10 @@ struct BigShow {
     TImageList thumbnails;
     TSlideShow show{nullptr, &thumbnails};
 
-    BigShow() {
+    explicit BigShow(int slides) {
         show.CurrentSize = kScreen.Size;
         QImage thumbnail(60, 60, QImage::Format_RGB32);
-        for (int i = 0; i < kSlides; ++i) {
+        for (int i = 0; i < slides; ++i) {
             auto slide = std::make_unique<TSlide>(&show);
             slide->FileName =
                 folder->filePath(QStringLiteral("pictures/picture %1.jpg").arg(i, 4, 10, QLatin1Char('0')));
@@ -60,13 +61,21 @@ QString showPath() {
     return folder->filePath(QStringLiteral("big.sho"));
 }
 
+int slidesOf(const benchmark::State& state) {
+    return static_cast<int>(state.range(0));
+}
+
 void perSlide(benchmark::State& state) {
-    state.counters["per_slide"] = benchmark::Counter(kSlides, benchmark::Counter::kIsIterationInvariantRate |
-                                                                  benchmark::Counter::kInvert);
+    state.counters["per_slide"] = benchmark::Counter(
+        slidesOf(state), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void showSizes(benchmark::internal::Benchmark* b) {
+    b->Arg(500)->Arg(2000)->Arg(kMostSlides)->Unit(benchmark::kMillisecond);
 }
 
 void BM_SaveShowFile(benchmark::State& state) {
-    BigShow big;
+    BigShow big(slidesOf(state));
     for (auto _ : state) {
         const TShowFileResult result = WriteShowFile(big.show, showPath(), false, kScreen);
         if (!result.Ok())
@@ -75,26 +84,26 @@ void BM_SaveShowFile(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * QFile(showPath()).size());
     perSlide(state);
 }
-BENCHMARK(BM_SaveShowFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveShowFile)->Apply(showSizes);
 
 // The bytes alone, without the file.
 void BM_ComposeShowFile(benchmark::State& state) {
-    BigShow big;
+    BigShow big(slidesOf(state));
     for (auto _ : state)
         benchmark::DoNotOptimize(ShowFileBytes(big.show, false, kScreen));
     perSlide(state);
 }
-BENCHMARK(BM_ComposeShowFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComposeShowFile)->Apply(showSizes);
 
 void BM_LoadShowFile(benchmark::State& state) {
     {
-        BigShow big;
+        BigShow big(slidesOf(state));
         WriteShowFile(big.show, showPath(), false, kScreen);
     }
     for (auto _ : state) {
         auto loaded = std::make_unique<BigShowTarget>();
         const TShowFileResult result = ReadShowFile(loaded->show, showPath(), kScreen);
-        if (!result.Ok() || loaded->show.Slides().Count() != kSlides)
+        if (!result.Ok() || loaded->show.Slides().Count() != slidesOf(state))
             state.SkipWithError("the show did not load");
         state.PauseTiming(); // freeing the show is not loading it
         loaded.reset();
@@ -103,7 +112,7 @@ void BM_LoadShowFile(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * QFile(showPath()).size());
     perSlide(state);
 }
-BENCHMARK(BM_LoadShowFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadShowFile)->Apply(showSizes);
 
 } // namespace
 
@@ -114,7 +123,7 @@ int main(int argc, char** argv) {
     // The pictures and the sound exist, so that finding the paths costs what it costs in use.
     QDir().mkpath(dir.filePath(QStringLiteral("pictures")));
     QDir().mkpath(dir.filePath(QStringLiteral("music")));
-    for (int i = 0; i < kSlides; ++i) {
+    for (int i = 0; i < kMostSlides; ++i) {
         QFile f(dir.filePath(QStringLiteral("pictures/picture %1.jpg").arg(i, 4, 10, QLatin1Char('0'))));
         f.open(QIODevice::WriteOnly);
     }

@@ -2,6 +2,8 @@
 
 #include "base/AsmTrunc.h"
 #include "platform/ImageFormats.h"
+#include "platform/JpegCodec.h"
+#include "platform/LargeBuffer.h"
 #include "platform/RegularFile.h"
 #include "platform/Resample.h"
 #include "platform/VideoClip.h"
@@ -85,19 +87,27 @@ PictureLoadStatus finish(PictureLoadStatus status, const QString& error, QString
     return status;
 }
 
+QString tooLargeText() {
+    return QStringLiteral("The picture file is larger than %1 MiB").arg(kMaxPictureFileBytes >> 20);
+}
+
 // Reads the rest of the stream, refusing more than a picture file may hold. A file opened here
-// has the size fstat gave (fileSize): it is read to that size and no further. Other streams are
-// read in pieces: one read of the limit's size would allocate the whole limit (512 MiB) for
-// every picture, which fails where memory is not overcommitted.
-bool readAll(QIODevice& stream, std::int64_t fileSize, QByteArray& bytes, QString& error) {
+// has the size fstat gave (fileSize): it is read to that size and no further, into one block of
+// that size that bytes then shows without a copy (owner keeps it). Other streams are read in
+// pieces: one read of the limit's size would allocate the whole limit (512 MiB) for every
+// picture, which fails where memory is not overcommitted.
+bool readAll(QIODevice& stream, std::int64_t fileSize, TLargeBuffer& owner, QByteArray& bytes,
+             QString& error) {
     constexpr qint64 kPieceBytes = qint64{1} << 20;
     bytes.clear();
     if (fileSize > kMaxPictureFileBytes) {
-        error = QStringLiteral("The picture file is larger than %1 MiB").arg(kMaxPictureFileBytes >> 20);
+        error = tooLargeText();
         return false;
     }
-    if (fileSize >= 0) {
-        bytes = stream.read(fileSize);
+    if (auto* file = qobject_cast<QFile*>(&stream); file && fileSize >= 0) {
+        if (!readOpenedFile(*file, fileSize, owner, error))
+            return false;
+        bytes = owner.view();
         return true;
     }
     while (bytes.size() <= kMaxPictureFileBytes) {
@@ -109,10 +119,27 @@ bool readAll(QIODevice& stream, std::int64_t fileSize, QByteArray& bytes, QStrin
     }
     if (bytes.size() > kMaxPictureFileBytes) {
         bytes.clear();
-        error = QStringLiteral("The picture file is larger than %1 MiB").arg(kMaxPictureFileBytes >> 20);
+        error = tooLargeText();
         return false;
     }
     return true;
+}
+
+// What a caller wants smaller than the picture: no smaller than atLeast on both sides, or, for
+// a square thumbnail of squareSide, no smaller than the thumbnail's picture.
+struct SizeWish {
+    QSize atLeast;
+    int squareSide = 0;
+};
+
+// The size the decoder may shrink to, once the picture's bytes are known.
+QSize shrinkLimit(const SizeWish& wish, const QByteArray& bytes) {
+    if (wish.squareSide <= 0)
+        return wish.atLeast;
+    const QSize full = jpegPictureSize(bytes);
+    if (full.isEmpty())
+        return {}; // not a JPEG, or a damaged one: decoded at full size, as always
+    return thumbnailTargetSize(full.width(), full.height(), wish.squareSide);
 }
 
 // A picture over the budget is named with its file, so the message says which one it is.
@@ -122,9 +149,10 @@ QString namingFile(const QString& error, const QString& fileName) {
     return QStringLiteral("%1: %2").arg(fileName, error);
 }
 
+// fullSize, when given, gets the picture's own size when it loads (the picture may be smaller).
 PictureLoadStatus loadPictureCore(QIODevice& stream, const QString& fileName, QImage& picture,
-                                  QString& errorText, QSize atLeast, PictureTransparency transparency,
-                                  std::int64_t fileSize = -1) {
+                                  QString& errorText, const SizeWish& wish, PictureTransparency transparency,
+                                  std::int64_t fileSize = -1, QSize* fullSize = nullptr) {
     int kind = -1;
     if (!IsPictureFileExt(fileName, kind))
         return finish(PictureLoadStatus::NotAPicture, {}, errorText);
@@ -132,22 +160,28 @@ PictureLoadStatus loadPictureCore(QIODevice& stream, const QString& fileName, QI
     if (kind == kVideoClipKind) {
         QString error;
         picture = LoadAviThumbnail(fileName, error);
+        if (fullSize)
+            *fullSize = picture.size();
         return finish(PictureLoadStatus::Loaded, error, errorText);
     }
     if (!isLoadablePictureKind(kind))
         return finish(PictureLoadStatus::Failed,
                       programTitle() + QStringLiteral(" does not recognize the format of ") + fileName,
                       errorText);
+    TLargeBuffer owner;
     QByteArray bytes;
     QString error;
-    if (!readAll(stream, fileSize, bytes, error))
+    if (!readAll(stream, fileSize, owner, bytes, error))
         return finish(PictureLoadStatus::Failed, error, errorText);
+    const QSize atLeast = shrinkLimit(wish, bytes);
     const KindDecoding byKind = kindDecoding(kind);
     DecodedPicture decoded = decodePicture(bytes, byKind.format, atLeast);
     if (decoded.outcome == DecodedPicture::Outcome::NotRecognised && byKind.byExtension)
         decoded = decodePictureAs(bytes, byKind.format, atLeast);
     switch (decoded.outcome) {
     case DecodedPicture::Outcome::Loaded:
+        if (fullSize)
+            *fullSize = decoded.fullSize;
         picture = transparency == PictureTransparency::Kept ? std::move(decoded.image)
                                                             : toOpaqueRgb32(decoded.image);
         return finish(PictureLoadStatus::Loaded, {}, errorText);
@@ -242,8 +276,24 @@ PictureLoadStatus LoadPictureFileAtLeast(const QString& FileName, QImage& Pictur
                                          QSize atLeast) {
     QFile file;
     const std::int64_t size = openForReading(file, FileName);
-    return loadPictureCore(file, FileName, Picture, ErrorText, atLeast, PictureTransparency::LaidOverWhite,
+    return loadPictureCore(file, FileName, Picture, ErrorText, {atLeast}, PictureTransparency::LaidOverWhite,
                            size);
+}
+
+PictureLoadStatus LoadPictureThumbnail(const QString& FileName, int Size, QImage& Thumbnail,
+                                       QSize& PictureSize, QString& ErrorText) {
+    QFile file;
+    const std::int64_t size = openForReading(file, FileName);
+    QImage picture;
+    QSize full;
+    const PictureLoadStatus status =
+        loadPictureCore(file, FileName, picture, ErrorText, {{}, std::max(Size, 1)},
+                        PictureTransparency::LaidOverWhite, size, &full);
+    if (status == PictureLoadStatus::Loaded) {
+        PictureSize = full;
+        Thumbnail = MakeSquareThumbnail(picture, Size, full);
+    }
+    return status;
 }
 
 PictureLoadStatus LoadPictureCropped(const QString& FileName, QImage& Picture, QString& ErrorText,
@@ -294,15 +344,21 @@ QSize thumbnailTargetSize(int width, int height, int Size) {
 }
 
 QImage MakeSquareThumbnail(const QImage& Picture, int Size) {
+    return MakeSquareThumbnail(Picture, Size, Picture.size());
+}
+
+QImage MakeSquareThumbnail(const QImage& Picture, int Size, QSize PictureSize) {
     if (Size < 1)
         return {};
     QImage square(Size, Size, QImage::Format_RGB32);
     square.fill(kThumbnailMarginColour);
-    if (Picture.isNull() || Picture.width() < 1 || Picture.height() < 1)
+    if (Picture.isNull() || Picture.width() < 1 || Picture.height() < 1 || PictureSize.width() < 1 ||
+        PictureSize.height() < 1)
         return square; // nothing to scale: a resampler would divide by the empty side
-    const QSize target = thumbnailTargetSize(Picture.width(), Picture.height(), Size);
+    // The size and placement come from the picture's own size; the pixels from what was decoded.
+    const QSize target = thumbnailTargetSize(PictureSize.width(), PictureSize.height(), Size);
     const ResampleFilter filter =
-        target.width() < Picture.width() ? ResampleFilter::Triangle : ResampleFilter::Box;
+        target.width() < PictureSize.width() ? ResampleFilter::Triangle : ResampleFilter::Box;
     const QImage scaled = resamplePicture(Picture, target.width(), target.height(), filter);
     QPainter painter(&square);
     painter.setCompositionMode(QPainter::CompositionMode_Source);

@@ -93,6 +93,16 @@ PictureLoadStatus LoadPictureCropped(QIODevice& Stream, const QString& FileName,
 PictureLoadStatus LoadPictureFileAtLeast(const QString& FileName, QImage& Picture, QString& ErrorText,
                                          QSize atLeast);
 
+// A slide's thumbnail straight from its file, as fast as the file allows: a JPEG is shrunk while
+// it decodes (DCT scaling) to no less than the thumbnail's picture, other kinds load at full
+// size. Thumbnail becomes the Size x Size square MakeSquareThumbnail makes of the whole picture
+// (same size and placement; the pixels may differ by a few levels, as they come from a
+// smaller decode) and PictureSize the picture's own size, as LoadPictureFile would give it.
+// Status, error text and EFOpenError as LoadPictureFile; both outputs are left alone unless the
+// picture loaded.
+PictureLoadStatus LoadPictureThumbnail(const QString& FileName, int Size, QImage& Thumbnail,
+                                       QSize& PictureSize, QString& ErrorText);
+
 // The status and error text of the calling thread's last load.
 PictureLoadStatus lastPictureLoadStatus();
 QString lastPictureLoadError();
@@ -104,6 +114,11 @@ inline constexpr QRgb kThumbnailMarginColour = 0xFFFFFFFFu; // white
 // colour. A picture with no pixels gives a square of the margin colour; a Size below 1 gives
 // a null image.
 QImage MakeSquareThumbnail(const QImage& Picture, int Size);
+
+// The same for a picture whose own size is PictureSize, given as Picture or as a smaller copy
+// (one shrunk while decoding) at least thumbnailTargetSize on both sides: the square's size and
+// placement are those of the whole picture's.
+QImage MakeSquareThumbnail(const QImage& Picture, int Size, QSize PictureSize);
 
 // The size MakeSquareThumbnail scales a width x height picture to for a square of Size.
 QSize thumbnailTargetSize(int width, int height, int Size);

@@ -1,5 +1,7 @@
 #include "platform/JpegCodec.h"
 
+#include "platform/LargeBuffer.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -73,6 +75,7 @@ QRgb cmykToRgb(const JSAMPLE* p, bool inverted) {
 struct DecodeJob {
     const QByteArray* bytes;
     QSize atLeast;
+    QSize full;
     QImage image;
     QString sizeError;
     std::vector<JSAMPLE> cmykRow;
@@ -95,15 +98,16 @@ bool runDecode(DecodeJob& job, jpeg_decompress_struct& cinfo, ErrorManager& err)
         job.sizeError = *tooBig;
         return false;
     }
-    const QSize full(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height));
-    cinfo.scale_num = static_cast<unsigned>(jpegScaleNumerator(full, job.atLeast));
+    job.full = QSize(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height));
+    cinfo.scale_num = static_cast<unsigned>(jpegScaleNumerator(job.full, job.atLeast));
     cinfo.scale_denom = 8;
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     // libjpeg-turbo writes B, G, R and 0xFF: the memory layout of Format_RGB32.
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
     jpeg_start_decompress(&cinfo);
-    job.image = QImage(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
-                       QImage::Format_RGB32);
+    // Decoded straight into the picture the caller keeps.
+    job.image = newLargeImage(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
+                              QImage::Format_RGB32);
     if (job.image.isNull()) {
         job.sizeError = QStringLiteral("Not enough memory for a %1 x %2 picture")
                             .arg(cinfo.output_width)
@@ -129,6 +133,22 @@ bool runDecode(DecodeJob& job, jpeg_decompress_struct& cinfo, ErrorManager& err)
     }
     jpeg_finish_decompress(&cinfo);
     return true;
+}
+
+// As runDecode, up to the header.
+bool runReadHeader(const QByteArray& bytes, jpeg_decompress_struct& cinfo, ErrorManager& err) {
+    if (setjmp(err.jump))
+        return false;
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    return true;
+}
+
+bool hasJpegStart(const QByteArray& bytes) {
+    return bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+           static_cast<unsigned char>(bytes[1]) == 0xD8;
 }
 
 struct EncodeJob {
@@ -200,16 +220,30 @@ int jpegScaleNumerator(QSize full, QSize atLeast) {
     return 8;
 }
 
+QSize jpegPictureSize(const QByteArray& bytes) {
+    if (!hasJpegStart(bytes))
+        return {};
+    jpeg_decompress_struct cinfo{};
+    ErrorManager err{};
+    cinfo.err = jpeg_std_error(&err.base);
+    err.base.error_exit = onError;
+    err.base.emit_message = onMessage;
+    const bool ok = runReadHeader(bytes, cinfo, err);
+    const QSize size =
+        ok ? QSize(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height)) : QSize();
+    jpeg_destroy_decompress(&cinfo);
+    return size;
+}
+
 DecodedPicture decodeJpeg(const QByteArray& bytes, QSize atLeast) {
-    if (bytes.size() < 3 || static_cast<unsigned char>(bytes[0]) != 0xFF ||
-        static_cast<unsigned char>(bytes[1]) != 0xD8)
+    if (!hasJpegStart(bytes))
         return DecodedPicture::failed(QStringLiteral("JPEG error: not a JPEG file"));
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
     cinfo.err = jpeg_std_error(&err.base);
     err.base.error_exit = onError;
     err.base.emit_message = onMessage;
-    DecodeJob job{&bytes, atLeast, {}, {}, {}};
+    DecodeJob job{&bytes, atLeast, {}, {}, {}, {}};
     const bool ok = runDecode(job, cinfo, err);
     jpeg_destroy_decompress(&cinfo);
     if (!job.sizeError.isEmpty())
@@ -220,5 +254,7 @@ DecodedPicture decodeJpeg(const QByteArray& bytes, QSize atLeast) {
     if (err.truncated)
         return DecodedPicture::failed(
             QStringLiteral("JPEG error: %1").arg(QString::fromLocal8Bit(err.message)));
-    return DecodedPicture::loaded(std::move(job.image));
+    DecodedPicture decoded = DecodedPicture::loaded(std::move(job.image));
+    decoded.fullSize = job.full;
+    return decoded;
 }

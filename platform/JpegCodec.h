@@ -21,6 +21,10 @@
 // picture comes at full size.
 DecodedPicture decodeJpeg(const QByteArray& bytes, QSize atLeast = {});
 
+// The size a JPEG's header gives, read without decoding; an empty size when bytes hold no JPEG
+// header that can be read.
+QSize jpegPictureSize(const QByteArray& bytes);
+
 // The scale numerator (over 8) decodeJpeg uses for a picture of size full that must stay at
 // least atLeast on both sides: 8 means full size.
 int jpegScaleNumerator(QSize full, QSize atLeast);

@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -41,10 +42,15 @@ struct DecodedPicture {
     Outcome outcome = Outcome::NotRecognised;
     QImage image;
     QString error;
+    // The picture's own size: image's, unless the decoder shrank it while decoding.
+    QSize fullSize;
 
-    static DecodedPicture loaded(QImage image) { return {Outcome::Loaded, std::move(image), {}}; }
+    static DecodedPicture loaded(QImage image) {
+        const QSize size = image.size();
+        return {Outcome::Loaded, std::move(image), {}, size};
+    }
     static DecodedPicture notRecognised() { return {}; }
-    static DecodedPicture failed(QString error) { return {Outcome::Failed, {}, std::move(error)}; }
+    static DecodedPicture failed(QString error) { return {Outcome::Failed, {}, std::move(error), {}}; }
     bool isLoaded() const { return outcome == Outcome::Loaded; }
 };
 

@@ -1,5 +1,7 @@
 #include "platform/RegularFile.h"
 
+#include "platform/LargeBuffer.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -91,5 +93,30 @@ bool readRegularFile(const QString& path, std::int64_t maxBytes, QByteArray& byt
         reason = file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("it ended early");
         return false;
     }
+    return true;
+}
+
+bool readOpenedFile(QFile& file, std::int64_t size, TLargeBuffer& bytes, QString& reason) {
+    bytes = TLargeBuffer();
+    if (size <= 0)
+        return true;
+    bytes = TLargeBuffer(static_cast<std::size_t>(size));
+    if (bytes.isNull()) {
+        reason = QStringLiteral("there is not enough memory to read its %1 bytes").arg(size);
+        return false;
+    }
+    std::int64_t done = 0;
+    while (done < size) {
+        const qint64 n = file.read(bytes.data() + done, size - done);
+        if (n < 0) {
+            bytes = TLargeBuffer();
+            reason = file.errorString();
+            return false;
+        }
+        if (n == 0)
+            break; // the file shrank after it was opened
+        done += n;
+    }
+    bytes.truncate(static_cast<std::size_t>(done));
     return true;
 }

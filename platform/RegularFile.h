@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+class TLargeBuffer;
+
 // The reasons are clauses for the caller's own message, which names the file: "it is a FIFO (a
 // named pipe)", "it is a device", "it is a folder", "it is a socket", the system's text for a
 // failed open ("No such file or directory"), "it is larger than N bytes".
@@ -28,3 +30,10 @@ bool isReadableRegularFile(const QString& path, QString& reason);
 // not a regular file, a file larger than maxBytes, and a read that fails; a file that grows
 // while it is read is read to the size it had when opened.
 bool readRegularFile(const QString& path, std::int64_t maxBytes, QByteArray& bytes, QString& reason);
+
+// Reads a file opened by openRegularFile from its start, at the size openRegularFile gave: one
+// block of that size (see LargeBuffer.h), filled by as many reads as the system needs. A file
+// that grew since it was opened is read to that size; one that shrank gives the bytes it still
+// has (bytes.size() is then smaller). False with reason set when a read fails or there is no
+// memory for the block.
+bool readOpenedFile(QFile& file, std::int64_t size, TLargeBuffer& bytes, QString& reason);

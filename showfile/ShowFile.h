@@ -119,7 +119,8 @@ TShowFileResult ReadShowFile(TSlideShow& show, const QString& fileName, const TS
 // The bytes of show's file in the newest version; portable sets the header's portable flag.
 QByteArray ShowFileBytes(const TSlideShow& show, bool portable, const TShowScreen& screen);
 
-// Writes ShowFileBytes to fileName through a temporary file in the same folder. Changes nothing
-// in the show.
+// Writes the bytes ShowFileBytes gives to fileName, passing them on as they are composed, through
+// a temporary file in the same folder that replaces fileName only once all of them are written.
+// Changes nothing in the show.
 TShowFileResult WriteShowFile(const TSlideShow& show, const QString& fileName, bool portable,
                               const TShowScreen& screen);

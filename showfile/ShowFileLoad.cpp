@@ -12,6 +12,7 @@
 #include "model/StoredPath.h"
 #include "model/StyleSheet.h"
 #include "pictures/LoadPictureUnit.h"
+#include "platform/LargeBuffer.h"
 #include "platform/RegularFile.h"
 #include "showfile/BitmapFile.h"
 #include "showfile/ScaleToScreen.h"
@@ -556,22 +557,6 @@ private:
     QString showFolder_;
 };
 
-// The file's bytes, read in pieces up to one byte more than a show file may have: the size is
-// checked on what is read, since some files report none, and nothing is allocated for bytes
-// that are not there.
-QByteArray readWhole(QFile& file, qint64 size) {
-    QByteArray bytes;
-    bytes.reserve(std::min<qint64>(size, kMaxShowFileSize) + 1);
-    char chunk[64 * 1024];
-    while (bytes.size() < size) {
-        const qint64 n = file.read(chunk, std::min<qint64>(sizeof chunk, size - bytes.size()));
-        if (n <= 0)
-            break;
-        bytes.append(chunk, n);
-    }
-    return bytes;
-}
-
 QString showFileMessage(const QString& fileName, const QString& reason) {
     return QStringLiteral("Slide Show file %1 cannot be loaded: %2.").arg(fileName, reason);
 }
@@ -666,16 +651,14 @@ TShowFileResult ReadShowFile(TSlideShow& show, const QString& fileName, const TS
     if (size > kMaxShowFileSize)
         return {TShowFileStatus::Damaged,
                 showFileMessage(fileName, QStringLiteral("it is larger than any show file can be"))};
-    const QByteArray bytes = readWhole(file, size);
-    if (bytes.size() > kMaxShowFileSize)
-        return {TShowFileStatus::Damaged,
-                showFileMessage(fileName, QStringLiteral("it is larger than any show file can be"))};
-    if (file.error() != QFileDevice::NoError)
+    // One block of the file's size, read straight in; the parser reads it without a copy.
+    TLargeBuffer bytes;
+    if (!readOpenedFile(file, size, bytes, reason))
         return {TShowFileStatus::CannotOpen,
-                QStringLiteral("Slide Show file %1 cannot be read: %2.").arg(fileName, file.errorString())};
+                QStringLiteral("Slide Show file %1 cannot be read: %2.").arg(fileName, reason)};
 
     TParsedShow parsed;
-    const TShowFileResult result = ParseShowFile(bytes, fileName, screen, parsed);
+    const TShowFileResult result = ParseShowFile(bytes.view(), fileName, screen, parsed);
     if (!result.Ok())
         return result;
     ResolveMediaPaths(parsed);

@@ -28,15 +28,25 @@ constexpr qsizetype kCaptionBytesEstimate = 128;
 
 class TShowFileComposer {
 public:
-    TShowFileComposer(const TSlideShow& show, const TShowScreen& screen) : show_(show), screen_(screen) {}
+    TShowFileComposer(const TSlideShow& show, const TShowScreen& screen, TShowFileWriter& out)
+        : show_(show), screen_(screen), out_(out) {}
 
+    // The whole file in memory.
     QByteArray Compose(bool portable) {
         out_.Reserve(estimatedSize());
+        writeParts(portable);
+        return out_.TakeBytes();
+    }
+
+    // Every part, passed on to the writer's file as it is complete.
+    void writeParts(bool portable) {
         writeHeader(portable);
         writeStyleSheet(show_.StyleSheet);
-        for (int i = 0; i < show_.Slides().Count(); ++i)
+        out_.Pass();
+        for (int i = 0; i < show_.Slides().Count(); ++i) {
             writeSlide(*show_.Slides().Slide(i));
-        return out_.TakeBytes();
+            out_.Pass();
+        }
     }
 
 private:
@@ -148,7 +158,7 @@ private:
 
     const TSlideShow& show_;
     const TShowScreen& screen_;
-    TShowFileWriter out_;
+    TShowFileWriter& out_;
 };
 
 // "show.sho" -> "show.bld"; a name without extension gets one.
@@ -162,18 +172,25 @@ QString withExtension(const QString& path, const QString& extension) {
 } // namespace
 
 QByteArray ShowFileBytes(const TSlideShow& show, bool portable, const TShowScreen& screen) {
-    return TShowFileComposer(show, screen).Compose(portable);
+    TShowFileWriter out;
+    return TShowFileComposer(show, screen, out).Compose(portable);
 }
 
 TShowFileResult WriteShowFile(const TSlideShow& show, const QString& fileName, bool portable,
                               const TShowScreen& screen) {
-    const QByteArray bytes = ShowFileBytes(show, portable, screen);
     QSaveFile file(fileName);
     QString error;
     if (!openSaveFile(file, &error))
         return {TShowFileStatus::CannotWrite,
                 QStringLiteral("Cannot create file %1. %2").arg(fileName, error)};
-    if (!writeAll(file, bytes.constData(), bytes.size(), &error) || !commitSaveFile(file, &error))
+    // The file is written as it is composed; the temporary file replaces the target only once
+    // all of it is written (a failure leaves the target as it was and drops the temporary file).
+    TShowFileWriter out(file);
+    TShowFileComposer(show, screen, out).writeParts(portable);
+    if (!out.Finish())
+        return {TShowFileStatus::CannotWrite,
+                QStringLiteral("Cannot write file %1. %2").arg(fileName, out.Error())};
+    if (!commitSaveFile(file, &error))
         return {TShowFileStatus::CannotWrite,
                 QStringLiteral("Cannot write file %1. %2").arg(fileName, error)};
     return {};

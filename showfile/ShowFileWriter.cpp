@@ -2,7 +2,28 @@
 
 #include "base/TextCodec1252.h"
 
+#include "platform/SaveFile.h"
+
+#include <QSaveFile>
+
 #include <cstring>
+
+TShowFileWriter::TShowFileWriter(QSaveFile& file) : file_(&file) {
+    // A piece and the part that completes it.
+    bytes_.reserve(kPieceBytes + (kPieceBytes >> 2));
+}
+
+void TShowFileWriter::flush() {
+    if (!failed_ && !writeAll(*file_, bytes_.constData(), bytes_.size(), &error_))
+        failed_ = true;
+    bytes_.resize(0); // the memory stays for the next piece
+}
+
+bool TShowFileWriter::Finish() {
+    if (file_)
+        flush();
+    return !failed_;
+}
 
 void TShowFileWriter::U16(std::uint16_t v) {
     const char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};

@@ -6,12 +6,30 @@
 
 #include <cstdint>
 
-// Writes a show file into memory, field by field, little-endian, in the widths the format
-// gives; string values in the class library's streaming format (see TShowFileReader), text as
-// show files store it (Windows-1252 when it fits, else UTF-8).
+class QSaveFile;
+
+// Writes a show file field by field, little-endian, in the widths the format gives; string
+// values in the class library's streaming format (see TShowFileReader), text as show files
+// store it (Windows-1252 when it fits, else UTF-8).
+//
+// The bytes collect in memory. A writer made for a file passes them on to it in pieces
+// whenever the caller says a part is complete (Pass) and at the end (Finish), so a large show
+// never sits whole in memory; after a failed write it keeps nothing more and Failed() says so.
 class TShowFileWriter {
 public:
     explicit TShowFileWriter(qsizetype reserve = 0) { bytes_.reserve(reserve); }
+    explicit TShowFileWriter(QSaveFile& file);
+
+    // A part is complete: the bytes go to the file once they fill a piece. Nothing happens
+    // for a writer without a file.
+    void Pass() {
+        if (file_ && bytes_.size() >= kPieceBytes)
+            flush();
+    }
+    // Writes what is left to the file; false when any write failed (the reason in Error()).
+    bool Finish();
+    bool Failed() const { return failed_; }
+    const QString& Error() const { return error_; }
 
     const QByteArray& Bytes() const { return bytes_; }
     QByteArray TakeBytes() { return std::move(bytes_); }
@@ -34,5 +52,12 @@ public:
     void StringList(const QStringList& list);
 
 private:
+    static constexpr qsizetype kPieceBytes = qsizetype{1} << 20;
+
+    void flush();
+
     QByteArray bytes_;
+    QSaveFile* file_ = nullptr;
+    bool failed_ = false;
+    QString error_;
 };

@@ -4,6 +4,11 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace lvraster {
 
@@ -254,39 +259,103 @@ void fillPolygon(const Ink& ink, std::span<const QPoint> points, const Clip& cli
         lineInto(run, points[i], points[(i + 1) % n]);
 }
 
-void fillEllipse(const Ink& ink, const QRect& box, const Clip& clip) {
-    if (box.width() <= 0 || box.height() <= 0)
-        return;
+namespace {
+
+// The pixels of row y inside the ellipse of `box` (a row of the box), x0 .. x1 - 1, computed in
+// integers of type Wide, which must hold (A + 1)² · B² (A and B the box's width and height).
+// False when the row holds none. `guess` is where the search for the span's half width starts
+// (negative: from a square root) and comes back as that half width: rows next to each other
+// differ little, so the search from the previous row's is short.
+template <class Wide> bool ellipseRowIn(const QRect& box, int y, int& x0, int& x1, std::int64_t& guess) {
     // With X = 2x + 1 - (left + right) and Y = 2y + 1 - (top + bottom), the pixel's centre lies in
     // the ellipse when X²·B² + Y²·A² <= A²·B², A and B being the box's width and height.
-    using Wide = __int128;
     const Wide A = box.width();
     const Wide B = box.height();
+    const Wide B2 = B * B;
     const std::int64_t sumX = 2 * static_cast<std::int64_t>(box.left()) + box.width();
     const std::int64_t sumY = 2 * static_cast<std::int64_t>(box.top()) + box.height();
     const int wantOdd = (box.width() % 2 == 0) ? 1 : 0; // X is odd exactly when the width is even
+    const Wide Y = 2 * static_cast<std::int64_t>(y) + 1 - sumY;
+    const Wide rhs = A * A * (B2 - Y * Y);
+    if (rhs < 0)
+        return false;
+    auto fits = [&](Wide X) { return X * X * B2 <= rhs; };
+    // The largest X that fits: the start is only a guess, the loops make it exact.
+    Wide Xm = guess;
+    if (Xm < 0) {
+        using Real = std::conditional_t<sizeof(Wide) <= sizeof(double), double, long double>;
+        Xm = static_cast<Wide>(std::sqrt(static_cast<Real>(rhs) / static_cast<Real>(B2)));
+    }
+    while (fits(Xm + 1))
+        ++Xm;
+    while (Xm >= 0 && !fits(Xm))
+        --Xm;
+    guess = static_cast<std::int64_t>(Xm);
+    if (static_cast<int>(Xm & 1) != wantOdd)
+        --Xm;
+    if (Xm < 0)
+        return false;
+    x0 = static_cast<int>(static_cast<std::int64_t>((-Xm - 1 + sumX) / 2));
+    x1 = static_cast<int>(static_cast<std::int64_t>((Xm - 1 + sumX) / 2)) + 1;
+    return true;
+}
+
+// The rows of one ellipse, top to bottom or in any order.
+class EllipseRows {
+public:
+    explicit EllipseRows(const QRect& box)
+        : box_(box), narrow_(static_cast<std::int64_t>(box.width() + 1) * box.height() <= 3'000'000'000) {}
+
+    // The pixels of row y inside the ellipse, x0 .. x1 - 1; false when there are none. Boxes of a
+    // picture's size fit 64-bit products, which are far cheaper than 128-bit ones; both give the
+    // same pixels.
+    bool row(int y, int& x0, int& x1) {
+        if (box_.width() <= 0 || y < box_.top() || y >= box_.top() + box_.height())
+            return false;
+        return narrow_ ? ellipseRowIn<std::int64_t>(box_, y, x0, x1, guess_)
+                       : ellipseRowIn<__int128>(box_, y, x0, x1, guess_);
+    }
+
+private:
+    QRect box_;
+    bool narrow_;
+    std::int64_t guess_ = -1;
+};
+
+} // namespace
+
+void fillEllipse(const Ink& ink, const QRect& box, const Clip& clip) {
+    if (box.width() <= 0 || box.height() <= 0)
+        return;
     const QRect b = ink.bounds();
     const int y0 = std::max(box.top(), b.top());
     const int y1 = std::min(box.top() + box.height(), b.top() + b.height());
+    EllipseRows rows(box);
+    int x0 = 0, x1 = 0;
+    for (int y = y0; y < y1; ++y)
+        if (rows.row(y, x0, x1))
+            emitSpan(ink, clip, y, x0, x1);
+}
+
+void fillEllipseOutside(const Ink& ink, const QRect& box, const QRect& hole, const Clip& clip) {
+    if (box.width() <= 0 || box.height() <= 0)
+        return;
+    const QRect b = ink.bounds();
+    const int y0 = std::max(box.top(), b.top());
+    const int y1 = std::min(box.top() + box.height(), b.top() + b.height());
+    EllipseRows rows(box), holeRows(hole);
+    int x0 = 0, x1 = 0, h0 = 0, h1 = 0;
     for (int y = y0; y < y1; ++y) {
-        const Wide Y = 2 * static_cast<std::int64_t>(y) + 1 - sumY;
-        const Wide rhs = A * A * (B * B - Y * Y);
-        if (rhs < 0)
+        if (!rows.row(y, x0, x1))
             continue;
-        const Wide B2 = B * B;
-        auto fits = [&](Wide X) { return X * X * B2 <= rhs; };
-        auto Xm = static_cast<Wide>(std::sqrt(static_cast<long double>(rhs) / static_cast<long double>(B2)));
-        while (fits(Xm + 1))
-            ++Xm;
-        while (Xm >= 0 && !fits(Xm))
-            --Xm;
-        if (static_cast<int>(Xm & 1) != wantOdd)
-            --Xm;
-        if (Xm < 0)
+        if (hole.height() <= 0 || !holeRows.row(y, h0, h1) || h1 <= x0 || h0 >= x1) {
+            emitSpan(ink, clip, y, x0, x1);
             continue;
-        const auto xFirst = static_cast<std::int64_t>((-Xm - 1 + sumX) / 2);
-        const auto xLast = static_cast<std::int64_t>((Xm - 1 + sumX) / 2);
-        emitSpan(ink, clip, y, static_cast<int>(xFirst), static_cast<int>(xLast + 1));
+        }
+        if (x0 < h0)
+            emitSpan(ink, clip, y, x0, h0);
+        if (h1 < x1)
+            emitSpan(ink, clip, y, h1, x1);
     }
 }
 
@@ -360,6 +429,73 @@ int stretchIndex(int i, int sourceLength, int targetLength) {
 
 namespace {
 
+void stretchRowReference(std::uint32_t* target, const std::uint32_t* sourceRow, const int* columns, int count,
+                         int /*sourceWidth*/) {
+    for (int i = 0; i < count; ++i)
+        target[i] = sourceRow[columns[i]];
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The eight source pixels of `offset` (each 0 .. 8 * Windows - 1) from Windows unaligned loads of
+// eight pixels from `from`, picked apart by permutes and joined by the offsets' bits 3 and 4.
+__attribute__((target("avx2"))) inline __m256i window(const std::uint32_t* from, int k, __m256i offset) {
+    return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 8 * k)),
+                                       offset);
+}
+
+template <int Windows>
+__attribute__((target("avx2"))) inline __m256i pickFrom(const std::uint32_t* from, __m256i offset) {
+    const __m256i bit3 = _mm256_slli_epi32(offset, 28); // bit 3 moved to the sign bit
+    const __m256i low = _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(window(from, 0, offset)),
+                                                             _mm256_castsi256_ps(window(from, 1, offset)),
+                                                             _mm256_castsi256_ps(bit3)));
+    if constexpr (Windows == 2) {
+        return low;
+    } else {
+        const __m256i high = _mm256_castps_si256(
+            _mm256_blendv_ps(_mm256_castsi256_ps(window(from, 2, offset)),
+                             _mm256_castsi256_ps(window(from, 3, offset)), _mm256_castsi256_ps(bit3)));
+        const __m256i bit4 = _mm256_slli_epi32(offset, 27);
+        return _mm256_castps_si256(
+            _mm256_blendv_ps(_mm256_castsi256_ps(low), _mm256_castsi256_ps(high), _mm256_castsi256_ps(bit4)));
+    }
+}
+
+// Eight target pixels at a time. Where their source columns lie within 16 or 32 pixels of the
+// first one (any enlargement, any shrink to a quarter or more) they come from two or four
+// unaligned loads picked apart by permutes. A wider spread, and the pixels near the source row's
+// end (which the loads must not pass), are copied one by one: measured, the processor's gather
+// instruction was slower than that.
+__attribute__((target("avx2"))) void stretchRowAvx2(std::uint32_t* target, const std::uint32_t* sourceRow,
+                                                    const int* columns, int count, int sourceWidth) {
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const int base = columns[i];
+        const int spread = columns[i + 7] - base;
+        const int windows = spread < 16 && base + 16 <= sourceWidth   ? 2
+                            : spread < 32 && base + 32 <= sourceWidth ? 4
+                                                                      : 0;
+        if (windows == 0) {
+            stretchRowReference(target + i, sourceRow, columns + i, 8, sourceWidth);
+            continue;
+        }
+        const __m256i offset = _mm256_sub_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + i)), _mm256_set1_epi32(base));
+        const __m256i pixels =
+            windows == 2 ? pickFrom<2>(sourceRow + base, offset) : pickFrom<4>(sourceRow + base, offset);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), pixels);
+    }
+    stretchRowReference(target + i, sourceRow, columns + i, count - i, sourceWidth);
+}
+#endif
+
+const SimdVersions<StretchRowFunction> kStretchRowVersions = {
+    .none = stretchRowReference,
+#if defined(__x86_64__) || defined(__i386__)
+    .avx2 = stretchRowAvx2,
+#endif
+};
+
 // The range of target offsets [first, last) whose source offset lands in [lo, hi).
 void validRange(int targetLength, int sourceLength, int sourceStart, int lo, int hi, int& first, int& last) {
     first = 0;
@@ -388,6 +524,10 @@ void stretchPart(QImage& dst, const QRect& to, const QImage& src, const QRect& f
             const auto* s = reinterpret_cast<const Pixel*>(src.constScanLine(sy));
             std::memcpy(d + part.left(), s + part.left() - to.left() + from.left(),
                         static_cast<std::size_t>(part.width()) * sizeof(Pixel));
+        } else if constexpr (sizeof(Pixel) == 4) {
+            static const StretchRowFunction gatherRow = kStretchRowVersions.upTo(activeSimdLevel());
+            gatherRow(d + part.left(), reinterpret_cast<const std::uint32_t*>(src.constScanLine(sy)),
+                      xs.data() + (part.left() - to.left()), part.width(), src.width());
         } else {
             const auto* s = reinterpret_cast<const Pixel*>(src.constScanLine(sy));
             for (int x = part.left(); x < part.left() + part.width(); ++x)
@@ -399,6 +539,10 @@ void stretchPart(QImage& dst, const QRect& to, const QImage& src, const QRect& f
 }
 
 } // namespace
+
+StretchRowFunction stretchRowVersion(SimdLevel level) {
+    return kStretchRowVersions.exactly(level);
+}
 
 void stretchRect(QImage& dst, const QRect& to, const QImage& src, const QRect& from, const Clip& clip) {
     const int bpp = sameBytesPerPixel(dst, src);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transitions/SimdLevel.h"
+
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -148,6 +150,8 @@ void drawPolyline(const Ink& ink, std::span<const QPoint> points, const Clip& cl
 void fillPolygon(const Ink& ink, std::span<const QPoint> points, const Clip& clip = {});
 // The ellipse inscribed in `box`: every pixel of the box whose centre lies inside or on it.
 void fillEllipse(const Ink& ink, const QRect& box, const Clip& clip = {});
+// The pixels fillEllipse paints for `box` that it would not paint for `hole`.
+void fillEllipseOutside(const Ink& ink, const QRect& box, const QRect& hole, const Clip& clip = {});
 
 // Picture operations, for RGB32 pictures and grey masks (source and target of one kind).
 //
@@ -162,5 +166,13 @@ void scrollRect(QImage& image, const QRect& area, int dx, int dy);
 void stretchRect(QImage& dst, const QRect& to, const QImage& src, const QRect& from, const Clip& clip = {});
 // floor((2i + 1) * sourceLength / (2 * targetLength)) in 64-bit integers.
 int stretchIndex(int i, int sourceLength, int targetLength);
+
+// One row of an RGB32 stretch: target[i] := sourceRow[columns[i]] for i < count, every column
+// inside 0 .. sourceWidth - 1 and never decreasing from one i to the next. The versions (see
+// SimdLevel.h; reference and AVX2 are written) give the same pixels; stretchRect runs the one of
+// the process's level.
+using StretchRowFunction = void (*)(std::uint32_t* target, const std::uint32_t* sourceRow, const int* columns,
+                                    int count, int sourceWidth);
+StretchRowFunction stretchRowVersion(SimdLevel level);
 
 } // namespace lvraster

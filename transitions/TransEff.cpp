@@ -355,7 +355,11 @@ void TTransitionEffect::CheckAbort(bool Throttled) {
 
 void TTransitionEffect::FlushDirtyRects(bool WholeFrame) {
     const QRect whole(QPoint(0, 0), runSize_);
-    if (runCanvas_) {
+    // Off screen nobody looks at the canvas while a pass runs: the frames are handed out from the
+    // frame picture, and the pass ends by putting its last picture on the canvas. Copying every
+    // frame there would cost most of a frame's memory traffic for nothing.
+    const bool canvasUnseen = offScreen_ && FrameBitmap && FrameBitmap != runCanvas_;
+    if (runCanvas_ && !canvasUnseen) {
         QRect shown;
         if (flushFrames_ && FrameBitmap) {
             const QRect excluded = WholeFrame ? QRect() : ExcludedRect;

@@ -5,7 +5,9 @@
 #include "transitions/teMskWk.h"
 #include "transitions/teRender.h"
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -120,12 +122,14 @@ void TBmpMaskTransition::SetupFrames(TTETransitionData& Data, int& TotalSteps) {
     lvraster::stretchRect(stretched_, QRect(0, 0, W, H), levels, levels.rect());
     if (IsReversed())
         stretched_.invertPixels(); // 255 - m: black turns first
+    stretchedRuns_ = lvmask::GrayRuns(stretched_);
     if (Data.Work && Data.Source && Data.Work != Data.Source)
         lvraster::copyRect(*Data.Work, QPoint(0, 0), *Data.Source, QRect(0, 0, W, H));
 }
 
 void TBmpMaskTransition::CleanupFrames(TTETransitionData& Data) {
     stretched_ = QImage();
+    stretchedRuns_ = lvmask::GrayRuns();
     fadeWidth_ = 0;
     TTimedTransitionEffect::CleanupFrames(Data);
 }
@@ -141,10 +145,10 @@ void TBmpMaskTransition::DrawFrame(TTETransitionData& Data, int Step, int StepDe
     if (fadeWidth_ == 0) {
         // White pixels turn at step 1, black ones at step 256.
         lvmask::bitmapMaskRangeCopy(*Data.Work, *Data.Destination, stretched_, 256 - Step, 255 - PreviousStep,
-                                    area);
+                                    area, stretchedRuns_);
     } else if (Data.Source) {
         lvmask::bitmapMaskBlend(*Data.Work, *Data.Source, *Data.Destination, stretched_, Step, PreviousStep,
-                                fadeWidth_, area);
+                                fadeWidth_, area, stretchedRuns_);
     }
 }
 
@@ -233,9 +237,108 @@ void maskBlendRowSse2(std::uint32_t* out, const std::uint32_t* s, const std::uin
 }
 #endif
 
-template <MaskBlendRow Row>
-void bitmapMaskBlendWith(QImage& work, const QImage& source, const QImage& destination, const QImage& gray,
-                         int step, int previousStep, int fadeWidth, const QRect& rect) {
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels: s * (256 - w) + d * w shifted down by 8 in 16-bit lanes, `w` holding each pixel's
+// weight in its four channels' lanes.
+__attribute__((target("avx2"))) inline __m256i mixFourAvx2(const std::uint32_t* s, const std::uint32_t* d,
+                                                           __m256i w) {
+    const __m256i full = _mm256_set1_epi16(256);
+    const __m256i sw = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+    const __m256i dw = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d)));
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(sw, _mm256_sub_epi16(full, w)), _mm256_mullo_epi16(dw, w)), 8);
+}
+
+// Eight pixels: s * (256 - w) + d * w shifted down by 8 in 16-bit lanes, four pixels a register.
+// `weights` holds the eight pixels' weights (0 .. 256), which a byte shuffle spreads over their
+// channels.
+__attribute__((target("avx2"))) inline void mixGroupAvx2(std::uint32_t* out, const std::uint32_t* s,
+                                                         const std::uint32_t* d, __m128i weights) {
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i both = _mm256_broadcastsi128_si256(weights);
+    const __m256i firstFour = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, //
+                                               4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7);
+    const __m256i lastFour = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 10, 11, 10, 11, 10, 11, 10, 11, //
+                                              12, 13, 12, 13, 12, 13, 12, 13, 14, 15, 14, 15, 14, 15, 14, 15);
+    const __m256i low = mixFourAvx2(s, d, _mm256_shuffle_epi8(both, firstFour));
+    const __m256i high = mixFourAvx2(s + 4, d + 4, _mm256_shuffle_epi8(both, lastFour));
+    // The pack works within 128-bit halves: pixels 0 1 4 5 2 3 6 7, put back in order.
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_or_si256(packed, alpha));
+}
+
+__attribute__((target("avx2"))) void maskBlendRowAvx2(std::uint32_t* out, const std::uint32_t* s,
+                                                      const std::uint32_t* d, const std::uint8_t* g, int x,
+                                                      int end, const MaskBlendFrame& frame) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i offset = _mm_set1_epi16(static_cast<short>(frame.step - 255));
+    const __m128i previousOffset = _mm_set1_epi16(static_cast<short>(frame.previousStep - 255));
+    const __m128i limit = _mm_set1_epi16(static_cast<short>(frame.fadeWidth));
+    const __m128i count = _mm_cvtsi32_si128(frame.shift);
+    for (; x + 8 <= end; x += 8) {
+        const __m128i m = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(g + x)));
+        const __m128i w = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(m, offset), zero), limit);
+        const __m128i before = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(m, previousOffset), zero), limit);
+        // Eight pixels whose weights the frame leaves as they were already show their blend.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(w, before)) == 0xFFFF)
+            continue;
+        mixGroupAvx2(out + x, s + x, d + x, _mm_sll_epi16(w, count));
+    }
+    for (; x < end; ++x)
+        out[x] = TBmpMaskTransition::BlendPixel(s[x], d[x], g[x], frame.step, frame.fadeWidth);
+}
+#endif
+
+// The greys whose weight differs between the frame's two steps: those above `above` and below
+// `below`. A weight is 0 up to step 255 - m and the fade width from step 255 + L - m on.
+struct ChangingGreys {
+    int above;
+    int below;
+};
+
+ChangingGreys changingGreys(const MaskBlendFrame& frame) {
+    const int early = std::min(frame.step, frame.previousStep);
+    const int late = std::max(frame.step, frame.previousStep);
+    if (early == late)
+        return {255, 0};
+    return {255 - late, 255 + frame.fadeWidth - early};
+}
+
+// Blends row y from x0 to x1 with `runs` telling which runs of 64 pixels hold a grey whose
+// weight changes: the groups of eight of the other runs would all be passed over, so the row
+// kernel does not see them. x0 must start a group on a run boundary's grid (a multiple of 8).
+void blendRowSkipping(MaskBlendRow row, std::uint32_t* out, const std::uint32_t* s, const std::uint32_t* d,
+                      const std::uint8_t* g, int y, int x0, int x1, const MaskBlendFrame& frame,
+                      const GrayRuns& runs) {
+    const ChangingGreys greys = changingGreys(frame);
+    const int groupsEnd = x0 + (x1 - x0) / 8 * 8;
+    int x = x0;
+    while (x < groupsEnd) {
+        const int run = x / GrayRuns::kLength;
+        const int runEnd = std::min(groupsEnd, (run + 1) * GrayRuns::kLength);
+        if (runs.highest(y, run) <= greys.above || runs.lowest(y, run) >= greys.below) {
+            x = runEnd;
+            continue;
+        }
+        // Runs that need drawing one after the other go to the kernel at once.
+        int end = runEnd;
+        while (end < groupsEnd) {
+            const int next = end / GrayRuns::kLength;
+            if (runs.highest(y, next) <= greys.above || runs.lowest(y, next) >= greys.below)
+                break;
+            end = std::min(groupsEnd, (next + 1) * GrayRuns::kLength);
+        }
+        row(out, s, d, g, x, end, frame);
+        x = end;
+    }
+    // The pixels past the last whole group are always drawn.
+    if (groupsEnd < x1)
+        row(out, s, d, g, groupsEnd, x1, frame);
+}
+
+void blendWithRow(MaskBlendRow row, QImage& work, const QImage& source, const QImage& destination,
+                  const QImage& gray, int step, int previousStep, int fadeWidth, const QRect& rect,
+                  const GrayRuns* runs) {
     const QRect r = rect.intersected(work.rect())
                         .intersected(source.rect())
                         .intersected(destination.rect())
@@ -247,11 +350,26 @@ void bitmapMaskBlendWith(QImage& work, const QImage& source, const QImage& desti
     MaskBlendFrame frame{std::clamp(step, 0, 511), std::clamp(previousStep, 0, 511), fadeWidth, 0};
     while ((fadeWidth << frame.shift) < 256)
         ++frame.shift;
-    for (int y = r.y(); y < r.y() + r.height(); ++y)
-        Row(reinterpret_cast<std::uint32_t*>(work.scanLine(y)),
-            reinterpret_cast<const std::uint32_t*>(source.constScanLine(y)),
-            reinterpret_cast<const std::uint32_t*>(destination.constScanLine(y)), gray.constScanLine(y),
-            r.x(), r.x() + r.width(), frame);
+    // The runs describe whole rows of this mask from column 0; groups from another start would
+    // straddle them.
+    if (runs && (!runs->describes(gray) || r.x() % 8 != 0))
+        runs = nullptr;
+    for (int y = r.y(); y < r.y() + r.height(); ++y) {
+        auto* out = reinterpret_cast<std::uint32_t*>(work.scanLine(y));
+        const auto* s = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y));
+        const auto* d = reinterpret_cast<const std::uint32_t*>(destination.constScanLine(y));
+        const std::uint8_t* g = gray.constScanLine(y);
+        if (runs)
+            blendRowSkipping(row, out, s, d, g, y, r.x(), r.x() + r.width(), frame, *runs);
+        else
+            row(out, s, d, g, r.x(), r.x() + r.width(), frame);
+    }
+}
+
+template <MaskBlendRow Row>
+void bitmapMaskBlendWith(QImage& work, const QImage& source, const QImage& destination, const QImage& gray,
+                         int step, int previousStep, int fadeWidth, const QRect& rect) {
+    blendWithRow(Row, work, source, destination, gray, step, previousStep, fadeWidth, rect, nullptr);
 }
 
 using RangeCopyRow = void (*)(std::uint32_t* out, const std::uint32_t* d, const std::uint8_t* g, int x,
@@ -283,24 +401,71 @@ void rangeCopyRowSse2(std::uint32_t* out, const std::uint32_t* d, const std::uin
 }
 #endif
 
-template <RangeCopyRow Row>
-void bitmapMaskRangeCopyWith(QImage& work, const QImage& destination, const QImage& gray, int low, int high,
-                             const QRect& rect) {
+void rangeCopyWithRow(RangeCopyRow row, QImage& work, const QImage& destination, const QImage& gray, int low,
+                      int high, const QRect& rect, const GrayRuns* runs) {
     const QRect r = rect.intersected(work.rect()).intersected(destination.rect()).intersected(gray.rect());
     low = std::max(low, 0);
     high = std::min(high, 255);
     if (r.isEmpty() || low > high)
         return;
-    for (int y = r.y(); y < r.y() + r.height(); ++y)
-        Row(reinterpret_cast<std::uint32_t*>(work.scanLine(y)),
-            reinterpret_cast<const std::uint32_t*>(destination.constScanLine(y)), gray.constScanLine(y),
-            r.x(), r.x() + r.width(), low, high);
+    if (runs && !runs->describes(gray))
+        runs = nullptr;
+    const int x0 = r.x(), x1 = r.x() + r.width();
+    for (int y = r.y(); y < r.y() + r.height(); ++y) {
+        auto* out = reinterpret_cast<std::uint32_t*>(work.scanLine(y));
+        const auto* d = reinterpret_cast<const std::uint32_t*>(destination.constScanLine(y));
+        const std::uint8_t* g = gray.constScanLine(y);
+        if (!runs) {
+            row(out, d, g, x0, x1, low, high);
+            continue;
+        }
+        // Runs without a grey in the range copy nothing; the others go to the kernel together.
+        auto touched = [&](int run) { return runs->highest(y, run) >= low && runs->lowest(y, run) <= high; };
+        int x = x0;
+        while (x < x1) {
+            int end = std::min(x1, (x / GrayRuns::kLength + 1) * GrayRuns::kLength);
+            if (!touched(x / GrayRuns::kLength)) {
+                x = end;
+                continue;
+            }
+            while (end < x1 && touched(end / GrayRuns::kLength))
+                end = std::min(x1, end + GrayRuns::kLength);
+            row(out, d, g, x, end, low, high);
+            x = end;
+        }
+    }
+}
+
+template <RangeCopyRow Row>
+void bitmapMaskRangeCopyWith(QImage& work, const QImage& destination, const QImage& gray, int low, int high,
+                             const QRect& rect) {
+    rangeCopyWithRow(Row, work, destination, gray, low, high, rect, nullptr);
 }
 
 const SimdVersions<BitmapMaskBlendFunction> kBlendVersions = {
     .none = bitmapMaskBlendWith<maskBlendRowReference>,
 #if defined(__SSE2__)
     .sse2 = bitmapMaskBlendWith<maskBlendRowSse2>,
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+    .avx2 = bitmapMaskBlendWith<maskBlendRowAvx2>,
+#endif
+};
+
+const SimdVersions<MaskBlendRow> kBlendRows = {
+    .none = maskBlendRowReference,
+#if defined(__SSE2__)
+    .sse2 = maskBlendRowSse2,
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+    .avx2 = maskBlendRowAvx2,
+#endif
+};
+
+const SimdVersions<RangeCopyRow> kRangeCopyRows = {
+    .none = rangeCopyRowReference,
+#if defined(__SSE2__)
+    .sse2 = rangeCopyRowSse2,
 #endif
 };
 
@@ -323,6 +488,29 @@ void bitmapMaskBlend(QImage& work, const QImage& source, const QImage& destinati
     chosen(work, source, destination, gray, step, previousStep, fadeWidth, rect);
 }
 
+void bitmapMaskBlend(QImage& work, const QImage& source, const QImage& destination, const QImage& gray,
+                     int step, int previousStep, int fadeWidth, const QRect& rect, const GrayRuns& runs) {
+    static const MaskBlendRow row = kBlendRows.upTo(activeSimdLevel());
+    blendWithRow(row, work, source, destination, gray, step, previousStep, fadeWidth, rect, &runs);
+}
+
+GrayRuns::GrayRuns(const QImage& gray)
+    : size_(gray.size()), runsPerRow_((gray.width() + kLength - 1) / kLength) {
+    const auto count = static_cast<std::size_t>(runsPerRow_) * static_cast<std::size_t>(gray.height());
+    lowest_.resize(count);
+    highest_.resize(count);
+    for (int y = 0; y < gray.height(); ++y) {
+        const std::uint8_t* g = gray.constScanLine(y);
+        for (int run = 0; run < runsPerRow_; ++run) {
+            const std::uint8_t* first = g + run * kLength;
+            const std::uint8_t* last = g + std::min(gray.width(), (run + 1) * kLength);
+            const auto [low, high] = std::minmax_element(first, last);
+            lowest_[index(y, run)] = *low;
+            highest_[index(y, run)] = *high;
+        }
+    }
+}
+
 BitmapMaskRangeCopyFunction bitmapMaskRangeCopyVersion(SimdLevel level) {
     return kRangeCopyVersions.exactly(level);
 }
@@ -331,6 +519,12 @@ void bitmapMaskRangeCopy(QImage& work, const QImage& destination, const QImage& 
                          const QRect& rect) {
     static const BitmapMaskRangeCopyFunction chosen = kRangeCopyVersions.upTo(activeSimdLevel());
     chosen(work, destination, gray, low, high, rect);
+}
+
+void bitmapMaskRangeCopy(QImage& work, const QImage& destination, const QImage& gray, int low, int high,
+                         const QRect& rect, const GrayRuns& runs) {
+    static const RangeCopyRow row = kRangeCopyRows.upTo(activeSimdLevel());
+    rangeCopyWithRow(row, work, destination, gray, low, high, rect, &runs);
 }
 
 } // namespace lvmask

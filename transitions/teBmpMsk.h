@@ -6,6 +6,36 @@
 #include <QImage>
 
 #include <cstdint>
+#include <vector>
+
+namespace lvmask {
+// The lowest and the highest grey of every run of 64 pixels of a grey mask's rows, runs counted
+// from column 0. The smoothing blend passes over a run none of whose greys changes weight in a
+// frame without looking at its pixels.
+class GrayRuns {
+public:
+    static constexpr int kLength = 64;
+
+    GrayRuns() = default;
+    explicit GrayRuns(const QImage& gray);
+
+    // Whether these are the runs of a mask of gray's size (they must have been taken from it).
+    bool describes(const QImage& gray) const { return !size_.isEmpty() && size_ == gray.size(); }
+    std::uint8_t lowest(int y, int run) const { return lowest_[index(y, run)]; }
+    std::uint8_t highest(int y, int run) const { return highest_[index(y, run)]; }
+
+private:
+    std::size_t index(int y, int run) const {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(runsPerRow_) +
+               static_cast<std::size_t>(run);
+    }
+
+    QSize size_;
+    int runsPerRow_ = 0;
+    std::vector<std::uint8_t> lowest_;
+    std::vector<std::uint8_t> highest_;
+};
+} // namespace lvmask
 
 // The bitmap-mask effect: pixels turn in the order of the grey levels of a mask picture stretched
 // over the area, white first and black last (the other way round when reversed). With smoothing
@@ -51,8 +81,9 @@ protected:
 private:
     QImage mask_;
     std::uint16_t smoothingLevel_ = 0;
-    int fadeWidth_ = 0; // L of the running pass; 0 without smoothing
-    QImage stretched_;  // the mask over the area, as grey levels (inverted when reversed)
+    int fadeWidth_ = 0;              // L of the running pass; 0 without smoothing
+    QImage stretched_;               // the mask over the area, as grey levels (inverted when reversed)
+    lvmask::GrayRuns stretchedRuns_; // of stretched_, in smoothed runs
 };
 
 namespace lvmask {
@@ -62,12 +93,20 @@ namespace lvmask {
 // of the smoothing levels (a power of two up to 256); with another width nothing is drawn.
 void bitmapMaskBlend(QImage& work, const QImage& source, const QImage& destination, const QImage& gray,
                      int step, int previousStep, int fadeWidth, const QRect& rect);
+// The same, with the runs of `gray` (taken from it): runs without a grey whose weight changes
+// are passed over whole, which gives the same bytes.
+void bitmapMaskBlend(QImage& work, const QImage& source, const QImage& destination, const QImage& gray,
+                     int step, int previousStep, int fadeWidth, const QRect& rect, const GrayRuns& runs);
 // Every pixel of `rect` whose grey level lies in low .. high takes the pixel of `destination`.
 void bitmapMaskRangeCopy(QImage& work, const QImage& destination, const QImage& gray, int low, int high,
                          const QRect& rect);
+// The same, passing over the runs of `gray` (taken from it) that hold no grey in the range.
+void bitmapMaskRangeCopy(QImage& work, const QImage& destination, const QImage& gray, int low, int high,
+                         const QRect& rect, const GrayRuns& runs);
 
-// The versions of the two routines (see SimdLevel.h): reference and SSE2 are written. Each gives
-// exactly the reference's bytes; the routines above run the version of the process's level.
+// The versions of the two routines (see SimdLevel.h): reference and SSE2 are written, and AVX2
+// for the blend. Each gives exactly the reference's bytes; the routines above run the version of the
+// process's level.
 using BitmapMaskBlendFunction = void (*)(QImage& work, const QImage& source, const QImage& destination,
                                          const QImage& gray, int step, int previousStep, int fadeWidth,
                                          const QRect& rect);

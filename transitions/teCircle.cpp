@@ -125,7 +125,10 @@ void TCircleTransition::PaintMask(TMaskCanvas& Mask, int Step, int /*StepDelta*/
         // The previous disc's inside does not change.
         UpdateRect = CircleDisc(P, Step);
         ExcludedRect = CircleInner(P, PreviousStep);
-        if (Paint)
+        // When the previous step's disc is painted next, only the ring outside it needs paint.
+        if (Paint && PreviousStepPaintedNext())
+            lvraster::fillEllipseOutside(Mask.Ink(), CircleDisc(P, Step), CircleDisc(P, PreviousStep));
+        else if (Paint)
             lvraster::fillEllipse(Mask.Ink(), CircleDisc(P, Step));
         return;
     }

@@ -311,9 +311,14 @@ void TMaskedTransition::smoothedFrame(TTETransitionData& Data, int Step, int Ste
         if (two) {
             if (inverts)
                 paintGray(Data, lastMaskStep + 1, 1, 255);
+            // From the newest step down: each step's painting is covered by the next one's where
+            // they overlap, and after the oldest grey step come the expired ones (in one piece).
             if (greySteps > 0)
-                for (int g = newestGray; g >= oldestGray; g -= G)
+                for (int g = newestGray; g >= oldestGray; g -= G) {
+                    previousPaintedNext_ = g - G >= oldestGray || (expired > 0 && !inverts);
                     paintGray(Data, stepOfGray(g), 1, g);
+                }
+            previousPaintedNext_ = false;
         } else {
             if (expired > 0) {
                 if (inverts)

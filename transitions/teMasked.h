@@ -137,6 +137,11 @@ protected:
     // The 1-bit mask of the running pass (empty in smoothed runs and outside a run).
     lvraster::BitMask& RunBitMask() { return mask_; }
 
+    // True while a smoothed frame paints a grey step whose PreviousStep is painted next, in the
+    // same frame and before anything reads the mask: whatever PaintMask paints for PreviousStep
+    // will cover its pixels, so an effect may leave that shape out of this step's painting.
+    bool PreviousStepPaintedNext() const { return previousPaintedNext_; }
+
     // The parts of the frame's changed area, each widened to `unit` pixels: the dirty rectangles
     // when there are two or more, else UpdateRect minus ExcludedRect.
     std::vector<QRect> ChangedParts(int unit) const;
@@ -168,4 +173,5 @@ private:
     QImage secondGrayMask_;
     int maskSteps_ = 0;
     TMaskSmoothing smooth_;
+    bool previousPaintedNext_ = false;
 };

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -165,6 +167,39 @@ inline void blend8Sse2(std::uint32_t* w, const std::uint32_t* s, const std::uint
 }
 #endif
 
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels: keep * (256 - w) + take * w shifted down by 8 in 16-bit lanes, `w` holding each
+// pixel's weight in its four channels' lanes.
+__attribute__((target("avx2"))) inline __m256i mixFourAvx2(const std::uint32_t* keep,
+                                                           const std::uint32_t* take, __m256i w) {
+    const __m256i full = _mm256_set1_epi16(256);
+    const __m256i k = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(keep)));
+    const __m256i t = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(take)));
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(k, _mm256_sub_epi16(full, w)), _mm256_mullo_epi16(t, w)), 8);
+}
+
+// Eight pixels as blend8Reference: the weights m + 1 (0 for m = 0) spread over their pixels'
+// channels by a byte shuffle, four pixels a register.
+__attribute__((target("avx2"))) inline void blend8Avx2(std::uint32_t* w, const std::uint32_t* s,
+                                                       const std::uint32_t* d, const std::uint8_t* g) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i m = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(g)));
+    const __m128i weight = _mm_sub_epi16(m, _mm_cmpgt_epi16(m, zero)); // m + 1, or 0 for m = 0
+    const __m256i both = _mm256_broadcastsi128_si256(weight);
+    const __m256i firstFour = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, //
+                                               4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7);
+    const __m256i lastFour = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 10, 11, 10, 11, 10, 11, 10, 11, //
+                                              12, 13, 12, 13, 12, 13, 12, 13, 14, 15, 14, 15, 14, 15, 14, 15);
+    const __m256i low = mixFourAvx2(d, s, _mm256_shuffle_epi8(both, firstFour));
+    const __m256i high = mixFourAvx2(d + 4, s + 4, _mm256_shuffle_epi8(both, lastFour));
+    // The pack works within 128-bit halves: pixels 0 1 4 5 2 3 6 7, put back in order.
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), _mm256_or_si256(packed, alpha));
+}
+#endif
+
 // Groups of eight from the rectangle's left edge: all kept, all new, or mixed by Blend.
 template <Blend8 Blend>
 void smoothBlendWith(QImage& work, const QImage& source, const QImage& destination, const QImage& gray,
@@ -197,10 +232,48 @@ void smoothBlendWith(QImage& work, const QImage& source, const QImage& destinati
     }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// The loop of smoothBlendWith compiled for AVX2 around blend8Avx2 (the template's instances for
+// the other versions must run on any processor).
+__attribute__((target("avx2"))) void smoothBlendAvx2(QImage& work, const QImage& source,
+                                                     const QImage& destination, const QImage& gray,
+                                                     const QRect& rect) {
+    const QRect r = rect.intersected(work.rect())
+                        .intersected(source.rect())
+                        .intersected(destination.rect())
+                        .intersected(gray.rect());
+    if (r.isEmpty())
+        return;
+    const int x0 = r.x(), x1 = r.x() + r.width();
+    for (int y = r.y(); y < r.y() + r.height(); ++y) {
+        std::uint32_t* w = pixelRow(work, y);
+        const std::uint32_t* s = pixelRow(source, y);
+        const std::uint32_t* d = pixelRow(destination, y);
+        const std::uint8_t* g = gray.constScanLine(y);
+        int x = x0;
+        for (; x + 8 <= x1; x += 8) {
+            const std::uint64_t levels = load64(g + x);
+            if (levels == kAllKept)
+                continue;
+            if (levels == 0) {
+                std::memcpy(w + x, d + x, 8 * sizeof(std::uint32_t));
+                continue;
+            }
+            blend8Avx2(w + x, s + x, d + x, g + x);
+        }
+        for (; x < x1; ++x)
+            w[x] = smoothPixel(s[x], d[x], g[x]);
+    }
+}
+#endif
+
 const SimdVersions<SmoothBlendFunction> kSmoothBlendVersions = {
     .none = smoothBlendWith<blend8Reference>,
 #if defined(__SSE2__)
     .sse2 = smoothBlendWith<blend8Sse2>,
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+    .avx2 = smoothBlendAvx2,
 #endif
 };
 
@@ -216,49 +289,101 @@ void smoothBlend(QImage& work, const QImage& source, const QImage& destination, 
     chosen(work, source, destination, gray, rect);
 }
 
-void decayGray(QImage& gray, const QRect& rect, int decay) {
+namespace {
+
+// One row of the ageing: wherever previous[i] is not 255, current[i] := max(previous[i] - amount, 0).
+// current may be previous itself.
+using DecayRow = void (*)(std::uint8_t* current, const std::uint8_t* previous, int count,
+                          std::uint8_t amount);
+
+void decayRowReference(std::uint8_t* current, const std::uint8_t* previous, int count, std::uint8_t amount) {
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        if (load64(previous + x) == kAllKept)
+            continue;
+        for (int i = 0; i < 8; ++i)
+            if (previous[x + i] != 255)
+                current[x + i] = static_cast<std::uint8_t>(std::max(previous[x + i] - amount, 0));
+    }
+    for (; x < count; ++x)
+        if (previous[x] != 255)
+            current[x] = static_cast<std::uint8_t>(std::max(previous[x] - amount, 0));
+}
+
+#if defined(__SSE2__)
+// Sixteen bytes at a time: the saturating subtraction stops at 0, and the bytes whose previous
+// grey is 255 keep the current one.
+void decayRowSse2(std::uint8_t* current, const std::uint8_t* previous, int count, std::uint8_t amount) {
+    const __m128i by = _mm_set1_epi8(static_cast<char>(amount));
+    const __m128i kept = _mm_set1_epi8(static_cast<char>(0xFF));
+    int x = 0;
+    for (; x + 16 <= count; x += 16) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(previous + x));
+        const __m128i old = _mm_cmpeq_epi8(p, kept);
+        if (_mm_movemask_epi8(old) == 0xFFFF)
+            continue;
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(current + x));
+        const __m128i aged = _mm_subs_epu8(p, by);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(current + x),
+                         _mm_or_si128(_mm_and_si128(old, c), _mm_andnot_si128(old, aged)));
+    }
+    decayRowReference(current + x, previous + x, count - x, amount);
+}
+#endif
+
+template <DecayRow Row>
+void decayFromPreviousWith(QImage& current, const QImage& previous, const QRect& rect, int decay) {
+    const QRect r = rect.intersected(current.rect()).intersected(previous.rect());
+    if (r.isEmpty())
+        return;
+    const auto amount = static_cast<std::uint8_t>(std::clamp(decay, 0, 255));
+    for (int y = r.y(); y < r.y() + r.height(); ++y)
+        Row(current.scanLine(y) + r.x(), previous.constScanLine(y) + r.x(), r.width(), amount);
+}
+
+template <DecayRow Row> void decayGrayWith(QImage& gray, const QRect& rect, int decay) {
     const QRect r = rect.intersected(gray.rect());
     if (r.isEmpty() || decay <= 0)
         return;
     const auto amount = static_cast<std::uint8_t>(std::min(decay, 255));
     for (int y = r.y(); y < r.y() + r.height(); ++y) {
-        std::uint8_t* g = gray.scanLine(y);
-        int x = r.x();
-        const int x1 = r.x() + r.width();
-        for (; x + 8 <= x1; x += 8) {
-            if (load64(g + x) == kAllKept)
-                continue;
-            for (int i = 0; i < 8; ++i)
-                if (g[x + i] != 255)
-                    g[x + i] = static_cast<std::uint8_t>(g[x + i] > amount ? g[x + i] - amount : 0);
-        }
-        for (; x < x1; ++x)
-            if (g[x] != 255)
-                g[x] = static_cast<std::uint8_t>(g[x] > amount ? g[x] - amount : 0);
+        std::uint8_t* g = gray.scanLine(y) + r.x();
+        Row(g, g, r.width(), amount);
     }
 }
 
+const SimdVersions<DecayGrayFunction> kDecayGrayVersions = {
+    .none = decayGrayWith<decayRowReference>,
+#if defined(__SSE2__)
+    .sse2 = decayGrayWith<decayRowSse2>,
+#endif
+};
+
+const SimdVersions<DecayFromPreviousFunction> kDecayFromPreviousVersions = {
+    .none = decayFromPreviousWith<decayRowReference>,
+#if defined(__SSE2__)
+    .sse2 = decayFromPreviousWith<decayRowSse2>,
+#endif
+};
+
+} // namespace
+
+DecayGrayFunction decayGrayVersion(SimdLevel level) {
+    return kDecayGrayVersions.exactly(level);
+}
+
+void decayGray(QImage& gray, const QRect& rect, int decay) {
+    static const DecayGrayFunction chosen = kDecayGrayVersions.upTo(activeSimdLevel());
+    chosen(gray, rect, decay);
+}
+
+DecayFromPreviousFunction decayFromPreviousVersion(SimdLevel level) {
+    return kDecayFromPreviousVersions.exactly(level);
+}
+
 void decayFromPrevious(QImage& current, const QImage& previous, const QRect& rect, int decay) {
-    const QRect r = rect.intersected(current.rect()).intersected(previous.rect());
-    if (r.isEmpty())
-        return;
-    const int amount = std::clamp(decay, 0, 255);
-    for (int y = r.y(); y < r.y() + r.height(); ++y) {
-        std::uint8_t* c = current.scanLine(y);
-        const std::uint8_t* p = previous.constScanLine(y);
-        int x = r.x();
-        const int x1 = r.x() + r.width();
-        for (; x + 8 <= x1; x += 8) {
-            if (load64(p + x) == kAllKept)
-                continue;
-            for (int i = 0; i < 8; ++i)
-                if (p[x + i] != 255)
-                    c[x + i] = static_cast<std::uint8_t>(std::max(p[x + i] - amount, 0));
-        }
-        for (; x < x1; ++x)
-            if (p[x] != 255)
-                c[x] = static_cast<std::uint8_t>(std::max(p[x] - amount, 0));
-    }
+    static const DecayFromPreviousFunction chosen = kDecayFromPreviousVersions.upTo(activeSimdLevel());
+    chosen(current, previous, rect, decay);
 }
 
 void rangeCopy(QImage& work, const QImage& destination, const QImage& gray, int low, int high,

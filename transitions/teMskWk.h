@@ -59,7 +59,7 @@ constexpr std::uint32_t smoothPixel(std::uint32_t source, std::uint32_t destinat
 // grey bytes of 255 are passed over at once: the work picture still shows the old pixels there.
 void smoothBlend(QImage& work, const QImage& source, const QImage& destination, const QImage& gray,
                  const QRect& rect);
-// The versions of smoothBlend (see SimdLevel.h): reference and SSE2 are written. Each gives
+// The versions of smoothBlend (see SimdLevel.h): reference, SSE2 and AVX2 are written. Each gives
 // exactly the reference's bytes; smoothBlend runs the version of the process's level.
 using SmoothBlendFunction = void (*)(QImage& work, const QImage& source, const QImage& destination,
                                      const QImage& gray, const QRect& rect);
@@ -70,6 +70,14 @@ void decayGray(QImage& gray, const QRect& rect, int decay);
 
 // Wherever the previous frame's grey byte is not 255: current := max(previous - decay, 0).
 void decayFromPrevious(QImage& current, const QImage& previous, const QRect& rect, int decay);
+
+// The versions of the two ageing routines (see SimdLevel.h): reference and SSE2 are written. Each
+// gives exactly the reference's bytes; the routines above run the version of the process's level.
+using DecayGrayFunction = void (*)(QImage& gray, const QRect& rect, int decay);
+using DecayFromPreviousFunction = void (*)(QImage& current, const QImage& previous, const QRect& rect,
+                                           int decay);
+DecayGrayFunction decayGrayVersion(SimdLevel level);
+DecayFromPreviousFunction decayFromPreviousVersion(SimdLevel level);
 
 // Every pixel of `rect` whose grey level m lies in low .. high takes the pixel of `destination`.
 void rangeCopy(QImage& work, const QImage& destination, const QImage& gray, int low, int high,

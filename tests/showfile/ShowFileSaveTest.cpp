@@ -3,7 +3,10 @@
 
 #include "TestSupport.h"
 
+#include "model/ImageList.h"
 #include "model/LMVL_Common.h"
+#include "model/Slide.h"
+#include "model/SlideList.h"
 #include "model/SlideShow.h"
 #include "showfile/ShowFile.h"
 
@@ -70,7 +73,49 @@ private:
     bool mounted_ = false;
 };
 
+// A show of slides with 120-pixel thumbnails (about 43 KB each in the file) and captions.
+struct ThumbnailShow {
+    TImageList thumbnails;
+    TSlideShow show{nullptr, &thumbnails};
+
+    explicit ThumbnailShow(int slides) {
+        thumbnails.SetSize(120, 120);
+        show.ThumbnailSize = 120;
+        QImage thumbnail(120, 120, QImage::Format_RGB32);
+        for (int i = 0; i < slides; ++i) {
+            auto slide = std::make_unique<TSlide>(&show);
+            slide->FileName = QStringLiteral("/pictures/picture %1.jpg").arg(i);
+            slide->Captions.push_back(std::make_unique<TSlideCaption>());
+            slide->Captions.back()->Lines =
+                QStringList{QStringLiteral("Slide %1 «%2»").arg(i).arg(QString(i % 300, 'x'))};
+            thumbnail.fill(qRgb(i % 256, (i * 7) % 256, 128));
+            slide->ThumbnailIndex = static_cast<std::int16_t>(show.AddThumbnail(thumbnail));
+            TSlide::AddToShow(std::move(slide), show, i);
+        }
+    }
+};
+
 } // namespace
+
+TEST(ShowFileSave, TheFileHoldsExactlyTheComposedBytes) {
+    // Saving passes the file on in pieces as it is composed; the pieces make the same file as
+    // the bytes composed whole, however many there are.
+    const QTemporaryDir dir;
+    const TShowScreen screen{QSize(1280, 800), 96, 96};
+    for (const int slides : {0, 1, 30, 150}) {
+        ThumbnailShow fixture(slides);
+        for (const bool portable : {false, true}) {
+            const QString file = dir.filePath(QStringLiteral("show %1.sho").arg(slides));
+            ASSERT_TRUE(WriteShowFile(fixture.show, file, portable, screen).Ok());
+            const QByteArray composed = ShowFileBytes(fixture.show, portable, screen);
+            EXPECT_EQ(lvtest::readFile(file), composed) << slides << " slides";
+            if (slides == 150) {
+                EXPECT_GT(composed.size(), 6 << 20); // several pieces
+            }
+        }
+    }
+    EXPECT_EQ(entries(dir.path()).size(), 4); // no temporary file stays behind
+}
 
 TEST(ShowFileSave, SavingOntoANamedPipeIsRefusedAndThePipeStays) {
     const QTemporaryDir dir;
@@ -115,4 +160,19 @@ TEST_F(SmallDisc, SavingOntoAFullDiscSaysSoAndKeepsTheOldShow) {
     EXPECT_EQ(error, QStringLiteral("No space left on device"));
     EXPECT_EQ(entries(folder_), (QStringList{QStringLiteral("filler"), QStringLiteral("picture.jpg"),
                                              QStringLiteral("show.sho")}));
+}
+
+TEST_F(SmallDisc, AShowLargerThanTheDiscFailsPartWayAndKeepsTheOldShow) {
+    // Some pieces reach the disc before it is full: the temporary file holding them goes, and
+    // the old show stays as it was.
+    const QString file = folder_ + QStringLiteral("/show.sho");
+    TSlideShow small;
+    ASSERT_TRUE(WriteShowFile(small, file, false, TShowScreen::Current()).Ok());
+    const QByteArray old = lvtest::readFile(file);
+    ThumbnailShow large(60); // about 2.6 MB, on a 64 KB disc
+    const TShowFileResult result = WriteShowFile(large.show, file, false, TShowScreen::Current());
+    EXPECT_EQ(result.Status, TShowFileStatus::CannotWrite);
+    EXPECT_TRUE(result.Text.endsWith(QStringLiteral("No space left on device"))) << result.Text.toStdString();
+    EXPECT_EQ(lvtest::readFile(file), old);
+    EXPECT_EQ(entries(folder_), QStringList{QStringLiteral("show.sho")});
 }

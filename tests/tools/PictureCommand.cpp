@@ -98,17 +98,18 @@ int thumbCommand(const QStringList& args) {
     const int size = args[1].toInt(&ok);
     if (!ok || size < 1)
         return usageError(QStringLiteral("picture thumb: SIZE must be a positive number"));
-    QImage picture;
+    QImage thumbnail;
+    QSize pictureSize;
     QString error;
     PictureLoadStatus status;
     try {
-        status = LoadPictureFile(args[0], picture, error);
+        status = LoadPictureThumbnail(args[0], size, thumbnail, pictureSize, error);
     } catch (const EFOpenError& e) {
         return fail(QString::fromStdString(e.what()));
     }
     if (status != PictureLoadStatus::Loaded)
         return fail(notLoaded(args[0], status, error));
-    if (!saveImageReplacing(args[2], MakeSquareThumbnail(picture, size), "PNG", &error)) {
+    if (!saveImageReplacing(args[2], thumbnail, "PNG", &error)) {
         lvErr() << "picture thumb: cannot write " << args[2] << ": " << error << "\n";
         return 1;
     }

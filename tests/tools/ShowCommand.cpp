@@ -22,6 +22,7 @@
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
 #include "pictures/LoadPictureUnit.h"
+#include "pictures/ThumbnailBatch.h"
 #include "showfile/ShowFile.h"
 
 #include <QFile>
@@ -123,23 +124,19 @@ void fitToScreenIfLarger(int& width, int& height, QSize screen) {
     }
 }
 
-// One picture slide appended after the last, as the designer adds a picture file.
-QString addPicture(TSlideShow& show, const QString& file) {
+// One picture slide appended after the last, as the designer adds a picture file; loaded is
+// what LoadPictureThumbnails made of the file.
+QString addPicture(TSlideShow& show, const QString& file, const TPictureThumbnail& loaded) {
     int kind = -1;
     if (!IsPictureFileExt(file, kind))
         return QStringLiteral("Image %1 is not in a format known to Lumenvale.").arg(file);
     if (kind == 31)
         return QStringLiteral("Image %1 is an animation and cannot be added to a slideshow.").arg(file);
-    QImage picture;
-    QString error;
-    PictureLoadStatus status;
-    try {
-        status = LoadPictureFile(file, picture, error);
-    } catch (const EFOpenError& e) {
-        return file + QLatin1Char('\n') + QString::fromStdString(e.what());
-    }
-    if (status != PictureLoadStatus::Loaded)
-        return error.isEmpty() ? QStringLiteral("%1 cannot be loaded.").arg(file) : error;
+    if (loaded.CannotOpen)
+        return file + QLatin1Char('\n') + loaded.ErrorText;
+    if (loaded.Status != PictureLoadStatus::Loaded)
+        return loaded.ErrorText.isEmpty() ? QStringLiteral("%1 cannot be loaded.").arg(file)
+                                          : loaded.ErrorText;
 
     auto slide = std::make_unique<TSlide>(&show);
     const int last = show.Slides().Count() - 1;
@@ -156,18 +153,21 @@ QString addPicture(TSlideShow& show, const QString& file) {
     slide->FileName = file;
     slide->PictureKind = static_cast<std::uint8_t>(kind);
     const QSize screen = TShowScreen::Current().Size;
-    int width = picture.width();
-    int height = picture.height();
+    int width = loaded.PictureSize.width();
+    int height = loaded.PictureSize.height();
     fitToScreenIfLarger(width, height, screen);
     slide->Placement.Width = static_cast<std::int16_t>(std::clamp(width, 0, 32767));
     slide->Placement.Height = static_cast<std::int16_t>(std::clamp(height, 0, 32767));
     slide->Placement.Top = static_cast<std::int16_t>((screen.height() - slide->Placement.Height) / 2);
     slide->Placement.Left = static_cast<std::int16_t>((screen.width() - slide->Placement.Width) / 2);
-    slide->ThumbnailIndex =
-        static_cast<std::int16_t>(show.AddThumbnail(MakeSquareThumbnail(picture, show.ThumbnailSize)));
+    slide->ThumbnailIndex = static_cast<std::int16_t>(show.AddThumbnail(loaded.Thumbnail));
     TSlide::AddToShow(std::move(slide), show, last + 1);
     return {};
 }
+
+// Pictures are decoded this many at a time, on every core, then added in order: memory stays
+// bounded and a refused picture stops the command soon after it is met.
+constexpr qsizetype kPicturesPerBatch = 256;
 
 int addCommand(const QStringList& args) {
     if (args.size() < 2)
@@ -175,11 +175,18 @@ int addCommand(const QStringList& args) {
     TToolShow tool;
     if (QFileInfo::exists(args[0]) && !tool.show.LoadFromFile(args[0]))
         return 1;
-    for (const QString& picture : args.mid(1)) {
-        // The designer adds only full paths (its file dialog and drops give them).
-        const QString problem = addPicture(tool.show, QFileInfo(picture).absoluteFilePath());
-        if (!problem.isEmpty())
-            return fail(problem);
+    // The designer adds only full paths (its file dialog and drops give them).
+    QStringList pictures;
+    for (const QString& picture : args.mid(1))
+        pictures << QFileInfo(picture).absoluteFilePath();
+    for (qsizetype start = 0; start < pictures.size(); start += kPicturesPerBatch) {
+        const QStringList batch = pictures.mid(start, kPicturesPerBatch);
+        const std::vector<TPictureThumbnail> loaded = LoadPictureThumbnails(batch, tool.show.ThumbnailSize);
+        for (qsizetype i = 0; i < batch.size(); ++i) {
+            const QString problem = addPicture(tool.show, batch[i], loaded[static_cast<std::size_t>(i)]);
+            if (!problem.isEmpty())
+                return fail(problem);
+        }
     }
     return save(tool.show, args[0]) ? 0 : 1;
 }

@@ -3,8 +3,11 @@
 
 #include "transitions/RasterKit.h"
 
+#include "SimdVersionCheck.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -275,6 +278,114 @@ TEST(Copies, GreyMasksCopyAndStretchByTheSameRules) {
     EXPECT_EQ(wide.constScanLine(0)[5], 20);
     QImage rgb = solid(4, 1, 0);
     EXPECT_THROW(copyRect(rgb, QPoint(0, 0), mask, ltrb(0, 0, 4, 1)), std::invalid_argument);
+}
+
+// Each version of the RGB32 stretch row against the reference, over source rows and target
+// counts that are not multiples of the vector width, for enlargements and for shrinks to a half,
+// a quarter and less (the vector version's three ways), placed anywhere in the source row.
+class StretchRowVersion : public testing::TestWithParam<SimdLevel> {};
+
+TEST_P(StretchRowVersion, GivesTheReferencePixels) {
+    const StretchRowFunction version = stretchRowVersion(GetParam());
+    if (!version)
+        GTEST_SKIP() << "this processor has no " << simdLevelName(GetParam());
+    const StretchRowFunction reference = stretchRowVersion(SimdLevel::None);
+    const int rowWidth = 301;
+    std::vector<std::uint32_t> row(static_cast<std::size_t>(rowWidth));
+    for (int x = 0; x < rowWidth; ++x)
+        row[static_cast<std::size_t>(x)] = 0xFF000000u | static_cast<std::uint32_t>(x * 2654435761u >> 8);
+    for (int from : {1, 7, 8, 9, 15, 16, 17, 31, 33, 64, 100, 257, 301})
+        for (int to : {1, 3, 8, 13, 16, 17, 40, 64, 99, 250, 333})
+            for (int left : {0, 5, rowWidth - from}) {
+                std::vector<int> columns(static_cast<std::size_t>(to));
+                for (int i = 0; i < to; ++i)
+                    columns[static_cast<std::size_t>(i)] = left + stretchIndex(i, from, to);
+                std::vector<std::uint32_t> expected(static_cast<std::size_t>(to), 1), actual(expected);
+                reference(expected.data(), row.data(), columns.data(), to, rowWidth);
+                version(actual.data(), row.data(), columns.data(), to, rowWidth);
+                ASSERT_EQ(actual, expected) << from << " pixels onto " << to << " from column " << left;
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, StretchRowVersion, testing::ValuesIn(kSimdLevels), simdTestName);
+
+TEST(Stretch, WideStretchesMatchTheIndexRuleInEveryColumn) {
+    // Rows long enough for the vector version, squeezed and widened by odd amounts.
+    QImage src(203, 3, QImage::Format_RGB32);
+    for (int y = 0; y < src.height(); ++y)
+        for (int x = 0; x < src.width(); ++x)
+            src.setPixel(x, y, qRgb(x & 255, x >> 8, y));
+    for (int width : {29, 61, 101, 150, 203, 397}) {
+        QImage dst(width + 6, 3, QImage::Format_RGB32);
+        dst.fill(0xFF000000u);
+        stretchRect(dst, ltrb(3, 0, 3 + width, 3), src, ltrb(0, 0, 203, 3));
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < dst.width(); ++x) {
+                const QRgb expected =
+                    x < 3 || x >= 3 + width ? 0xFF000000u : src.pixel(stretchIndex(x - 3, 203, width), y);
+                ASSERT_EQ(dst.pixel(x, y), expected) << "width " << width << ", pixel " << x << ", " << y;
+            }
+    }
+}
+
+// Ellipses of any size, down to boxes far larger than any picture, against the centre rule
+// computed in 128-bit integers, where they cross a small target.
+TEST(Shapes, EllipsesOfEverySizeFollowTheCentreRule) {
+    // Each box's left or top end, where the outline curves most, crosses the 13 x 9 target.
+    const QRect boxes[] = {
+        ltrb(-3, -2, 9, 7),                   // a small one inside
+        ltrb(2, -996, 2 + 4001, 1004),        // a picture-sized disc's left end
+        ltrb(-2000, 3, 2013, 3 + 3001),       // its top end
+        ltrb(1, -49996, 1 + 120011, 50005),   // far wider than any picture
+        ltrb(-999994, 2, 1000007, 2 + 77777), // wider still, flat
+    };
+    for (const QRect& placed : boxes) {
+        QImage target(13, 9, QImage::Format_Grayscale8);
+        target.fill(0);
+        fillEllipse(Ink::gray(target, 255), placed);
+        const __int128 A = placed.width(), B = placed.height();
+        const __int128 sumX = 2 * static_cast<__int128>(placed.x()) + placed.width();
+        const __int128 sumY = 2 * static_cast<__int128>(placed.y()) + placed.height();
+        for (int y = 0; y < target.height(); ++y)
+            for (int x = 0; x < target.width(); ++x) {
+                const __int128 X = 2 * x + 1 - sumX, Y = 2 * y + 1 - sumY;
+                const bool inside = X * X * B * B + Y * Y * A * A <= A * A * B * B && y >= placed.y() &&
+                                    y < placed.y() + placed.height() && x >= placed.x() &&
+                                    x < placed.x() + placed.width();
+                ASSERT_EQ(target.constScanLine(y)[x] == 255, inside)
+                    << "box " << placed.x() << ", " << placed.y() << ", " << placed.width() << " x "
+                    << placed.height() << ", pixel " << x << ", " << y;
+            }
+    }
+}
+
+TEST(Shapes, EllipseOutsideAHolePaintsWhatTheHoleWouldNot) {
+    const struct {
+        QRect box, hole;
+    } cases[] = {
+        {ltrb(2, 1, 31, 22), ltrb(3, 2, 30, 21)},       // a ring one pixel wide
+        {ltrb(0, 0, 33, 24), ltrb(10, 6, 20, 14)},      // a small hole in the middle
+        {ltrb(-20, -9, 20, 15), ltrb(-18, -7, 18, 13)}, // a disc cut by the target's corner
+        {ltrb(5, 5, 15, 15), ltrb(0, 0, 33, 24)},       // the hole holds the whole ellipse
+        {ltrb(1, 2, 20, 20), ltrb(12, 0, 40, 10)},      // overlapping beside each other
+        {ltrb(1, 2, 20, 20), QRect()},                  // no hole
+    };
+    for (const auto& c : cases) {
+        QImage outside(33, 24, QImage::Format_Grayscale8), box(33, 24, QImage::Format_Grayscale8),
+            hole(33, 24, QImage::Format_Grayscale8);
+        for (QImage* image : {&outside, &box, &hole})
+            image->fill(0);
+        fillEllipseOutside(Ink::gray(outside, 255), c.box, c.hole);
+        fillEllipse(Ink::gray(box, 255), c.box);
+        fillEllipse(Ink::gray(hole, 255), c.hole);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 33; ++x) {
+                const bool expected = box.constScanLine(y)[x] == 255 && hole.constScanLine(y)[x] == 0;
+                ASSERT_EQ(outside.constScanLine(y)[x] == 255, expected)
+                    << "box " << c.box.x() << ", " << c.box.y() << " hole " << c.hole.x() << ", "
+                    << c.hole.y() << ": pixel " << x << ", " << y;
+            }
+    }
 }
 
 } // namespace

@@ -368,3 +368,101 @@ INSTANTIATE_TEST_SUITE_P(Versions, BmpMaskVersion, testing::Values(SimdLevel::No
                          simdTestName);
 
 } // namespace
+
+namespace {
+
+// Passing over the runs of 64 pixels whose greys do not change weight gives exactly the bytes of
+// the plain reference routines, whatever the rectangle's start (one off the grid of eight falls
+// back to the plain loop), over masks whose rows end inside a run.
+TEST(BmpMaskGrayRuns, SkippingRunsGivesTheReferenceBytes) {
+    std::mt19937 random(19);
+    const int W = 150, H = 4;
+    const QImage s = noisePixels(W, H, random), d = noisePixels(W, H, random);
+    // Smooth ramps (which leave whole runs out of a frame's band) and noise.
+    QImage gray = grayMask(W, H, [](int x, int y) { return (x * 255 / (W - 1) + 40 * y) % 256; });
+    const QImage noisy = noiseGrays(W, H, random);
+    for (int x = 0; x < W; ++x)
+        gray.scanLine(3)[x] = noisy.constScanLine(3)[x];
+    const lvmask::GrayRuns runs(gray);
+    ASSERT_TRUE(runs.describes(gray));
+    const auto reference = lvmask::bitmapMaskBlendVersion(SimdLevel::None);
+    const auto referenceCopy = lvmask::bitmapMaskRangeCopyVersion(SimdLevel::None);
+    const struct {
+        int step, previous;
+    } steps[] = {{1, 0}, {40, 39}, {200, 150}, {255, 254}, {300, 299}, {20, 60}, {600, 0}};
+    for (int level = 1; level <= 5; ++level) {
+        const int L = TBmpMaskTransition::FadeWidth(level);
+        for (const auto& step : steps)
+            for (int left : {0, 3, 8, 64, 70})
+                for (int width : {W, 61, 64, 77}) {
+                    const QRect rect(left, 0, width, H);
+                    const QImage start = noisePixels(W, H, random);
+                    QImage expected = start.copy(), actual = start.copy();
+                    reference(expected, s, d, gray, step.step, step.previous, L, rect);
+                    lvmask::bitmapMaskBlend(actual, s, d, gray, step.step, step.previous, L, rect, runs);
+                    ASSERT_EQ(firstDifference(actual, expected), "")
+                        << "fade width " << L << ", step " << step.step << " after " << step.previous
+                        << ", left " << left << ", width " << width;
+                    expected = start.copy();
+                    actual = start.copy();
+                    referenceCopy(expected, d, gray, 255 - step.step, 255 - step.previous, rect);
+                    lvmask::bitmapMaskRangeCopy(actual, d, gray, 255 - step.step, 255 - step.previous, rect,
+                                                runs);
+                    ASSERT_EQ(firstDifference(actual, expected), "")
+                        << "range copy, step " << step.step << ", left " << left << ", width " << width;
+                }
+    }
+    // Runs of another mask are not used.
+    EXPECT_FALSE(runs.describes(QImage(W + 1, H, QImage::Format_Grayscale8)));
+    EXPECT_FALSE(lvmask::GrayRuns().describes(gray));
+}
+
+} // namespace
+
+namespace {
+
+// Every version of the smoothing blend, AVX2 included, against the reference and against the
+// pixel rule, over rectangles at every offset within a vector, every fade width and steps at both
+// ends and beyond.
+class BmpMaskBlendVersion : public testing::TestWithParam<SimdLevel> {};
+
+TEST_P(BmpMaskBlendVersion, GivesTheReferenceBytes) {
+    const auto blend = lvmask::bitmapMaskBlendVersion(GetParam());
+    if (!blend)
+        GTEST_SKIP() << "this processor has no " << simdLevelName(GetParam());
+    const auto reference = lvmask::bitmapMaskBlendVersion(SimdLevel::None);
+    std::mt19937 random(23);
+    const int W = 45, H = 4;
+    const QImage s = noisePixels(W, H, random), d = noisePixels(W, H, random),
+                 gray = noiseGrays(W, H, random);
+    const struct {
+        int step, previous;
+    } steps[] = {{1, 0},   {1, -1},    {40, 39},   {200, 150}, {255, 254},
+                 {256, 0}, {383, 382}, {510, 300}, {-7, -20}};
+    for (int level = 1; level <= 5; ++level) {
+        const int L = TBmpMaskTransition::FadeWidth(level);
+        for (const auto& step : steps)
+            for (const Shape& shape : everyShape()) {
+                const QRect rect(shape.left, 1, shape.width, 3);
+                const QImage start = noisePixels(W, H, random);
+                QImage expected = start.copy(), actual = start.copy();
+                reference(expected, s, d, gray, step.step, step.previous, L, rect);
+                blend(actual, s, d, gray, step.step, step.previous, L, rect);
+                ASSERT_EQ(firstDifference(actual, expected), "")
+                    << "fade width " << L << ", step " << step.step << " after " << step.previous << ", left "
+                    << shape.left << ", width " << shape.width;
+            }
+        // From the old picture, every pixel drawn is the pixel rule's.
+        QImage work = s.copy();
+        blend(work, s, d, gray, 300, 0, L, QRect(0, 0, W, H));
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                ASSERT_EQ(work.pixel(x, y), TBmpMaskTransition::BlendPixel(s.pixel(x, y), d.pixel(x, y),
+                                                                           gray.constScanLine(y)[x], 300, L))
+                    << "fade width " << L << ", pixel " << x << ", " << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, BmpMaskBlendVersion, testing::ValuesIn(kSimdLevels), simdTestName);
+
+} // namespace

@@ -284,3 +284,74 @@ TEST(RangeCopy, TakesTheNewPixelsWhoseGreyLiesInTheRange) {
 }
 
 } // namespace
+
+namespace {
+
+// Each version of the two ageing routines against the reference, over grey masks of runs of 0,
+// 255 and noise, rectangles at every offset within a vector and of widths around its length, and
+// every kind of amount (none, small, the whole range, more than it, negative).
+class GrayDecayVersion : public testing::TestWithParam<SimdLevel> {};
+
+TEST_P(GrayDecayVersion, GivesTheReferenceBytes) {
+    const auto decayGray = lvmask::decayGrayVersion(GetParam());
+    const auto fromPrevious = lvmask::decayFromPreviousVersion(GetParam());
+    if (!decayGray || !fromPrevious)
+        GTEST_SKIP() << "this processor has no " << simdLevelName(GetParam());
+    const auto referenceGray = lvmask::decayGrayVersion(SimdLevel::None);
+    const auto referencePrevious = lvmask::decayFromPreviousVersion(SimdLevel::None);
+    std::mt19937 random(17);
+    const int W = 53, H = 4;
+    for (int decay : {-3, 0, 1, 2, 31, 200, 255, 400})
+        for (int left = 0; left < 17; ++left)
+            for (int width : {0, 1, 7, 8, 15, 16, 17, 31, 33}) {
+                const QRect rect(left, 1, width, 2);
+                const QImage start = noiseGrays(W, H, random), previous = noiseGrays(W, H, random);
+                QImage expected = start.copy(), actual = start.copy();
+                referenceGray(expected, rect, decay);
+                decayGray(actual, rect, decay);
+                ASSERT_EQ(actual, expected)
+                    << "grey, decay " << decay << ", left " << left << ", width " << width;
+                expected = start.copy();
+                actual = start.copy();
+                referencePrevious(expected, previous, rect, decay);
+                fromPrevious(actual, previous, rect, decay);
+                ASSERT_EQ(actual, expected)
+                    << "previous, decay " << decay << ", left " << left << ", width " << width;
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, GrayDecayVersion, testing::ValuesIn(kSimdLevels), simdTestName);
+
+} // namespace
+
+namespace {
+
+// Every version of the smoothing blend, AVX2 included, against the reference over grey masks of
+// runs of 0, 255 and noise and rectangles at every offset within a vector.
+class SmoothBlendEveryVersion : public testing::TestWithParam<SimdLevel> {};
+
+TEST_P(SmoothBlendEveryVersion, GivesTheReferenceBytes) {
+    const auto blend = lvmask::smoothBlendVersion(GetParam());
+    if (!blend)
+        GTEST_SKIP() << "this processor has no " << simdLevelName(GetParam());
+    const auto reference = lvmask::smoothBlendVersion(SimdLevel::None);
+    std::mt19937 random(29);
+    const int W = 45, H = 4;
+    for (int round = 0; round < 4; ++round) {
+        const QImage s = noisePixels(W, H, random), d = noisePixels(W, H, random),
+                     gray = noiseGrays(W, H, random);
+        for (int left = 0; left < 17; ++left)
+            for (int width : {0, 1, 7, 8, 9, 15, 16, 17, 24, 28}) {
+                const QRect rect(left, 1, width, 3);
+                const QImage start = noisePixels(W, H, random);
+                QImage expected = start.copy(), actual = start.copy();
+                reference(expected, s, d, gray, rect);
+                blend(actual, s, d, gray, rect);
+                ASSERT_EQ(firstDifference(actual, expected), "") << "left " << left << ", width " << width;
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, SmoothBlendEveryVersion, testing::ValuesIn(kSimdLevels), simdTestName);
+
+} // namespace

@@ -1,0 +1,142 @@
+// Large blocks and whole-file reads: blocks of either kind hold their bytes and move; images in
+// them behave as any image; a file is read at the size it had when opened, whether it grew or
+// shrank since.
+
+#include "platform/LargeBuffer.h"
+#include "platform/RegularFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+QByteArray pattern(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 131 + i / 4099) & 0xFF);
+    return bytes;
+}
+
+TEST(LargeBuffer, SmallAndLargeBlocksHoldTheirBytesAndMove) {
+    for (const std::size_t size :
+         {std::size_t{1}, std::size_t{4096}, kLargeBlockBytes, kLargeBlockBytes * 3 + 5}) {
+        TLargeBuffer block(size);
+        ASSERT_FALSE(block.isNull());
+        ASSERT_EQ(block.size(), size);
+        const QByteArray bytes = pattern(static_cast<qsizetype>(size));
+        std::memcpy(block.data(), bytes.constData(), size);
+        TLargeBuffer moved(std::move(block));
+        EXPECT_TRUE(block.isNull());
+        EXPECT_EQ(block.size(), 0u);
+        EXPECT_EQ(moved.view(), bytes);
+        moved.truncate(size / 2);
+        EXPECT_EQ(moved.view(), bytes.left(static_cast<qsizetype>(size / 2)));
+        moved.truncate(size); // never grows back
+        EXPECT_EQ(moved.size(), size / 2);
+    }
+    EXPECT_TRUE(TLargeBuffer(0).isNull());
+    EXPECT_TRUE(TLargeBuffer().view().isNull());
+}
+
+TEST(LargeBuffer, ImagesInLargeBlocksBehaveAsAnyImage) {
+    for (const QSize size : {QSize(64, 48), QSize(2000, 1500)}) { // 12 KB and 12 MB
+        QImage image = newLargeImage(size.width(), size.height(), QImage::Format_RGB32);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), size);
+        EXPECT_EQ(image.format(), QImage::Format_RGB32);
+        image.fill(qRgb(10, 20, 30));
+        image.setPixel(size.width() - 1, size.height() - 1, qRgb(1, 2, 3));
+        // A copy shares the pixels until one of them is written to.
+        QImage copy = image;
+        copy.setPixel(0, 0, qRgb(200, 100, 50));
+        EXPECT_EQ(image.pixel(0, 0), qRgb(10, 20, 30));
+        EXPECT_EQ(copy.pixel(0, 0), qRgb(200, 100, 50));
+        EXPECT_EQ(copy.pixel(size.width() - 1, size.height() - 1), qRgb(1, 2, 3));
+        image = QImage(); // the first image's memory goes back; the copy lives on
+        EXPECT_EQ(copy.pixel(1, 1), qRgb(10, 20, 30));
+    }
+    const QImage odd = newLargeImage(3001, 1000, QImage::Format_RGB888); // rows padded to 4 bytes
+    ASSERT_FALSE(odd.isNull());
+    EXPECT_EQ(odd.bytesPerLine(), 9004);
+    EXPECT_TRUE(newLargeImage(0, 10, QImage::Format_RGB32).isNull());
+    EXPECT_TRUE(newLargeImage(10, -1, QImage::Format_RGB32).isNull());
+    EXPECT_TRUE(newLargeImage(10, 10, QImage::Format_Invalid).isNull());
+}
+
+class ReadOpenedFileTest : public ::testing::Test {
+protected:
+    QString put(const QByteArray& bytes) {
+        const QString path = tmp.filePath(QStringLiteral("file.bin"));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        EXPECT_EQ(f.write(bytes), bytes.size());
+        return path;
+    }
+    QTemporaryDir tmp;
+};
+
+TEST_F(ReadOpenedFileTest, ReadsTheFileAtTheSizeItHadWhenOpened) {
+    for (const qsizetype size :
+         {qsizetype{1}, qsizetype{70000}, static_cast<qsizetype>(kLargeBlockBytes) + 3}) {
+        const QByteArray bytes = pattern(size);
+        const QString path = put(bytes);
+        QFile file;
+        std::int64_t opened = 0;
+        QString reason;
+        ASSERT_TRUE(openRegularFile(path, file, opened, reason)) << reason.toStdString();
+        ASSERT_EQ(opened, size);
+        TLargeBuffer read;
+        ASSERT_TRUE(readOpenedFile(file, opened, read, reason)) << reason.toStdString();
+        EXPECT_EQ(read.view(), bytes);
+    }
+}
+
+TEST_F(ReadOpenedFileTest, AFileThatGrewIsReadToItsOldSize) {
+    const QByteArray bytes = pattern(100000);
+    const QString path = put(bytes);
+    QFile file;
+    std::int64_t opened = 0;
+    QString reason;
+    ASSERT_TRUE(openRegularFile(path, file, opened, reason));
+    QFile writer(path);
+    ASSERT_TRUE(writer.open(QIODevice::Append));
+    ASSERT_EQ(writer.write(pattern(50000)), 50000);
+    writer.close();
+    TLargeBuffer read;
+    ASSERT_TRUE(readOpenedFile(file, opened, read, reason));
+    EXPECT_EQ(read.view(), bytes);
+}
+
+TEST_F(ReadOpenedFileTest, AFileThatShrankGivesWhatItStillHas) {
+    const QByteArray bytes = pattern(100000);
+    const QString path = put(bytes);
+    for (const qint64 left : {qint64{60000}, qint64{0}}) {
+        put(bytes);
+        QFile file;
+        std::int64_t opened = 0;
+        QString reason;
+        ASSERT_TRUE(openRegularFile(path, file, opened, reason));
+        ASSERT_TRUE(QFile::resize(path, left));
+        TLargeBuffer read;
+        ASSERT_TRUE(readOpenedFile(file, opened, read, reason));
+        EXPECT_EQ(read.size(), static_cast<std::size_t>(left));
+        EXPECT_EQ(read.view(), bytes.left(left));
+    }
+}
+
+TEST_F(ReadOpenedFileTest, AnEmptyFileGivesNoBytes) {
+    const QString path = put({});
+    QFile file;
+    std::int64_t opened = -1;
+    QString reason;
+    ASSERT_TRUE(openRegularFile(path, file, opened, reason));
+    TLargeBuffer read(10);
+    ASSERT_TRUE(readOpenedFile(file, opened, read, reason));
+    EXPECT_TRUE(read.isNull());
+}
+
+} // namespace
