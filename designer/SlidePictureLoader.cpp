@@ -1,10 +1,7 @@
 #include "designer/SlidePictureLoader.h"
 
-#include "platform/JpegCodec.h"
-
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QImageReader>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
@@ -13,6 +10,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <optional>
@@ -28,21 +26,6 @@ class TLoadNotifier : public QObject {
 signals:
     void Ready();
 };
-
-// The picture's own size. A JPEG decoded at a DCT scale comes out as its header's size scaled
-// by n/8 and rounded up; anything else comes at its own size.
-QSize ownSize(const QString& fileName, const QImage& decoded, QSize atLeast) {
-    QImageReader reader(fileName);
-    reader.setDecideFormatFromContent(true);
-    const QSize header = reader.size();
-    if (header.isValid() && !header.isEmpty()) {
-        const int n = jpegScaleNumerator(header, atLeast);
-        const QSize scaled((header.width() * qint64{n} + 7) / 8, (header.height() * qint64{n} + 7) / 8);
-        if (decoded.size() == scaled)
-            return header;
-    }
-    return decoded.size();
-}
 
 QString reasonFor(const QString& fileName) {
     return QStringLiteral("Lumenvale does not recognize the format of ") + fileName;
@@ -71,23 +54,23 @@ void yieldToTheGuiThread() {
 
 TLoadedPicture LoadSlidePicture(const QString& fileName, int thumbnailSize) {
     TLoadedPicture result;
-    // Only the size matters without a thumbnail: the smallest DCT scale will do.
-    const QSize atLeast = thumbnailSize > 0 ? QSize(thumbnailSize, thumbnailSize) : QSize(1, 1);
-    QImage picture;
+    // Without a thumbnail only the size matters: the smallest square lets a JPEG decode at 1/8.
+    QImage thumbnail;
     QString error;
     try {
-        result.Status = LoadPictureFileAtLeast(fileName, picture, error, atLeast);
+        result.Status =
+            LoadPictureThumbnail(fileName, std::max(thumbnailSize, 1), thumbnail, result.Size, error);
     } catch (const std::exception& e) {
         result.Status = PictureLoadStatus::Failed;
         error = QString::fromLocal8Bit(e.what());
     }
     if (result.Status != PictureLoadStatus::Loaded) {
+        result.Size = QSize();
         result.ErrorText = fileName + QLatin1Char('\r') + (error.isEmpty() ? reasonFor(fileName) : error);
         return result;
     }
-    result.Size = ownSize(fileName, picture, atLeast);
     if (thumbnailSize > 0)
-        result.Thumbnail = MakeSquareThumbnail(picture, thumbnailSize);
+        result.Thumbnail = thumbnail;
     return result;
 }
 
