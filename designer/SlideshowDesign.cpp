@@ -22,7 +22,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -48,19 +47,6 @@ constexpr int kLayoutRowExtra = 14;
 constexpr int kColumnExtra = 16;
 // How far the window stays inside the screen.
 constexpr int kScreenMargin = 10;
-
-QString withSuffix(const QString& fileName, const QString& suffix) {
-    const QFileInfo info(fileName);
-    const QString base =
-        info.suffix().isEmpty() ? fileName : fileName.left(fileName.size() - info.suffix().size() - 1);
-    return base + suffix;
-}
-
-QString askSaveNameWithDialog(QWidget* parent, const QString& proposed) {
-    QDir().mkdir(QFileInfo(proposed).absolutePath());
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("Save the Slide Show Control File"), proposed,
-                                        QStringLiteral("Local Slide Shows (*.sho)"));
-}
 
 } // namespace
 
@@ -146,6 +132,7 @@ void TSlideshowDesignForm::FormCreate(const QStringList& parameters) {
     ImageListBoxClick();
     // The sound library is part of the program: loading it cannot fail.
     LoadSoundLibrary(QDir(programFolder).filePath(QStringLiteral("fmod.dll")), false);
+    connectFileCommands();
     makeGroups();
     UpdateControlStates();
     LayoutThumbnailGrid();
@@ -259,58 +246,6 @@ QString TSlideshowDesignForm::StatusText() const {
 
 void TSlideshowDesignForm::SetStatusText(const QString& text) {
     statusLabel_->setText(text);
-}
-
-// ---- Saving ----
-
-TModalResult TSlideshowDesignForm::QuerySaveChanges(bool withCancel) {
-    if (!Show || Show->Slides().Count() == 0 || !Show->Modified)
-        return mrNo;
-    QList<TMsgDlgBtn> buttons{mbYes, mbNo};
-    if (withCancel)
-        buttons.append(mbCancel);
-    const TModalResult answer =
-        MessageDlg(QStringLiteral("Confirm"), QStringLiteral("Do you want to save your slideshow changes?"),
-                   mtConfirmation, buttons, mbYes);
-    if (answer != mrYes)
-        return answer;
-    Save1Click();
-    return SaveSucceeded ? mrYes : mrCancel;
-}
-
-// A portable show is written only together with its gathered files, so a portable or never-saved
-// show is saved under a new name as a design show.
-void TSlideshowDesignForm::Save1Click() {
-    if (!Show->Saved || QFileInfo(Show->FileName).suffix().toLower() == QLatin1String("bld")) {
-        SaveAs1Click();
-        return;
-    }
-    SaveSucceeded = false;
-    if (!Show->SaveToFile(false, false))
-        return;
-    UpdateCaption();
-    SaveSucceeded = true;
-}
-
-void TSlideshowDesignForm::SaveAs1Click() {
-    SaveSucceeded = false;
-    const QString proposed = withSuffix(Show->FileName, QStringLiteral(".sho"));
-    const QString name =
-        services_.AskSaveName ? services_.AskSaveName(this, proposed) : askSaveNameWithDialog(this, proposed);
-    if (name.isEmpty())
-        return;
-    const QString previous = Show->FileName;
-    Show->FileName = name;
-    if (!Show->SaveToFile(false, false)) {
-        Show->FileName = previous;
-        return;
-    }
-    UpdateCaption();
-    SaveSucceeded = true;
-}
-
-void TSlideshowDesignForm::Exit1Click() {
-    close();
 }
 
 // ---- Running ----

@@ -33,6 +33,7 @@ class TFormMemory;
 class TPropertyTabs;
 class TImageList;
 class TListDrawGrid;
+class TMRUFileList;
 class TUseHTMLHelp;
 class TVolumeInfoSource;
 struct TPlayerServices;
@@ -43,9 +44,6 @@ struct TDesignerServices {
     QSize ScreenSize;                        // empty: the primary screen's size
     const TPlayerServices* Player = nullptr; // the player's clock, settings and desktop
     QString ProgramFolder;                   // empty: the program's own folder (help pages, sound library)
-    // Asks for the file name a show that was never saved is saved under; proposed is the show's
-    // present name. An empty answer cancels. Empty: a file dialog.
-    std::function<QString(QWidget* parent, const QString& proposed)> AskSaveName;
     // Shows the splash window modally. Empty: the splash window.
     std::function<void(QWidget* parent)> ShowSplash;
     // Shows the tip of the day; showAtStart is the box's state before and after. Empty: the tip
@@ -116,12 +114,6 @@ public:
     bool DistributeAllowed(int track) const;
 
     // ---- Commands ----
-    // Asks whether to save a modified show with slides. Yes saves it; a save that did not
-    // succeed answers Cancel. mrNo when nothing needs saving.
-    TModalResult QuerySaveChanges(bool withCancel);
-    void Save1Click();
-    void SaveAs1Click();
-    void Exit1Click();
     void RunFromStart1Click();
     void RunFromSelectedSlide1Click();
     void Loop1Click();
@@ -137,6 +129,28 @@ public:
 
     // Files dropped on the window: shortcuts resolved, then added as the open dialog's files.
     void FilesDropped(const QStringList& files);
+
+    // ---- File commands (FileCommands.cpp) ----
+    // Asks whether to save a modified show with slides. Yes saves it; a save that did not
+    // succeed answers Cancel. mrNo when nothing needs saving.
+    TModalResult QuerySaveChanges(bool withCancel);
+    void Open1Click();
+    // Opens a show file in place of the open show, after the save question. A file that does
+    // not load is told in a box and the open show stays as it was.
+    void OpenShowFile(const QString& fileName);
+    void dfsMRUFileList1MRUItemClick(const QString& fileName);
+    // Saves under the show's name; a show never saved asks for one (Save As).
+    void Save1Click();
+    // Asks for a name until the show is saved or the user cancels.
+    void SaveAs1Click();
+    // Prepares a portable save into fileName's folder (".bld"); true at once for other names.
+    // False when the folder is refused or the show's media could not be gathered there.
+    bool CheckBuild(const QString& fileName);
+    // Leaves a new, empty show in place of the open one, after the save question.
+    void Close1Click();
+    void Exit1Click();
+    // The recently used show files ("Reopen").
+    TMRUFileList* dfsMRUFileList1 = nullptr;
 
     // ---- Slide grid editing (SlideGridEditing.cpp) ----
     // Adding pictures: the open dialog, a list of files (sorted without regard to case, asked
@@ -235,6 +249,10 @@ private:
 
     // ---- Running ----
     void RunShowFrom(int start);
+
+    // ---- File commands (FileCommands.cpp) ----
+    void connectFileCommands();
+    void freeShow();
 
     // ---- Slide grid editing (SlideGridEditing.cpp) ----
     void connectGridEditing();

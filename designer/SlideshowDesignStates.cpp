@@ -128,8 +128,6 @@ const char* const kEditControls[] = {"Edit1",        "btnInsertBlank", "btnInser
 
 // Commands present in the menus and on the tool bar whose work is not built yet.
 const char* const kCommandsNotBuilt[] = {
-    // Opening, saving and closing shows.
-    "Open1", "btnOpen", "Save1", "btnSave", "SaveAs1", "Close1",
     // Style sheet, export, discs and video.
     "StyleSheet1", "CDCompilation1", "btnCDCompilation", "VideoCenter1", "btnVideoCenter",
     // Style-sheet and caption commands.

@@ -7,6 +7,7 @@
 #include "player/SlidePrep.h"
 #include "showfile/ShowFile.h"
 #include "support/TestSupport.h"
+#include "widgets/DialogService.h"
 #include "widgets/FormMemory.h"
 #include "widgets/ListDrawGrid.h"
 
@@ -416,23 +417,25 @@ TEST_F(CloseQuestionTest, AFailedSaveKeepsTheWindowOpen) {
 
 TEST_F(CloseQuestionTest, ANeverSavedShowAsksForAName) {
     form.reset();
-    auto s = services();
-    QStringList proposed;
-    QString answer;
-    s.AskSaveName = [&](QWidget*, const QString& name) {
-        proposed.append(name);
-        return answer;
-    };
-    form = std::make_unique<TSlideshowDesignForm>(QStringList{"/s"}, s);
+    form = std::make_unique<TSlideshowDesignForm>(QStringList{"/s"}, services());
     addSlides(1);
     form->Show->FileName = dir.filePath(QStringLiteral("SlideShow7.sho"));
+    TScriptedDialogService dialogs;
+    const TDialogServiceScope scope(dialogs);
 
+    dialogs.ExpectCancel(TScriptedDialogService::TKind::SaveFile);
     lvtest::messages().Expect(QStringLiteral("Confirm"), mrYes);
     EXPECT_FALSE(form->close()) << "no name given: the window stays";
-    answer = dir.filePath(QStringLiteral("Named.sho"));
+    const QString answer = dir.filePath(QStringLiteral("Named.sho"));
+    dialogs.ExpectSaveFile(answer);
     lvtest::messages().Expect(QStringLiteral("Confirm"), mrYes);
     EXPECT_TRUE(form->close());
-    EXPECT_EQ(proposed, QStringList({dir.filePath("SlideShow7.sho"), dir.filePath("SlideShow7.sho")}));
+    ASSERT_EQ(dialogs.FileRequests.size(), 2);
+    for (const TFileDialogRequest& request : dialogs.FileRequests) {
+        EXPECT_EQ(request.Folder, dir.path());
+        EXPECT_EQ(request.FileName, QStringLiteral("SlideShow7"));
+    }
+    EXPECT_TRUE(dialogs.Unexpected.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(answer));
 }
 
