@@ -164,10 +164,7 @@ TAutomationTarget& TSlideshowDesignForm::AutomationTarget() {
 }
 
 void TSlideshowDesignForm::automationAddSlide(const QString& FileName) {
-    Q_UNUSED(FileName);
-    MessageDlg(QStringLiteral("Lumenvale"),
-               QStringLiteral("Slides cannot be added to the show in this version of Lumenvale."),
-               mtInformation, {mbOK});
+    AddSlideFromFile(FileName);
 }
 
 // The run uses a show of its own: the open show and its selection stay as they are.

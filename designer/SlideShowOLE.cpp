@@ -260,5 +260,7 @@ void TSlideShowOLE::EndWhenDone() {
         !calls_.empty() || designFormShown_)
         return;
     ended_ = true;
-    QCoreApplication::quit();
+    // exit, not quit: a GUI application's quit first asks every window to close, and the main
+    // window's closing steps (its save question among them) must not run here.
+    QCoreApplication::exit(0);
 }

@@ -93,6 +93,7 @@ void TSlideshowDesignForm::FormCreate(const QStringList& parameters) {
     help_ = std::make_unique<TUseHTMLHelp>(programFolder);
 
     buildWindow();
+    connectGridEditing();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     formMemory_ = new TFormMemory(this, services_.Settings);
@@ -388,13 +389,4 @@ void TSlideshowDesignForm::dropEvent(QDropEvent* event) {
     }
     event->acceptProposedAction();
     FilesDropped(files);
-}
-
-void TSlideshowDesignForm::FilesDropped(const QStringList& files) {
-    if (files.isEmpty())
-        return;
-    activateWindow();
-    MessageDlg(kProgramTitle,
-               QStringLiteral("Dropped files cannot be added to the show in this version of Lumenvale."),
-               mtInformation, {mbOK});
 }

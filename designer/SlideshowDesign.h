@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -34,6 +35,7 @@ class TImageList;
 class TListDrawGrid;
 class TMRUFileList;
 class TUseHTMLHelp;
+class TVolumeInfoSource;
 struct TPlayerServices;
 // Running, "Show Me", the launchers and the automation server's window.
 class TAutomationTarget;
@@ -51,6 +53,7 @@ struct TDesignerServices {
     // Shows the tip of the day; showAtStart is the box's state before and after. Empty: the tip
     // dialog.
     std::function<void(QWidget* parent, bool& showAtStart)> RunTip;
+    const TVolumeInfoSource* Volumes = nullptr; // null: the system's volumes
     // Demonstrates slide's transition as the show plays it, under name. Empty: the
     // demonstration window.
     std::function<void(const TSlide& slide, const TStyleSheet& styleSheet, const QString& name)>
@@ -130,7 +133,7 @@ public:
     void ShowNextTip1Click();
     void LayoutThumbnailGrid();
 
-    // Files dropped on the window; refused with a message while slides cannot be added.
+    // Files dropped on the window: shortcuts resolved, then added as the open dialog's files.
     void FilesDropped(const QStringList& files);
 
     // ---- File commands (FileCommands.cpp) ----
@@ -154,6 +157,45 @@ public:
     void Exit1Click();
     // The recently used show files ("Reopen").
     TMRUFileList* dfsMRUFileList1 = nullptr;
+
+    // ---- Slide grid editing (SlideGridEditing.cpp) ----
+    // Adding pictures: the open dialog, a list of files (sorted without regard to case, asked
+    // where to go), one file (the automation client's AddSlide) and the check every file passes.
+    void Addslides1Click();
+    void AddMultiFiles(const QStringList& files);
+    void AddSlideFromFile(const QString& fileName);
+    bool CheckImageFile(const QString& fileName);
+    // Inserts a blank slide, or a spacer, after the first selected slide.
+    void btnInsertBlankClick(bool spacer);
+    void btnDuplicateClick();
+    void btnMoveUpClick();
+    void btnMoveDownClick();
+    void btnDeleteClick();
+    void Cut1Click();
+    void Copy1Click();
+    void Paste1Click();
+    void SelectAll1Click();
+    // This window's clipboard holds slides, or another window's slides are on the desktop's.
+    bool CanPaste() const;
+    bool ShuffleAllowed() const;
+    void Shuffle1Click();
+    void SlideFullScreen1Click();
+    void ReplaceImage1Click();
+    void DeleteImage1Click();
+    void RefreshThumbnails1Click();
+    void ThumbnailSize1Click();
+    // 60, 90 or 120 pixels.
+    void SetThumbnailSize(int size);
+    // The picture fitting rules: the screen less the sizing frame on each side, the picture's
+    // aspect kept, sides truncated; IfLarger fits only a picture larger than that and shows a
+    // picture with a side under 4 pixels four times larger.
+    static constexpr int kSizingFrame = 4;
+    static void FitToScreen(QSize screen, std::int16_t& width, std::int16_t& height, int w, int h);
+    static void FitToScreenIfLarger(QSize screen, std::int16_t& width, std::int16_t& height, int w, int h);
+    // The removable-media answer of this program run: 0 ask, 1 the last answer was Yes,
+    // 2 "Always".
+    static int RemovableMediaAnswer();
+    static void SetRemovableMediaAnswer(int answer);
 
     // ---- Running, the audit offer, "Show Me" and the launchers (RunCommands.cpp) ----
     // Offers the audit of the run once for a user, while the audit window can be opened.
@@ -242,6 +284,18 @@ private:
     // ---- File commands (FileCommands.cpp) ----
     void connectFileCommands();
     void freeShow();
+
+    // ---- Slide grid editing (SlideGridEditing.cpp) ----
+    void connectGridEditing();
+    bool addSlideFromFile(const QString& fileName, class TSlidePictureLoader& loader, int index);
+    std::unique_ptr<TSlide> newSlideAfter(int p, bool withThumbnailSetting);
+    void deselectAll();
+    QList<int> selectedIndexes() const;
+    void placePicture(TSlide& slide, QSize picture, bool onlyIfLarger) const;
+    bool pasteFromSystemClipboard();
+    void publishClipboard();
+    void enablePaste();
+    QByteArray clipboardToken_;
 
     TDesignerServices services_;
     TDesignerCommandLine commandLine_;

@@ -130,13 +130,6 @@ const char* const kEditControls[] = {"Edit1",        "btnInsertBlank", "btnInser
 const char* const kCommandsNotBuilt[] = {
     // Discs and video.
     "CDCompilation1", "btnCDCompilation", "VideoCenter1", "btnVideoCenter",
-    // Editing the slide grid.
-    "ThumbnailSize1", "mtsSmall", "mtsMedium", "mtsLarge", "Addslides1", "btnAddSlide", "MoveUp1", "MoveUp2",
-    "btnMoveUp", "MoveDown1", "MoveDown2", "btnMoveDown", "Delete1", "Delete2", "btnDelete", "Duplicate1",
-    "Duplicate2", "btnDuplicate", "InsertBlank1", "InsertBlank2", "btnInsertBlank", "InsertSpacer1",
-    "InsertSpacer2", "btnInsertSpacer", "SlideFullScreen1", "SlideFullScreen2", "SelectAll1", "SelectAll2",
-    "Cut1", "Cut2", "Copy1", "Copy2", "Paste1", "Paste2", "ReplaceImage1", "ReplaceImage2", "DeleteImage1",
-    "DeleteImage2", "RefreshThumbnails1", "Shuffle1",
     // Dialogs opened from the window.
     "btnSetForegroundStart", "btnSetBackgroundStart", "CropImage1", "CropImage2", "Zoom1", "Zoom2",
     "btnPreview", "DistributeForeSound1", "DistributeForeSound2", "DistributeBackSound1",
@@ -398,8 +391,9 @@ void TSlideshowDesignForm::Edit1Click() {
     if (!Show)
         return;
     UpdateControlStates();
-    setEnabledByName("Paste1", !SlideClipboard.empty());
-    setEnabledByName("Paste2", !SlideClipboard.empty());
+    setEnabledByName("Paste1", CanPaste());
+    setEnabledByName("Paste2", CanPaste());
+    setEnabledByName("Shuffle1", ShuffleAllowed());
 
     const int selected = selectedCount();
     const bool several = selected > 1;

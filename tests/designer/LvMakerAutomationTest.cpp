@@ -209,7 +209,7 @@ TEST_F(LvMakerAutomation, RegserverWritesTheServiceFileAndUnregserverRemovesIt) 
     EXPECT_FALSE(QFile::exists(serviceFile()));
 }
 
-TEST_F(LvMakerAutomation, DISABLED_AControllerAddsSlidesShowsTheDesignerAndIsOfferedTheSave) {
+TEST_F(LvMakerAutomation, AControllerAddsSlidesShowsTheDesignerAndIsOfferedTheSave) {
     ASSERT_TRUE(startBus());
     ASSERT_TRUE(startDesigner());
     const QString client = QStringLiteral("client");
@@ -232,9 +232,10 @@ TEST_F(LvMakerAutomation, DISABLED_AControllerAddsSlidesShowsTheDesignerAndIsOff
     EXPECT_TRUE(designerEnds()) << "the last controller has left";
     EXPECT_EQ(lvmaker.exitCode(), 0);
     EXPECT_FALSE(signals_.Entries.contains(QStringLiteral("DesignerClosing"))) << "no closing steps";
+    EXPECT_EQ(errors.count(QStringLiteral("Do you want to save")), 1) << "nor their save question";
 }
 
-TEST_F(LvMakerAutomation, DISABLED_AnUnacceptableFileIsRefusedWithTheDesignersMessage) {
+TEST_F(LvMakerAutomation, AnUnacceptableFileIsRefusedWithTheDesignersMessage) {
     ASSERT_TRUE(startBus());
     ASSERT_TRUE(startDesigner());
     const QString client = QStringLiteral("client");

@@ -450,7 +450,7 @@ TEST_F(DesignFormTest, NothingToSaveAsksNothing) {
     EXPECT_TRUE(lvtest::messages().Shown().isEmpty());
 }
 
-TEST_F(DesignFormTest, DroppedFilesAreRefusedWithAMessage) {
+TEST_F(DesignFormTest, ADroppedFileThatCannotBeReadIsReported) {
     open();
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QStringLiteral("/pictures/a.jpg"))});
@@ -462,6 +462,7 @@ TEST_F(DesignFormTest, DroppedFilesAreRefusedWithAMessage) {
     QCoreApplication::sendEvent(form.get(), &drop);
     ASSERT_EQ(lvtest::messages().Shown().size(), 1);
     EXPECT_EQ(lvtest::messages().Shown()[0].Buttons, QList<TMsgDlgBtn>({mbOK}));
+    EXPECT_EQ(lvtest::messages().Shown()[0].Caption, QStringLiteral("Lumenvale"));
     EXPECT_EQ(form->Show->Slides().Count(), 0);
 }
 

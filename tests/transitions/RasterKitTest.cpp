@@ -297,6 +297,8 @@ TEST_P(StretchRowVersion, GivesTheReferencePixels) {
     for (int from : {1, 7, 8, 9, 15, 16, 17, 31, 33, 64, 100, 257, 301})
         for (int to : {1, 3, 8, 13, 16, 17, 40, 64, 99, 250, 333})
             for (int left : {0, 5, rowWidth - from}) {
+                if (left + from > rowWidth)
+                    continue; // the source part must lie inside the row
                 std::vector<int> columns(static_cast<std::size_t>(to));
                 for (int i = 0; i < to; ++i)
                     columns[static_cast<std::size_t>(i)] = left + stretchIndex(i, from, to);
