@@ -188,6 +188,11 @@ QDBusMessage TSlideShowOLE::Perform(const TCall& call) {
         target_.QuerySaveChangesWithoutCancel();
         break;
     case TMethod::IdentifyController:
+        // A controller holds the designer until it leaves the bus (one that has already left
+        // still counts as having held it).
+        hadController_ = true;
+        if (callers_.contains(call.Message.service()))
+            controllers_.insert(call.Message.service());
         target_.SetControllerWindow(call.Handle);
         break;
     }
@@ -226,7 +231,6 @@ void TSlideShowOLE::Answer(const QDBusMessage& call, const QDBusMessage& reply) 
 // A caller counts from its first call until its connection leaves the bus. One that has already
 // left by the time its call is seen (it did not wait for an answer) still counts as having called.
 void TSlideShowOLE::NoteCaller(const QString& name) {
-    hadCaller_ = true;
     if (name.isEmpty() || callers_.contains(name))
         return;
     // Watch first, then ask: a caller that leaves after the question is seen by the watcher.
@@ -250,13 +254,17 @@ bool TSlideShowOLE::CallerPresent(const QString& name) {
 void TSlideShowOLE::CallerLeft(const QString& name) {
     watcher_->removeWatchedService(name);
     callers_.remove(name);
+    controllers_.remove(name);
     EndWhenDone();
 }
 
-// The end of an automation start waits for the running call and the queued ones, so that a
-// show playing or a question on screen is never cut off.
+// An automation start ends when its last controller (a caller that identified itself, as a
+// controller does first) has left the bus. Callers that never identify themselves, such as a
+// one-off `gdbus call`, hold nothing: the designer goes on serving the next one. The end waits
+// for the running call and the queued ones, so that a show playing or a question on screen is
+// never cut off.
 void TSlideShowOLE::EndWhenDone() {
-    if (start_ != TStart::Automation || ended_ || !hadCaller_ || !callers_.isEmpty() || running_ ||
+    if (start_ != TStart::Automation || ended_ || !hadController_ || !controllers_.isEmpty() || running_ ||
         !calls_.empty() || designFormShown_)
         return;
     ended_ = true;

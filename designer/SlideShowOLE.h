@@ -143,9 +143,10 @@ private:
     QDBusServiceWatcher* watcher_; // owned as a child
     std::deque<TCall> calls_;      // waiting their turn, oldest first
     QSet<QString> callers_;        // unique bus names of the callers still on the bus
+    QSet<QString> controllers_;    // those of them that identified themselves as controllers
     bool running_ = false;         // a call is being performed (perhaps inside a nested loop)
     bool runScheduled_ = false;
-    bool hadCaller_ = false;
+    bool hadController_ = false;   // a caller has identified itself as a controller
     bool designFormShown_ = false; // ShowDesignForm ran and no CloseServer has run since
     bool registered_ = false;
     bool ended_ = false;

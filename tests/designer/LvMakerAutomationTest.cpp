@@ -264,11 +264,30 @@ TEST_F(LvMakerAutomation, RunShowPlaysALoopingShowOnceAndThenTellsTheController)
     EXPECT_TRUE(designerEnds());
 }
 
+// One-off callers, as `gdbus call` is, each come and go: the designer serves one after another.
+TEST_F(LvMakerAutomation, OneOffCallersAreServedOneAfterAnother) {
+    const QString show = writeShow(QStringLiteral("loop.sho"), true);
+    ASSERT_TRUE(startBus());
+    ASSERT_TRUE(startDesigner());
+    controller(QStringLiteral("first"));
+    const QDBusMessage added =
+        call(QStringLiteral("first"), QStringLiteral("AddSlide"), {writePicture(QStringLiteral("a.jpg"))});
+    EXPECT_EQ(added.type(), QDBusMessage::ReplyMessage) << added.errorMessage().toStdString();
+    leave(QStringLiteral("first"));
+
+    controller(QStringLiteral("second"));
+    const QDBusMessage ran = call(QStringLiteral("second"), QStringLiteral("RunShow"), {show});
+    EXPECT_EQ(ran.type(), QDBusMessage::ReplyMessage) << ran.errorMessage().toStdString();
+    leave(QStringLiteral("second"));
+    EXPECT_EQ(lvmaker.state(), QProcess::Running) << "no controller ever held the designer";
+}
+
 TEST_F(LvMakerAutomation, BadArgumentsGetAnErrorReplyOrTheDesignersMessageNeverACrash) {
     ASSERT_TRUE(startBus());
     ASSERT_TRUE(startDesigner());
     const QString client = QStringLiteral("client");
     controller(client);
+    EXPECT_EQ(call(client, QStringLiteral("IdentifyController"), {1}).type(), QDBusMessage::ReplyMessage);
     QDir().mkpath(folder.filePath(QStringLiteral("folder.jpg")));
     const struct {
         const char* what;

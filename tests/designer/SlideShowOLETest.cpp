@@ -426,7 +426,7 @@ TEST_F(AutomationServer, ACallerThatLeavesDuringARunDoesNotHoldUpTheDesigner) {
     EXPECT_EQ(server.state(), QProcess::Running);
 }
 
-TEST_F(AutomationServer, AnAutomationStartEndsWhenItsLastCallerLeaves) {
+TEST_F(AutomationServer, AnAutomationStartEndsWhenItsLastControllerLeaves) {
     ASSERT_TRUE(startBus());
     ASSERT_TRUE(startServer({QStringLiteral("-Embedding")}));
     call(controller(QStringLiteral("a")), QStringLiteral("AddSlide"), {QStringLiteral("/pictures/a.jpg")});
@@ -441,19 +441,34 @@ TEST_F(AutomationServer, AnAutomationStartEndsWhenItsLastCallerLeaves) {
     EXPECT_TRUE(controllerLog.Entries.isEmpty());
 }
 
-// A caller that sends a call without waiting for its answer may be gone before the server sees
-// the call: the call still runs, and it still counts as the caller that ends an automation start.
-TEST_F(AutomationServer, ACallerGoneBeforeItsCallRunsStillEndsAnAutomationStart) {
+// A controller that sends its calls without waiting for their answers may be gone before the
+// server sees them: the calls still run, and it still counts as the controller that ends an
+// automation start.
+TEST_F(AutomationServer, AControllerGoneBeforeItsCallsRunStillEndsAnAutomationStart) {
     ASSERT_TRUE(startBus());
     ASSERT_TRUE(startServer({QStringLiteral("-embedding")}));
     {
         QDBusConnection hasty = connection(QStringLiteral("hasty"));
+        hasty.send(method(QStringLiteral("IdentifyController"), {1}));
         hasty.send(method(QStringLiteral("AddSlide"), {QStringLiteral("/pictures/a.jpg")}));
-        roundTrip(hasty); // the call is on its way to the server
+        roundTrip(hasty); // the calls are on their way to the server
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("hasty"));
     EXPECT_TRUE(serverEnds());
-    EXPECT_EQ(windowLog.Entries, names({"AddSlideFromFile /pictures/a.jpg"}));
+    EXPECT_EQ(windowLog.Entries, names({"SetControllerWindow 1", "AddSlideFromFile /pictures/a.jpg"}));
+}
+
+// Callers that never identify themselves (a one-off `gdbus call`) hold nothing: an automation
+// start goes on serving the next one.
+TEST_F(AutomationServer, OneOffCallersDoNotEndAnAutomationStart) {
+    ASSERT_TRUE(startBus());
+    ASSERT_TRUE(startServer({QStringLiteral("-embedding")}));
+    call(controller(QStringLiteral("a")), QStringLiteral("AddSlide"), {QStringLiteral("/pictures/a.jpg")});
+    ASSERT_TRUE(leave(QStringLiteral("a")));
+    call(controller(QStringLiteral("b")), QStringLiteral("AddSlide"), {QStringLiteral("/pictures/b.jpg")});
+    ASSERT_TRUE(leave(QStringLiteral("b")));
+    EXPECT_EQ(windowCalls(), names({"AddSlideFromFile /pictures/a.jpg", "AddSlideFromFile /pictures/b.jpg"}));
+    EXPECT_EQ(server.state(), QProcess::Running);
 }
 
 TEST_F(AutomationServer, AnOrdinaryStartOutlivesItsCallers) {
@@ -469,8 +484,12 @@ TEST_F(AutomationServer, AnAutomationStartEndsOnlyAfterTheRunItsLastCallerLeft) 
     ASSERT_TRUE(startBus());
     ASSERT_TRUE(startServer({QStringLiteral("/automation")}));
     const QString show = lvtest::writeFile(folder.filePath(QStringLiteral("show.sho")));
-    callLater(controller(QStringLiteral("a")), QStringLiteral("RunShow"), {show});
-    ASSERT_TRUE(windowReached(1));
+    {
+        const QDBusConnection a = controller(QStringLiteral("a"));
+        callLater(a, QStringLiteral("IdentifyController"), {4});
+        callLater(a, QStringLiteral("RunShow"), {show});
+    }
+    ASSERT_TRUE(windowReached(2));
     ASSERT_TRUE(leave(QStringLiteral("a")));
     // The show goes on playing to its end.
     const QDBusMessage holding = window(QStringLiteral("Holding"));
@@ -490,10 +509,14 @@ TEST_F(AutomationServer, AShownDesignerStaysOpenUntilAControllerHandsItBack) {
     EXPECT_EQ(windowCalls(), names({"ShowDesignForm"}));
     EXPECT_EQ(server.state(), QProcess::Running);
 
-    call(controller(QStringLiteral("b")), QStringLiteral("CloseServer"));
+    {
+        const QDBusConnection b = controller(QStringLiteral("b"));
+        call(b, QStringLiteral("IdentifyController"), {2});
+        call(b, QStringLiteral("CloseServer"));
+    }
     ASSERT_TRUE(leave(QStringLiteral("b")));
     EXPECT_TRUE(serverEnds());
-    EXPECT_EQ(windowLog.Entries, names({"ShowDesignForm", "QuerySaveChanges"}));
+    EXPECT_EQ(windowLog.Entries, names({"ShowDesignForm", "SetControllerWindow 2", "QuerySaveChanges"}));
 }
 
 TEST_F(AutomationServer, TheClosingWindowNotifiesAnIdentifiedController) {
@@ -542,10 +565,11 @@ TEST_F(AutomationServer, TheBusStartsARegisteredServerForAController) {
     roundTrip(observer);
     {
         const QDBusConnection bus = controller(QStringLiteral("controller"));
+        call(bus, QStringLiteral("IdentifyController"), {1});
         const QDBusMessage reply = call(bus, QStringLiteral("AddSlide"), {QStringLiteral("/pictures/a.jpg")});
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     }
-    EXPECT_EQ(windowCalls(), names({"AddSlideFromFile /pictures/a.jpg"}));
+    EXPECT_EQ(windowCalls(), names({"SetControllerWindow 1", "AddSlideFromFile /pictures/a.jpg"}));
     ASSERT_TRUE(leave(QStringLiteral("controller")));
     EXPECT_TRUE(waitFor([&] { return ended; }));
 
