@@ -39,13 +39,7 @@ const QString kInterface = QLatin1String(TSlideShowOLE::InterfaceName);
 const QString kLvmaker = QStringLiteral(LUMENVALE_BIN_DIR "/lvmaker");
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs = kWaitMs) {
-    const QDeadlineTimer deadline(timeoutMs);
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.start(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return done();
+    return lvtest::waitFor(done, timeoutMs);
 }
 
 class SignalLog : public QObject {

@@ -41,15 +41,8 @@ const QString kWindowPath = QStringLiteral("/Window");
 const QString kWindowInterface = QStringLiteral("Lumenvale.Test.Window");
 const QString kInvalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
 
-// Runs the event loop until done() holds or the time is up; true when it held.
 bool waitFor(const std::function<bool()>& done, int timeoutMs = kWaitMs) {
-    const QDeadlineTimer deadline(timeoutMs);
-    QTimer wake; // makes the blocking wait below return at the deadline
-    wake.setSingleShot(true);
-    wake.start(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return done();
+    return lvtest::waitFor(done, timeoutMs);
 }
 
 // Counts the bus signals it is connected to.

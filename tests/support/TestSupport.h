@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace lvtest {
 
 // The scripted message service every test process runs with (installed by the test main): a
@@ -18,5 +20,9 @@ QString writeFile(const QString& path, const QByteArray& content = QByteArray("x
 
 // The whole content of a file; empty when it cannot be read.
 QByteArray readFile(const QString& path);
+
+// Runs the event loop until done() holds or timeoutMs has passed; true when it held. A bound for
+// waits on events (a process ending, a bus signal), never a sleep.
+bool waitFor(const std::function<bool()>& done, int timeoutMs);
 
 } // namespace lvtest
