@@ -207,6 +207,11 @@ public:
     // The caption editor on caption (the caption list's Add and Edit, the arrange editor). OK
     // assigns the edited caption back and marks the show modified; true on OK.
     bool EditCaption(TSlideCaption& Caption);
+    // The sound synchronisation dialog for track 0 (A) or 1 (B) of the first selected slide: on
+    // OK the open show becomes the dialog's edited copy, and the selection stays as it was.
+    void SynchronizeSound(int Track);
+    void SyncForeSound1Click() { SynchronizeSound(0); }
+    void SyncBackSound1Click() { SynchronizeSound(1); }
 
     // ---- Sound timing (SoundTimingCommands.cpp) ----
     // The sound pages' "Start/Stop": the start and stop points of the first selected slide's
