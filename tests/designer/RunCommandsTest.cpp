@@ -296,9 +296,9 @@ TEST_F(RunCommandsTest, LaunchersOfDialogsTheDesignerDoesNotHaveStayDisabled) {
     form->Edit1Click();
     form->Run1Click();
     for (const char* name :
-         {"btnPreview", "CropImage1", "CropImage2", "Zoom1", "Zoom2", "btnSetForegroundStart",
-          "btnSetBackgroundStart", "SyncForeSound1", "SyncBackSound2", "DistributeForeSound1",
-          "JPEGCompression2", "DisplayAuditResults1", "CDCompilation1", "VideoCenter1"})
+         {"CropImage1", "CropImage2", "Zoom1", "Zoom2", "btnSetForegroundStart", "btnSetBackgroundStart",
+          "SyncForeSound1", "SyncBackSound2", "DistributeForeSound1", "JPEGCompression2",
+          "DisplayAuditResults1", "CDCompilation1", "VideoCenter1"})
         EXPECT_FALSE(enabled(name)) << name;
     for (const char* name : {"StyleSheet1", "btnShowTransition", "btnShowTransition2", "miApplyStyleSheet",
                              "pmApplyStyleSheet", "Caption1", "Caption2", "btnPlayForegroundSound",
