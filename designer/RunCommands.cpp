@@ -9,11 +9,13 @@
 #include "designer/SlidePreviewBackgroundForm.h"
 #include "designer/SlideShowOLE.h"
 #include "designer/SlideTransition.h"
+#include "designer/SoundSyncForm.h"
 #include "designer/StyleSheetForm.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
 #include "model/TransitionUnit.h"
+#include "player/SlidePrep.h"
 #include "widgets/ListDrawGrid.h"
 #include "widgets/ScreenCursor.h"
 
@@ -56,6 +58,10 @@ void TSlideshowDesignForm::connectRunCommands() {
     } items[] = {
         {"StyleSheet1", &TSlideshowDesignForm::StyleSheet1Click},
         {"DisplayAuditResults1", &TSlideshowDesignForm::DisplayAuditResults1Click},
+        {"SyncForeSound1", &TSlideshowDesignForm::SyncForeSound1Click},
+        {"SyncForeSound2", &TSlideshowDesignForm::SyncForeSound1Click},
+        {"SyncBackSound1", &TSlideshowDesignForm::SyncBackSound1Click},
+        {"SyncBackSound2", &TSlideshowDesignForm::SyncBackSound1Click},
     };
     for (const auto& item : items)
         connect(findChild<QAction*>(QLatin1String(item.name)), &QAction::triggered, this, item.handler);
@@ -188,6 +194,32 @@ void TSlideshowDesignForm::ImageListBoxDblClick() {
 void TSlideshowDesignForm::ImageListBoxKeyDown(int& Key) {
     if ((Key == Qt::Key_Return || Key == Qt::Key_Enter) && ImageListBox->SelectedCount() > 0)
         btnPreviewClick();
+}
+
+// The dialog edits a copy of the whole show; on OK that copy replaces every slide of the open
+// show, so the grid is redrawn and the selection is put back on the same slides.
+void TSlideshowDesignForm::SynchronizeSound(int Track) {
+    if (!Show || (Track != 0 && Track != 1))
+        return;
+    const int first = ImageListBox->FirstSelected();
+    const TSlide* slide = Show->Slides().Slide(first);
+    if (!slide)
+        return;
+    TSoundSyncForm form(this, services_.Player ? services_.Player->Clock : nullptr);
+    form.WorkShow().AssignShow(*Show, true);
+    form.SetStartIndex(first);
+    form.SetTrack(Track == 0 ? slide->TrackA : slide->TrackB);
+    if (form.exec() != QDialog::Accepted)
+        return;
+
+    const QList<int> selected = selectedIndexes();
+    ImageListBox->Items().LockRepaint();
+    Show->AssignShow(form.WorkShow(), true);
+    Show->Modified = true;
+    for (int index : selected)
+        ImageListBox->Items().SetSelected(index, true);
+    ImageListBox->Items().UnlockRepaint();
+    ImageListBoxClick();
 }
 
 // ---- The automation server's window ----

@@ -212,6 +212,11 @@ public:
     void btnPreviewClick();
     void ImageListBoxDblClick();
     void ImageListBoxKeyDown(int& Key);
+    // The sound synchronisation dialog for track 0 (A) or 1 (B) of the first selected slide: on
+    // OK the open show becomes the dialog's edited copy, and the selection stays as it was.
+    void SynchronizeSound(int Track);
+    void SyncForeSound1Click() { SynchronizeSound(0); }
+    void SyncBackSound1Click() { SynchronizeSound(1); }
 
     // ---- The automation server's window (RunCommands.cpp) ----
     // What the automation server acts on; it lives as long as the window.
