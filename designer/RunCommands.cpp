@@ -6,6 +6,7 @@
 #include "designer/SlideshowDesign.h"
 
 #include "designer/PropertyTabs.h"
+#include "designer/SlidePreviewBackgroundForm.h"
 #include "designer/SlideShowOLE.h"
 #include "designer/SlideTransition.h"
 #include "designer/SoundSyncForm.h"
@@ -16,6 +17,7 @@
 #include "model/TransitionUnit.h"
 #include "player/SlidePrep.h"
 #include "widgets/ListDrawGrid.h"
+#include "widgets/ScreenCursor.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -161,6 +163,37 @@ void TSlideshowDesignForm::StyleSheet1Click() {
 
 bool TSlideshowDesignForm::EditCaption(TSlideCaption& Caption) {
     return PageControl1->EditCaption(Caption);
+}
+
+void TSlideshowDesignForm::btnPreviewClick() {
+    if (!Show)
+        return;
+    const TSlide* slide = Show->Slides().Slide(ImageListBox->FirstSelected());
+    if (!slide || slide->Spacer)
+        return;
+    TArrangeServices services;
+    services.EditCaption = [this](QWidget* parent, TSlideCaption& caption) {
+        return PageControl1->EditCaption(caption, parent);
+    };
+    services.ChangeBackground = [this](QWidget* parent, TColor color) {
+        return PageControl1->ChangeBackground(color, parent);
+    };
+    services.SetCenter = [this](bool center) { PageControl1->SetCenter(center); };
+    services.ShowBackgroundColor = [this](TColor color) { PageControl1->ShowBackgroundColor(color); };
+    ArrangeSlide(this, *Show, ImageListBox->FirstSelected(), services);
+    SetScreenCursor(crDefault);
+    ImageListBox->viewport()->update();
+    ImageListBoxClick();
+}
+
+void TSlideshowDesignForm::ImageListBoxDblClick() {
+    if (ImageListBox->SelectedCount() > 0)
+        btnPreviewClick();
+}
+
+void TSlideshowDesignForm::ImageListBoxKeyDown(int& Key) {
+    if ((Key == Qt::Key_Return || Key == Qt::Key_Enter) && ImageListBox->SelectedCount() > 0)
+        btnPreviewClick();
 }
 
 // The dialog edits a copy of the whole show; on OK that copy replaces every slide of the open

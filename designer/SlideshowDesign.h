@@ -207,6 +207,11 @@ public:
     // The caption editor on caption (the caption list's Add and Edit, the arrange editor). OK
     // assigns the edited caption back and marks the show modified; true on OK.
     bool EditCaption(TSlideCaption& Caption);
+    // "Arrange the Slide": the full-screen arrange editor on the first selected slide (nothing
+    // for a spacer); the double click and Enter of the grid open it too.
+    void btnPreviewClick();
+    void ImageListBoxDblClick();
+    void ImageListBoxKeyDown(int& Key);
     // The sound synchronisation dialog for track 0 (A) or 1 (B) of the first selected slide: on
     // OK the open show becomes the dialog's edited copy, and the selection stays as it was.
     void SynchronizeSound(int Track);
