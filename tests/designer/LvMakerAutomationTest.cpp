@@ -229,6 +229,28 @@ TEST_F(LvMakerAutomation, AControllerAddsSlidesShowsTheDesignerAndIsOfferedTheSa
     EXPECT_EQ(errors.count(QStringLiteral("Do you want to save")), 1) << "nor their save question";
 }
 
+// A new user's profile shows the tip of the day as the window appears. The tip waits for the
+// user outside the call: ShowDesignForm is answered, and so are the calls after it.
+TEST_F(LvMakerAutomation, ShowDesignFormOnANewProfileIsAnsweredWhileTheTipWaits) {
+    ASSERT_TRUE(QFile::remove(folder.filePath(QStringLiteral("config/Greyfennel/Lumenvale.ini"))));
+    ASSERT_TRUE(startBus());
+    ASSERT_TRUE(startDesigner());
+    const QString client = QStringLiteral("client");
+    controller(client);
+    EXPECT_EQ(call(client, QStringLiteral("IdentifyController"), {5}).type(), QDBusMessage::ReplyMessage);
+    const QDBusMessage shown = call(client, QStringLiteral("ShowDesignForm"));
+    EXPECT_EQ(shown.type(), QDBusMessage::ReplyMessage) << shown.errorMessage().toStdString();
+    const QDBusMessage added =
+        call(client, QStringLiteral("AddSlide"), {writePicture(QStringLiteral("a.png"))});
+    EXPECT_EQ(added.type(), QDBusMessage::ReplyMessage) << added.errorMessage().toStdString();
+    EXPECT_EQ(call(client, QStringLiteral("CloseServer")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(errors.contains(QStringLiteral("Confirm: Do you want to save your slideshow changes?")))
+        << errors.toStdString();
+
+    leave(client);
+    EXPECT_TRUE(designerEnds()) << "the tip still open does not keep it";
+}
+
 TEST_F(LvMakerAutomation, AnUnacceptableFileIsRefusedWithTheDesignersMessage) {
     ASSERT_TRUE(startBus());
     ASSERT_TRUE(startDesigner());
