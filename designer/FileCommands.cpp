@@ -13,6 +13,7 @@
 #include "designer/MRUFileList.h"
 #include "distribution/GatherThread.h"
 #include "model/LMVL_Common.h"
+#include "platform/App_Common.h"
 #include "platform/RegularFile.h"
 #include "showfile/ShowFile.h"
 #include "widgets/DialogService.h"
@@ -70,6 +71,17 @@ bool readShow(const QString& fileName, TParsedShow& parsed) {
     }
     MessageDlg(result.Caption(), result.Text, type, {mbOK});
     return false;
+}
+
+// The folder a save dialog starts in: folder itself, unless it is one of the system's own
+// folders (a save refused in /proc would reopen the dialog there, and listing such a folder can
+// block on its device files); then fallback, unless that is one too; else the user's pictures.
+QString saveDialogFolder(const QString& folder, const QString& fallback) {
+    if (!IsSystemFolder(folder))
+        return folder;
+    if (!fallback.isEmpty() && !IsSystemFolder(fallback))
+        return fallback;
+    return GetMyPicturesFolder();
 }
 
 } // namespace
@@ -207,14 +219,15 @@ void TSlideshowDesignForm::SaveAs1Click() {
     SaveSucceeded = false;
     const QString previousName = Show->FileName;
     const QString proposed = withoutSuffix(Show->FileName) + QStringLiteral(".sho");
-    const QString folder = QFileInfo(proposed).absolutePath();
-    QDir().mkdir(folder);
+    const QString showFolder = saveDialogFolder(QFileInfo(proposed).absolutePath(), QString());
+    if (showFolder == QFileInfo(proposed).absolutePath())
+        QDir().mkdir(showFolder);
 
     TFileDialogRequest request;
     request.Title = QStringLiteral("Save the Slide Show Control File");
     request.Filter = kSaveFilter;
     request.DefaultSuffix = QStringLiteral("sho");
-    request.Folder = folder;
+    request.Folder = showFolder;
     request.FileName = QFileInfo(withoutSuffix(proposed.trimmed())).fileName();
     for (;;) {
         QString name;
@@ -222,7 +235,7 @@ void TSlideshowDesignForm::SaveAs1Click() {
             Show->FileName = previousName;
             return;
         }
-        request.Folder = QFileInfo(name).absolutePath();
+        request.Folder = saveDialogFolder(QFileInfo(name).absolutePath(), showFolder);
         request.FileName = QFileInfo(name).fileName();
         if (RefuseCDTarget(name) || !CheckBuild(name))
             continue;

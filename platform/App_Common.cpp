@@ -53,6 +53,13 @@ QString GetMyDocumentsFolder() {
     return folder.size() < 4 ? AppFolder() : folder;
 }
 
+QString GetMyPicturesFolder() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder.isEmpty() ? QDir::homePath() : folder;
+}
+
 void GetVolInfo(const QString& path, TVol_Info& info, const TVolumeInfoSource& volumes) {
     const TVolumeFacts facts = volumes.VolumeOf(path);
     info.Valid = facts.Valid;

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -213,6 +214,52 @@ TEST_F(FileCommandsTest, SaveAsAsksAgainUntilAWriteSucceeds) {
     TSlideShow loaded;
     ASSERT_TRUE(loaded.LoadFromFile(good));
     EXPECT_EQ(loaded.Slides().Count(), 3);
+}
+
+// The system's own folders are never where the save dialog starts: listing /proc reads device
+// files there and can block. After a save refused there the dialog goes back to the show's
+// folder; a show named in such a folder starts it in the user's pictures folder.
+TEST_F(FileCommandsTest, SaveAsNeverStartsTheDialogInASystemFolder) {
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const struct {
+        const char* what;
+        QString showName;
+        QString chosen; // refused by the writer; empty: the first dialog is cancelled
+        QString firstFolder;
+        QString againFolder;
+    } cases[] = {
+        {"a save refused in /proc", path(QStringLiteral("made/Trip.sho")), QStringLiteral("/proc/Trip.sho"),
+         path(QStringLiteral("made")), path(QStringLiteral("made"))},
+        {"a save refused below /sys", path(QStringLiteral("made/Trip.sho")),
+         QStringLiteral("/sys/kernel/Trip.sho"), path(QStringLiteral("made")), path(QStringLiteral("made"))},
+        {"a show named in /proc", QStringLiteral("/proc/Trip.sho"), QStringLiteral("/proc/Trip.sho"),
+         pictures, pictures},
+        {"a show named in /dev", QStringLiteral("/dev/Trip.sho"), QString(), pictures, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        open();
+        addSlides(1);
+        form->Show->FileName = c.showName;
+        dialogs.FileRequests.clear();
+        lvtest::messages().Reset();
+        if (c.chosen.isEmpty()) {
+            dialogs.ExpectCancel(TKind::SaveFile);
+        } else {
+            dialogs.ExpectSaveFile(c.chosen);
+            dialogs.ExpectCancel(TKind::SaveFile);
+        }
+        form->SaveAs1Click();
+        ASSERT_EQ(dialogs.FileRequests.size(), c.chosen.isEmpty() ? 1 : 2);
+        EXPECT_EQ(dialogs.FileRequests[0].Folder.toStdString(), c.firstFolder.toStdString());
+        if (!c.chosen.isEmpty()) {
+            EXPECT_EQ(dialogs.FileRequests[1].Folder.toStdString(), c.againFolder.toStdString());
+            EXPECT_EQ(dialogs.FileRequests[1].FileName, QStringLiteral("Trip.sho")) << "the name stays";
+            EXPECT_EQ(lvtest::messages().Shown().size(), 1) << "the writer's error";
+        }
+        EXPECT_FALSE(form->SaveSucceeded);
+        EXPECT_EQ(form->Show->FileName, c.showName) << "cancel keeps the name";
+    }
 }
 
 // ---- Save ----
