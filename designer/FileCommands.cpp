@@ -11,6 +11,7 @@
 
 #include "base/FilePaths.h"
 #include "designer/MRUFileList.h"
+#include "designer/ShowRecovery.h"
 #include "distribution/GatherThread.h"
 #include "model/LMVL_Common.h"
 #include "platform/App_Common.h"
@@ -22,9 +23,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QToolButton>
+
+#include <cstdio>
 
 namespace {
 
@@ -122,6 +126,8 @@ TModalResult TSlideshowDesignForm::QuerySaveChanges(bool withCancel) {
     const TModalResult answer =
         MessageDlg(QStringLiteral("Confirm"), QStringLiteral("Do you want to save your slideshow changes?"),
                    mtConfirmation, buttons, mbYes);
+    if (answer == mrNo)
+        dropRecoveredFile();
     if (answer != mrYes)
         return answer;
     Save1Click();
@@ -153,22 +159,26 @@ void TSlideshowDesignForm::OpenShowFile(const QString& fileName) {
     TParsedShow parsed;
     if (!readShow(fileName, parsed))
         return;
+    installShow(parsed, fileName);
+    dfsMRUFileList1->AddItem(Show->FileName);
+    UpdateControlStates();
+}
 
+void TSlideshowDesignForm::installShow(TParsedShow& parsed, const QString& fileName) {
     freeShow();
     SetStatusText(QString());
     newShow();
     // The number this new show drew belongs to new, unnamed shows only.
     TSlideShow::GiveBackShowNumber();
     InstallParsedShow(parsed, *Show, fileName);
-    dfsMRUFileList1->AddItem(Show->FileName);
     setWindowTitle(QFileInfo(Show->FileName).fileName() + QStringLiteral(" - ") + kProgramTitle);
     LayoutThumbnailGrid();
     Show->Modified = false;
-    UpdateControlStates();
 }
 
 // The grid goes back to its start and does not repaint while the show's slides leave its list.
 void TSlideshowDesignForm::freeShow() {
+    recoveredFile_.clear();
     ImageListBox->SetTopRow(0);
     ImageListBox->SetLeftCol(0);
     ImageListBox->Items().LockRepaint();
@@ -206,6 +216,7 @@ void TSlideshowDesignForm::Save1Click() {
     SaveSucceeded = false;
     if (!Show->SaveToFile(isPortableName(Show->FileName), false))
         return;
+    dropRecoveredFile();
     UpdateCaption();
     SaveSucceeded = true;
     dfsMRUFileList1->AddItem(Show->FileName);
@@ -242,6 +253,7 @@ void TSlideshowDesignForm::SaveAs1Click() {
         Show->FileName = name;
         if (!Show->SaveToFile(isPortableName(name), false))
             continue;
+        dropRecoveredFile();
         dfsMRUFileList1->AddItem(Show->FileName);
         UpdateCaption();
         SaveSucceeded = true;
@@ -266,4 +278,70 @@ bool TSlideshowDesignForm::CheckBuild(const QString& fileName) {
     if (!result.Error.isEmpty())
         ErrorBox(QStringLiteral("Error"), result.Error);
     return false;
+}
+
+// ---- Work kept when the program is ended from outside ----
+
+QString TSlideshowDesignForm::recoveryFolder() const {
+    return services_.RecoveryFolder.isEmpty() ? DefaultRecoveryFolder() : services_.RecoveryFolder;
+}
+
+bool TSlideshowDesignForm::KeepUnsavedWork() {
+    if (!Show || Show->Slides().Count() == 0 || !Show->Modified)
+        return true;
+    QString error;
+    const QString kept = WriteRecoveryFile(*Show, recoveryFolder(), error);
+    if (kept.isEmpty()) {
+        std::fprintf(stderr, "lvmaker: the unsaved changes to %s could not be kept: %s\n",
+                     qPrintable(Show->FileName), qPrintable(error));
+        return false;
+    }
+    std::fprintf(stderr, "lvmaker: the unsaved changes to %s were kept in %s\n", qPrintable(Show->FileName),
+                 qPrintable(kept));
+    // A show opened from a recovered file has its newest state in the new file.
+    if (!recoveredFile_.isEmpty() && recoveredFile_ != kept)
+        QFile::remove(recoveredFile_);
+    recoveredFile_ = kept;
+    return true;
+}
+
+void TSlideshowDesignForm::offerRecoveredWork() {
+    const QStringList files = RecoveredShowFiles(recoveryFolder());
+    if (files.isEmpty())
+        return;
+    QString text = QStringLiteral("Lumenvale was ended before your slideshow changes were saved. They were "
+                                  "kept in\r") +
+                   QDir::toNativeSeparators(files.constFirst()) +
+                   QStringLiteral("\r\rDo you want to open them now? (No leaves the file where it is.)");
+    if (files.size() > 1)
+        text += QStringLiteral("\r\r%1 more recovered slideshows are in %2.")
+                    .arg(files.size() - 1)
+                    .arg(QDir::toNativeSeparators(recoveryFolder()));
+    if (MessageDlg(QStringLiteral("Recovered Slideshow"), text, mtConfirmation, {mbYes, mbNo}, mbYes) ==
+        mrYes)
+        OpenRecoveredShow(files.constFirst());
+}
+
+void TSlideshowDesignForm::OpenRecoveredShow(const QString& fileName) {
+    if (QuerySaveChanges(true) == mrCancel)
+        return;
+    TParsedShow parsed;
+    if (!readShow(fileName, parsed))
+        return;
+    installShow(parsed, fileName);
+    // A new name beside the new shows, so that Save asks where the show goes.
+    Show->FileName =
+        GetMyDocumentsFolder() + QStringLiteral("/My Slide Shows/") + QFileInfo(fileName).fileName();
+    Show->Saved = false;
+    Show->Modified = true;
+    recoveredFile_ = fileName;
+    UpdateCaption();
+    UpdateControlStates();
+}
+
+void TSlideshowDesignForm::dropRecoveredFile() {
+    if (recoveredFile_.isEmpty())
+        return;
+    QFile::remove(recoveredFile_);
+    recoveredFile_.clear();
 }

@@ -60,6 +60,13 @@ QString GetMyPicturesFolder() {
     return folder.isEmpty() ? QDir::homePath() : folder;
 }
 
+QString GetAppDataFolder() {
+    // The organisation and application names of the settings files, so that the program's
+    // data and its settings go by the same names.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Greyfennel/Lumenvale");
+}
+
 void GetVolInfo(const QString& path, TVol_Info& info, const TVolumeInfoSource& volumes) {
     const TVolumeFacts facts = volumes.VolumeOf(path);
     info.Valid = facts.Valid;

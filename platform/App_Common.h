@@ -28,6 +28,9 @@ bool IsSafeName(const QString& name);
 QString GetMyDocumentsFolder();
 // The user's pictures folder without trailing separator; the home folder when there is none.
 QString GetMyPicturesFolder();
+// The program's own folder in the user's data ("$XDG_DATA_HOME/Greyfennel/Lumenvale"), without
+// trailing separator. It is not made here: the writer of a file in it makes it.
+QString GetAppDataFolder();
 
 struct TVol_Info {
     std::uint32_t Serial = 0;

@@ -3,6 +3,7 @@
 // written, and a save stopped halfway by the death of the writing process.
 
 #include "designer/MRUFileList.h"
+#include "designer/ShowRecovery.h"
 #include "designer/SlideshowDesign.h"
 
 #include "model/ImageList.h"
@@ -13,6 +14,7 @@
 #include "widgets/ListDrawGrid.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -85,6 +87,7 @@ protected:
         s.ScreenSize = QSize(1024, 768);
         s.ProgramFolder = dir.path();
         s.RunTip = [](QWidget*, bool&) {};
+        s.RecoveryFolder = recoveryFolder();
         return s;
     }
 
@@ -117,6 +120,7 @@ protected:
     }
 
     QAction* action(const char* name) const { return form->findChild<QAction*>(QLatin1String(name)); }
+    QString recoveryFolder() const { return dir.filePath(QStringLiteral("recovered")); }
     QString path(const QString& name) const { return dir.filePath(name); }
     QStringList recent() const { return form->dfsMRUFileList1->Items(); }
 
@@ -262,6 +266,7 @@ TEST_F(FileCommandsTest, SaveAsNeverStartsTheDialogInASystemFolder) {
     }
 }
 
+// ---- Save ----
 // ---- Save ----
 
 TEST_F(FileCommandsTest, SaveWritesASavedShowUnderItsNameWithoutAsking) {
@@ -618,6 +623,90 @@ TEST_F(FileCommandsTest, ExitOnAChangedShowAsksOnce) {
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(lvtest::messages().Shown().size(), 1);
     EXPECT_EQ(lvtest::readFile(file), before) << "No saves nothing";
+}
+
+// ---- Work kept when the program is ended from outside ----
+
+const QString kRecovered = QStringLiteral("Recovered Slideshow");
+
+TEST_F(FileCommandsTest, UnsavedWorkIsKeptAsARecoveredShowBesideEarlierOnes) {
+    open();
+    EXPECT_TRUE(form->KeepUnsavedWork()) << "an empty show has nothing to keep";
+    addSlides(2);
+    form->Show->Modified = false;
+    EXPECT_TRUE(form->KeepUnsavedWork()) << "nor has an unchanged one";
+    EXPECT_FALSE(QFileInfo::exists(recoveryFolder()));
+
+    form->Show->FileName = path(QStringLiteral("shows/Trip.bld"));
+    form->Show->Modified = true;
+    const QString earlier =
+        lvtest::writeFile(recoveryFolder() + QStringLiteral("/Trip.sho"), "an earlier recovered show");
+    {
+        QFile file(earlier);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+    }
+    ASSERT_TRUE(form->KeepUnsavedWork());
+    EXPECT_EQ(lvtest::readFile(recoveryFolder() + QStringLiteral("/Trip.sho")), "an earlier recovered show")
+        << "never written over";
+    const QString kept = recoveryFolder() + QStringLiteral("/Trip (2).sho");
+    TSlideShow loaded;
+    ASSERT_TRUE(loaded.LoadFromFile(kept));
+    EXPECT_EQ(loaded.Slides().Count(), 2);
+    EXPECT_EQ(strayFiles(recoveryFolder(), {QStringLiteral("Trip.sho"), QStringLiteral("Trip (2).sho")}),
+              QStringList())
+        << "no temporary file left";
+    EXPECT_EQ(RecoveredShowFiles(recoveryFolder()).constFirst(), kept) << "the newest first";
+    EXPECT_TRUE(form->Show->Modified) << "the open show is not saved by it";
+    EXPECT_TRUE(lvtest::messages().Shown().isEmpty()) << "no box: the program is ending";
+}
+
+TEST_F(FileCommandsTest, TheFirstShowingOffersTheRecoveredShow) {
+    const QString file = writeShow(recoveryFolder() + QStringLiteral("/Trip.sho"), 3);
+    for (const TModalResult answer : {mrNo, mrYes}) {
+        SCOPED_TRACE(answer == mrYes ? "opened" : "left");
+        lvtest::messages().Reset();
+        open();
+        lvtest::messages().Expect(kRecovered, answer);
+        form->show();
+        ASSERT_EQ(lvtest::messages().Shown().size(), 1);
+        EXPECT_TRUE(lvtest::messages().Shown()[0].Text.contains(file)) << "names the file";
+        EXPECT_TRUE(QFileInfo::exists(file));
+        if (answer == mrNo) {
+            EXPECT_EQ(form->Show->Slides().Count(), 0);
+            continue;
+        }
+        EXPECT_EQ(form->Show->Slides().Count(), 3);
+        EXPECT_TRUE(form->Show->Modified) << "its changes are still unsaved";
+        EXPECT_FALSE(form->Show->Saved) << "Save asks where it goes";
+        EXPECT_EQ(QFileInfo(form->Show->FileName).fileName(), QStringLiteral("Trip.sho"));
+        EXPECT_NE(QFileInfo(form->Show->FileName).absolutePath(), recoveryFolder());
+        EXPECT_TRUE(recent().isEmpty()) << "the recovered file is no show to reopen";
+        form->hide();
+        form->show();
+        EXPECT_EQ(lvtest::messages().Shown().size(), 1) << "offered once a run";
+
+        const QString saved = path(QStringLiteral("Trip.sho"));
+        dialogs.ExpectSaveFile(saved);
+        action("Save1")->trigger();
+        ASSERT_TRUE(form->SaveSucceeded);
+        EXPECT_FALSE(QFileInfo::exists(file)) << "saved elsewhere, the recovered file goes";
+    }
+}
+
+TEST_F(FileCommandsTest, DecliningToSaveARecoveredShowRemovesItsFile) {
+    const QString file = writeShow(recoveryFolder() + QStringLiteral("/Trip.sho"), 2);
+    const QString other = writeShow(path(QStringLiteral("other.sho")), 1);
+    open();
+    form->OpenRecoveredShow(file);
+    ASSERT_EQ(form->Show->Slides().Count(), 2);
+    lvtest::messages().Expect(kConfirm, mrCancel);
+    form->OpenShowFile(other);
+    EXPECT_TRUE(QFileInfo::exists(file)) << "Cancel keeps everything";
+    lvtest::messages().Expect(kConfirm, mrNo);
+    form->OpenShowFile(other);
+    EXPECT_EQ(form->Show->FileName, other);
+    EXPECT_FALSE(QFileInfo::exists(file));
 }
 
 // ---- Portable shows ----
