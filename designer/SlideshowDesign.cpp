@@ -158,6 +158,7 @@ void TSlideshowDesignForm::FormCreate(const QStringList& parameters) {
     connectFileCommands();
     makeGroups();
     connectRunCommands();
+    connectSoundTimingCommands();
     UpdateControlStates();
     LayoutThumbnailGrid();
 }
