@@ -1,8 +1,12 @@
 // The designer's help: Help Topics and the help button open the contents beside the program, and
 // every help context its windows carry opens a page that is there.
 
+#include "designer/DistSoundTimeForm.h"
 #include "designer/SlideCaptionForm.h"
+#include "designer/SlidePreviewBackgroundForm.h"
 #include "designer/SlideshowDesign.h"
+#include "designer/SoundStartForm.h"
+#include "designer/SoundSyncForm.h"
 #include "designer/StyleSheetForm.h"
 #include "designer/UseHTMLHelp.h"
 #include "distribution/ExportForm.h"
@@ -112,6 +116,26 @@ TEST_F(DesignerHelp, EveryWindowsHelpContextOpensAnExistingPage) {
     expectPagesFor(exportForm, "the export dialog");
     // The player's F1 page.
     EXPECT_FALSE(HelpPagePath(kProgramFolder, 2009).isEmpty());
+}
+
+// The windows opened with a show and a selection of their own carry these contexts.
+TEST_F(DesignerHelp, TheOtherDialogsContextsOpenExistingPages) {
+    const struct {
+        int context;
+        const char* window;
+    } dialogs[] = {
+        {TDistSoundTimeForm::kHelpContext, "Distribute Sound Time"},
+        {TSoundStartForm::kHelpContext, "Select Sound Start"},
+        {TSoundSyncForm::kHelpContext, "Sound Synchronization"},
+        {TSlidePreviewBackgroundForm::kHelpContext, "Arrange the Slide"},
+    };
+    for (const auto& d : dialogs) {
+        EXPECT_TRUE(known(d.context)) << d.window;
+        opened.clear();
+        EXPECT_TRUE(ApplicationHelpContext(d.context));
+        ASSERT_EQ(opened.size(), 1) << d.window;
+        EXPECT_TRUE(QFileInfo(opened[0]).isFile()) << d.window;
+    }
 }
 
 } // namespace
