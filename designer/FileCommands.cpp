@@ -171,7 +171,7 @@ void TSlideshowDesignForm::installShow(TParsedShow& parsed, const QString& fileN
     // The number this new show drew belongs to new, unnamed shows only.
     TSlideShow::GiveBackShowNumber();
     InstallParsedShow(parsed, *Show, fileName);
-    setWindowTitle(QFileInfo(Show->FileName).fileName() + QStringLiteral(" - ") + kProgramTitle);
+    setWindowTitle(QFileInfo(Show->FileName).fileName() + QStringLiteral("[*] - ") + kProgramTitle);
     LayoutThumbnailGrid();
     Show->Modified = false;
 }
@@ -191,7 +191,7 @@ void TSlideshowDesignForm::Close1Click() {
         return;
     freeShow();
     SetStatusText(QString());
-    setWindowTitle(kProgramTitle);
+    setWindowTitle(QStringLiteral("[*]") + kProgramTitle);
     newShow();
     UpdateCaption();
     UpdateControlStates();

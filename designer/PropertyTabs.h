@@ -3,11 +3,11 @@
 #include "base/SharedTypes.h"
 #include "base/WeakRef.h"
 #include "designer/PropertyAccessors.h"
+#include "widgets/PageControl.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
-#include <QTabWidget>
 
 #include <memory>
 #include <vector>
@@ -20,7 +20,8 @@ class TSlideSound;
 class TSound;
 
 // The main window's property pages ("Transition" .. "Schedule"): they show the settings of the
-// selected slides and change them on every selected slide at once.
+// selected slides and change them on every selected slide at once. The tabs wrap into rows, so
+// all eight stay in sight; a page taller than the room left scrolls.
 //
 // Every control is a child named as the main window's enabling groups name it, so the window
 // finds them with findChild. A control's "Tag" property carries the number the shared handlers
@@ -30,7 +31,7 @@ class TSound;
 // The pages show what the slides look like with the style sheet applied; changes go to the
 // slides themselves. The pages hold no state of their own: SetSelection (and ImageListBoxClick)
 // refill them, and every change goes straight into the slides.
-class TPropertyTabs : public QTabWidget {
+class TPropertyTabs : public TPageControl {
     Q_OBJECT
 public:
     static constexpr int PageControlWidth = 247;
@@ -59,16 +60,23 @@ public:
     // sheet then supplies (Tag 1), while that box is checked.
     void ApplyStyleSheetTakeOver();
 
-    // Asks for a colour, starting at color; color itself when the user cancels.
-    TColor ChangeBackground(TColor color);
+    // Asks for a colour, starting at color; color itself when the user cancels. The dialog
+    // stands over parent (the pages' window when null).
+    TColor ChangeBackground(TColor color, QWidget* parent = nullptr);
+
+    // The "Center the picture" box takes center as code sets it; when that changes the box, its
+    // handler runs as after a click (the arrange editor's closing).
+    void SetCenter(bool center);
+    // The background colour panel shows color.
+    void ShowBackgroundColor(TColor color);
 
     // The status bar's text: the picture path of a single selected slide, else empty.
     QString StatusText() const { return statusText_; }
 
     // ---- Caption, sound, texture and style-sheet commands (PropertyTabCommands.cpp) ----
-    // The caption dialog on Caption with the show's style sheet. OK assigns the result back and
-    // marks the show modified; true on OK.
-    bool EditCaption(TSlideCaption& Caption);
+    // The caption dialog on Caption with the show's style sheet, over parent (the pages' window
+    // when null). OK assigns the result back and marks the show modified; true on OK.
+    bool EditCaption(TSlideCaption& Caption, QWidget* parent = nullptr);
     // The caption list of the single selected slide.
     void cbxShow_CaptionClick();
     void btnAdd_CaptionClick();

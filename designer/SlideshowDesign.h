@@ -18,10 +18,12 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QStyle>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 class QAction;
@@ -59,6 +61,8 @@ struct TDesignerServices {
     // demonstration window.
     std::function<void(const TSlide& slide, const TStyleSheet& styleSheet, const QString& name)>
         DemonstrateSlide;
+    // Shows a help page; true when it was shown. Empty: the desktop's browser.
+    std::function<bool(const QString& page)> OpenHelpPage;
     // Where unsaved work goes when the program is ended from outside. Empty: the program's data
     // folder's "Recovered".
     QString RecoveryFolder;
@@ -82,6 +86,17 @@ public:
     int ExitCode() const { return exitCode_; }
     // The window's largest size on a screen: the screen less 10 pixels each way.
     static QSize LimitToScreen(QSize window, QSize screen);
+
+    // The tool bar's buttons, left to right: name, hint, the standard name of the icon that shows
+    // the command, the style's icon where no theme has that name, and whether it starts enabled.
+    struct TToolButtonInfo {
+        const char* Name;
+        const char* Hint;
+        const char* Icon;
+        QStyle::StandardPixmap LastResort;
+        bool StartsEnabled;
+    };
+    static std::span<const TToolButtonInfo> ToolButtons();
 
     // ---- The document ----
     std::unique_ptr<TImageList> ThumbnailList;
@@ -221,6 +236,26 @@ public:
     // The caption editor on caption (the caption list's Add and Edit, the arrange editor). OK
     // assigns the edited caption back and marks the show modified; true on OK.
     bool EditCaption(TSlideCaption& Caption);
+    // "Arrange the Slide": the full-screen arrange editor on the first selected slide (nothing
+    // for a spacer); the double click and Enter of the grid open it too.
+    void btnPreviewClick();
+    void ImageListBoxDblClick();
+    void ImageListBoxKeyDown(int& Key);
+    // The sound synchronisation dialog for track 0 (A) or 1 (B) of the first selected slide: on
+    // OK the open show becomes the dialog's edited copy, and the selection stays as it was.
+    void SynchronizeSound(int Track);
+    void SyncForeSound1Click() { SynchronizeSound(0); }
+    void SyncBackSound1Click() { SynchronizeSound(1); }
+
+    // ---- Sound timing (SoundTimingCommands.cpp) ----
+    // The sound pages' "Start/Stop": the start and stop points of the first selected slide's
+    // track A or B, by the Sender's Tag (0 or 1). OK marks the show modified.
+    void btnSetForegroundStartClick(const QObject* Sender);
+    // Spreads the playing time of track Track (0 A, 1 B) of the first selected slide over it and
+    // the selected slides right after it.
+    void DistributeSound(int Track);
+    void DistributeForeSound1Click() { DistributeSound(0); }
+    void DistributeBackSound1Click() { DistributeSound(1); }
 
     // ---- The automation server's window (RunCommands.cpp) ----
     // What the automation server acts on; it lives as long as the window.
@@ -261,7 +296,7 @@ private:
     TPropertyTabs* makePropertyTabs();
     QAction* addItem(QMenu* menu, const char* name, const QString& text, const QKeySequence& shortcut = {});
     QMenu* addSubmenu(QMenu* menu, const char* name, const QString& text);
-    QToolButton* addToolButton(QWidget* panel, const char* name, const QString& hint, int icon);
+    QToolButton* addToolButton(QWidget* panel, const char* name, const QString& hint, const QIcon& icon);
 
     // ---- Start-up and closing (SlideshowDesign.cpp) ----
     void FormCreate(const QStringList& parameters);
@@ -271,7 +306,10 @@ private:
     void newShow();
     void loadStartShow();
     QSize screenSize() const;
+    // The screen's area windows may use.
+    QRect screenArea() const;
     void limitToScreen();
+    void keepOnScreen();
 
     // ---- The enabling rules ----
     void makeGroups();
@@ -343,6 +381,9 @@ private:
     bool closed_ = false;
     bool closeAfterPlay_ = false;
     bool runModeRead_ = false;
+
+    // ---- Sound timing (SoundTimingCommands.cpp) ----
+    void connectSoundTimingCommands();
 
     // ---- Running and automation (RunCommands.cpp) ----
     friend class TDesignerAutomation;
