@@ -18,10 +18,12 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QStyle>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 class QAction;
@@ -36,6 +38,7 @@ class TListDrawGrid;
 class TMRUFileList;
 class TUseHTMLHelp;
 class TVolumeInfoSource;
+struct TParsedShow;
 struct TPlayerServices;
 // Running, "Show Me", the launchers and the automation server's window.
 class TAutomationTarget;
@@ -58,6 +61,11 @@ struct TDesignerServices {
     // demonstration window.
     std::function<void(const TSlide& slide, const TStyleSheet& styleSheet, const QString& name)>
         DemonstrateSlide;
+    // Shows a help page; true when it was shown. Empty: the desktop's browser.
+    std::function<bool(const QString& page)> OpenHelpPage;
+    // Where unsaved work goes when the program is ended from outside. Empty: the program's data
+    // folder's "Recovered".
+    QString RecoveryFolder;
 };
 
 class TSlideshowDesignForm : public QMainWindow {
@@ -78,6 +86,17 @@ public:
     int ExitCode() const { return exitCode_; }
     // The window's largest size on a screen: the screen less 10 pixels each way.
     static QSize LimitToScreen(QSize window, QSize screen);
+
+    // The tool bar's buttons, left to right: name, hint, the standard name of the icon that shows
+    // the command, the style's icon where no theme has that name, and whether it starts enabled.
+    struct TToolButtonInfo {
+        const char* Name;
+        const char* Hint;
+        const char* Icon;
+        QStyle::StandardPixmap LastResort;
+        bool StartsEnabled;
+    };
+    static std::span<const TToolButtonInfo> ToolButtons();
 
     // ---- The document ----
     std::unique_ptr<TImageList> ThumbnailList;
@@ -157,6 +176,16 @@ public:
     void Exit1Click();
     // The recently used show files ("Reopen").
     TMRUFileList* dfsMRUFileList1 = nullptr;
+
+    // ---- Work kept when the program is ended from outside (FileCommands.cpp) ----
+    // Writes the open show, when it has unsaved changes, as a recovered show into the recovery
+    // folder and says on stderr where it went (no box: the program is ending). True when there
+    // was nothing to keep or it is kept.
+    bool KeepUnsavedWork();
+    // Opens a recovered show in place of the open show, after the save question: its changes are
+    // still unsaved (Save asks for a name, closing asks first), and the recovered file goes once
+    // the show is saved or the user declines to save it.
+    void OpenRecoveredShow(const QString& fileName);
 
     // ---- Slide grid editing (SlideGridEditing.cpp) ----
     // Adding pictures: the open dialog, a list of files (sorted without regard to case, asked
@@ -267,7 +296,7 @@ private:
     TPropertyTabs* makePropertyTabs();
     QAction* addItem(QMenu* menu, const char* name, const QString& text, const QKeySequence& shortcut = {});
     QMenu* addSubmenu(QMenu* menu, const char* name, const QString& text);
-    QToolButton* addToolButton(QWidget* panel, const char* name, const QString& hint, int icon);
+    QToolButton* addToolButton(QWidget* panel, const char* name, const QString& hint, const QIcon& icon);
 
     // ---- Start-up and closing (SlideshowDesign.cpp) ----
     void FormCreate(const QStringList& parameters);
@@ -277,7 +306,10 @@ private:
     void newShow();
     void loadStartShow();
     QSize screenSize() const;
+    // The screen's area windows may use.
+    QRect screenArea() const;
     void limitToScreen();
+    void keepOnScreen();
 
     // ---- The enabling rules ----
     void makeGroups();
@@ -285,7 +317,11 @@ private:
     void applyNotBuilt();
     void setEnabledByName(const char* name, bool enabled);
     bool enabledByName(const char* name) const;
+    // The window's control or menu item of that name; null when there is none. Found once, then
+    // remembered: the rules run for every slide a show adds.
     QObject* member(const char* name) const;
+    QObject* member(const QString& name) const;
+    template <typename T> T* memberAs(const char* name) const { return qobject_cast<T*>(member(name)); }
     int selectedCount() const;
     // The display of the selection on the property tabs.
     void displaySelection();
@@ -304,6 +340,15 @@ private:
     // ---- File commands (FileCommands.cpp) ----
     void connectFileCommands();
     void freeShow();
+    // Puts a read show in place of the open one (after the save question).
+    void installShow(TParsedShow& parsed, const QString& fileName);
+    QString recoveryFolder() const;
+    // The first time the window is shown: a recovered show is offered for opening.
+    void offerRecoveredWork();
+    // The recovered file the open show came from is removed (its changes are saved or declined).
+    void dropRecoveredFile();
+    QString recoveredFile_; // the recovered file the open show came from; empty for others
+    bool recoveryOffered_ = false;
 
     // ---- Slide grid editing (SlideGridEditing.cpp) ----
     void connectGridEditing();

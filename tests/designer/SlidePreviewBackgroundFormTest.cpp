@@ -417,6 +417,24 @@ TEST_F(ArrangeEditorTest, F6GoesThroughTheWindowsAndBackToTheEditor) {
     }
 }
 
+TEST_F(ArrangeEditorTest, ShiftF10OpensTheFocusedWindowsMenu) {
+    TSlide& s = addSlide(picture(QStringLiteral("a.png")));
+    addCaption(s, QStringLiteral("One"), {20, 300}, 200);
+    TForm& form = open(0);
+    const struct {
+        int presses; // of F6 first
+        QMenu* menu;
+    } cases[] = {{0, form.pmCaption}, {1, form.pmBackground}, {1, form.pmImage}};
+    for (const auto& c : cases) {
+        keyTo(&form, Qt::Key_F6, {}, c.presses);
+        keyTo(&form, Qt::Key_F10, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::activePopupWidget(), c.menu) << "entry " << form.CurrentEntry();
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->hide();
+    }
+    EXPECT_TRUE(form.isVisible());
+}
+
 TEST_F(ArrangeEditorTest, ArrowKeysMoveTheFocusedPanelAndClosingWritesItsPlace) {
     addSlide(picture(QStringLiteral("a.png")), {50, 40, 200, 100});
     TForm& form = open(0);
@@ -1017,6 +1035,24 @@ TEST_F(ArrangeFromTheWindowTest, TheToolButtonNeedsOneSlideAndASpacerOpensNothin
     QTest::keyClick(form->ImageListBox, Qt::Key_Return);
     form->ImageListBoxDblClick();
     EXPECT_EQ(script.Opened, 0) << "a spacer is not arranged";
+}
+
+// A termination signal closes every window: the main window may go first and free the show
+// while the editor is still open.
+TEST_F(ArrangeFromTheWindowTest, TheWindowClosingUnderTheEditorLeavesNothingBehind) {
+    openShow();
+    select({0});
+    WhenEditorOpens script([this](TForm& editor) {
+        keyTo(&editor, Qt::Key_Right, Qt::ControlModifier, 3);
+        choose(&editor, QStringLiteral("&Crop Slide"));
+        EXPECT_TRUE(form->close());
+        EXPECT_EQ(form->Show, nullptr);
+        EXPECT_EQ(editor.Show(), nullptr);
+        keyTo(&editor, Qt::Key_F4, Qt::AltModifier);
+    });
+    QTest::mouseClick(previewButton(), Qt::LeftButton);
+    EXPECT_EQ(script.Opened, 1);
+    EXPECT_EQ(ScreenCursor(), crDefault);
 }
 
 // A slide arranged full screen (its picture moved, its caption dragged), saved, and read back
