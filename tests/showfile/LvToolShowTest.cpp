@@ -31,6 +31,14 @@ ToolRun lvtool(const QStringList& args) {
     return lvtest::runLvTool(QStringList{QStringLiteral("show")} + args);
 }
 
+// The show commands of a table of cases, run in one lvtool process (see runLvToolEach).
+std::vector<ToolRun> lvtoolEach(const std::vector<QStringList>& commands) {
+    std::vector<QStringList> lines;
+    for (const QStringList& args : commands)
+        lines.push_back(QStringList{QStringLiteral("show")} + args);
+    return lvtest::runLvToolEach(lines);
+}
+
 QJsonObject dump(const QString& file) {
     const ToolRun run = lvtool({QStringLiteral("dump"), file});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -174,15 +182,19 @@ TEST(LvToolShow, SetRefusesUnknownPathsAndBadValuesAndLeavesTheFile) {
         {"ThumbnailSize=61", "ThumbnailSize"},
         {"styleSheet.RandomSet=1,171", "styleSheet.RandomSet"},
     };
-    for (const auto& k : cases) {
-        // A good assignment first: nothing of it may reach the file either.
-        const ToolRun run = lvtool({QStringLiteral("set"), file, QStringLiteral("slides.0.Additional_Time=1"),
-                                    QString::fromLatin1(k.assignment)});
-        EXPECT_EQ(run.exitCode, 1) << k.assignment;
-        EXPECT_TRUE(run.err.contains(k.named)) << k.assignment << ": " << run.err.toStdString();
-        EXPECT_EQ(lvtest::readFile(file), before) << k.assignment;
+    std::vector<QStringList> commands;
+    for (const auto& k : cases) // a good assignment first: nothing of it may reach the file either
+        commands.push_back({QStringLiteral("set"), file, QStringLiteral("slides.0.Additional_Time=1"),
+                            QString::fromLatin1(k.assignment)});
+    commands.push_back({QStringLiteral("set"), file, QStringLiteral("no-equals")});
+    const std::vector<ToolRun> runs = lvtoolEach(commands);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(runs[i].exitCode, 1) << cases[i].assignment;
+        EXPECT_TRUE(runs[i].err.contains(cases[i].named))
+            << cases[i].assignment << ": " << runs[i].err.toStdString();
     }
-    EXPECT_EQ(lvtool({QStringLiteral("set"), file, QStringLiteral("no-equals")}).exitCode, 2);
+    EXPECT_EQ(runs.back().exitCode, 2);
+    EXPECT_EQ(lvtest::readFile(file), before) << "a refused assignment changed the file";
 }
 
 TEST(LvToolShow, AddAppendsPictureSlidesAsTheDesignerDoes) {
@@ -258,42 +270,57 @@ TEST(LvToolShow, SetHoldsValuesToTheRangesOfTheDesignersControls) {
         {"styleSheet.captions.0.VertPosition", "0", "3", nullptr, "4", "0 to 3"},
         {"styleSheet.captions.2.Font.Size", "1", "1638", "-12", "5000", "1 to 1638"},
     };
-    // Both ends of every range in one run each (a path named twice keeps its last value).
+    // Both ends of every range in one set each (a path named twice keeps its last value), each
+    // followed by a dump.
+    std::vector<QStringList> commands;
+    std::map<QString, qint64> expected[2];
     for (const bool high : {false, true}) {
         QStringList args{QStringLiteral("set"), file};
-        std::map<QString, qint64> expected;
         for (const auto& c : cases) {
             const char* value = high ? c.high : c.low;
             args << QLatin1String(c.path) + QLatin1Char('=') + QLatin1String(value);
-            expected[QLatin1String(c.path)] = QByteArray(value).toLongLong();
+            expected[high][QLatin1String(c.path)] = QByteArray(value).toLongLong();
         }
-        const ToolRun run = lvtool(args);
-        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-        const QJsonObject json = dump(file);
-        for (const auto& [path, value] : expected) {
+        commands.push_back(args);
+        commands.push_back({QStringLiteral("dump"), file});
+    }
+    const std::vector<ToolRun> ends = lvtoolEach(commands);
+    for (const bool high : {false, true}) {
+        const ToolRun& set = ends[high ? 2 : 0];
+        const ToolRun& dumped = ends[high ? 3 : 1];
+        ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
+        ASSERT_EQ(dumped.exitCode, 0) << dumped.err.toStdString();
+        const QJsonObject json = QJsonDocument::fromJson(dumped.out).object();
+        for (const auto& [path, value] : expected[high]) {
             const QJsonValue v = at(json, path);
             if (!v.isString()) { // enumerations are printed by name
                 EXPECT_EQ(v.toInteger(), value) << path.toStdString();
             }
         }
     }
+
     const QByteArray before = lvtest::readFile(file);
+    struct Refused {
+        QString assignment;
+        const char* range;
+    };
+    std::vector<Refused> refused;
     for (const auto& c : cases)
-        for (const char* bad : {c.tooLow, c.tooHigh}) {
-            if (!bad)
-                continue;
-            const ToolRun run = lvtool(
-                {QStringLiteral("set"), file, QLatin1String(c.path) + QLatin1Char('=') + QLatin1String(bad)});
-            EXPECT_EQ(run.exitCode, 1) << c.path << "=" << bad;
-            EXPECT_TRUE(run.err.contains(QByteArray("out of range (") + c.range + ")"))
-                << c.path << "=" << bad << ": " << run.err.toStdString();
-            EXPECT_EQ(lvtest::readFile(file), before) << c.path << "=" << bad;
-        }
+        for (const char* bad : {c.tooLow, c.tooHigh})
+            if (bad)
+                refused.push_back({QLatin1String(c.path) + QLatin1Char('=') + QLatin1String(bad), c.range});
     // A kind the style sheet's duration group does not offer, by name.
-    const ToolRun named =
-        lvtool({QStringLiteral("set"), file, QStringLiteral("styleSheet.DurationKind=sdForeSoundSync")});
-    EXPECT_EQ(named.exitCode, 1);
-    EXPECT_TRUE(named.err.contains("out of range (0 to 3)")) << named.err.toStdString();
+    refused.push_back({QStringLiteral("styleSheet.DurationKind=sdForeSoundSync"), "0 to 3"});
+    commands.clear();
+    for (const Refused& r : refused)
+        commands.push_back({QStringLiteral("set"), file, r.assignment});
+    const std::vector<ToolRun> runs = lvtoolEach(commands);
+    for (std::size_t i = 0; i < refused.size(); ++i) {
+        EXPECT_EQ(runs[i].exitCode, 1) << refused[i].assignment.toStdString();
+        EXPECT_TRUE(runs[i].err.contains(QByteArray("out of range (") + refused[i].range + ")"))
+            << refused[i].assignment.toStdString() << ": " << runs[i].err.toStdString();
+    }
+    EXPECT_EQ(lvtest::readFile(file), before) << "a refused value changed the file";
 }
 
 TEST(LvToolShow, SetRefusesRunTimePropertiesAndTextsThatAreNoNumbers) {
@@ -317,12 +344,16 @@ TEST(LvToolShow, SetRefusesRunTimePropertiesAndTextsThatAreNoNumbers) {
         {"slides.0.schedule.StartTime=noon", "not a number"},
         {"slides.0.Duration=sdNever", "not a value of TSlideDurationType"},
     };
-    for (const auto& c : cases) {
-        const ToolRun run = lvtool({QStringLiteral("set"), file, QString::fromLatin1(c.assignment)});
-        EXPECT_EQ(run.exitCode, 1) << c.assignment;
-        EXPECT_TRUE(run.err.contains(c.says)) << c.assignment << ": " << run.err.toStdString();
-        EXPECT_EQ(lvtest::readFile(file), before) << c.assignment;
+    std::vector<QStringList> commands;
+    for (const auto& c : cases)
+        commands.push_back({QStringLiteral("set"), file, QString::fromLatin1(c.assignment)});
+    const std::vector<ToolRun> runs = lvtoolEach(commands);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(runs[i].exitCode, 1) << cases[i].assignment;
+        EXPECT_TRUE(runs[i].err.contains(cases[i].says))
+            << cases[i].assignment << ": " << runs[i].err.toStdString();
     }
+    EXPECT_EQ(lvtest::readFile(file), before) << "a refused assignment changed the file";
 }
 
 TEST(LvToolShow, SetOnTheCaptionAfterTheLastAddsOneWithTheDefaults) {
@@ -353,13 +384,15 @@ TEST(LvToolShow, SetOnTheCaptionAfterTheLastAddsOneWithTheDefaults) {
 
     // Past the count, or a refused value on the new caption: nothing is added.
     const QByteArray before = lvtest::readFile(file);
-    for (const char* assignment : {"slides.0.captions.3.Text=x", "slides.0.captions.2.Justification=7"}) {
-        const ToolRun run = lvtool({QStringLiteral("set"), file, QString::fromLatin1(assignment)});
-        EXPECT_EQ(run.exitCode, 1) << assignment;
-        EXPECT_EQ(lvtest::readFile(file), before) << assignment;
-    }
-    EXPECT_EQ(lvtool({QStringLiteral("set"), file, QStringLiteral("styleSheet.captions.4.Text=x")}).exitCode,
-              1);
+    const char* const refused[] = {"slides.0.captions.3.Text=x", "slides.0.captions.2.Justification=7",
+                                   "styleSheet.captions.4.Text=x"};
+    std::vector<QStringList> commands;
+    for (const char* assignment : refused)
+        commands.push_back({QStringLiteral("set"), file, QString::fromLatin1(assignment)});
+    const std::vector<ToolRun> runs = lvtoolEach(commands);
+    for (std::size_t i = 0; i < std::size(refused); ++i)
+        EXPECT_EQ(runs[i].exitCode, 1) << refused[i];
+    EXPECT_EQ(lvtest::readFile(file), before) << "a refused assignment changed the file";
 }
 
 TEST(LvToolShow, AddStoresTheFullPathOfAPictureNamedFromTheWorkingFolder) {
@@ -381,6 +414,55 @@ TEST(LvToolShow, AddStoresTheFullPathOfAPictureNamedFromTheWorkingFolder) {
     const QJsonObject json = dump(dir.filePath(QStringLiteral("my.sho")));
     EXPECT_EQ(at(json, QStringLiteral("slides.0.FileName")).toString(),
               dir.filePath(QStringLiteral("my.png")));
+}
+
+// One process for a table of cases: each command line gives the exit code, output and errors it
+// gives as a process of its own, and sees what the command lines before it wrote.
+TEST(LvToolBatch, RunsEachCommandLineAsItsOwnProcessWould) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("batch.sho"));
+    const std::vector<QStringList> lines = {
+        {QStringLiteral("show"), QStringLiteral("new"), file},
+        {QStringLiteral("show"), QStringLiteral("set"), file, QStringLiteral("slides.0.Additional_Time=5")},
+        {QStringLiteral("show"), QStringLiteral("set"), file,
+         QStringLiteral("styleSheet.DurationTime=120001")},
+        {QStringLiteral("show"), QStringLiteral("set"), file, QStringLiteral("styleSheet.DurationTime=7000")},
+        {QStringLiteral("show"), QStringLiteral("dump"), file},
+        {QStringLiteral("show"), QStringLiteral("dump")},
+        {QStringLiteral("no-such-command")},
+        {QStringLiteral("version")},
+    };
+    const std::vector<ToolRun> batched = lvtest::runLvToolEach(lines);
+    ASSERT_EQ(batched.size(), lines.size());
+    QFile::remove(file);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const ToolRun alone = lvtest::runLvTool(lines[i]);
+        const std::string line = lines[i].join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(batched[i].exitCode, alone.exitCode) << line << ": " << batched[i].err.toStdString();
+        EXPECT_EQ(batched[i].out, alone.out) << line;
+        EXPECT_EQ(batched[i].err, alone.err) << line;
+    }
+    EXPECT_EQ(batched[2].exitCode, 1);
+    EXPECT_EQ(at(QJsonDocument::fromJson(batched[4].out).object(), QStringLiteral("styleSheet.DurationTime"))
+                  .toInt(),
+              7000);
+    EXPECT_EQ(batched[6].exitCode, 2);
+}
+
+TEST(LvToolBatch, RefusesInputThatIsNoListOfCommandLines) {
+    for (const QByteArray& input :
+         {QByteArray("not json"), QByteArray(R"({"show": 1})"), QByteArray(R"([["show", 3]])")}) {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral(LUMENVALE_BIN_DIR "/lvtool"), {QStringLiteral("batch")});
+        tool.write(input);
+        tool.closeWriteChannel();
+        ASSERT_TRUE(tool.waitForFinished(60000)) << input.toStdString();
+        EXPECT_EQ(tool.exitCode(), 2) << input.toStdString();
+        EXPECT_TRUE(tool.readAllStandardError().contains("usage: lvtool batch")) << input.toStdString();
+    }
 }
 
 TEST(LvToolShow, DumpPrintsThePortableFlag) {

@@ -64,13 +64,7 @@ void WarnOfMissingPictures(const TSlideShow& show, const QString& who, int only)
     }
 }
 
-int main(int argc, char** argv) {
-    // Outside checks run without a display: use the offscreen platform unless told otherwise.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QStringList args = app.arguments();
-    args.removeFirst();
+int RunLvToolCommand(QStringList args) {
     if (args.isEmpty())
         return usage();
     const QString name = args.takeFirst();
@@ -81,4 +75,14 @@ int main(int argc, char** argv) {
     lvOut().flush();
     lvErr().flush();
     return rc;
+}
+
+int main(int argc, char** argv) {
+    // Outside checks run without a display: use the offscreen platform unless told otherwise.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStringList args = app.arguments();
+    args.removeFirst();
+    return RunLvToolCommand(args);
 }
