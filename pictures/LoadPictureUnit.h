@@ -14,6 +14,7 @@
 #include <QIODevice>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -61,6 +62,13 @@ bool IsPictureFileExt(const QString& Name, int& Kind);
 
 // True for the kinds the loader decodes (the video clip kind is not one of them).
 bool isLoadablePictureKind(int kind);
+
+// The extensions (lower case, without the dot) of the files the loader takes as pictures: every
+// kind it decodes and the video clip, each with its other spellings ("jpg", "jpeg"), in the
+// order of the kinds. IsPictureFileExt takes each of them in any letter case.
+QStringList AcceptedPictureExtensions();
+// The same for one kind; empty for a kind the loader refuses or does not know.
+QStringList AcceptedPictureExtensions(int kind);
 
 // Opens FileName for reading and loads it (see LoadPictureStream). Throws EFOpenError when the
 // file cannot be opened or is not a regular file (a FIFO, a device, a folder or a socket: it is
