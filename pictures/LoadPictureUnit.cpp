@@ -341,9 +341,10 @@ PictureLoadStatus LoadPictureThumbnail(const QString& FileName, int Size, QImage
     const std::int64_t size = openForReading(file, FileName);
     QImage picture;
     QSize full;
-    const PictureLoadStatus status =
-        loadPictureCore(file, FileName, picture, ErrorText, {{}, std::max(Size, 1)},
-                        PictureTransparency::LaidOverWhite, size, &full);
+    // Transparent parts are shown over a checkerboard (MakeSquareThumbnail), never over white,
+    // where a light picture would vanish.
+    const PictureLoadStatus status = loadPictureCore(
+        file, FileName, picture, ErrorText, {{}, std::max(Size, 1)}, PictureTransparency::Kept, size, &full);
     if (status == PictureLoadStatus::Loaded) {
         PictureSize = full;
         Thumbnail = MakeSquareThumbnail(picture, Size, full);
@@ -402,6 +403,62 @@ QImage MakeSquareThumbnail(const QImage& Picture, int Size) {
     return MakeSquareThumbnail(Picture, Size, Picture.size());
 }
 
+namespace {
+
+// A checkerboard of two middle greys under the transparent parts of a thumbnail, as picture
+// editors show transparency: the picture's light and dark parts both stand out against it, and
+// it tells a transparent part from a white one.
+constexpr int kCheckerCell = 8;
+constexpr QRgb kCheckerLight = 0xFF999999u;
+constexpr QRgb kCheckerDark = 0xFF666666u;
+
+QRgb checkerAt(int x, int y) {
+    return ((x / kCheckerCell + y / kCheckerCell) % 2) == 0 ? kCheckerLight : kCheckerDark;
+}
+
+// A picture with transparent parts resampled to target and laid over the checkerboard. The
+// premultiplied colours and the alpha are resampled apart, with the same weights, which is
+// what resampling the premultiplied pixels whole would give.
+QImage resampledOverChecks(const QImage& picture, QSize target, ResampleFilter filter) {
+    const QImage premultiplied = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (premultiplied.isNull())
+        return {};
+    // The resampler reads red, green and blue only: the premultiplied pixels serve as they are.
+    const QImage colours(premultiplied.constBits(), premultiplied.width(), premultiplied.height(),
+                         premultiplied.bytesPerLine(), QImage::Format_RGB32);
+    QImage alphas(premultiplied.size(), QImage::Format_RGB32);
+    if (alphas.isNull())
+        return {};
+    for (int y = 0; y < premultiplied.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(premultiplied.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(alphas.scanLine(y));
+        for (int x = 0; x < premultiplied.width(); ++x) {
+            const int a = qAlpha(in[x]);
+            out[x] = qRgb(a, a, a);
+        }
+    }
+    QImage result = resamplePicture(colours, target.width(), target.height(), filter);
+    const QImage coverage = resamplePicture(alphas, target.width(), target.height(), filter);
+    if (result.isNull() || coverage.isNull())
+        return {};
+    for (int y = 0; y < result.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+        const auto* alpha = reinterpret_cast<const QRgb*>(coverage.constScanLine(y));
+        for (int x = 0; x < result.width(); ++x) {
+            const int uncovered = 255 - qRed(alpha[x]);
+            const QRgb check = checkerAt(x, y);
+            auto over = [&](int colour, int back) {
+                return std::min(255, colour + (back * uncovered + 127) / 255);
+            };
+            line[x] = qRgb(over(qRed(line[x]), qRed(check)), over(qGreen(line[x]), qGreen(check)),
+                           over(qBlue(line[x]), qBlue(check)));
+        }
+    }
+    return result;
+}
+
+} // namespace
+
 QImage MakeSquareThumbnail(const QImage& Picture, int Size, QSize PictureSize) {
     if (Size < 1)
         return {};
@@ -414,7 +471,9 @@ QImage MakeSquareThumbnail(const QImage& Picture, int Size, QSize PictureSize) {
     const QSize target = thumbnailTargetSize(PictureSize.width(), PictureSize.height(), Size);
     const ResampleFilter filter =
         target.width() < PictureSize.width() ? ResampleFilter::Triangle : ResampleFilter::Box;
-    const QImage scaled = resamplePicture(Picture, target.width(), target.height(), filter);
+    const QImage scaled = Picture.hasAlphaChannel()
+                              ? resampledOverChecks(Picture, target, filter)
+                              : resamplePicture(Picture, target.width(), target.height(), filter);
     QPainter painter(&square);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage((Size - target.width()) / 2, (Size - target.height()) / 2, scaled);

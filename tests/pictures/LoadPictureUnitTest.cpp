@@ -508,6 +508,45 @@ TEST(ThumbnailTest, EmptyPicturesAndSizesAreGuarded) {
     EXPECT_EQ(MakeSquareThumbnail(filled(10, 10, 0xFF000000u), 1).size(), QSize(1, 1));
 }
 
+// Transparent parts of a thumbnail lie over a checkerboard of two greys, never over white,
+// where a white picture would vanish; the cells start at the picture's corner. The picture is
+// 40 x 40, so at 60 it keeps its size and lies at (10, 10).
+TEST(ThumbnailTest, TransparentPartsLieOverACheckerboard) {
+    QImage picture(40, 40, QImage::Format_ARGB32);
+    picture.fill(qRgba(255, 255, 255, 0));
+    for (int y = 16; y < 24; ++y)
+        for (int x = 16; x < 24; ++x)
+            picture.setPixel(x, y, qRgb(255, 255, 255)); // an opaque white square
+    picture.setPixel(0, 0, qRgba(255, 0, 0, 128));       // half-transparent red
+    const QImage square = MakeSquareThumbnail(picture, 60);
+    ASSERT_EQ(square.format(), QImage::Format_RGB32);
+    EXPECT_EQ(square.pixel(0, 0), kThumbnailMarginColour);
+    EXPECT_EQ(square.pixel(11, 10), 0xFF999999u); // first cell: light grey
+    EXPECT_EQ(square.pixel(18, 10), 0xFF666666u); // next cell: dark grey
+    EXPECT_EQ(square.pixel(18, 18), 0xFF999999u);
+    EXPECT_EQ(square.pixel(30, 30), 0xFFFFFFFFu); // the white square itself
+    // Red at half strength over light grey: 128 + 153 x 127 / 255 and 153 x 127 / 255.
+    EXPECT_EQ(square.pixel(10, 10), qRgb(204, 76, 76));
+
+    // Shrunk, the checks lie under the shrunk picture and the rest stays exact.
+    const QImage shrunk = MakeSquareThumbnail(picture.scaled(120, 120), 60);
+    EXPECT_EQ(shrunk.pixel(5, 59), 0xFF666666u);
+    EXPECT_EQ(shrunk.pixel(30, 30), 0xFFFFFFFFu);
+}
+
+TEST_F(LoadPictureTest, ThumbnailsOfTransparentFilesShowTheCheckerboard) {
+    QImage picture(40, 40, QImage::Format_ARGB32);
+    picture.fill(qRgba(255, 255, 255, 0));
+    const QString file = path("clear.png");
+    ASSERT_TRUE(picture.save(file, "PNG"));
+    QImage thumbnail;
+    QSize size;
+    QString error;
+    ASSERT_EQ(LoadPictureThumbnail(file, 60, thumbnail, size, error), PictureLoadStatus::Loaded);
+    EXPECT_EQ(thumbnail.pixel(11, 10), 0xFF999999u);
+    EXPECT_EQ(thumbnail.pixel(18, 10), 0xFF666666u);
+}
+
 // --- lvtool picture ---
 
 struct ToolRun {
