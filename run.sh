@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds what changed and starts the designer with the arguments given:
+# Sets up, builds what changed in the programs (the designer, lvtool, the players and the
+# benchmarks, all in build/bin) and starts the designer with the arguments given:
 #
 #   ./run.sh                       an empty designer
 #   ./run.sh my.sho                the designer with my.sho open
@@ -16,5 +17,6 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}" CCACHE_NOHASHDIR="${CCACHE_NOHA
 if [ ! -f "$here/build/build.ninja" ]; then
   cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$here/build" -j "${LUMENVALE_JOBS:-$(nproc)}" --target lvmaker
+# Every program the README names: the designer, lvtool, the players and the benchmarks.
+cmake --build "$here/build" -j "${LUMENVALE_JOBS:-$(nproc)}" --target lumenvale_programs
 exec "$here/build/bin/lvmaker" "$@"

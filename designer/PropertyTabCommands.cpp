@@ -228,11 +228,11 @@ const TPropertyBinding* TPropertyTabs::bindingOf(const char* name) const {
 
 // ---- Captions ----
 
-bool TPropertyTabs::EditCaption(TSlideCaption& Caption) {
+bool TPropertyTabs::EditCaption(TSlideCaption& Caption, QWidget* parent) {
     TSlideShow* show = show_.Get();
     if (!show)
         return false;
-    const bool ok = EditCaptionDialog(window(), Caption, show->StyleSheet);
+    const bool ok = EditCaptionDialog(parent ? parent : window(), Caption, show->StyleSheet);
     if (ok)
         show->Modified = true;
     updateControlStates();

@@ -400,12 +400,12 @@ void TPropertyTabs::ApplyStyleSheetTakeOver() {
             caption->setEnabled(caption->buddy()->isEnabled());
 }
 
-TColor TPropertyTabs::ChangeBackground(TColor color) {
+TColor TPropertyTabs::ChangeBackground(TColor color, QWidget* parent) {
     TColorDialogRequest request;
     request.Color = toQColor(color);
     request.FullOpen = true;
     QColor chosen = request.Color;
-    if (!DialogService().ChooseColor(window(), request, chosen))
+    if (!DialogService().ChooseColor(parent ? parent : window(), request, chosen))
         return color;
     return toTColor(chosen);
 }
@@ -453,6 +453,19 @@ void TPropertyTabs::cbxCenterClick() {
     }
     if (changed)
         emit SlidesChanged();
+}
+
+void TPropertyTabs::SetCenter(bool center) {
+    auto* box = static_cast<TMixedCheckBox*>(control("cbxCenter"));
+    const Qt::CheckState before = box->checkState();
+    box->SetState(center);
+    // A click is what runs the handler; setting the box by code does not click it.
+    if (box->checkState() != before)
+        cbxCenterClick();
+}
+
+void TPropertyTabs::ShowBackgroundColor(TColor color) {
+    static_cast<TColorPanel*>(control("lbBackground"))->SetColor(color);
 }
 
 void TPropertyTabs::cbRotationChange() {

@@ -59,16 +59,23 @@ public:
     // sheet then supplies (Tag 1), while that box is checked.
     void ApplyStyleSheetTakeOver();
 
-    // Asks for a colour, starting at color; color itself when the user cancels.
-    TColor ChangeBackground(TColor color);
+    // Asks for a colour, starting at color; color itself when the user cancels. The dialog
+    // stands over parent (the pages' window when null).
+    TColor ChangeBackground(TColor color, QWidget* parent = nullptr);
+
+    // The "Center the picture" box takes center as code sets it; when that changes the box, its
+    // handler runs as after a click (the arrange editor's closing).
+    void SetCenter(bool center);
+    // The background colour panel shows color.
+    void ShowBackgroundColor(TColor color);
 
     // The status bar's text: the picture path of a single selected slide, else empty.
     QString StatusText() const { return statusText_; }
 
     // ---- Caption, sound, texture and style-sheet commands (PropertyTabCommands.cpp) ----
-    // The caption dialog on Caption with the show's style sheet. OK assigns the result back and
-    // marks the show modified; true on OK.
-    bool EditCaption(TSlideCaption& Caption);
+    // The caption dialog on Caption with the show's style sheet, over parent (the pages' window
+    // when null). OK assigns the result back and marks the show modified; true on OK.
+    bool EditCaption(TSlideCaption& Caption, QWidget* parent = nullptr);
     // The caption list of the single selected slide.
     void cbxShow_CaptionClick();
     void btnAdd_CaptionClick();

@@ -6,14 +6,18 @@
 #include "designer/SlideshowDesign.h"
 
 #include "designer/PropertyTabs.h"
+#include "designer/SlidePreviewBackgroundForm.h"
 #include "designer/SlideShowOLE.h"
 #include "designer/SlideTransition.h"
+#include "designer/SoundSyncForm.h"
 #include "designer/StyleSheetForm.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
 #include "model/TransitionUnit.h"
+#include "player/SlidePrep.h"
 #include "widgets/ListDrawGrid.h"
+#include "widgets/ScreenCursor.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -54,6 +58,10 @@ void TSlideshowDesignForm::connectRunCommands() {
     } items[] = {
         {"StyleSheet1", &TSlideshowDesignForm::StyleSheet1Click},
         {"DisplayAuditResults1", &TSlideshowDesignForm::DisplayAuditResults1Click},
+        {"SyncForeSound1", &TSlideshowDesignForm::SyncForeSound1Click},
+        {"SyncForeSound2", &TSlideshowDesignForm::SyncForeSound1Click},
+        {"SyncBackSound1", &TSlideshowDesignForm::SyncBackSound1Click},
+        {"SyncBackSound2", &TSlideshowDesignForm::SyncBackSound1Click},
     };
     for (const auto& item : items)
         connect(findChild<QAction*>(QLatin1String(item.name)), &QAction::triggered, this, item.handler);
@@ -155,6 +163,63 @@ void TSlideshowDesignForm::StyleSheet1Click() {
 
 bool TSlideshowDesignForm::EditCaption(TSlideCaption& Caption) {
     return PageControl1->EditCaption(Caption);
+}
+
+void TSlideshowDesignForm::btnPreviewClick() {
+    if (!Show)
+        return;
+    const TSlide* slide = Show->Slides().Slide(ImageListBox->FirstSelected());
+    if (!slide || slide->Spacer)
+        return;
+    TArrangeServices services;
+    services.EditCaption = [this](QWidget* parent, TSlideCaption& caption) {
+        return PageControl1->EditCaption(caption, parent);
+    };
+    services.ChangeBackground = [this](QWidget* parent, TColor color) {
+        return PageControl1->ChangeBackground(color, parent);
+    };
+    services.SetCenter = [this](bool center) { PageControl1->SetCenter(center); };
+    services.ShowBackgroundColor = [this](TColor color) { PageControl1->ShowBackgroundColor(color); };
+    ArrangeSlide(this, *Show, ImageListBox->FirstSelected(), services);
+    SetScreenCursor(crDefault);
+    ImageListBox->viewport()->update();
+    ImageListBoxClick();
+}
+
+void TSlideshowDesignForm::ImageListBoxDblClick() {
+    if (ImageListBox->SelectedCount() > 0)
+        btnPreviewClick();
+}
+
+void TSlideshowDesignForm::ImageListBoxKeyDown(int& Key) {
+    if ((Key == Qt::Key_Return || Key == Qt::Key_Enter) && ImageListBox->SelectedCount() > 0)
+        btnPreviewClick();
+}
+
+// The dialog edits a copy of the whole show; on OK that copy replaces every slide of the open
+// show, so the grid is redrawn and the selection is put back on the same slides.
+void TSlideshowDesignForm::SynchronizeSound(int Track) {
+    if (!Show || (Track != 0 && Track != 1))
+        return;
+    const int first = ImageListBox->FirstSelected();
+    const TSlide* slide = Show->Slides().Slide(first);
+    if (!slide)
+        return;
+    TSoundSyncForm form(this, services_.Player ? services_.Player->Clock : nullptr);
+    form.WorkShow().AssignShow(*Show, true);
+    form.SetStartIndex(first);
+    form.SetTrack(Track == 0 ? slide->TrackA : slide->TrackB);
+    if (form.exec() != QDialog::Accepted)
+        return;
+
+    const QList<int> selected = selectedIndexes();
+    ImageListBox->Items().LockRepaint();
+    Show->AssignShow(form.WorkShow(), true);
+    Show->Modified = true;
+    for (int index : selected)
+        ImageListBox->Items().SetSelected(index, true);
+    ImageListBox->Items().UnlockRepaint();
+    ImageListBoxClick();
 }
 
 // ---- The automation server's window ----

@@ -136,6 +136,7 @@ void TSlideshowDesignForm::FormCreate(const QStringList& parameters) {
     connectFileCommands();
     makeGroups();
     connectRunCommands();
+    connectSoundTimingCommands();
     UpdateControlStates();
     LayoutThumbnailGrid();
 }

@@ -207,6 +207,26 @@ public:
     // The caption editor on caption (the caption list's Add and Edit, the arrange editor). OK
     // assigns the edited caption back and marks the show modified; true on OK.
     bool EditCaption(TSlideCaption& Caption);
+    // "Arrange the Slide": the full-screen arrange editor on the first selected slide (nothing
+    // for a spacer); the double click and Enter of the grid open it too.
+    void btnPreviewClick();
+    void ImageListBoxDblClick();
+    void ImageListBoxKeyDown(int& Key);
+    // The sound synchronisation dialog for track 0 (A) or 1 (B) of the first selected slide: on
+    // OK the open show becomes the dialog's edited copy, and the selection stays as it was.
+    void SynchronizeSound(int Track);
+    void SyncForeSound1Click() { SynchronizeSound(0); }
+    void SyncBackSound1Click() { SynchronizeSound(1); }
+
+    // ---- Sound timing (SoundTimingCommands.cpp) ----
+    // The sound pages' "Start/Stop": the start and stop points of the first selected slide's
+    // track A or B, by the Sender's Tag (0 or 1). OK marks the show modified.
+    void btnSetForegroundStartClick(const QObject* Sender);
+    // Spreads the playing time of track Track (0 A, 1 B) of the first selected slide over it and
+    // the selected slides right after it.
+    void DistributeSound(int Track);
+    void DistributeForeSound1Click() { DistributeSound(0); }
+    void DistributeBackSound1Click() { DistributeSound(1); }
 
     // ---- The automation server's window (RunCommands.cpp) ----
     // What the automation server acts on; it lives as long as the window.
@@ -316,6 +336,9 @@ private:
     bool closed_ = false;
     bool closeAfterPlay_ = false;
     bool runModeRead_ = false;
+
+    // ---- Sound timing (SoundTimingCommands.cpp) ----
+    void connectSoundTimingCommands();
 
     // ---- Running and automation (RunCommands.cpp) ----
     friend class TDesignerAutomation;

@@ -100,6 +100,10 @@ void TSlideshowDesignForm::buildWindow() {
     ImageListBox->OnClick = [this](TListDrawGrid&) { ImageListBoxClick(); };
     ImageListBox->OnSelectCell = [this](TListDrawGrid&, int, int) { ImageListBoxClick(); };
     ImageListBox->OnChange = [this](TListDrawGrid&) { ImageListBoxChange(); };
+    ImageListBox->OnDblClick = [this](TListDrawGrid&) { ImageListBoxDblClick(); };
+    ImageListBox->OnKeyDown = [this](TListDrawGrid&, int& key, Qt::KeyboardModifiers) {
+        ImageListBoxKeyDown(key);
+    };
     ImageListBox->OnDrawCell = [this](TListDrawGrid&, QPainter& canvas, int, int, const TRect& rect,
                                       TGridDrawState state, int index) {
         if (index >= 0)
@@ -360,6 +364,7 @@ void TSlideshowDesignForm::buildToolBar(QWidget* panel) {
         void (TSlideshowDesignForm::*handler)();
     } handlers[] = {
         {"btnExport", &TSlideshowDesignForm::Export1Click},
+        {"btnPreview", &TSlideshowDesignForm::btnPreviewClick},
         {"btnLoop", &TSlideshowDesignForm::btnLoopClick},
         {"btnRunFromStart", &TSlideshowDesignForm::RunFromStart1Click},
         {"btnRunFromSelectedSlide", &TSlideshowDesignForm::RunFromSelectedSlide1Click},

@@ -544,6 +544,10 @@ StretchRowFunction stretchRowVersion(SimdLevel level) {
     return kStretchRowVersions.exactly(level);
 }
 
+std::vector<SimdLevel> stretchRowLevels() {
+    return kStretchRowVersions.written();
+}
+
 void stretchRect(QImage& dst, const QRect& to, const QImage& src, const QRect& from, const Clip& clip) {
     const int bpp = sameBytesPerPixel(dst, src);
     if (to.isEmpty() || from.isEmpty())

@@ -174,5 +174,7 @@ int stretchIndex(int i, int sourceLength, int targetLength);
 using StretchRowFunction = void (*)(std::uint32_t* target, const std::uint32_t* sourceRow, const int* columns,
                                     int count, int sourceWidth);
 StretchRowFunction stretchRowVersion(SimdLevel level);
+// The levels a version of the stretch row is written for.
+std::vector<SimdLevel> stretchRowLevels();
 
 } // namespace lvraster

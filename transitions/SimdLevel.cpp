@@ -75,3 +75,11 @@ SimdLevel activeSimdLevel() {
     }();
     return level;
 }
+
+std::vector<SimdLevel> levelsOfBoth(const std::vector<SimdLevel>& a, const std::vector<SimdLevel>& b) {
+    std::vector<SimdLevel> both;
+    for (SimdLevel level : a)
+        if (std::find(b.begin(), b.end(), level) != b.end())
+            both.push_back(level);
+    return both;
+}

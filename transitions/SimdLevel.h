@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 // Which versions of the pixel kernels run. Every kernel has a reference version in plain C++; some
 // also have SSE2 or AVX2 versions that give exactly the reference's bytes, only faster. The level
@@ -33,6 +34,9 @@ SimdLevel chooseSimdLevel(const char* setting, SimdLevel processor, bool* known 
 // value is reported once on the log) and kept from then on.
 SimdLevel activeSimdLevel();
 
+// The levels found in both lists (for routines tested together).
+std::vector<SimdLevel> levelsOfBoth(const std::vector<SimdLevel>& a, const std::vector<SimdLevel>& b);
+
 // The versions of one kernel, by level: the reference always, the faster ones where written (and
 // compiled for this build). Each kernel keeps one such table and looks its version up once.
 template <class Function> struct SimdVersions {
@@ -56,6 +60,16 @@ template <class Function> struct SimdVersions {
         return nullptr;
     }
 
+    // The levels a version is written for in this build, whether or not this processor runs it:
+    // the levels a test of every version runs at.
+    std::vector<SimdLevel> written() const {
+        std::vector<SimdLevel> levels;
+        for (SimdLevel level : kSimdLevels)
+            if (writtenFor(level))
+                levels.push_back(level);
+        return levels;
+    }
+
     // The version to run at `level`: the highest one written at or below it.
     Function upTo(SimdLevel level) const {
         if (level >= SimdLevel::Avx2 && avx2 && processorRuns(SimdLevel::Avx2))
@@ -63,5 +77,12 @@ template <class Function> struct SimdVersions {
         if (level >= SimdLevel::Sse2 && sse2 && processorRuns(SimdLevel::Sse2))
             return sse2;
         return none;
+    }
+
+private:
+    bool writtenFor(SimdLevel level) const {
+        return level == SimdLevel::None   ? none != nullptr
+               : level == SimdLevel::Sse2 ? sse2 != nullptr
+                                          : avx2 != nullptr;
     }
 };

@@ -180,6 +180,10 @@ BlendKernelFunction blendPixelsVersion(SimdLevel level) {
     return kBlendVersions.exactly(level);
 }
 
+std::vector<SimdLevel> blendPixelsLevels() {
+    return kBlendVersions.written();
+}
+
 void blendPixels(std::uint32_t* work, const std::uint32_t* destination, const std::uint32_t* source,
                  std::size_t count, int level) {
     static const BlendKernelFunction kernel = kBlendVersions.upTo(activeSimdLevel());

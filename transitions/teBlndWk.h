@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 // Pixel mixing for the cross-fade, and the 8 x 8 patterns of the pattern effects.
 //
@@ -47,6 +48,8 @@ using BlendKernelFunction = void (*)(std::uint32_t* work, const std::uint32_t* d
 // nullptr when this processor or build cannot run it. Every version computes blendPixel for each
 // pixel; they differ only in speed.
 BlendKernelFunction blendPixelsVersion(SimdLevel level);
+// The levels a version of the pixel loop is written for.
+std::vector<SimdLevel> blendPixelsLevels();
 
 // Mixes through the version of the process's SIMD level, chosen at the first call.
 void blendPixels(std::uint32_t* work, const std::uint32_t* destination, const std::uint32_t* source,

@@ -515,6 +515,14 @@ BitmapMaskRangeCopyFunction bitmapMaskRangeCopyVersion(SimdLevel level) {
     return kRangeCopyVersions.exactly(level);
 }
 
+std::vector<SimdLevel> bitmapMaskBlendLevels() {
+    return kBlendVersions.written();
+}
+
+std::vector<SimdLevel> bitmapMaskRoutinesLevels() {
+    return levelsOfBoth(kBlendVersions.written(), kRangeCopyVersions.written());
+}
+
 void bitmapMaskRangeCopy(QImage& work, const QImage& destination, const QImage& gray, int low, int high,
                          const QRect& rect) {
     static const BitmapMaskRangeCopyFunction chosen = kRangeCopyVersions.upTo(activeSimdLevel());

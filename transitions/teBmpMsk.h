@@ -114,6 +114,9 @@ using BitmapMaskRangeCopyFunction = void (*)(QImage& work, const QImage& destina
                                              int low, int high, const QRect& rect);
 BitmapMaskBlendFunction bitmapMaskBlendVersion(SimdLevel level);
 BitmapMaskRangeCopyFunction bitmapMaskRangeCopyVersion(SimdLevel level);
+// The levels a version of the blend is written for, and those of both routines.
+std::vector<SimdLevel> bitmapMaskBlendLevels();
+std::vector<SimdLevel> bitmapMaskRoutinesLevels();
 } // namespace lvmask
 
 void RegisterTeBmpMskClasses();

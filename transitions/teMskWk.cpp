@@ -283,6 +283,10 @@ SmoothBlendFunction smoothBlendVersion(SimdLevel level) {
     return kSmoothBlendVersions.exactly(level);
 }
 
+std::vector<SimdLevel> smoothBlendLevels() {
+    return kSmoothBlendVersions.written();
+}
+
 void smoothBlend(QImage& work, const QImage& source, const QImage& destination, const QImage& gray,
                  const QRect& rect) {
     static const SmoothBlendFunction chosen = kSmoothBlendVersions.upTo(activeSimdLevel());
@@ -379,6 +383,10 @@ void decayGray(QImage& gray, const QRect& rect, int decay) {
 
 DecayFromPreviousFunction decayFromPreviousVersion(SimdLevel level) {
     return kDecayFromPreviousVersions.exactly(level);
+}
+
+std::vector<SimdLevel> decayLevels() {
+    return levelsOfBoth(kDecayGrayVersions.written(), kDecayFromPreviousVersions.written());
 }
 
 void decayFromPrevious(QImage& current, const QImage& previous, const QRect& rect, int decay) {

@@ -64,6 +64,7 @@ void smoothBlend(QImage& work, const QImage& source, const QImage& destination, 
 using SmoothBlendFunction = void (*)(QImage& work, const QImage& source, const QImage& destination,
                                      const QImage& gray, const QRect& rect);
 SmoothBlendFunction smoothBlendVersion(SimdLevel level);
+std::vector<SimdLevel> smoothBlendLevels();
 
 // Lowers every grey byte of `rect` other than 255 by `decay`, stopping at 0.
 void decayGray(QImage& gray, const QRect& rect, int decay);
@@ -78,6 +79,8 @@ using DecayFromPreviousFunction = void (*)(QImage& current, const QImage& previo
                                            int decay);
 DecayGrayFunction decayGrayVersion(SimdLevel level);
 DecayFromPreviousFunction decayFromPreviousVersion(SimdLevel level);
+// The levels a version of both ageing routines is written for.
+std::vector<SimdLevel> decayLevels();
 
 // Every pixel of `rect` whose grey level m lies in low .. high takes the pixel of `destination`.
 void rangeCopy(QImage& work, const QImage& destination, const QImage& gray, int low, int high,

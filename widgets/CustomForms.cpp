@@ -59,6 +59,26 @@ int rulePosition(int rule, int screenExtent, int size, int proposed) {
     }
 }
 
+// Holds one axis of a dragged panel, from oldStart..oldEnd to start..end, so that at least
+// kPanelKeepVisible of it (all of it when it is smaller) stays within 0..extent. A panel that
+// already lay further out is not pulled in; it only goes no further. A move shifts both ends, a
+// resize stops the dragged end.
+void keepReachable(int& start, int& end, int oldStart, int oldEnd, int extent, bool moving) {
+    const int keep = std::min(kPanelKeepVisible, oldEnd - oldStart);
+    const int lowestEnd = std::min(oldEnd, keep);
+    const int highestStart = std::max(oldStart, extent - keep);
+    if (end < lowestEnd) {
+        if (moving)
+            start += lowestEnd - end;
+        end = lowestEnd;
+    }
+    if (start > highestStart) {
+        if (moving)
+            end -= start - highestStart;
+        start = highestStart;
+    }
+}
+
 TColor colorOfPixel(QRgb pixel) {
     return static_cast<TColor>(qRed(pixel) | qGreen(pixel) << 8 | qBlue(pixel) << 16);
 }
@@ -203,6 +223,10 @@ void TSizeablePanel::ApplyDrag(bool sizing, bool moving, int dx, int dy) {
         right -= dx;
         top -= dy;
         bottom -= dy;
+    }
+    if (const QWidget* parent = parentWidget()) {
+        keepReachable(left, right, bounds.x(), bounds.x() + bounds.width(), parent->width(), moving);
+        keepReachable(top, bottom, bounds.y(), bounds.y() + bounds.height(), parent->height(), moving);
     }
     SetBounds(left, top, right - left, bottom - top);
     update();

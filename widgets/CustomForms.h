@@ -33,6 +33,9 @@ inline constexpr int kSizingEdge = 4;
 inline constexpr int kSizingCorner = 20;
 // The pen width of a panel's frame.
 inline constexpr int kPanelFrameWidth = 4;
+// How much of a panel a move or resize by the mouse or the keys leaves inside its parent on each
+// axis (the whole panel when it is smaller), so that the panel can always be taken again.
+inline constexpr int kPanelKeepVisible = kSizingCorner;
 
 struct TSizingHit {
     bool OnEdge = false;
@@ -113,7 +116,8 @@ public:
     bool HitTest(int X, int Y, bool SetCursor);
 
     // One step of a drag by (-dx, -dy): sizing moves the sides in Sides(), moving shifts the
-    // whole panel.
+    // whole panel. A step that would take the panel further out of its parent than
+    // kPanelKeepVisible allows stops there.
     void ApplyDrag(bool sizing, bool moving, int dx, int dy);
 
     // Called when the panel gains or loses the keyboard focus.

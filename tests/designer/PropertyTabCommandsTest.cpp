@@ -347,15 +347,15 @@ TEST_F(PropertyTabCommandsTest, PlayASoundWithoutAFileAsksForOneAndStaysOffWhenC
     EXPECT_EQ(slide(0).TrackB.FileName, file) << "stored as given";
     EXPECT_FALSE(slide(0).TrackA.Play_Sound);
     EXPECT_EQ(control<QLabel>("lblBackgroundSoundFileName")->text(), slide(0).TrackB.FileNamePart());
-    for (const char* name : {"btnChangeBackgroundSound", "btnPlayBackgroundSound"})
+    for (const char* name : {"btnChangeBackgroundSound", "btnPlayBackgroundSound", "btnSetBackgroundStart"})
         EXPECT_TRUE(control<QPushButton>(name)->isEnabled()) << name;
-    EXPECT_FALSE(control<QPushButton>("btnSetBackgroundStart")->isEnabled()) << "its dialog is not there yet";
     EXPECT_TRUE(form->Show->Modified);
 
     box->click();
     EXPECT_FALSE(slide(0).TrackB.Play_Sound);
     EXPECT_EQ(control<QLabel>("lblBackgroundSoundFileName")->text(), QString());
-    EXPECT_FALSE(control<QPushButton>("btnPlayBackgroundSound")->isEnabled());
+    for (const char* name : {"btnPlayBackgroundSound", "btnSetBackgroundStart"})
+        EXPECT_FALSE(control<QPushButton>(name)->isEnabled()) << name;
 }
 
 TEST_F(PropertyTabCommandsTest, AChosenSoundFileResetsTheStartAndStopPoints) {

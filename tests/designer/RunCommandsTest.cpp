@@ -295,14 +295,13 @@ TEST_F(RunCommandsTest, LaunchersOfDialogsTheDesignerDoesNotHaveStayDisabled) {
     select({1});
     form->Edit1Click();
     form->Run1Click();
-    for (const char* name :
-         {"btnPreview", "CropImage1", "CropImage2", "Zoom1", "Zoom2", "btnSetForegroundStart",
-          "btnSetBackgroundStart", "SyncForeSound1", "SyncBackSound2", "DistributeForeSound1",
-          "JPEGCompression2", "DisplayAuditResults1", "CDCompilation1", "VideoCenter1"})
+    for (const char* name : {"CropImage1", "CropImage2", "Zoom1", "Zoom2", "JPEGCompression2",
+                             "DisplayAuditResults1", "CDCompilation1", "VideoCenter1"})
         EXPECT_FALSE(enabled(name)) << name;
-    for (const char* name : {"StyleSheet1", "btnShowTransition", "btnShowTransition2", "miApplyStyleSheet",
-                             "pmApplyStyleSheet", "Caption1", "Caption2", "btnPlayForegroundSound",
-                             "btnChangeBackgroundSound", "AboutOrvanel1", "JoinOureGroup1"})
+    for (const char* name :
+         {"StyleSheet1", "btnShowTransition", "btnShowTransition2", "miApplyStyleSheet", "pmApplyStyleSheet",
+          "Caption1", "Caption2", "btnPlayForegroundSound", "btnChangeBackgroundSound",
+          "btnSetForegroundStart", "btnSetBackgroundStart", "AboutOrvanel1", "JoinOureGroup1"})
         EXPECT_TRUE(enabled(name)) << name;
 }
 

@@ -286,9 +286,10 @@ TEST(Copies, GreyMasksCopyAndStretchByTheSameRules) {
 class StretchRowVersion : public testing::TestWithParam<SimdLevel> {};
 
 TEST_P(StretchRowVersion, GivesTheReferencePixels) {
-    const StretchRowFunction version = stretchRowVersion(GetParam());
-    if (!version)
+    if (!processorRuns(GetParam()))
         GTEST_SKIP() << "this processor has no " << simdLevelName(GetParam());
+    const StretchRowFunction version = stretchRowVersion(GetParam());
+    ASSERT_NE(version, nullptr);
     const StretchRowFunction reference = stretchRowVersion(SimdLevel::None);
     const int rowWidth = 301;
     std::vector<std::uint32_t> row(static_cast<std::size_t>(rowWidth));
@@ -309,7 +310,7 @@ TEST_P(StretchRowVersion, GivesTheReferencePixels) {
             }
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, StretchRowVersion, testing::ValuesIn(kSimdLevels), simdTestName);
+INSTANTIATE_TEST_SUITE_P(Versions, StretchRowVersion, testing::ValuesIn(stretchRowLevels()), simdTestName);
 
 TEST(Stretch, WideStretchesMatchTheIndexRuleInEveryColumn) {
     // Rows long enough for the vector version, squeezed and widened by odd amounts.

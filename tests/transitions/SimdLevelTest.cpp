@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -83,6 +84,19 @@ TEST(SimdVersions, RunTheHighestVersionWrittenAtOrBelowTheLevel) {
     EXPECT_EQ(referenceOnly.exactly(SimdLevel::Sse2), nullptr);
     EXPECT_EQ(all.exactly(SimdLevel::None), reference);
     EXPECT_EQ(all.exactly(SimdLevel::Avx2), processorRuns(SimdLevel::Avx2) ? avx2 : nullptr);
+}
+
+// The levels a test of every version runs at: those written, whatever this processor runs.
+TEST(SimdVersions, NameTheLevelsAVersionIsWrittenFor) {
+    using Levels = std::vector<SimdLevel>;
+    const SimdVersions<int (*)()> all{reference, sse2, avx2};
+    const SimdVersions<int (*)()> noSse2{.none = reference, .avx2 = avx2};
+    const SimdVersions<int (*)()> sse2Only{reference, sse2};
+    EXPECT_EQ(all.written(), (Levels{SimdLevel::None, SimdLevel::Sse2, SimdLevel::Avx2}));
+    EXPECT_EQ(noSse2.written(), (Levels{SimdLevel::None, SimdLevel::Avx2}));
+    EXPECT_EQ(sse2Only.written(), (Levels{SimdLevel::None, SimdLevel::Sse2}));
+    EXPECT_EQ(levelsOfBoth(noSse2.written(), sse2Only.written()), Levels{SimdLevel::None});
+    EXPECT_EQ(levelsOfBoth(all.written(), noSse2.written()), noSse2.written());
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #pragma once
 
-// What the tests of the kernels' SIMD versions share: tests run once per level and are named
-// after it ("None", "Sse2", "Avx2"; a level this processor lacks is skipped by the test), and
+// What the tests of the kernels' SIMD versions share: tests run once for each level a version is
+// written for and are named after it ("None", "Sse2", "Avx2"; a level this processor lacks is
+// skipped by the test), and
 // noise pictures that hold every case a vector loop can get wrong somewhere.
 
 #include "transitions/SimdLevel.h"

@@ -95,9 +95,10 @@ TEST(BlendKernels, ReferenceCoversEveryPairInRedAndGreen) {
 class EveryKernel : public testing::TestWithParam<SimdLevel> {
 protected:
     void SetUp() override {
-        kernel_ = blendPixelsVersion(GetParam());
-        if (!kernel_)
+        if (!processorRuns(GetParam()))
             GTEST_SKIP() << "this processor has no " << simdLevelName(GetParam());
+        kernel_ = blendPixelsVersion(GetParam());
+        ASSERT_NE(kernel_, nullptr);
     }
     BlendKernelFunction kernel_ = nullptr;
 };
@@ -171,7 +172,7 @@ TEST_P(EveryKernel, MixesInPlaceOverTheSource) {
     EXPECT_EQ(work, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, EveryKernel, testing::ValuesIn(kSimdLevels), simdTestName);
+INSTANTIATE_TEST_SUITE_P(Versions, EveryKernel, testing::ValuesIn(blendPixelsLevels()), simdTestName);
 
 TEST(BlendKernels, TheReferenceAndTheChosenVersionRun) {
     EXPECT_NE(blendPixelsVersion(SimdLevel::None), nullptr);

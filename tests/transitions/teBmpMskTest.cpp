@@ -226,10 +226,11 @@ TEST(BmpMaskTransition, APaletteMaskIsReadThroughItsGreys) {
 class BmpMaskVersion : public testing::TestWithParam<SimdLevel> {
 protected:
     void SetUp() override {
+        if (!processorRuns(GetParam()))
+            GTEST_SKIP() << "this processor has no " << simdLevelName(GetParam());
         blend_ = lvmask::bitmapMaskBlendVersion(GetParam());
         rangeCopy_ = lvmask::bitmapMaskRangeCopyVersion(GetParam());
-        if (!blend_ || !rangeCopy_)
-            GTEST_SKIP() << "this processor has no " << simdLevelName(GetParam());
+        ASSERT_TRUE(blend_ && rangeCopy_);
     }
     lvmask::BitmapMaskBlendFunction blend_ = nullptr;
     lvmask::BitmapMaskRangeCopyFunction rangeCopy_ = nullptr;
@@ -363,8 +364,8 @@ TEST_P(BmpMaskVersion, RangeCopyGivesTheReferenceBytes) {
         }
 }
 
-// The levels with a version written; one the processor lacks is skipped.
-INSTANTIATE_TEST_SUITE_P(Versions, BmpMaskVersion, testing::Values(SimdLevel::None, SimdLevel::Sse2),
+// The levels with a version of both routines written; one the processor lacks is skipped.
+INSTANTIATE_TEST_SUITE_P(Versions, BmpMaskVersion, testing::ValuesIn(lvmask::bitmapMaskRoutinesLevels()),
                          simdTestName);
 
 } // namespace
@@ -427,9 +428,10 @@ namespace {
 class BmpMaskBlendVersion : public testing::TestWithParam<SimdLevel> {};
 
 TEST_P(BmpMaskBlendVersion, GivesTheReferenceBytes) {
-    const auto blend = lvmask::bitmapMaskBlendVersion(GetParam());
-    if (!blend)
+    if (!processorRuns(GetParam()))
         GTEST_SKIP() << "this processor has no " << simdLevelName(GetParam());
+    const auto blend = lvmask::bitmapMaskBlendVersion(GetParam());
+    ASSERT_NE(blend, nullptr);
     const auto reference = lvmask::bitmapMaskBlendVersion(SimdLevel::None);
     std::mt19937 random(23);
     const int W = 45, H = 4;
@@ -463,6 +465,7 @@ TEST_P(BmpMaskBlendVersion, GivesTheReferenceBytes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, BmpMaskBlendVersion, testing::ValuesIn(kSimdLevels), simdTestName);
+INSTANTIATE_TEST_SUITE_P(Versions, BmpMaskBlendVersion, testing::ValuesIn(lvmask::bitmapMaskBlendLevels()),
+                         simdTestName);
 
 } // namespace

@@ -175,9 +175,10 @@ TEST(SmoothPixel, IsTheNewPixelPlusTheFloorOfTheWeightedDifference) {
 class SmoothBlendVersion : public testing::TestWithParam<SimdLevel> {
 protected:
     void SetUp() override {
-        blend_ = lvmask::smoothBlendVersion(GetParam());
-        if (!blend_)
+        if (!processorRuns(GetParam()))
             GTEST_SKIP() << "this processor has no " << simdLevelName(GetParam());
+        blend_ = lvmask::smoothBlendVersion(GetParam());
+        ASSERT_NE(blend_, nullptr);
     }
     lvmask::SmoothBlendFunction blend_ = nullptr;
 };
@@ -240,8 +241,10 @@ TEST_P(SmoothBlendVersion, GivesTheReferenceBytes) {
     }
 }
 
-// The levels with a version written; one the processor lacks is skipped.
-INSTANTIATE_TEST_SUITE_P(Versions, SmoothBlendVersion, testing::Values(SimdLevel::None, SimdLevel::Sse2),
+// The reference and SSE2 levels where a version is written; one the processor lacks is skipped.
+INSTANTIATE_TEST_SUITE_P(Versions, SmoothBlendVersion,
+                         testing::ValuesIn(levelsOfBoth({SimdLevel::None, SimdLevel::Sse2},
+                                                        lvmask::smoothBlendLevels())),
                          simdTestName);
 
 std::vector<int> rowOf(const QImage& gray, int y = 0) {
@@ -293,10 +296,11 @@ namespace {
 class GrayDecayVersion : public testing::TestWithParam<SimdLevel> {};
 
 TEST_P(GrayDecayVersion, GivesTheReferenceBytes) {
+    if (!processorRuns(GetParam()))
+        GTEST_SKIP() << "this processor has no " << simdLevelName(GetParam());
     const auto decayGray = lvmask::decayGrayVersion(GetParam());
     const auto fromPrevious = lvmask::decayFromPreviousVersion(GetParam());
-    if (!decayGray || !fromPrevious)
-        GTEST_SKIP() << "this processor has no " << simdLevelName(GetParam());
+    ASSERT_TRUE(decayGray && fromPrevious);
     const auto referenceGray = lvmask::decayGrayVersion(SimdLevel::None);
     const auto referencePrevious = lvmask::decayFromPreviousVersion(SimdLevel::None);
     std::mt19937 random(17);
@@ -320,7 +324,7 @@ TEST_P(GrayDecayVersion, GivesTheReferenceBytes) {
             }
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, GrayDecayVersion, testing::ValuesIn(kSimdLevels), simdTestName);
+INSTANTIATE_TEST_SUITE_P(Versions, GrayDecayVersion, testing::ValuesIn(lvmask::decayLevels()), simdTestName);
 
 } // namespace
 
@@ -331,9 +335,10 @@ namespace {
 class SmoothBlendEveryVersion : public testing::TestWithParam<SimdLevel> {};
 
 TEST_P(SmoothBlendEveryVersion, GivesTheReferenceBytes) {
-    const auto blend = lvmask::smoothBlendVersion(GetParam());
-    if (!blend)
+    if (!processorRuns(GetParam()))
         GTEST_SKIP() << "this processor has no " << simdLevelName(GetParam());
+    const auto blend = lvmask::smoothBlendVersion(GetParam());
+    ASSERT_NE(blend, nullptr);
     const auto reference = lvmask::smoothBlendVersion(SimdLevel::None);
     std::mt19937 random(29);
     const int W = 45, H = 4;
@@ -352,6 +357,7 @@ TEST_P(SmoothBlendEveryVersion, GivesTheReferenceBytes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, SmoothBlendEveryVersion, testing::ValuesIn(kSimdLevels), simdTestName);
+INSTANTIATE_TEST_SUITE_P(Versions, SmoothBlendEveryVersion, testing::ValuesIn(lvmask::smoothBlendLevels()),
+                         simdTestName);
 
 } // namespace

@@ -322,6 +322,105 @@ TEST_F(PanelTest, ArrowKeysMoveWithCtrlAndResizeWithShift) {
     }
 }
 
+// The editor covers 640 x 480. Moves and resizes that would take a panel off it stop with a
+// 20-pixel strip of the panel inside (the whole panel when it is smaller); a panel that already
+// lies further out goes no further but is not pulled in either.
+TEST_F(PanelTest, MovesAndResizesThatWouldTakeAPanelOffTheEditorStopAtAStripInside) {
+    const struct {
+        const char* what;
+        QRect start;
+        QPoint pressAt; // a mouse drag by `by`; null: the keys below
+        QPoint by;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int presses;
+        QRect expected;
+    } cases[] = {
+        {"drag left", {100, 100, 200, 150}, {100, 75}, {-400, 0}, {}, {}, 0, {-180, 100, 200, 150}},
+        {"drag right", {100, 100, 200, 150}, {100, 75}, {700, 0}, {}, {}, 0, {620, 100, 200, 150}},
+        {"drag up", {100, 100, 200, 150}, {100, 75}, {0, -400}, {}, {}, 0, {100, -130, 200, 150}},
+        {"drag down and right", {100, 100, 200, 150}, {100, 75}, {900, 600}, {}, {}, 0, {620, 460, 200, 150}},
+        {"left edge past the right side",
+         {500, 100, 200, 150},
+         {2, 75},
+         {300, 0},
+         {},
+         {},
+         0,
+         {620, 100, 80, 150}},
+        {"right edge of a panel half out",
+         {-150, 100, 200, 150},
+         {198, 75},
+         {-100, 0},
+         {},
+         {},
+         0,
+         {-150, 100, 170, 150}},
+        {"small panel", {100, 100, 12, 12}, {6, 6}, {-300, -300}, {}, {}, 0, {0, 0, 12, 12}},
+        {"further out, Ctrl+Left",
+         {-195, 100, 200, 150},
+         {},
+         {},
+         Qt::Key_Left,
+         Qt::ControlModifier,
+         3,
+         {-195, 100, 200, 150}},
+        {"further out, Ctrl+Right",
+         {-195, 100, 200, 150},
+         {},
+         {},
+         Qt::Key_Right,
+         Qt::ControlModifier,
+         3,
+         {-192, 100, 200, 150}},
+        {"further out, right edge inwards",
+         {-195, 100, 200, 150},
+         {197, 75},
+         {-20, 0},
+         {},
+         {},
+         0,
+         {-195, 100, 200, 150}},
+        {"Ctrl+Shift+Left",
+         {10, 100, 200, 150},
+         {},
+         {},
+         Qt::Key_Left,
+         Qt::ControlModifier | Qt::ShiftModifier,
+         60,
+         {-180, 100, 200, 150}},
+        {"Ctrl+Down",
+         {100, 455, 200, 150},
+         {},
+         {},
+         Qt::Key_Down,
+         Qt::ControlModifier,
+         10,
+         {100, 460, 200, 150}},
+        {"Shift+Up of a panel above the top",
+         {100, -140, 200, 150},
+         {},
+         {},
+         Qt::Key_Up,
+         Qt::ShiftModifier,
+         5,
+         {100, -140, 200, 150}},
+    };
+    for (const auto& c : cases) {
+        auto* panel = addPanel<TSizeablePanel>(c.start);
+        if (!c.pressAt.isNull()) {
+            MouseDrag drag(panel, c.pressAt);
+            drag.moveBy(QPoint(c.by.x() / 2, c.by.y() / 2));
+            drag.moveBy(c.by - QPoint(c.by.x() / 2, c.by.y() / 2));
+            drag.release();
+        }
+        for (int i = 0; i < c.presses; ++i)
+            QTest::keyClick(panel, c.key, c.modifiers);
+        EXPECT_EQ(panel->geometry(), c.expected) << c.what;
+        delete panel;
+    }
+}
+
 TEST_F(PanelTest, KeysThePanelDoesNotUseGoOnToTheEditor) {
     auto* panel = addPanel<TSizeablePanel>({100, 100, 200, 150});
     QKeyEvent plain(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);

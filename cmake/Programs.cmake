@@ -1,0 +1,32 @@
+# The programs a user runs from build/bin: the designer and the players, lvtool and the
+# benchmarks, that is every executable outside tests/ (the test programs and their helper
+# processes; lvtool in tests/tools is a program) and fuzz/. The target lumenvale_programs builds
+# them all (./run.sh builds it), and programs.txt lists their names for the README's check.
+function(lumenvale_collect_programs dir out)
+  set(found "")
+  cmake_path(RELATIVE_PATH dir BASE_DIRECTORY ${CMAKE_SOURCE_DIR} OUTPUT_VARIABLE relative)
+  if(NOT relative MATCHES "^(tests|fuzz)(/|$)" OR relative STREQUAL "tests/tools")
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        list(APPEND found ${target})
+      endif()
+    endforeach()
+  endif()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    lumenvale_collect_programs(${subdir} more)
+    list(APPEND found ${more})
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+function(lumenvale_programs_target)
+  lumenvale_collect_programs(${CMAKE_SOURCE_DIR} programs)
+  add_custom_target(lumenvale_programs)
+  add_dependencies(lumenvale_programs ${programs})
+  list(SORT programs)
+  list(JOIN programs "\n" listing)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/programs.txt CONTENT "${listing}\n")
+endfunction()
