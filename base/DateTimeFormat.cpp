@@ -274,6 +274,28 @@ QString fromQtFormat(const QString& qt) {
     return out;
 }
 
+// A Qt date format with its two-digit year ("yy", outside quoted text) widened to four digits.
+QString withFourDigitYear(const QString& qt) {
+    QString out;
+    out.reserve(qt.size() + 2);
+    bool quoted = false;
+    for (qsizetype i = 0; i < qt.size();) {
+        const QChar c = qt.at(i);
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            out += c;
+            ++i;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < qt.size() && qt.at(i + run) == c)
+            ++run;
+        out += !quoted && c == QLatin1Char('y') && run == 2 ? QStringLiteral("yyyy") : qt.mid(i, run);
+        i += run;
+    }
+    return out;
+}
+
 } // namespace
 
 TFormatSettings EnglishUSFormatSettings() {
@@ -296,7 +318,9 @@ TFormatSettings EnglishUSFormatSettings() {
 
 TFormatSettings LocaleFormatSettings(const QLocale& locale) {
     TFormatSettings s;
-    s.ShortDateFormat = fromQtFormat(locale.dateFormat(QLocale::ShortFormat));
+    // Many locales' short dates carry a two-digit year ("M/d/yy"), which cannot tell 1926 from
+    // 2026 in a caption; the short date always shows the whole year ("M/d/yyyy").
+    s.ShortDateFormat = fromQtFormat(withFourDigitYear(locale.dateFormat(QLocale::ShortFormat)));
     s.LongDateFormat = fromQtFormat(locale.dateFormat(QLocale::LongFormat));
     s.ShortTimeFormat = fromQtFormat(locale.timeFormat(QLocale::ShortFormat));
     s.LongTimeFormat = fromQtFormat(locale.timeFormat(QLocale::LongFormat));

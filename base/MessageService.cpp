@@ -13,10 +13,15 @@ TMessageService* installed = nullptr;
 
 // The service of a program that installed none: a notice becomes a line on stderr, a question
 // is answered as if its box were closed. The programs install the QMessageBox service at start.
+// A box's line breaks are carriage returns; on a terminal or in a log one would hide the text
+// before it, or join a file name to the reason after it: each becomes a new line.
 class TStderrMessageService : public TMessageService {
 public:
     TModalResult Show(const TMessageRequest& request) override {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(request.Caption), qPrintable(request.Text));
+        QString text = request.Text;
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        std::fprintf(stderr, "%s: %s\n", qPrintable(request.Caption), qPrintable(text));
         if (request.IsQuestion())
             return mrCancel;
         return request.Buttons.isEmpty() ? mrOk : ModalResultOf(request.Buttons.first());

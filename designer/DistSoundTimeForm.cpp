@@ -245,8 +245,6 @@ void TDistSoundTimeForm::FormCreate() {
     btnOk->setDefault(true);
     btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    for (QPushButton* button : {btnDistribute, btnOk})
-        button->setAutoDefault(false);
 
     // The buttons stand centred under the memo, at the bottom; the memo is as tall as its wrapped
     // lines, leaving room for the largest thumbnail between them.

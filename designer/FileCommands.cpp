@@ -149,7 +149,7 @@ void TSlideshowDesignForm::OpenShowFile(const QString& fileName) {
     TSlideShow::GiveBackShowNumber();
     InstallParsedShow(parsed, *Show, fileName);
     dfsMRUFileList1->AddItem(Show->FileName);
-    setWindowTitle(QFileInfo(Show->FileName).fileName() + QStringLiteral(" - ") + kProgramTitle);
+    setWindowTitle(QFileInfo(Show->FileName).fileName() + QStringLiteral("[*] - ") + kProgramTitle);
     LayoutThumbnailGrid();
     Show->Modified = false;
     UpdateControlStates();
@@ -169,7 +169,7 @@ void TSlideshowDesignForm::Close1Click() {
         return;
     freeShow();
     SetStatusText(QString());
-    setWindowTitle(kProgramTitle);
+    setWindowTitle(QStringLiteral("[*]") + kProgramTitle);
     newShow();
     UpdateCaption();
     UpdateControlStates();

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -21,6 +22,7 @@ const QString kContactText =
 
 constexpr int kFormWidth = 340;
 constexpr int kContactHeight = 96;
+constexpr int kMaxContactLines = 30;
 
 } // namespace
 
@@ -69,6 +71,18 @@ void TAboutForm::FormCreate() {
 void TAboutForm::showEvent(QShowEvent* event) {
     FormShow();
     QDialog::showEvent(event);
+    fitContactText();
+}
+
+// The contact text shows whole, whatever the font: the memo grows a line at a time while its
+// text still needs scrolling.
+void TAboutForm::fitContactText() {
+    layout()->activate();
+    for (int lines = 0; lines < kMaxContactLines && Contact_->verticalScrollBar()->maximum() > 0; ++lines) {
+        Contact_->setFixedHeight(Contact_->height() + Contact_->fontMetrics().lineSpacing());
+        layout()->activate();
+    }
+    adjustSize();
 }
 
 void TAboutForm::FormShow() {

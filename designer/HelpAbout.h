@@ -30,6 +30,7 @@ protected:
 private:
     void FormCreate();
     void FormShow();
+    void fitContactText();
 
     QLabel* ProductName_ = nullptr;
     QLabel* lblCurrent_Release_ = nullptr;

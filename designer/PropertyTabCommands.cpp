@@ -427,11 +427,17 @@ void TPropertyTabs::btnPlayForegroundSoundClick(int track) {
     // A new sample replaces the one still playing.
     sample_.reset();
     InitSoundSystem(kSampleBufferMs);
+    const QString failed =
+        QStringLiteral("File ") + sound->FileName + QStringLiteral(" could not be played.");
+    // Without a sound device no file plays: that, not the file, is what the user must fix.
+    if (!SoundSystemStarted) {
+        ErrorBox(QStringLiteral("Playback Error"),
+                 failed + QStringLiteral("\rNo sound device is available."));
+        return;
+    }
     auto sample = std::make_unique<TSound>(sound->FileName, 0);
     if (!sample->Open() || !sample->Play(sound->Volume, 0, false, SampleMilliseconds)) {
-        ErrorBox(QStringLiteral("Playback Error"),
-                 QStringLiteral("File ") + sound->FileName + QStringLiteral(" could not be played.") +
-                     QStringLiteral("\r") + QStringLiteral("The file may not be on disk."));
+        ErrorBox(QStringLiteral("Playback Error"), failed + QStringLiteral("\rThe file may not be on disk."));
         return;
     }
     sample_ = std::move(sample);

@@ -20,7 +20,6 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QTabBar>
 #include <QTimeEdit>
 
 #include <algorithm>
@@ -91,14 +90,10 @@ constexpr TTakeOver kTakeOvers[] = {
 
 } // namespace
 
-TPropertyTabs::TPropertyTabs(QWidget* parent) : QTabWidget(parent) {
+TPropertyTabs::TPropertyTabs(QWidget* parent) : TPageControl(parent) {
     setObjectName(QStringLiteral("PageControl1"));
     setFixedWidth(PageControlWidth);
     setFont(QFont(QStringLiteral("Arial"), 8));
-    // Qt's tab bar keeps one row of tabs; the tabs that do not fit are reached by scrolling.
-    setUsesScrollButtons(true);
-    tabBar()->setExpanding(false);
-    setElideMode(Qt::ElideNone);
 
     buildPages();
     for (QWidget* widget : findChildren<QWidget*>())

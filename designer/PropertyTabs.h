@@ -3,11 +3,11 @@
 #include "base/SharedTypes.h"
 #include "base/WeakRef.h"
 #include "designer/PropertyAccessors.h"
+#include "widgets/PageControl.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
-#include <QTabWidget>
 
 #include <memory>
 #include <vector>
@@ -20,7 +20,8 @@ class TSlideSound;
 class TSound;
 
 // The main window's property pages ("Transition" .. "Schedule"): they show the settings of the
-// selected slides and change them on every selected slide at once.
+// selected slides and change them on every selected slide at once. The tabs wrap into rows, so
+// all eight stay in sight; a page taller than the room left scrolls.
 //
 // Every control is a child named as the main window's enabling groups name it, so the window
 // finds them with findChild. A control's "Tag" property carries the number the shared handlers
@@ -30,7 +31,7 @@ class TSound;
 // The pages show what the slides look like with the style sheet applied; changes go to the
 // slides themselves. The pages hold no state of their own: SetSelection (and ImageListBoxClick)
 // refill them, and every change goes straight into the slides.
-class TPropertyTabs : public QTabWidget {
+class TPropertyTabs : public TPageControl {
     Q_OBJECT
 public:
     static constexpr int PageControlWidth = 247;

@@ -6,6 +6,7 @@
 #include "model/LMVL_Common.h"
 #include "model/Published.h"
 #include "model/TransitionUnit.h"
+#include "widgets/DropDownRows.h"
 #include "widgets/STColors.h"
 
 #include <QComboBox>
@@ -16,11 +17,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
 namespace {
+
+// The effect list's rows in sight when it drops down (it holds every catalogue entry).
+constexpr int kEffectRows = 16;
 
 template <typename W, typename... Args> W* make(QWidget* parent, const char* name, Args&&... args) {
     auto* widget = new W(std::forward<Args>(args)..., parent);
@@ -87,10 +92,17 @@ QFormLayout* formOf(QWidget* parent) {
     return form;
 }
 
-QWidget* page(QTabWidget* tabs, const char* name, const char* title) {
-    auto* widget = new QWidget(tabs);
+// A page in a scroll area of its own: on a small screen the window grows no taller than the
+// screen, and a page that does not fit scrolls.
+QWidget* page(TPageControl* tabs, const char* name, const char* title) {
+    auto* scroller = new QScrollArea(tabs);
+    scroller->setObjectName(QLatin1String(name) + QStringLiteral("Scroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    auto* widget = new QWidget;
     widget->setObjectName(QLatin1String(name));
-    tabs->addTab(widget, QString::fromLatin1(title));
+    scroller->setWidget(widget);
+    tabs->addTab(scroller, QString::fromLatin1(title));
     return widget;
 }
 
@@ -117,12 +129,14 @@ QTimeEdit* timePicker(QWidget* parent, const char* name) {
     return picker;
 }
 
-void buildTransitionPage(QTabWidget* tabs) {
+void buildTransitionPage(TPageControl* tabs) {
     QWidget* p = page(tabs, "tsTransition", "Transition");
     auto* layout = new QVBoxLayout(p);
     auto* group = make<QGroupBox>(p, "gbTransition", QStringLiteral("Transition"));
     QFormLayout* form = formOf(group);
-    row(form, label(group, nullptr, "Effect:"), combo(group, "cbTransition"));
+    QComboBox* effects = combo(group, "cbTransition");
+    LimitDropDownRows(*effects, kEffectRows);
+    row(form, label(group, nullptr, "Effect:"), effects);
     row(form, label(group, nullptr, "Passes:"), combo(group, "cbPasses"));
     row(form, label(group, "lblMilliseconds", "Milliseconds:"),
         spin(group, "seMilliseconds", "TTransition", "Milliseconds", 100));
@@ -151,7 +165,7 @@ void buildTransitionPage(QTabWidget* tabs) {
     layout->addStretch();
 }
 
-void buildSecondPassPage(QTabWidget* tabs) {
+void buildSecondPassPage(TPageControl* tabs) {
     QWidget* p = page(tabs, "tsTransitionPass2", "Transition Pass 2");
     auto* layout = new QVBoxLayout(p);
     auto* group = make<QGroupBox>(p, "gbSecondPass", QStringLiteral("Second Pass"));
@@ -166,7 +180,7 @@ void buildSecondPassPage(QTabWidget* tabs) {
     layout->addStretch();
 }
 
-void buildBackgroundPage(QTabWidget* tabs) {
+void buildBackgroundPage(TPageControl* tabs) {
     QWidget* p = page(tabs, "tsBackground", "Background");
     auto* layout = new QVBoxLayout(p);
 
@@ -196,7 +210,7 @@ void buildBackgroundPage(QTabWidget* tabs) {
     layout->addStretch();
 }
 
-void buildPositionPage(QTabWidget* tabs) {
+void buildPositionPage(TPageControl* tabs) {
     QWidget* p = page(tabs, "tsPositionCaption", "Position and Caption");
     auto* layout = new QVBoxLayout(p);
     layout->addWidget(box(p, "cbxCenter", "Center the picture"));
@@ -219,7 +233,7 @@ void buildPositionPage(QTabWidget* tabs) {
     layout->addStretch();
 }
 
-void buildSoundPage(QTabWidget* tabs, const char* pageName, const char* title, bool trackA) {
+void buildSoundPage(TPageControl* tabs, const char* pageName, const char* title, bool trackA) {
     QWidget* p = page(tabs, pageName, title);
     const auto name = [trackA](const char* a, const char* b) { return trackA ? a : b; };
     auto* layout = new QVBoxLayout(p);
@@ -244,7 +258,7 @@ void buildSoundPage(QTabWidget* tabs, const char* pageName, const char* title, b
     layout->addStretch();
 }
 
-void buildDurationPage(QTabWidget* tabs) {
+void buildDurationPage(TPageControl* tabs) {
     QWidget* p = page(tabs, "tsDuration", "Duration");
     auto* layout = new QVBoxLayout(p);
     auto* group = make<QGroupBox>(p, "gbDuration", QStringLiteral("Duration"));
@@ -263,7 +277,7 @@ void buildDurationPage(QTabWidget* tabs) {
     layout->addStretch();
 }
 
-void buildSchedulePage(QTabWidget* tabs) {
+void buildSchedulePage(TPageControl* tabs) {
     QWidget* p = page(tabs, "tsSchedule", "Schedule");
     auto* layout = new QVBoxLayout(p);
     auto* moments = new QGroupBox(QStringLiteral("Play between"), p);

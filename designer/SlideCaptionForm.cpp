@@ -351,7 +351,7 @@ void TSlideCaptionForm::Refresh() {
     cbHorizontalPos->setCurrentIndex(caption_.HorzPosition);
     cbVerticalPos->setCurrentIndex(caption_.VertPosition);
     cbJustification->setCurrentIndex(caption_.Justification);
-    cbFontName->setCurrentIndex(cbFontName->findText(effective.Font.Name, Qt::MatchFixedString));
+    cbFontName->SetFaceName(effective.Font.Name);
     cbFontSize->setEditText(QString::number(effective.Font.Size));
     cbxBold->setChecked(effective.Font.Style.Contains(fsBold));
     cbxItalic->setChecked(effective.Font.Style.Contains(fsItalic));

@@ -163,7 +163,8 @@ void TCropShape::dragBy(int dx, int dy) {
 
 TSlidePreviewBackgroundForm::TSlidePreviewBackgroundForm(QWidget* owner, TSlideShow* show,
                                                          TArrangeServices services)
-    : QDialog(owner), show_(show), services_(std::move(services)) {
+    : QDialog(owner), show_(show ? TWeakRef<TSlideShow>(show, show->Lifetime()) : TWeakRef<TSlideShow>()),
+      services_(std::move(services)) {
     setObjectName(QStringLiteral("SlidePreviewBackgroundForm"));
     setWindowTitle(QStringLiteral("Arrange the Slide"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -174,7 +175,7 @@ TSlidePreviewBackgroundForm::TSlidePreviewBackgroundForm(QWidget* owner, TSlideS
     setMouseTracking(true);
     setEditorColor(clBlack);
     // The size the window has until it is shown over the whole screen.
-    const QSize design = show_ ? show_->CurrentSize : QSize();
+    const QSize design = show ? show->CurrentSize : QSize();
     resize(FitToAspect(design, QRect(QPoint(0, 0), ScreenSize())).size());
 
     CropRect = new TCropShape(this);
@@ -314,7 +315,7 @@ void TSlidePreviewBackgroundForm::setVisible(bool visible) {
 void TSlidePreviewBackgroundForm::FormShow() {
     if (!slide_)
         return;
-    modifiedAtOpen_ = show_ && show_->Modified;
+    modifiedAtOpen_ = Show() && Show()->Modified;
     setEditorColor(slide_->Background.Color);
     panels_.push_back({slide_, nullptr, true});
     AddImagePanel(*slide_, true);
@@ -374,7 +375,7 @@ void TSlidePreviewBackgroundForm::AddImagePanel(TSlide& slide, bool editable) {
     panel->setObjectName(QStringLiteral("ImagePreviewForm"));
     addEntry(&slide, panel, editable);
     panel->SetSlide(&slide);
-    panel->SetShow(show_);
+    panel->SetShow(Show());
     panel->SetEditor(this);
     panel->SetPopupMenu(pmImage);
     panel->SetBitmap(picture);
@@ -401,7 +402,7 @@ TSlideCaptionPreviewForm* TSlidePreviewBackgroundForm::addCaptionPanel(TSlide& s
     panel->SetSlide(&slide);
     panel->SetEditor(this);
     panel->SetSlideNumber(slideNumber);
-    panel->SetShow(show_);
+    panel->SetShow(Show());
     panel->SetCaption(&caption);
     panel->SetPopupMenu(pmCaption);
     // The panel then places and sizes itself by the caption's rules and text.
@@ -610,10 +611,10 @@ int TSlidePreviewBackgroundForm::closing() {
         if (services_.ShowBackgroundColor)
             services_.ShowBackgroundColor(color_);
     }
-    if (show_) {
+    if (TSlideShow* show = Show()) {
         // Closing without saving leaves the show as it was, also after a caption edited on the way
         // (the caption dialog marks the show modified on its own OK).
-        show_->Modified = changed ? true : modifiedAtOpen_;
+        show->Modified = changed ? true : modifiedAtOpen_;
     }
     SetScreenCursor(crDefault);
     if (QWidget* grabber = QWidget::mouseGrabber())
@@ -645,11 +646,12 @@ void TSlidePreviewBackgroundForm::ShowCropShape(const QRect& rect, bool visible)
         CropRect->lower();
         // The earlier slides that stay visible, back to and including the last uncropped one,
         // each on top of the one after it.
-        for (int n = slideNumber_ - 2; show_ && n >= 0 && n < show_->Slides().Count(); --n) {
-            TSlide* earlier = show_->Slides().Slide(n);
+        TSlideShow* show = Show();
+        for (int n = slideNumber_ - 2; show && n >= 0 && n < show->Slides().Count(); --n) {
+            TSlide* earlier = show->Slides().Slide(n);
             if (!earlier->Spacer) {
                 auto copy = std::make_unique<TSlide>();
-                copy->ApplyStyleSheet(*earlier, show_->StyleSheet, true);
+                copy->ApplyStyleSheet(*earlier, show->StyleSheet, true);
                 TSlide& shown = *copy;
                 copies_.push_back({TWeakRef<TSlide>(earlier, earlier->Lifetime()), std::move(copy)});
                 AddImagePanel(shown, false);
@@ -846,7 +848,10 @@ bool ArrangeSlide(QWidget* parent, TSlideShow& show, int index, const TArrangeSe
     editor.SetWorkingSlide(working.get());
     editor.SetSlideNumber(index + 1);
     editor.SetStyleSheet(&show.StyleSheet);
-    if (editor.exec() != QDialog::Accepted)
+    // The main window may close under the editor (a termination signal closes every window) and
+    // free the show with it.
+    const TWeakRef<TSlide> arranged(slide, slide->Lifetime());
+    if (editor.exec() != QDialog::Accepted || !arranged.Get())
         return false;
     // The slide keeps its own border, whatever the style sheet gave the working copy.
     working->BorderWidth = slide->BorderWidth;

@@ -100,7 +100,8 @@ public:
         bool Editable = false;
     };
 
-    // show: the open show (not owned), whose earlier slides the crop commands show.
+    // show: the open show (not owned; it may go first), whose earlier slides the crop commands
+    // show.
     TSlidePreviewBackgroundForm(QWidget* owner, TSlideShow* show, TArrangeServices services = {});
     ~TSlidePreviewBackgroundForm() override;
 
@@ -112,7 +113,8 @@ public:
     void SetSlideNumber(int number) { slideNumber_ = number; }
     const TStyleSheet* StyleSheet() const { return styleSheet_; }
     void SetStyleSheet(const TStyleSheet* styleSheet) { styleSheet_ = styleSheet; }
-    TSlideShow* Show() const { return show_; }
+    // Null once the show has gone (the main window closed under the editor).
+    TSlideShow* Show() const { return show_.Get(); }
 
     // The editor's colour: the working slide's background colour while the editor is open.
     TColor Color() const { return color_; }
@@ -217,7 +219,7 @@ private:
     void MatchBackgroundClick();
     void CropToCaptionClick();
 
-    TSlideShow* show_;
+    TWeakRef<TSlideShow> show_;
     TArrangeServices services_;
     TSlide* slide_ = nullptr;
     int slideNumber_ = 0;

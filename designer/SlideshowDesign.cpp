@@ -33,6 +33,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include <algorithm>
+
 TSlideshowDesignForm* SlideshowDesignForm = nullptr;
 
 namespace {
@@ -88,17 +90,37 @@ void TSlideshowDesignForm::limitToScreen() {
         resize(limited);
 }
 
+QRect TSlideshowDesignForm::screenArea() const {
+    if (services_.ScreenSize.isValid())
+        return {QPoint(0, 0), services_.ScreenSize};
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+// A window centred or remembered partly off the screen moves back onto it, its top-left corner
+// (with the menus) first, with its frame once the desktop has given it one.
+void TSlideshowDesignForm::keepOnScreen() {
+    const QRect area = screenArea();
+    const QRect frame = frameGeometry();
+    QPoint place = frame.topLeft();
+    place.setX(std::max(area.left(), std::min(place.x(), area.right() + 1 - frame.width())));
+    place.setY(std::max(area.top(), std::min(place.y(), area.bottom() + 1 - frame.height())));
+    if (place != frame.topLeft())
+        move(place);
+}
+
 void TSlideshowDesignForm::FormCreate(const QStringList& parameters) {
     const QString programFolder = services_.ProgramFolder.isEmpty() ? AppFolder() : services_.ProgramFolder;
-    help_ = std::make_unique<TUseHTMLHelp>(programFolder);
+    help_ = std::make_unique<TUseHTMLHelp>(programFolder, services_.OpenHelpPage);
 
     buildWindow();
     connectGridEditing();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    limitToScreen();
+    move(screenArea().center() - rect().center());
     formMemory_ = new TFormMemory(this, services_.Settings);
     formMemory_->Loaded();
     limitToScreen();
+    keepOnScreen();
 
     ThumbnailList = std::make_unique<TImageList>(60, 60);
     SlideClipboard.clear();
@@ -169,8 +191,10 @@ void TSlideshowDesignForm::loadStartShow() {
 void TSlideshowDesignForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // The desktop restoring a minimised window shows it again without a new start.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        keepOnScreen();
         FormShow();
+    }
 }
 
 void TSlideshowDesignForm::FormShow() {
@@ -239,7 +263,9 @@ void TSlideshowDesignForm::FormDestroy() {
 void TSlideshowDesignForm::UpdateCaption() {
     if (!Show)
         return;
-    setWindowTitle(QFileInfo(Show->FileName).fileName() + QStringLiteral(" - ") + kProgramTitle);
+    // "[*]" shows as a star while the show has unsaved changes (see UpdateControlStates).
+    setWindowTitle(QFileInfo(Show->FileName).fileName() + QStringLiteral("[*] - ") + kProgramTitle);
+    setWindowModified(Show->Modified);
     ImageListBoxClick();
 }
 
@@ -305,6 +331,7 @@ void TSlideshowDesignForm::btnLoopClick() {
 void TSlideshowDesignForm::ShowCursor1Click() {
     Show->KeepCursorVisible = !Show->KeepCursorVisible;
     Show->Modified = true;
+    setWindowModified(true);
 }
 
 void TSlideshowDesignForm::FullScreen1Click() {

@@ -18,10 +18,12 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QStyle>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 class QAction;
@@ -58,6 +60,8 @@ struct TDesignerServices {
     // demonstration window.
     std::function<void(const TSlide& slide, const TStyleSheet& styleSheet, const QString& name)>
         DemonstrateSlide;
+    // Shows a help page; true when it was shown. Empty: the desktop's browser.
+    std::function<bool(const QString& page)> OpenHelpPage;
 };
 
 class TSlideshowDesignForm : public QMainWindow {
@@ -78,6 +82,17 @@ public:
     int ExitCode() const { return exitCode_; }
     // The window's largest size on a screen: the screen less 10 pixels each way.
     static QSize LimitToScreen(QSize window, QSize screen);
+
+    // The tool bar's buttons, left to right: name, hint, the standard name of the icon that shows
+    // the command, the style's icon where no theme has that name, and whether it starts enabled.
+    struct TToolButtonInfo {
+        const char* Name;
+        const char* Hint;
+        const char* Icon;
+        QStyle::StandardPixmap LastResort;
+        bool StartsEnabled;
+    };
+    static std::span<const TToolButtonInfo> ToolButtons();
 
     // ---- The document ----
     std::unique_ptr<TImageList> ThumbnailList;
@@ -267,7 +282,7 @@ private:
     TPropertyTabs* makePropertyTabs();
     QAction* addItem(QMenu* menu, const char* name, const QString& text, const QKeySequence& shortcut = {});
     QMenu* addSubmenu(QMenu* menu, const char* name, const QString& text);
-    QToolButton* addToolButton(QWidget* panel, const char* name, const QString& hint, int icon);
+    QToolButton* addToolButton(QWidget* panel, const char* name, const QString& hint, const QIcon& icon);
 
     // ---- Start-up and closing (SlideshowDesign.cpp) ----
     void FormCreate(const QStringList& parameters);
@@ -277,7 +292,10 @@ private:
     void newShow();
     void loadStartShow();
     QSize screenSize() const;
+    // The screen's area windows may use.
+    QRect screenArea() const;
     void limitToScreen();
+    void keepOnScreen();
 
     // ---- The enabling rules ----
     void makeGroups();

@@ -10,6 +10,7 @@
 
 #include "base/ColorToRGB.h"
 #include "widgets/ListDrawGrid.h"
+#include "widgets/ThemeIcon.h"
 
 #include <QActionGroup>
 #include <QFrame>
@@ -38,6 +39,33 @@ void setTag(QObject* object, int tag) {
 
 } // namespace
 
+std::span<const TSlideshowDesignForm::TToolButtonInfo> TSlideshowDesignForm::ToolButtons() {
+    // Icons by their standard names, chosen to show the command (the fallback theme has each).
+    static constexpr TToolButtonInfo buttons[] = {
+        {"btnOpen", "Open", "document-open", QStyle::SP_DialogOpenButton, true},
+        {"btnSave", "Save", "document-save", QStyle::SP_DialogSaveButton, true},
+        {"btnExport", "Export", "package-x-generic", QStyle::SP_DriveNetIcon, true},
+        {"btnCDCompilation", "Burn a CD", "media-optical", QStyle::SP_DriveCDIcon, true},
+        {"btnVideoCenter", "Video Center", "video-x-generic", QStyle::SP_DesktopIcon, true},
+        {"btnAddSlide", "Add Slides", "list-add", QStyle::SP_FileIcon, false},
+        {"btnInsertBlank", "Insert blank", "document-new", QStyle::SP_FileDialogNewFolder, true},
+        {"btnInsertSpacer", "Insert spacer", "format-indent-more", QStyle::SP_FileLinkIcon, true},
+        {"btnDelete", "Delete", "edit-delete", QStyle::SP_TrashIcon, false},
+        {"btnDuplicate", "Duplicate", "edit-copy", QStyle::SP_FileDialogContentsView, false},
+        {"btnMoveUp", "Move left", "go-previous", QStyle::SP_ArrowLeft, false},
+        {"btnMoveDown", "Move right", "go-next", QStyle::SP_ArrowRight, false},
+        {"btnPreview", "Arrange the Slide", "preferences-desktop-wallpaper",
+         QStyle::SP_FileDialogDetailedView, false},
+        {"btnLoop", "Loop", "view-refresh", QStyle::SP_BrowserReload, false},
+        {"btnRunFromStart", "Run from Start", "media-playback-start", QStyle::SP_MediaPlay, false},
+        {"btnRunFromSelectedSlide", "Run from Selected Slide", "media-skip-forward",
+         QStyle::SP_MediaSeekForward, false},
+        {"btnWindow", "Run in a Window", "window-new", QStyle::SP_TitleBarNormalButton, true},
+        {"btnHelp", "Help", "help-browser", QStyle::SP_DialogHelpButton, true},
+    };
+    return buttons;
+}
+
 QAction* TSlideshowDesignForm::addItem(QMenu* menu, const char* name, const QString& text,
                                        const QKeySequence& shortcut) {
     auto* action = new QAction(text, this);
@@ -55,12 +83,12 @@ QMenu* TSlideshowDesignForm::addSubmenu(QMenu* menu, const char* name, const QSt
 }
 
 QToolButton* TSlideshowDesignForm::addToolButton(QWidget* panel, const char* name, const QString& hint,
-                                                 int icon) {
+                                                 const QIcon& icon) {
     auto* button = new QToolButton(panel);
     button->setObjectName(QLatin1String(name));
     button->setText(hint);
     button->setToolTip(hint);
-    button->setIcon(style()->standardIcon(static_cast<QStyle::StandardPixmap>(icon)));
+    button->setIcon(icon);
     button->setAutoRaise(true);
     panel->layout()->addWidget(button);
     return button;
@@ -68,6 +96,8 @@ QToolButton* TSlideshowDesignForm::addToolButton(QWidget* panel, const char* nam
 
 void TSlideshowDesignForm::buildWindow() {
     setObjectName(QStringLiteral("SlideshowDesignForm"));
+    // UpdateCaption names the show; "[*]" marks unsaved changes (a star) from the start.
+    setWindowTitle(QStringLiteral("[*]Lumenvale"));
     setProperty("HelpContext", 1);
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     resize(760, 543);
@@ -328,33 +358,9 @@ void TSlideshowDesignForm::buildEditPopup() {
 }
 
 void TSlideshowDesignForm::buildToolBar(QWidget* panel) {
-    const struct {
-        const char* name;
-        const char* hint;
-        QStyle::StandardPixmap icon;
-        bool startsEnabled;
-    } buttons[] = {
-        {"btnOpen", "Open", QStyle::SP_DialogOpenButton, true},
-        {"btnSave", "Save", QStyle::SP_DialogSaveButton, true},
-        {"btnExport", "Export", QStyle::SP_DriveNetIcon, true},
-        {"btnCDCompilation", "Burn a CD", QStyle::SP_DriveCDIcon, true},
-        {"btnVideoCenter", "Video Center", QStyle::SP_DesktopIcon, true},
-        {"btnAddSlide", "Add Slides", QStyle::SP_FileIcon, false},
-        {"btnInsertBlank", "Insert blank", QStyle::SP_FileDialogNewFolder, true},
-        {"btnInsertSpacer", "Insert spacer", QStyle::SP_FileLinkIcon, true},
-        {"btnDelete", "Delete", QStyle::SP_TrashIcon, false},
-        {"btnDuplicate", "Duplicate", QStyle::SP_FileDialogContentsView, false},
-        {"btnMoveUp", "Move left", QStyle::SP_ArrowLeft, false},
-        {"btnMoveDown", "Move right", QStyle::SP_ArrowRight, false},
-        {"btnPreview", "Arrange the Slide", QStyle::SP_FileDialogDetailedView, false},
-        {"btnLoop", "Loop", QStyle::SP_BrowserReload, false},
-        {"btnRunFromStart", "Run from Start", QStyle::SP_MediaPlay, false},
-        {"btnRunFromSelectedSlide", "Run from Selected Slide", QStyle::SP_MediaSeekForward, false},
-        {"btnWindow", "Run in a Window", QStyle::SP_TitleBarNormalButton, true},
-        {"btnHelp", "Help", QStyle::SP_DialogHelpButton, true},
-    };
-    for (const auto& b : buttons)
-        addToolButton(panel, b.name, QLatin1String(b.hint), b.icon)->setEnabled(b.startsEnabled);
+    for (const TToolButtonInfo& b : ToolButtons())
+        addToolButton(panel, b.Name, QLatin1String(b.Hint), ThemeIcon(QLatin1String(b.Icon), b.LastResort))
+            ->setEnabled(b.StartsEnabled);
 
     setTag(panel->findChild<QToolButton*>(QStringLiteral("btnInsertSpacer")), 1);
     for (const char* toggle : {"btnLoop", "btnWindow"})

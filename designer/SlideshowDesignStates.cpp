@@ -256,6 +256,8 @@ void TSlideshowDesignForm::UpdateControlStates() {
     const int first = ImageListBox->FirstSelected();
     const TSlide* slide = selected == 1 ? Show->Slides().Slide(first) : nullptr;
 
+    // Nearly every command ends here: the title's star follows the show's unsaved changes.
+    setWindowModified(Show->Modified);
     applyGroup(showControls_, count >= 1);
     applyGroup(singleSlideControls_, slide != nullptr);
     applyGroup(selectedSlideControls_, selected >= 1);

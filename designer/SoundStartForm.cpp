@@ -81,7 +81,6 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, 
     auto* button = new QPushButton(text, parent);
     button->setObjectName(QLatin1String(name));
     button->setToolTip(hint);
-    button->setAutoDefault(false);
     return button;
 }
 

@@ -8,6 +8,7 @@
 #include "model/SlideShow.h"
 #include "model/TransitionUnit.h"
 #include "widgets/DialogService.h"
+#include "widgets/DropDownRows.h"
 #include "widgets/FontComboBox.h"
 #include "widgets/STColors.h"
 
@@ -45,6 +46,8 @@ constexpr int kMinFontSize = 1;
 constexpr int kMaxFontSize = 1638;
 
 const QString kSettingsSection = QStringLiteral("PROCESS");
+// The characters the transition and direction lists show when closed.
+constexpr int kListColumns = 12;
 const QString kPageSetting = QStringLiteral("StyleSheetTab");
 
 // A bitmap face exists in some sizes only; every other face the system draws at any size.
@@ -308,7 +311,7 @@ QWidget* TStyleSheetForm::buildTransitionPage() {
 
     cbTransition = new QComboBox(page);
     cbTransition->setObjectName(QStringLiteral("cbTransition"));
-    cbTransition->setMaxVisibleItems(16);
+    LimitDropDownRows(*cbTransition, 16);
     cbPasses = listBox(page, QStringLiteral("cbPasses"), {"One Pass", "Two Passes", "Palette Dependent"});
     cbxReversed = checkBox(page, QStringLiteral("cbxReversed"), "Reversed");
     seMilliseconds = spin(page, QStringLiteral("seMilliseconds"), 100, 60000, 100);
@@ -318,6 +321,11 @@ QWidget* TStyleSheetForm::buildTransitionPage() {
     cbxDual = checkBox(page, QStringLiteral("cbxDual"), "Dual");
     cbDirection = new QComboBox(page);
     cbDirection->setObjectName(QStringLiteral("cbDirection"));
+    // The lists' longest names would widen the dialog past its design; the lists open wider.
+    for (QComboBox* list : {cbTransition, cbDirection}) {
+        list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        list->setMinimumContentsLength(kListColumns);
+    }
     seBandWidth = spin(page, QStringLiteral("seBandWidth"), 0, 6000);
     seSmoothing = spin(page, QStringLiteral("seSmoothing"), 0, 6);
     cbxUnroll = checkBox(page, QStringLiteral("cbxUnroll"), "Unroll");
@@ -345,10 +353,11 @@ QWidget* TStyleSheetForm::buildTransitionPage() {
     for (QWidget* w : std::initializer_list<QWidget*>{cbxDistributedTime, cbxReversedPass2, cbxUseSolidColor,
                                                       cbColorPass2})
         pass2Layout->addWidget(w);
+    // The effect and its sizes on the left, its options and the second pass on the right: so
+    // the page fits the dialog's design.
     auto* grid = new QGridLayout(page);
     grid->addWidget(cbTransition, 0, 0, 1, 2);
     grid->addWidget(cbPasses, 0, 2);
-    grid->addWidget(cbxReversed, 0, 3);
     auto* time = new QLabel(QStringLiteral("&Time (ms):"), page);
     time->setBuddy(seMilliseconds);
     grid->addWidget(time, 1, 0);
@@ -363,13 +372,20 @@ QWidget* TStyleSheetForm::buildTransitionPage() {
     grid->addWidget(seBandWidth, 5, 1);
     grid->addWidget(new QLabel(QStringLiteral("Smoothing"), page), 6, 0);
     grid->addWidget(seSmoothing, 6, 1);
-    auto* options = new QVBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{cbxPuzzle, cbxDual, cbxUnroll, cbxThreeD, cbxSlideOut,
-                                                      cbxElasticDst, cbxElasticSrc})
-        options->addWidget(w);
-    grid->addLayout(options, 1, 2, 6, 1);
-    grid->addWidget(pass2, 1, 3, 5, 1);
-    grid->addWidget(btnShowTransition, 6, 3);
+    auto* options = new QGridLayout;
+    int option = 0;
+    for (QWidget* w : std::initializer_list<QWidget*>{cbxReversed, cbxPuzzle, cbxDual, cbxUnroll, cbxThreeD,
+                                                      cbxSlideOut, cbxElasticDst, cbxElasticSrc}) {
+        options->addWidget(w, option / 2, option % 2);
+        ++option;
+    }
+    auto* right = new QVBoxLayout;
+    right->addLayout(options);
+    right->addWidget(pass2);
+    right->addStretch();
+    grid->addLayout(right, 1, 2, 7, 1);
+    grid->addWidget(btnShowTransition, 7, 0, 1, 2, Qt::AlignLeft | Qt::AlignBottom);
+    grid->setRowStretch(7, 1);
 
     bindIndex(cbTransition, [this, &t](int i) {
         t.TransitionNumber = static_cast<std::uint8_t>(cbTransition->itemData(i).toInt());
@@ -454,9 +470,12 @@ QWidget* TStyleSheetForm::buildCaptionControls(TCaptionControls& c, const QStrin
     fonts->addRow(c.FontName);
     fonts->addRow(new QLabel(QStringLiteral("Size:"), panel), c.FontSize);
     fonts->addRow(new QLabel(QStringLiteral("Color:"), panel), c.FontColor);
-    auto* styles = new QHBoxLayout;
-    for (QCheckBox* box : {c.Bold, c.Italic, c.Underline, c.Strikeout})
-        styles->addWidget(box);
+    // Two by two, so that both columns fit the dialog's width.
+    auto* styles = new QGridLayout;
+    styles->addWidget(c.Bold, 0, 0);
+    styles->addWidget(c.Italic, 0, 1);
+    styles->addWidget(c.Underline, 1, 0);
+    styles->addWidget(c.Strikeout, 1, 1);
     fonts->addRow(styles);
     fonts->addRow(c.TrueType);
     auto* places = new QFormLayout;
@@ -742,7 +761,7 @@ void TStyleSheetForm::loadTransition() {
 void TStyleSheetForm::loadCaption(TCaptionControls& c, const TSlideCaption& caption) {
     const bool wasLoading = loading_;
     loading_ = true;
-    c.FontName->setCurrentIndex(c.FontName->findText(caption.Font.Name, Qt::MatchFixedString));
+    c.FontName->SetFaceName(caption.Font.Name);
     c.FontSize->setEditText(QString::number(caption.Font.Size));
     c.Bold->setChecked(caption.Font.Style.Contains(fsBold));
     c.Italic->setChecked(caption.Font.Style.Contains(fsItalic));

@@ -12,6 +12,7 @@
 #include "model/SlideShow.h"
 #include "platform/App_Common.h"
 #include "platform/FileOps.h"
+#include "platform/RegularFile.h"
 #include "platform/SaveFile.h"
 #include "player/Sound.h"
 #include "widgets/DialogService.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -37,6 +39,8 @@
 
 #include <algorithm>
 #include <array>
+
+#include <unistd.h>
 
 namespace {
 
@@ -155,6 +159,18 @@ public:
     TBusyCursor& operator=(const TBusyCursor&) = delete;
 };
 
+// Marks an export as running for its length.
+class TExporting {
+public:
+    explicit TExporting(bool& flag) : flag_(flag) { flag_ = true; }
+    ~TExporting() { flag_ = false; }
+    TExporting(const TExporting&) = delete;
+    TExporting& operator=(const TExporting&) = delete;
+
+private:
+    bool& flag_;
+};
+
 QString withSeparator(const QString& folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
@@ -172,17 +188,48 @@ void removeAddedFiles(const QString& folder, const QSet<QString>& before) {
             QFile::remove(QDir(folder).filePath(name));
 }
 
-// The files a slide brings into an archive, as the style sheet shows the slide.
-void addSlideFiles(const TSlide& slide, const TStyleSheet& sheet, QStringList& files) {
+// The files a slide brings into an archive, as the style sheet shows the slide: its picture and
+// texture to pictures, the sounds it plays to sounds (the two may be one list).
+void addSlideFiles(const TSlide& slide, const TStyleSheet& sheet, QStringList& pictures,
+                   QStringList& sounds) {
     TSlide shown;
     shown.ApplyStyleSheet(slide, sheet, false);
     if (!ExtractFileName(shown.FileName).isEmpty())
-        files << shown.FileName;
+        pictures << shown.FileName;
     for (const TSlideSound* track : {&shown.TrackA, &shown.TrackB})
         if (track->Play_Sound && !track->FileName.isEmpty())
-            files << track->FileName;
+            sounds << track->FileName;
     if (shown.Background.Use_Texture && !shown.Background.Texture.isEmpty())
-        files << shown.Background.Texture;
+        pictures << shown.Background.Texture;
+}
+
+// Every file of the show: the style sheet's texture, then each slide's pictures and sounds.
+void showFiles(const TSlideShow& show, QStringList& pictures, QStringList& sounds) {
+    if (show.StyleSheet.Background.Use_Texture && !show.StyleSheet.Background.Texture.isEmpty())
+        pictures << show.StyleSheet.Background.Texture;
+    for (int i = 0; i < show.Slides().Count(); ++i)
+        addSlideFiles(*show.Slides().Slide(i), show.StyleSheet, pictures, sounds);
+}
+
+// Why a file of the show cannot go into an export; empty when it can. The file is opened as the
+// export will open it (a named pipe or a folder is refused without blocking); a picture must
+// hold something, as an empty file is no picture and its slide would lose it.
+QString unusableReason(const QString& file, bool picture) {
+    std::int64_t size = 0;
+    QString reason;
+    const int fd = openRegularDescriptor(file, size, reason);
+    if (fd < 0)
+        return reason;
+    ::close(fd);
+    return picture && size == 0 ? QStringLiteral("it is empty") : QString();
+}
+
+// The picture file of each slide, by index.
+QStringList pictureFiles(const TSlideShow& show) {
+    QStringList files;
+    for (int i = 0; i < show.Slides().Count(); ++i)
+        files << show.Slides().Slide(i)->FileName;
+    return files;
 }
 
 bool anySlidePlaysSound(const TSlideShow& show) {
@@ -458,7 +505,8 @@ void TExportForm::PrepareZipFile(TZipMaster& zip, const QString& fileName, bool 
 }
 
 void TExportForm::ZipMaster1Message(int errCode, const QString& message) {
-    if (errCode != 0 && !zipErrorShown_) {
+    // An export stopped on request ends without a box: the program is on its way out.
+    if (errCode != 0 && !zipErrorShown_ && !cancelled_) {
         MessageDlg(
             QStringLiteral("Error"),
             QStringLiteral("Your slide show could not be created because of this file creation error: ") +
@@ -524,21 +572,78 @@ bool TExportForm::playerPresent() {
 }
 
 bool TExportForm::mediaPresent(const TSlideShow& show) {
-    QStringList files;
-    if (show.StyleSheet.Background.Use_Texture && !show.StyleSheet.Background.Texture.isEmpty())
-        files << show.StyleSheet.Background.Texture;
-    for (int i = 0; i < show.Slides().Count(); ++i)
-        addSlideFiles(*show.Slides().Slide(i), show.StyleSheet, files);
-    QStringList missing;
-    for (const QString& file : files)
-        if (!QFileInfo(file).isFile() && !missing.contains(file))
+    QStringList pictures, sounds;
+    showFiles(show, pictures, sounds);
+    QStringList missing, unusable, seen;
+    const auto check = [&](const QString& file, bool picture) {
+        if (seen.contains(file))
+            return;
+        seen << file;
+        if (!QFileInfo::exists(file))
             missing << file;
-    if (missing.isEmpty())
+        else if (const QString reason = unusableReason(file, picture); !reason.isEmpty())
+            unusable << file + QStringLiteral(": ") + reason;
+    };
+    for (const QString& file : pictures)
+        check(file, true);
+    for (const QString& file : sounds)
+        check(file, false);
+    if (missing.isEmpty() && unusable.isEmpty())
         return true;
-    ErrorBox(QStringLiteral("Error"),
-             QStringLiteral("The show cannot be exported because these files of it cannot be found:\r") +
-                 missing.join(QLatin1Char('\r')));
+    QStringList paragraphs;
+    if (!missing.isEmpty())
+        paragraphs << QStringLiteral(
+                          "The show cannot be exported because these files of it cannot be found:\r") +
+                          missing.join(QLatin1Char('\r'));
+    if (!unusable.isEmpty())
+        paragraphs << QStringLiteral(
+                          "The show cannot be exported because these files of it cannot be read:\r") +
+                          unusable.join(QLatin1Char('\r'));
+    ErrorBox(QStringLiteral("Error"), paragraphs.join(QStringLiteral("\r\r")));
     return false;
+}
+
+// targets: the files the export is about to write. None may be the show's own file or one of
+// its media: the export would replace what it exports.
+bool TExportForm::targetIsNoFileOfTheShow(const QStringList& targets, bool throughZipMessage) {
+    QStringList files{show_.FileName};
+    showFiles(show_, files, files);
+    for (const QString& target : targets)
+        for (const QString& file : files)
+            if (!file.isEmpty() && SameFile(target, file)) {
+                const QString text =
+                    QStringLiteral("%1 is a file of the show and cannot be written over.").arg(target);
+                if (throughZipMessage)
+                    ZipMaster1Message(1, text);
+                else
+                    ErrorBox(QStringLiteral("Error"), text);
+                return false;
+            }
+    return true;
+}
+
+void TExportForm::closeEvent(QCloseEvent* event) {
+    if (exporting_)
+        Cancel();
+    QDialog::closeEvent(event);
+}
+
+void TExportForm::Cancel() {
+    cancelled_ = true;
+    if (gathering_)
+        gathering_->Terminate();
+}
+
+// The archive is built on this thread: now and then the events other than the user's own are
+// served, so that a request to stop (a termination signal's notifier) reaches Cancel.
+bool TExportForm::archiveCancelled() {
+    constexpr std::chrono::milliseconds kPollInterval{50};
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastPoll_ >= kPollInterval) {
+        lastPoll_ = now;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    return cancelled_;
 }
 
 bool TExportForm::ExportGatherToFolder() {
@@ -560,9 +665,13 @@ bool TExportForm::ExportGatherToFolder() {
 }
 
 bool TExportForm::GatherToFolder(const QString& fileName) {
+    const TExporting exporting(exporting_);
     const QString folder = QFileInfo(fileName).absolutePath();
     const bool driver = cbxDriver->isChecked();
-    if (!targetFolderUsable(folder, true) || (driver && !playerPresent()) || !mediaPresent(show_))
+    // The save gives the portable show's extension whatever name was chosen.
+    const QStringList written{fileName, withExtension(fileName, QStringLiteral(".bld"))};
+    if (!targetFolderUsable(folder, true) || !targetIsNoFileOfTheShow(written, false) ||
+        (driver && !playerPresent()) || !mediaPresent(show_))
         return false;
     if (QFileInfo(fileName).isDir()) {
         ErrorBox(QStringLiteral("Error"), QStringLiteral("%1 is a folder.").arg(fileName));
@@ -586,12 +695,15 @@ bool TExportForm::GatherToFolder(const QString& fileName) {
         return finish(false);
     };
 
-    if (!copy.EmptyTargetFolder(withSeparator(folder)))
+    if (cancelled_ || !copy.EmptyTargetFolder(withSeparator(folder)))
         return finish(false);
     // Copies, not re-renderings; the folder's other files stay.
-    const auto gathering = GatherShowFiles(copy, folder, false, false, cbxTrueTypeFonts->isChecked(),
-                                           pbProgress, lblProgress, false, true, {}, true);
-    if (const TGatherResult result = gathering->Result(); result.Status != TGatherStatus::Done) {
+    gathering_ = GatherShowFiles(copy, folder, false, false, cbxTrueTypeFonts->isChecked(), pbProgress,
+                                 lblProgress, false, false, {}, true);
+    gathering_->WaitFor();
+    const TGatherResult result = gathering_->Result();
+    gathering_.reset();
+    if (result.Status != TGatherStatus::Done) {
         if (!result.Error.isEmpty())
             ErrorBox(QStringLiteral("Error"), result.Error);
         return failed();
@@ -599,15 +711,16 @@ bool TExportForm::GatherToFolder(const QString& fileName) {
     copy.FileName = fileName;
     StatusBar1->clearMessage();
     lblProgress->setText(QStringLiteral("Writing slide show control file..."));
-    if (!copy.SaveToFile(true, false))
+    if (cancelled_ || !copy.SaveToFile(true, false))
         return failed();
-    // The save gives the file the portable show's extension whatever name was chosen.
-    const QString written = copy.FileName;
+    const QString saved = copy.FileName;
 
     if (driver) {
         lblProgress->setText(QStringLiteral("Adding Portable Player..."));
         const QString player = QDir(folder).filePath(kPlayerFile);
         QString reason;
+        if (cancelled_)
+            return failed();
         if (!copyFileReplacing(ProgramFile(kPlayerFile), player, &reason)) {
             ErrorBox(QStringLiteral("Error"),
                      QStringLiteral("Failed to copy the portable slide show player (%1) because ")
@@ -620,7 +733,7 @@ bool TExportForm::GatherToFolder(const QString& fileName) {
         if (cbxAutoRun->isChecked()) {
             StatusBar1->showMessage(QStringLiteral("Creating autorun.inf ..."));
             const QString open =
-                kPlayerFile + QStringLiteral(" \"\\") + QFileInfo(written).fileName() + QLatin1Char('"');
+                kPlayerFile + QStringLiteral(" \"\\") + QFileInfo(saved).fileName() + QLatin1Char('"');
             if (!WriteAutorunInf(folder, open, kPlayerFile)) {
                 ErrorBox(QStringLiteral("Error"),
                          QStringLiteral("The file autorun.inf could not be written in %1.").arg(folder));
@@ -630,9 +743,11 @@ bool TExportForm::GatherToFolder(const QString& fileName) {
         }
         // The sound library is part of the player, so no run-time files of it are copied.
     }
+    if (cancelled_)
+        return failed();
     QApplication::beep();
     MessageDlg(QStringLiteral("Lumenvale"),
-               QStringLiteral("File ") + written + QStringLiteral(" has been built."), mtCustom, {mbOK});
+               QStringLiteral("File ") + saved + QStringLiteral(" has been built."), mtCustom, {mbOK});
     return finish(true);
 }
 
@@ -658,10 +773,11 @@ bool TExportForm::ExportZipArchive() {
 }
 
 bool TExportForm::BuildZipArchive(const QString& fileName, bool selfExtracting, bool spanned) {
+    const TExporting exporting(exporting_);
     const std::int32_t leaveFree = LeaveFreeBytes();
     const bool driver = cbxDriver->isChecked();
-    if (!targetFolderUsable(QFileInfo(fileName).absolutePath(), false) || (driver && !playerPresent()) ||
-        !mediaPresent(show_))
+    if (!targetFolderUsable(QFileInfo(fileName).absolutePath(), false) ||
+        !targetIsNoFileOfTheShow({fileName}, true) || (driver && !playerPresent()) || !mediaPresent(show_))
         return false;
     if (selfExtracting && ProgramFile(kSfxStubFile).isEmpty()) {
         ErrorBox(QStringLiteral("Error"), QStringLiteral("The self-extractor (%1) is not installed in %2.")
@@ -683,6 +799,7 @@ bool TExportForm::BuildZipArchive(const QString& fileName, bool selfExtracting, 
     TImageList thumbnails;
     TSlideShow copy(nullptr, &thumbnails);
     copy.AssignShow(show_, true);
+    // An earlier export of this show that was killed may have left its work behind: it goes now.
     const QString work = temp + showName + QLatin1Char('/');
     ClearWorkFolder(work);
     if (!QDir().mkpath(work)) {
@@ -696,18 +813,24 @@ bool TExportForm::BuildZipArchive(const QString& fileName, bool selfExtracting, 
     };
     copy.FileName = work + QFileInfo(showName).completeBaseName() + QStringLiteral(".bld");
 
-    if (cbxRender->isChecked()) {
+    if (cbxRender->isChecked() && !cancelled_) {
         ShowProgressPanel();
-        const auto gathering = GatherShowFiles(copy, work, true, true, cbxTrueTypeFonts->isChecked(),
-                                               pbProgress, lblProgress, false, true, {}, false);
+        const QStringList pictures = pictureFiles(copy);
+        gathering_ = GatherShowFiles(copy, work, true, true, cbxTrueTypeFonts->isChecked(), pbProgress,
+                                     lblProgress, false, false, {}, false);
+        gathering_->WaitFor();
+        const TGatherResult result = gathering_->Result();
+        gathering_.reset();
         pnlProgress->hide();
-        if (const TGatherResult result = gathering->Result(); result.Status != TGatherStatus::Done) {
+        if (result.Status != TGatherStatus::Done) {
             if (!result.Error.isEmpty())
                 ErrorBox(QStringLiteral("Error"), result.Error);
             return finish(false);
         }
+        if (!allPicturesRendered(pictures, copy))
+            return finish(false);
     }
-    if (!copy.SaveToFile(true, false))
+    if (cancelled_ || !copy.SaveToFile(true, false))
         return finish(false);
     const int kind = selfExtracting ? akSelfExtracting : akZip;
     if (!AssembleZip(copy, fileName, kind, spanned, driver, leaveFree, cbxTrueTypeFonts->isChecked()))
@@ -718,11 +841,27 @@ bool TExportForm::BuildZipArchive(const QString& fileName, bool selfExtracting, 
     return finish(true);
 }
 
+// pictures: each slide's picture before the gathering re-rendered them. A picture that could
+// not be rendered leaves its slides without a picture: the export is refused instead, naming it.
+bool TExportForm::allPicturesRendered(const QStringList& pictures, const TSlideShow& copy) {
+    QStringList lost;
+    for (int i = 0; i < copy.Slides().Count() && i < pictures.size(); ++i)
+        if (!pictures[i].isEmpty() && copy.Slides().Slide(i)->FileName.isEmpty() &&
+            !lost.contains(pictures[i]))
+            lost << pictures[i];
+    if (lost.isEmpty())
+        return true;
+    ErrorBox(QStringLiteral("Error"),
+             QStringLiteral("The show cannot be exported because these pictures of it cannot be loaded:\r") +
+                 lost.join(QLatin1Char('\r')));
+    return false;
+}
+
 QStringList TExportForm::zipEntries(const TSlideShow& copy, bool player, int kind, bool fonts,
                                     QString& fontFolder) {
     QStringList files;
     for (int i = 0; i < copy.Slides().Count(); ++i)
-        addSlideFiles(*copy.Slides().Slide(i), copy.StyleSheet, files);
+        addSlideFiles(*copy.Slides().Slide(i), copy.StyleSheet, files, files);
     QStringList entries;
     for (const QString& file : files)
         addOnce(entries, file);
@@ -766,15 +905,17 @@ bool TExportForm::AssembleZip(TSlideShow& copy, const QString& fileName, int kin
         ZipMaster1Progress(kind, size, file);
     };
     zip.OnDirUpdate = [this] { ZipMaster1DirUpdate(); };
+    zip.Cancelled = [this] { return archiveCancelled(); };
 
-    // The self-extractor is made from an archive beside it; a split archive from one in the work
-    // folder. Neither that archive nor the target may be a file of the show.
+    // The self-extractor and the split archive are made from an archive built in the work
+    // folder beside the show copy, never beside the target: a file of that name there is the
+    // user's. Neither that archive nor the target may be a file of the show.
     QString archive = fileName;
-    if (kind == akSelfExtracting)
-        archive = withExtension(fileName, QStringLiteral(".zip"));
-    else if (kind == akZip && span)
-        archive =
-            QFileInfo(copy.FileName).dir().filePath(QStringLiteral("span-") + QFileInfo(fileName).fileName());
+    if (kind == akSelfExtracting || (kind == akZip && span))
+        archive = QFileInfo(copy.FileName)
+                      .dir()
+                      .filePath(QStringLiteral("archive-") + QFileInfo(fileName).completeBaseName() +
+                                QStringLiteral(".zip"));
     for (const QString& entry : entries)
         for (const QString& written : {fileName, archive})
             if (SameFile(entry, written)) {
@@ -783,9 +924,9 @@ bool TExportForm::AssembleZip(TSlideShow& copy, const QString& fileName, int kin
                 return finish(false);
             }
 
-    PrepareZipFile(zip, archive, kind == akSelfExtracting);
+    PrepareZipFile(zip, archive, archive != fileName);
     zip.FSpecArgs = entries;
-    bool built = zip.Add();
+    bool built = !cancelled_ && zip.Add();
     if (built && kind == akSelfExtracting)
         built = zip.ConvertSFX(ProgramFile(kSfxStubFile), fileName);
     else if (built && kind == akZip && span)

@@ -6,9 +6,10 @@
 // works on a copy of the show, so the open show and its files are never changed.
 //
 // Before anything is written an export checks its target (a folder that exists and can be
-// written to, not a folder where shows may not be stored, not a disc, not a file of the show),
-// the show's files and the player when it is asked for; a refusal is told in a box. A failure
-// later removes what the export wrote.
+// written to, not a folder where shows may not be stored, not a disc, not a file of the show nor
+// the show file itself), the show's files (each there, readable, and a picture not empty) and
+// the player when it is asked for; a refusal is told in a box. A failure later, or Cancel,
+// removes what the export wrote.
 //
 // GUI thread only. The show is the caller's and must outlive the dialog.
 
@@ -19,8 +20,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QButtonGroup;
 class QCheckBox;
@@ -33,6 +36,7 @@ class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class TFormMemory;
+class TGatherThread;
 class TSlideShow;
 
 class TExportForm : public QDialog {
@@ -96,6 +100,13 @@ public:
     // Deletes everything below folder and the folder itself (never following links).
     static void ClearWorkFolder(const QString& folder);
 
+    // Stops the export that runs, and any export started later (for a program asked to end):
+    // the file in hand is finished or abandoned, what the export wrote is removed, and the
+    // export returns false without a box of its own. GUI thread; the export notices it at its
+    // next step, and the archive while it is built.
+    void Cancel();
+    bool Cancelled() const { return cancelled_; }
+
     // The controls, as the dialog shows them.
     QLabel* Label2 = nullptr;
     QGroupBox* rgHow = nullptr;
@@ -126,6 +137,8 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Closing the window while an export runs (the program is asked to end) stops the export.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildControls();
@@ -140,6 +153,9 @@ private:
     bool targetFolderUsable(const QString& folder, bool folderExport);
     bool playerPresent();
     bool mediaPresent(const TSlideShow& show);
+    bool targetIsNoFileOfTheShow(const QStringList& targets, bool throughZipMessage);
+    bool allPicturesRendered(const QStringList& pictures, const TSlideShow& copy);
+    bool archiveCancelled();
     QStringList zipEntries(const TSlideShow& copy, bool player, int kind, bool fonts, QString& fontFolder);
 
     TSlideShow& show_;
@@ -148,6 +164,10 @@ private:
     bool zipErrorShown_ = false;
     bool autoplayAllowed_ = false;
     std::int64_t zipTotal_ = 0;
+    bool cancelled_ = false;
+    bool exporting_ = false;
+    std::shared_ptr<TGatherThread> gathering_; // the gathering an export waits for
+    std::chrono::steady_clock::time_point lastPoll_;
 };
 
 // Opens the export dialog for show, modal over parent, and runs the export the user chooses.

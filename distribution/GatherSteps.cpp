@@ -10,6 +10,7 @@
 #include "model/SlideShow.h"
 #include "pictures/LoadPictureUnit.h"
 #include "platform/App_Common.h"
+#include "platform/FileOps.h"
 #include "platform/JpegCodec.h"
 #include "platform/SaveFile.h"
 
@@ -27,7 +28,7 @@ namespace {
 // Names longer than this become numbered short names when the caller asks for short names.
 constexpr int kMaxShortNameLength = 30;
 
-// Thrown where the gathering cannot go on (a JPEG that cannot be written); it ends the
+// Thrown where the gathering cannot go on (a JPEG or a copy the folder will not take); it ends the
 // gathering before the show is rewritten.
 class EGatherError : public std::runtime_error {
 public:
@@ -66,6 +67,23 @@ bool inFolder(const QString& path, const QString& folder) {
 void unlinkSymbolicLink(const QString& path) {
     if (QFileInfo(path).isSymLink())
         QFile::remove(path);
+}
+
+// Copies source over dest. A source that cannot be read is told in a box when tell is set and
+// passed over, as SafeCopyFile does; a copy the folder will not take (the disc is
+// full, the name is refused) ends the gathering at once, as every later copy would fail the
+// same way and each would bring a box of its own.
+void copyOrStop(const QString& source, const QString& dest, bool tell) {
+    QString error;
+    TCopyFailure failure = TCopyFailure::None;
+    if (copyFileReplacing(source, dest, &error, &failure))
+        return;
+    const QString text = QStringLiteral("Failed to copy file: ") + source + QStringLiteral(" to ") + dest +
+                         QLatin1Char('\r') + error;
+    if (failure == TCopyFailure::Target)
+        throw EGatherError(text);
+    if (tell)
+        ErrorBox(QStringLiteral("Error"), text);
 }
 
 void writeJpeg(const QImage& picture, const QString& path) {
@@ -306,7 +324,7 @@ void TGatherThread::copyFiles() {
         QString dest = target_ + claimName(shortened(name, "IMG", k));
         SetStatus(QStringLiteral("Copying ") + name + QStringLiteral(" to the destination directory."));
         unlinkSymbolicLink(dest);
-        SafeCopyFile(entry.Source, dest, true); // a failure is told in its box
+        copyOrStop(entry.Source, dest, true);
         entry.Dest = dest;
         BarStep();
     }
@@ -323,9 +341,9 @@ void TGatherThread::copySounds() {
         const QString dest = target_ + claimName(shortened(name, "SND", k));
         SetStatus(QStringLiteral("Copying ") + name + QStringLiteral(" to the destination directory."));
         unlinkSymbolicLink(dest);
-        // A sound that cannot be copied is passed over without a word; the show still names the
+        // A sound that cannot be read is passed over without a word; the show still names the
         // copy, as it names every other sound of the folder.
-        copyFileReplacing(entry.Source, dest);
+        copyOrStop(entry.Source, dest, false);
         entry.Dest = dest;
         BarStep();
     }

@@ -12,13 +12,9 @@
 #include <QProgressBar>
 #include <QThread>
 
-#include <chrono>
 #include <exception>
 
 namespace {
-
-// The pause after each status change and bar step while a control shows them.
-constexpr std::chrono::milliseconds kProgressPause{100};
 
 bool onGuiThread() {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -32,7 +28,7 @@ TGatherThread::TGatherThread(TSlideShow& show, const Options& options, QProgress
     : Folder(options.folder), Render(options.render), SkipSounds(options.skipSounds),
       ExportFonts(options.exportFonts), ShortNames(options.shortNames),
       KeepOtherFiles(options.keepOtherFiles), show_(&show), progressBar_(bar), statusLabel_(label),
-      hasBar_(bar != nullptr), hasLabel_(label != nullptr), onTerminate_(std::move(onTerminate)) {}
+      onTerminate_(std::move(onTerminate)) {}
 
 TGatherThread::~TGatherThread() {
     if (!worker_.joinable())
@@ -92,7 +88,6 @@ void TGatherThread::endOnGuiThread() {
 
 void TGatherThread::Terminate() {
     terminated_ = true;
-    changed_.notify_all(); // cuts a progress pause short
 }
 
 bool TGatherThread::Finished() const {
@@ -130,16 +125,9 @@ void TGatherThread::Synchronize(const std::function<void()>& call) {
         QMetaObject::invokeMethod(QCoreApplication::instance(), call, Qt::BlockingQueuedConnection);
 }
 
-void TGatherThread::pause() {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, kProgressPause, [this] { return terminated_.load(); });
-}
-
 void TGatherThread::SetStatus(const QString& text) {
     StatusText = text;
     Synchronize([this] { SyncStatusText(); });
-    if (hasLabel_)
-        pause();
 }
 
 void TGatherThread::BarInit() {
@@ -148,21 +136,18 @@ void TGatherThread::BarInit() {
 
 void TGatherThread::BarStep() {
     Synchronize([this] { SyncBarStep(); });
-    if (hasBar_)
-        pause();
 }
 
 void TGatherThread::BarFull() {
     Synchronize([this] { SyncBarFull(); });
-    if (hasBar_)
-        pause();
 }
 
 void TGatherThread::SyncStatusText() {
     if (!statusLabel_)
         return;
+    // The label paints when the GUI thread next gets to it (the caller's wait serves it); a
+    // fixed pause per file would make a large show's gathering last minutes.
     statusLabel_->setText(StatusText);
-    statusLabel_->repaint();
 }
 
 void TGatherThread::SyncBarInit() {
@@ -176,14 +161,12 @@ void TGatherThread::SyncBarStep() {
     if (!progressBar_)
         return;
     progressBar_->setValue(std::min(progressBar_->value() + 1, progressBar_->maximum()));
-    progressBar_->repaint();
 }
 
 void TGatherThread::SyncBarFull() {
     if (!progressBar_)
         return;
     progressBar_->setValue(progressBar_->maximum());
-    progressBar_->repaint();
 }
 
 std::shared_ptr<TGatherThread> GatherShowFiles(TSlideShow& Show, const QString& Folder, bool Render,

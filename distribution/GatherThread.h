@@ -134,14 +134,13 @@ private:
     QString claimName(const QString& wanted);
     QString shortened(const QString& name, const char* prefix, int index) const;
 
-    // Progress: each runs the matching sink on the GUI thread, then pauses 100 ms when that
-    // control is shown, so the user can follow.
+    // Progress: each runs the matching sink on the GUI thread and goes on at once; the controls
+    // repaint when the GUI thread gets to them.
     void SetStatus(const QString& text);
     void BarInit();
     void BarStep();
     void BarFull();
     void Synchronize(const std::function<void()>& call);
-    void pause();
     // The sinks (GUI thread); each does nothing without its control.
     void SyncStatusText();
     void SyncBarInit();
@@ -151,8 +150,6 @@ private:
     TSlideShow* const show_;
     const QPointer<QProgressBar> progressBar_;
     const QPointer<QLabel> statusLabel_;
-    const bool hasBar_;
-    const bool hasLabel_;
     std::function<void()> onTerminate_;
 
     // Gathering thread only.

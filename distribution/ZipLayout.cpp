@@ -235,6 +235,14 @@ bool copyRange(QFile& source, std::int64_t from, std::int64_t size, Write&& writ
     return true;
 }
 
+// True, with the reason in error, when the caller asked to stop writing target.
+bool stopped(const std::function<bool()>& cancelled, const QString& target, QString& error) {
+    if (!cancelled || !cancelled())
+        return false;
+    error = QStringLiteral("Writing %1 was stopped.").arg(target);
+    return true;
+}
+
 // Adds shift to a field, refusing a 32-bit field that would overflow.
 bool shiftField(QByteArray& b, qsizetype at, int width, std::int64_t shift, QString& error) {
     const std::uint64_t value = get(b, at, width) + static_cast<std::uint64_t>(shift);
@@ -248,7 +256,8 @@ bool shiftField(QByteArray& b, qsizetype at, int width, std::int64_t shift, QStr
 
 } // namespace
 
-bool WriteSelfExtractor(const QString& stub, const QString& archive, const QString& target, QString& error) {
+bool WriteSelfExtractor(const QString& stub, const QString& archive, const QString& target, QString& error,
+                        const std::function<bool()>& cancelled) {
     QFile stubFile(stub);
     if (!stubFile.open(QIODevice::ReadOnly)) {
         error = QStringLiteral("The self-extractor %1 cannot be read: %2").arg(stub, stubFile.errorString());
@@ -277,6 +286,8 @@ bool WriteSelfExtractor(const QString& stub, const QString& archive, const QStri
     if (!openSaveFile(out, &error))
         return false;
     const auto write = [&](const QByteArray& bytes) {
+        if (stopped(cancelled, target, error))
+            return false;
         return writeAll(out, bytes.constData(), bytes.size(), &error);
     };
     const std::int64_t dirEnd = d.DirOffset + d.DirSize;
@@ -311,8 +322,9 @@ namespace {
 // written. A part is full when it holds its capacity.
 class TPartWriter {
 public:
-    TPartWriter(const QString& target, std::int64_t partSize, std::int64_t firstPartSize)
-        : target_(target), partSize_(partSize), capacity_(firstPartSize) {}
+    TPartWriter(const QString& target, std::int64_t partSize, std::int64_t firstPartSize,
+                std::function<bool()> cancelled)
+        : target_(target), partSize_(partSize), capacity_(firstPartSize), cancelled_(std::move(cancelled)) {}
 
     int Part() const { return static_cast<int>(parts_.size()) - 1; }
     std::int64_t Offset() const { return used_; }
@@ -411,6 +423,8 @@ private:
     }
 
     bool put(const char* data, std::int64_t size) {
+        if (stopped(cancelled_, target_, Error))
+            return false;
         QTemporaryFile& part = *parts_.back();
         while (size > 0) {
             const qint64 n = part.write(data, size);
@@ -429,6 +443,10 @@ private:
     std::int64_t partSize_;
     std::int64_t capacity_;
     std::int64_t used_ = 0;
+    std::function<bool()> cancelled_;
+    // Each part is a file without a name in the target's folder (Qt's temporary files are made
+    // that way where the system can) until Commit names them all, so a program killed half-way
+    // leaves no part behind.
     std::vector<std::unique_ptr<QTemporaryFile>> parts_;
 };
 
@@ -495,7 +513,7 @@ bool writeParts(QFile& source, const TZipDirectory& d, TPartWriter& out, QString
 } // namespace
 
 bool WriteSplitArchive(const QString& archive, const QString& target, std::int64_t partSize,
-                       std::int64_t firstPartSize, QString& error) {
+                       std::int64_t firstPartSize, QString& error, const std::function<bool()>& cancelled) {
     QFile source(archive);
     TZipDirectory d;
     if (!openArchive(source, d, error))
@@ -506,7 +524,7 @@ bool WriteSplitArchive(const QString& archive, const QString& target, std::int64
         error = QStringLiteral("The archive is too large to be split into parts.");
         return false;
     }
-    TPartWriter out(target, partSize, firstPartSize);
+    TPartWriter out(target, partSize, firstPartSize, cancelled);
     if (!writeParts(source, d, out, error)) {
         if (error.isEmpty())
             error = out.Error;

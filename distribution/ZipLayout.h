@@ -10,20 +10,25 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 // Writes target as stub followed by archive, with every offset the archive records (the central
 // directory's entries, its own position, the ZIP64 records) moved by the stub's size. The
-// result is given mode 0755. False with the reason in error.
-bool WriteSelfExtractor(const QString& stub, const QString& archive, const QString& target, QString& error);
+// result is given mode 0755. False with the reason in error. cancelled (may be empty) is asked
+// between blocks: true stops the writing, and nothing is left at target.
+bool WriteSelfExtractor(const QString& stub, const QString& archive, const QString& target, QString& error,
+                        const std::function<bool()>& cancelled = {});
 
 // Writes archive as a split archive in the zip format's split layout: the first part begins
 // with the split signature; no header is cut between two parts (file data may be); every entry
 // records the part its local header lies in. target names the last part; the parts before it
 // are target's name with ".z01", ".z02", ... in place of its extension. An archive that fits
 // into the first part is copied to target unchanged. Parts hold partSize bytes, the first
-// firstPartSize. False with the reason in error, and no part written.
+// firstPartSize. False with the reason in error, and no part written. The parts have no names
+// in the folder until all of them are written. cancelled as for WriteSelfExtractor.
 bool WriteSplitArchive(const QString& archive, const QString& target, std::int64_t partSize,
-                       std::int64_t firstPartSize, QString& error);
+                       std::int64_t firstPartSize, QString& error,
+                       const std::function<bool()>& cancelled = {});
 
 // The name of part `index` (0 = the first) of a split archive of `parts` parts ending in target.
 QString SplitPartName(const QString& target, int index, int parts);

@@ -3,14 +3,17 @@
 #include "distribution/ZipMaster.h"
 
 #include "distribution/ZipLayout.h"
+#include "platform/RegularFile.h"
 #include "platform/SaveFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSaveFile>
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -21,51 +24,70 @@
 namespace {
 
 // Error codes of the component; libzip's own codes are passed on as they are.
-constexpr int kErrEntries = 1001; // a name refused or repeated, a file missing
-constexpr int kErrConvert = 1002; // the self-extractor could not be written
-constexpr int kErrSpan = 1003;    // the split archive could not be written
+constexpr int kErrEntries = 1001;   // a name refused or repeated, a file missing
+constexpr int kErrConvert = 1002;   // the self-extractor could not be written
+constexpr int kErrSpan = 1003;      // the split archive could not be written
+constexpr int kErrCancelled = 1004; // Cancelled asked to stop
 
 // Reads one file for libzip, telling the component when the file starts to be read. The file is
-// read with plain system calls in large blocks, as a sequential read.
+// checked as it is opened (a file swapped for a named pipe since it was listed would block the
+// open, a device would never end) and read with plain system calls in large blocks, as a
+// sequential read, up to the size it had when it was listed.
 struct TFileSource {
     TZipMaster* Owner = nullptr;
+    QString* Failure = nullptr; // the reason a file could not be read, for the component's message
     QString Path;
     std::int64_t Size = 0;
     time_t MTime = 0;
     int Fd = -1;
+    std::int64_t Done = 0;
     zip_error_t Error;
 };
+
+zip_int64_t openSource(TFileSource& s) {
+    std::int64_t size = 0;
+    QString reason;
+    s.Fd = openRegularDescriptor(s.Path, size, reason);
+    if (s.Fd < 0) {
+        *s.Failure = QStringLiteral("The file \"%1\" could not be read: %2.").arg(s.Path, reason);
+        zip_error_set(&s.Error, ZIP_ER_OPEN, 0);
+        return -1;
+    }
+    s.Done = 0;
+    ::posix_fadvise(s.Fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (s.Owner->OnProgress)
+        s.Owner->OnProgress(TZipProgress::NewFile, s.Size, s.Path);
+    return 0;
+}
+
+zip_int64_t readSource(TFileSource& s, char* out, zip_uint64_t len) {
+    len = std::min<zip_uint64_t>(len, static_cast<zip_uint64_t>(s.Size - s.Done));
+    zip_uint64_t done = 0;
+    while (done < len) {
+        const ssize_t n = ::read(s.Fd, out + done, len - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *s.Failure = QStringLiteral("The file \"%1\" could not be read: %2.")
+                             .arg(s.Path, QString::fromLocal8Bit(std::strerror(errno)));
+            zip_error_set(&s.Error, ZIP_ER_READ, errno);
+            return -1;
+        }
+        if (n == 0)
+            break; // the file shrank after it was listed
+        done += static_cast<zip_uint64_t>(n);
+    }
+    s.Done += static_cast<std::int64_t>(done);
+    return static_cast<zip_int64_t>(done);
+}
 
 zip_int64_t fileSourceCallback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
     auto* s = static_cast<TFileSource*>(state);
     switch (cmd) {
     case ZIP_SOURCE_OPEN:
-        s->Fd = ::open(QFile::encodeName(s->Path).constData(), O_RDONLY | O_CLOEXEC);
-        if (s->Fd < 0) {
-            zip_error_set(&s->Error, ZIP_ER_OPEN, errno);
-            return -1;
-        }
-        ::posix_fadvise(s->Fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        if (s->Owner->OnProgress)
-            s->Owner->OnProgress(TZipProgress::NewFile, s->Size, s->Path);
-        return 0;
-    case ZIP_SOURCE_READ: {
-        auto* out = static_cast<char*>(data);
-        zip_uint64_t done = 0;
-        while (done < len) {
-            const ssize_t n = ::read(s->Fd, out + done, len - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                zip_error_set(&s->Error, ZIP_ER_READ, errno);
-                return -1;
-            }
-            if (n == 0)
-                break;
-            done += static_cast<zip_uint64_t>(n);
-        }
-        return static_cast<zip_int64_t>(done);
-    }
+        return openSource(*s);
+    case ZIP_SOURCE_READ:
+        return readSource(*s, static_cast<char*>(data), len);
     case ZIP_SOURCE_CLOSE:
         if (s->Fd >= 0)
             ::close(s->Fd);
@@ -96,6 +118,81 @@ zip_int64_t fileSourceCallback(void* state, void* data, zip_uint64_t len, zip_so
     }
 }
 
+// The archive being written, for libzip: a new file written through a save file, which has no
+// name in the folder until it is complete (see SaveFile.h). A program that is killed half-way
+// leaves nothing behind, and an older file of the name stays as it was until the archive
+// replaces it. libzip only writes through it: it never reads an archive that is already there.
+struct TArchiveOutput {
+    explicit TArchiveOutput(const QString& path) : File(path) { zip_error_init(&Error); }
+    ~TArchiveOutput() { zip_error_fini(&Error); }
+    QSaveFile File;
+    QString* Failure = nullptr; // the reason the archive could not be written
+    zip_error_t Error;
+
+    zip_int64_t fail(int code, const QString& reason) {
+        *Failure = QStringLiteral("%1 cannot be written: %2").arg(File.fileName(), reason);
+        zip_error_set(&Error, code, 0);
+        return -1;
+    }
+};
+
+zip_int64_t seekOutput(TArchiveOutput& out, void* data, zip_uint64_t len) {
+    const auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &out.Error);
+    if (!args)
+        return -1;
+    qint64 base = 0;
+    if (args->whence == SEEK_CUR)
+        base = out.File.pos();
+    else if (args->whence == SEEK_END)
+        base = out.File.size();
+    const qint64 to = base + args->offset;
+    if (to < 0 || !out.File.seek(to))
+        return out.fail(ZIP_ER_SEEK, out.File.errorString());
+    return 0;
+}
+
+zip_int64_t archiveOutputCallback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto* out = static_cast<TArchiveOutput*>(state);
+    QString reason;
+    switch (cmd) {
+    case ZIP_SOURCE_STAT:
+        // There is no archive to read: libzip starts a new one.
+        zip_error_set(&out->Error, ZIP_ER_READ, ENOENT);
+        return -1;
+    case ZIP_SOURCE_BEGIN_WRITE:
+        if (!openSaveFile(out->File, &reason))
+            return out->fail(ZIP_ER_TMPOPEN, reason);
+        return 0;
+    case ZIP_SOURCE_WRITE:
+        if (!writeAll(out->File, static_cast<const char*>(data), static_cast<qint64>(len), &reason))
+            return out->fail(ZIP_ER_WRITE, reason);
+        return static_cast<zip_int64_t>(len);
+    case ZIP_SOURCE_SEEK_WRITE:
+        return seekOutput(*out, data, len);
+    case ZIP_SOURCE_TELL_WRITE:
+        return out->File.pos();
+    case ZIP_SOURCE_COMMIT_WRITE:
+        if (!commitSaveFile(out->File, &reason))
+            return out->fail(ZIP_ER_WRITE, reason);
+        return 0;
+    case ZIP_SOURCE_ROLLBACK_WRITE:
+        out->File.cancelWriting(); // the file goes when the source does
+        return 0;
+    case ZIP_SOURCE_REMOVE:
+        return 0; // nothing was written: there is nothing to remove
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&out->Error, data, len);
+    case ZIP_SOURCE_FREE:
+        delete out;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return ZIP_SOURCE_SUPPORTS_WRITABLE;
+    default:
+        zip_error_set(&out->Error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
 struct TProgressState {
     TZipMaster* Owner;
     std::int64_t Total;
@@ -106,6 +203,11 @@ void progressCallback(zip_t*, double fraction, void* state) {
     if (p->Owner->OnProgress)
         p->Owner->OnProgress(TZipProgress::ProgressUpdate, static_cast<std::int64_t>(fraction * p->Total),
                              {});
+}
+
+int cancelCallback(zip_t*, void* state) {
+    const auto* owner = static_cast<const TZipMaster*>(state);
+    return owner->Cancelled && owner->Cancelled() ? 1 : 0;
 }
 
 QString zipErrorText(zip_error_t* error) {
@@ -174,19 +276,35 @@ bool TZipMaster::Add() {
     if (const QString refusal = replaceRefusal(ZipFileName); !refusal.isEmpty())
         return fail(kErrEntries, QStringLiteral("%1 cannot be written. %2").arg(ZipFileName, refusal));
 
-    int code = 0;
-    zip_t* archive = zip_open(QFile::encodeName(ZipFileName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    // The reason a file or the archive failed, in words that name the file; libzip's own text
+    // is the fallback.
+    QString failure;
+    zip_error_t openError;
+    zip_error_init(&openError);
+    auto* output = new TArchiveOutput(ZipFileName);
+    output->Failure = &failure;
+    zip_source_t* target = zip_source_function_create(archiveOutputCallback, output, &openError);
+    zip_t* archive = target ? zip_open_from_source(target, ZIP_CREATE | ZIP_TRUNCATE, &openError) : nullptr;
     if (!archive) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        const QString text = zipErrorText(&error);
-        zip_error_fini(&error);
-        return fail(code, QStringLiteral("%1 cannot be written: %2").arg(ZipFileName, text));
+        if (target)
+            zip_source_free(target);
+        else
+            delete output;
+        const QString text = failure.isEmpty() ? zipErrorText(&openError) : failure;
+        const int code = zip_error_code_zip(&openError);
+        zip_error_fini(&openError);
+        return fail(code ? code : kErrEntries,
+                    QStringLiteral("%1 cannot be written: %2").arg(ZipFileName, text));
     }
+    zip_error_fini(&openError);
     const auto abandon = [&](const QString& what) {
         const int errorCode = zip_error_code_zip(zip_get_error(archive));
         const QString text = zipErrorText(zip_get_error(archive));
         zip_discard(archive);
+        if (errorCode == ZIP_ER_CANCELLED)
+            return fail(kErrCancelled, QStringLiteral("Building %1 was stopped.").arg(ZipFileName));
+        if (!failure.isEmpty())
+            return fail(errorCode ? errorCode : kErrEntries, failure);
         return fail(errorCode ? errorCode : kErrEntries, QStringLiteral("%1: %2").arg(what, text));
     };
 
@@ -198,7 +316,7 @@ bool TZipMaster::Add() {
             return fail(kErrEntries, QStringLiteral("The file \"%1\" could not be read: %2")
                                          .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
         }
-        auto* state = new TFileSource{this, path, st.st_size, st.st_mtime, -1, {}};
+        auto* state = new TFileSource{this, &failure, path, st.st_size, st.st_mtime, -1, 0, {}};
         zip_error_init(&state->Error);
         zip_source_t* source = zip_source_function(archive, fileSourceCallback, state);
         if (!source) {
@@ -229,6 +347,8 @@ bool TZipMaster::Add() {
         OnProgress(TZipProgress::TotalSizeToProcess, total, {});
     auto progress = std::make_unique<TProgressState>(TProgressState{this, total});
     zip_register_progress_callback_with_state(archive, 0.01, progressCallback, nullptr, progress.get());
+    if (Cancelled)
+        zip_register_cancel_callback_with_state(archive, cancelCallback, nullptr, this);
     if (zip_close(archive) != 0)
         return abandon(QStringLiteral("%1 cannot be written").arg(ZipFileName));
     if (OnProgress)
@@ -240,8 +360,8 @@ bool TZipMaster::ConvertSFX(const QString& stub, const QString& target) {
     ErrCode = 0;
     Message.clear();
     QString error;
-    if (!WriteSelfExtractor(stub, ZipFileName, target, error))
-        return fail(kErrConvert, error);
+    if (!WriteSelfExtractor(stub, ZipFileName, target, error, Cancelled))
+        return fail(Cancelled && Cancelled() ? kErrCancelled : kErrConvert, error);
     return true;
 }
 
@@ -256,7 +376,7 @@ bool TZipMaster::WriteSpan(const QString& target, std::int64_t partSize, std::in
                                    "the first diskette.")
                         .arg(keepFree));
     QString error;
-    if (!WriteSplitArchive(ZipFileName, target, partSize, partSize - keepFree, error))
-        return fail(kErrSpan, error);
+    if (!WriteSplitArchive(ZipFileName, target, partSize, partSize - keepFree, error, Cancelled))
+        return fail(Cancelled && Cancelled() ? kErrCancelled : kErrSpan, error);
     return true;
 }

@@ -12,8 +12,13 @@
 // StoredSuffixes, which are already compressed and are stored. Nothing is encrypted.
 //
 // Failures: each operation returns false, sets ErrCode (0 means no error) and Message, and calls
-// OnMessage once. The file being written is written to a temporary file in its folder and renamed
-// at the end, so a failure leaves no half-written file and an older file of that name as it was.
+// OnMessage once. The file being written is written to a temporary file in its folder that has no
+// name until it is complete, so a failure (or a program killed half-way) leaves no half-written
+// file, and an older file of that name as it was.
+//
+// The files added are checked as they are opened, and read from the descriptor that check
+// opened: a file replaced by a named pipe or a device meanwhile fails the archive with a
+// message naming it, instead of blocking it.
 //
 // Events run on the calling thread while an operation works. GUI thread or any one thread.
 
@@ -49,6 +54,9 @@ public:
     std::function<void(TZipProgress kind, std::int64_t size, const QString& fileName)> OnProgress;
     // The archive's directory changed (the bar starts again).
     std::function<void()> OnDirUpdate;
+    // Asked between blocks of work (may be empty): true stops the operation, which then fails
+    // and leaves nothing of what it was writing.
+    std::function<bool()> Cancelled;
 
     // Writes ZipFileName holding FSpecArgs (replacing any file of that name).
     bool Add();

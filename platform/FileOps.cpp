@@ -2,6 +2,7 @@
 
 #include "base/FilePaths.h"
 #include "base/WildMatch.h"
+#include "platform/RegularFile.h"
 #include "platform/SaveFile.h"
 
 #include <QDir>
@@ -22,6 +23,14 @@ namespace {
 // The path made absolute and clean, without following a link in its last component.
 QString absolutePath(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// "it is a folder" becomes "It is a folder.".
+QString asSentence(const QString& clause) {
+    if (clause.isEmpty())
+        return clause;
+    QString text = clause.at(0).toUpper() + clause.mid(1);
+    return text.endsWith(QLatin1Char('.')) ? text : text + QLatin1Char('.');
 }
 
 bool isRealFolder(const QFileInfo& info) {
@@ -97,35 +106,44 @@ bool SameFile(const QString& a, const QString& b) {
                                                   sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino);
 }
 
-bool copyFileReplacing(const QString& source, const QString& target, QString* errorText) {
+bool copyFileReplacing(const QString& source, const QString& target, QString* errorText,
+                       TCopyFailure* failure) {
+    if (failure)
+        *failure = TCopyFailure::None;
     if (SameFile(source, target))
         return true;
     QString error;
-    QFile in(source);
+    TCopyFailure side = TCopyFailure::None;
+    QFile in;
+    std::int64_t size = 0;
+    QString reason;
     QSaveFile out(target);
-    // A pipe or a device as the source would block the copy or never end it.
-    const QString sourceRefusal = replaceRefusal(source);
-    if (!sourceRefusal.isEmpty())
-        error = source + QStringLiteral(": ") + sourceRefusal;
-    else if (!in.open(QIODevice::ReadOnly))
-        error = in.errorString();
-    else if (openSaveFile(out, &error)) {
+    if (!openRegularFile(source, in, size, reason)) {
+        error = source + QStringLiteral(": ") + asSentence(reason);
+        side = TCopyFailure::Source;
+    } else if (!openSaveFile(out, &error)) {
+        side = TCopyFailure::Target;
+    } else {
         QByteArray buffer;
         while (error.isEmpty() && !in.atEnd()) {
             buffer = in.read(1 << 20);
-            if (buffer.isEmpty() && in.error() != QFile::NoError)
-                error = in.errorString();
-            else
-                writeAll(out, buffer.constData(), buffer.size(), &error);
+            if (buffer.isEmpty() && in.error() != QFile::NoError) {
+                error = source + QStringLiteral(": ") + in.errorString();
+                side = TCopyFailure::Source;
+            } else if (!writeAll(out, buffer.constData(), buffer.size(), &error)) {
+                side = TCopyFailure::Target;
+            }
         }
-        if (error.isEmpty())
-            commitSaveFile(out, &error);
+        if (error.isEmpty() && !commitSaveFile(out, &error))
+            side = TCopyFailure::Target;
     }
     if (error.isEmpty())
         return true;
     out.cancelWriting();
     if (errorText)
         *errorText = error;
+    if (failure)
+        *failure = side;
     return false;
 }
 

@@ -33,11 +33,17 @@ private:
     QSet<QString> paths_; // absolute paths as given and their canonical forms
 };
 
+// The side of a failed copy: the file read from (missing, unreadable, not a regular file), or
+// the file written (refused, or the disc would not take the bytes).
+enum class TCopyFailure { None, Source, Target };
+
 // SafeCopyFile's copy without its box, always over target: through a temporary file and a
 // rename, doing nothing for a file copied onto itself. False, with errorText set when given, when
-// the copy failed; target is then as it was. Only regular files are copied, and only onto a
-// regular file or nothing.
-bool copyFileReplacing(const QString& source, const QString& target, QString* errorText = nullptr);
+// the copy failed; target is then as it was, and failure (when given) says which side failed.
+// Only regular files are copied, and only onto a regular file or nothing; the source is checked
+// as it is opened, so a file swapped for a named pipe meanwhile cannot block the copy.
+bool copyFileReplacing(const QString& source, const QString& target, QString* errorText = nullptr,
+                       TCopyFailure* failure = nullptr);
 
 // Empties folder: every entry whose name does not begin with "." is deleted (deleteNow) or moved
 // to the trash. Without recursive, sub-folders are deleted only when empty and trashed whole;

@@ -23,8 +23,9 @@ QString whatItIs(mode_t mode) {
     return QStringLiteral("it is not a regular file");
 }
 
-// An open descriptor of a regular file, or -1 with reason set.
-int openDescriptor(const QString& path, std::int64_t& size, QString& reason) {
+} // namespace
+
+int openRegularDescriptor(const QString& path, std::int64_t& size, QString& reason) {
     if (path.isEmpty()) {
         reason = QStringLiteral("no file name was given");
         return -1;
@@ -53,11 +54,9 @@ int openDescriptor(const QString& path, std::int64_t& size, QString& reason) {
     return fd;
 }
 
-} // namespace
-
 bool openRegularFile(const QString& path, QFile& file, std::int64_t& size, QString& reason) {
     file.close();
-    const int fd = openDescriptor(path, size, reason);
+    const int fd = openRegularDescriptor(path, size, reason);
     if (fd < 0)
         return false;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -70,7 +69,7 @@ bool openRegularFile(const QString& path, QFile& file, std::int64_t& size, QStri
 
 bool isReadableRegularFile(const QString& path, QString& reason) {
     std::int64_t size = 0;
-    const int fd = openDescriptor(path, size, reason);
+    const int fd = openRegularDescriptor(path, size, reason);
     if (fd < 0)
         return false;
     ::close(fd);

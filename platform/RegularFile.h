@@ -18,6 +18,11 @@ class TLargeBuffer;
 // named pipe)", "it is a device", "it is a folder", "it is a socket", the system's text for a
 // failed open ("No such file or directory"), "it is larger than N bytes".
 
+// Opens path for reading and returns its descriptor, which the caller closes; for readers that
+// hand an opened file to a library. -1 with reason set for anything but a regular file. size is
+// the file's size at the moment it was opened.
+int openRegularDescriptor(const QString& path, std::int64_t& size, QString& reason);
+
 // Opens path for reading into file (closed first). True for a regular file, with size set to
 // its size; otherwise false with reason set.
 bool openRegularFile(const QString& path, QFile& file, std::int64_t& size, QString& reason);

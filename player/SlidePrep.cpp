@@ -75,7 +75,12 @@ TSlidePrepForm::TSlidePrepForm(const TPlayerOptions& Options, const QList<TSlide
     setAutoFillBackground(false);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
-    if (!windowed_)
+    // A show in a window has a sizeable frame with the system menu and maximise (no minimise:
+    // the show holds the designer until it ends); full screen has no frame at all.
+    if (windowed_)
+        setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                       Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    else
         setWindowFlag(Qt::FramelessWindowHint);
 
     SlideCanvas_ = new TImage(this);

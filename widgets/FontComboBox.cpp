@@ -1,6 +1,7 @@
 #include "widgets/FontComboBox.h"
 
 #include "platform/Fonts.h"
+#include "widgets/DropDownRows.h"
 
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>
@@ -18,6 +19,8 @@
 namespace {
 
 constexpr int kEmbeddingMask = 0xFA0;
+// The characters of a face name the closed box shows at least.
+constexpr int kClosedColumns = 12;
 // The list draws a face's name this far in, after the mark.
 constexpr int kNameIndent = 16;
 
@@ -57,6 +60,19 @@ private:
     TFontComboBox* combo_;
 };
 
+// The entry data that marks a face name the system has no family of: the family drawn instead.
+constexpr int kSubstituteRole = Qt::UserRole + 1;
+
+// The family the system draws a face name with: the metric-compatible face fontconfig binds to
+// the name where there is one, else the fallback the font machinery picks.
+QString substituteFamily(const QString& faceName) {
+    if (const auto face = findFontFace(faceName))
+        return face->family;
+    QFont font;
+    font.setFamilies({faceName});
+    return QFontInfo(font).family();
+}
+
 // The system's families as the user sees them, without the platform's private ones and without
 // an entry named "Default".
 QStringList systemFamilies() {
@@ -94,7 +110,10 @@ bool IsEmbeddableFont(const QString& FaceName) {
 
 TFontComboBox::TFontComboBox(QWidget* parent) : QComboBox(parent) {
     setItemDelegate(new FontItemDelegate(this));
-    setMaxVisibleItems(16);
+    LimitDropDownRows(*this, 16);
+    // Closed, the box is as wide as its place gives it, not as its longest family name.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(kClosedColumns);
     connect(this, &QComboBox::activated, this, [this] { Change(); });
     loadFonts();
 }
@@ -114,6 +133,47 @@ void TFontComboBox::SetUseItemFont(bool value) {
 int TFontComboBox::ItemHeight() const {
     const int points = font().pointSize() > 0 ? font().pointSize() : QFontInfo(font()).pointSize();
     return 2 * points;
+}
+
+void TFontComboBox::SetFaceName(const QString& FaceName) {
+    const QSignalBlocker quiet(this);
+    const int found = FaceName.isEmpty() ? -1 : findText(FaceName, Qt::MatchFixedString);
+    if (found >= 0 && itemData(found, kSubstituteRole).isNull()) {
+        dropSubstituteEntry();
+        setCurrentIndex(findText(FaceName, Qt::MatchFixedString));
+        return;
+    }
+    if (found >= 0) { // already listed for this name
+        setCurrentIndex(found);
+        return;
+    }
+    dropSubstituteEntry();
+    if (FaceName.isEmpty()) {
+        setCurrentIndex(-1);
+        return;
+    }
+    int at = 0;
+    while (at < count() && QString::compare(itemText(at), FaceName, Qt::CaseInsensitive) < 0)
+        ++at;
+    insertItem(at, FaceName);
+    setItemData(at, substituteFamily(FaceName), kSubstituteRole);
+    trueType_.insert(FaceName, IsTrueTypeFont(FaceName));
+    setCurrentIndex(at);
+}
+
+QString TFontComboBox::DisplayText(int index) const {
+    const QString face = itemText(index);
+    const QString substitute = itemData(index, kSubstituteRole).toString();
+    return substitute.isEmpty() ? face : face + QStringLiteral(" (") + substitute + QLatin1Char(')');
+}
+
+void TFontComboBox::dropSubstituteEntry() {
+    for (int i = count() - 1; i >= 0; --i) {
+        if (!itemData(i, kSubstituteRole).isNull()) {
+            trueType_.remove(itemText(i));
+            removeItem(i);
+        }
+    }
 }
 
 QImage TFontComboBox::TrueTypeMark(const QColor& background) {
@@ -143,7 +203,8 @@ void TFontComboBox::DrawItem(QPainter& painter, int index, const QRect& rect, bo
         painter.drawImage(rect.topLeft() + QPoint(2, 2), TrueTypeMark(background));
     painter.setPen(selected ? colours.color(QPalette::HighlightedText) : colours.color(QPalette::Text));
     const int indent = editPart ? 0 : kNameIndent;
-    painter.drawText(rect.adjusted(indent, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, face);
+    painter.drawText(rect.adjusted(indent, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                     DisplayText(index));
     painter.restore();
 }
 

@@ -43,6 +43,15 @@ public:
     // Item height: twice the control font's point size.
     int ItemHeight() const;
 
+    // Chooses the face named FaceName (letter case aside). A name the system has no family of (a
+    // show made on another computer, the default "Times New Roman") is listed and chosen as it
+    // stands, shown with the face the system draws it with, so that the name is kept; the next
+    // call drops that entry again. An empty name chooses nothing.
+    void SetFaceName(const QString& FaceName);
+    // What an item shows: its face name, followed by the face drawn in its place for a name the
+    // system has no family of.
+    QString DisplayText(int index) const;
+
     // The TrueType mark on a background colour: a grey "T" at (0,0) under a black one at (4,3).
     static QImage TrueTypeMark(const QColor& background);
 
@@ -61,6 +70,7 @@ protected:
 
 private:
     void loadFonts();
+    void dropSubstituteEntry();
 
     bool ttOnly_ = false;
     bool useItemFont_ = false;

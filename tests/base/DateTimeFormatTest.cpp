@@ -83,7 +83,7 @@ TEST(DateTimeFormat, LocaleSettingsAreTranslatedIntoTheseLetters) {
     EXPECT_EQ(german.LongMonthNames[11], QStringLiteral("Dezember"));
     // Qt writes the minute as "mm"; here it must come out as a minute, never as the month.
     EXPECT_EQ(FormatDateTime(QStringLiteral("t"), kAfternoon, german), QStringLiteral("14:35"));
-    EXPECT_EQ(FormatDateTime(QStringLiteral("ddddd"), kAfternoon, german), QStringLiteral("11.12.26"));
+    EXPECT_EQ(FormatDateTime(QStringLiteral("ddddd"), kAfternoon, german), QStringLiteral("11.12.2026"));
 
     const TFormatSettings us = LocaleFormatSettings(QLocale(QLocale::English, QLocale::UnitedStates));
     const QString shortTime = FormatDateTime(QStringLiteral("t"), kAfternoon, us);
@@ -92,11 +92,31 @@ TEST(DateTimeFormat, LocaleSettingsAreTranslatedIntoTheseLetters) {
     EXPECT_EQ(FormatDateTime(QStringLiteral("dddd"), kAfternoon, us), QStringLiteral("Friday"));
 }
 
+TEST(DateTimeFormat, TheShortDateShowsTheWholeYear) {
+    // The locales' own short dates end in a two-digit year here ("M/d/yy", "dd.MM.yy").
+    const struct {
+        QLocale locale;
+        const char* expected;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "12/11/2026"},
+        {QLocale(QLocale::German, QLocale::Germany), "11.12.2026"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "11/12/2026"},
+        {QLocale(QLocale::Japanese, QLocale::Japan), "2026/12/11"},
+    };
+    for (const auto& c : cases) {
+        const TFormatSettings settings = LocaleFormatSettings(c.locale);
+        EXPECT_EQ(FormatDateTime(QStringLiteral("ddddd"), kAfternoon, settings), QLatin1String(c.expected))
+            << c.locale.name().toStdString() << " " << settings.ShortDateFormat.toStdString();
+    }
+}
+
 TEST(DateTimeFormat, LiteralLettersOfALocaleFormatStayText) {
     // A locale format may hold literal text in quotes; our letters in it must not become fields.
     const QLocale bulgarian(QLocale::Bulgarian, QLocale::Bulgaria);
     const TFormatSettings settings = LocaleFormatSettings(bulgarian);
-    const QString expected = bulgarian.toString(kAfternoon.date(), QLocale::ShortFormat);
+    const QString qtFormat =
+        bulgarian.dateFormat(QLocale::ShortFormat).replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    const QString expected = bulgarian.toString(kAfternoon.date(), qtFormat);
     EXPECT_EQ(FormatDateTime(QStringLiteral("ddddd"), kAfternoon, settings), expected)
         << settings.ShortDateFormat.toStdString();
 }

@@ -73,6 +73,19 @@ TEST(ScriptedMessages, ScopesRestoreTheServiceBefore) {
     EXPECT_EQ(before, &lvtest::messages()); // the test main's script
 }
 
+// Without a service of its own (lvmaker with its boxes sent to stderr) a box becomes lines on
+// stderr: a box's carriage-return breaks must not join a file name to the reason after it (a
+// terminal or a log shows "/x/fifo.jpgCannot open file").
+TEST(StderrMessages, LineBreaksBecomeNewLines) {
+    TMessageService* before = SetMessageService(nullptr);
+    testing::internal::CaptureStderr();
+    ErrorBox(QStringLiteral("Lumenvale"),
+             QStringLiteral("/x/fifo.jpg\rCannot open file \"/x/fifo.jpg\".\r\nIt is a FIFO."));
+    const std::string printed = testing::internal::GetCapturedStderr();
+    SetMessageService(before);
+    EXPECT_EQ(printed, "Lumenvale: /x/fifo.jpg\nCannot open file \"/x/fifo.jpg\".\nIt is a FIFO.\n");
+}
+
 // The programs' service shows a real box: caption, text with CR breaks, renamed buttons, and the
 // clicked button's answer.
 TEST(QtMessageService, ShowsTheBoxAndReturnsTheClickedButton) {

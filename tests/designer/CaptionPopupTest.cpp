@@ -61,6 +61,18 @@ TEST_F(CaptionPopup, DateItemsShowNowAndSlideItemsTheirNames) {
     }
 }
 
+// With the desktop's own English (United States) settings, whose short date has a two-digit
+// year, the menu still shows the whole year, as the caption will.
+TEST(CaptionPopupLocale, ShortDateShowsTheWholeYear) {
+    QWidget form;
+    TCaptionPopup menu{&form, [] { return kAfternoon; },
+                       LocaleFormatSettings(QLocale(QLocale::English, QLocale::UnitedStates))};
+    QLineEdit edit(&form);
+    menu.DoPopup(&edit);
+    EXPECT_EQ(menu.MMDDYYItem->text(), QStringLiteral("12/11/2026"));
+    EXPECT_EQ(menu.MMDDYYYYSItem->text(), QStringLiteral("Dec 11, 2026"));
+}
+
 // Every field item puts its code between guillemets at the caret of a one-line field and in
 // place of the selection of a memo; the inserted text is the code, never the date shown.
 TEST_F(CaptionPopup, EachFieldInsertsItsMarker) {

@@ -4,6 +4,7 @@
 
 #include "designer/DistSoundTimeForm.h"
 
+#include "model/ImageList.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
@@ -120,6 +121,7 @@ public:
 
     QTemporaryDir dir;
     TSettings settings{dir.filePath(QStringLiteral("user.ini")), dir.filePath(QStringLiteral("system.ini"))};
+    TImageList thumbnails{60, 60};
     std::unique_ptr<TSlideShow> show;
     std::unique_ptr<TDistSoundTimeForm> form;
 };
@@ -129,6 +131,10 @@ public:
 TEST_F(DistSoundTimeFormTest, TheGridListsTheRangeWithItsTimes) {
     makeShow(5);
     slide(2).FileName = dir.filePath(QStringLiteral("Holiday/Beach.JPG"));
+    QImage blue(60, 60, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    slide(2).ThumbnailIndex = static_cast<std::int16_t>(thumbnails.Add(blue));
+    show->Thumbnails = &thumbnails;
     open(tone(4000), 1, 3);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Distribute Sound Time"));
     EXPECT_EQ(form->size(), QSize(507, 450));
@@ -156,6 +162,10 @@ TEST_F(DistSoundTimeFormTest, TheGridListsTheRangeWithItsTimes) {
     EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(0x31, 0x20, 0x10));
     EXPECT_TRUE(form->btnOk->isDefault());
     EXPECT_TRUE(lvtest::messages().Shown().isEmpty());
+
+    // A slide with a thumbnail shows it.
+    clickCell(1, 2);
+    EXPECT_EQ(form->Image1->pixmap().toImage().pixelColor(5, 5), QColor(Qt::blue));
 }
 
 TEST_F(DistSoundTimeFormTest, OnlyTheTimesOfSlidesBeforeTheLastCanBeSelected) {

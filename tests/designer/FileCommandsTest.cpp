@@ -208,7 +208,7 @@ TEST_F(FileCommandsTest, SaveAsAsksAgainUntilAWriteSucceeds) {
     EXPECT_EQ(form->Show->FileName, good);
     EXPECT_TRUE(form->Show->Saved);
     EXPECT_FALSE(form->Show->Modified);
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("Holiday.sho - Lumenvale"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Holiday.sho[*] - Lumenvale"));
     EXPECT_EQ(recent(), QStringList{good});
     TSlideShow loaded;
     ASSERT_TRUE(loaded.LoadFromFile(good));
@@ -369,7 +369,7 @@ TEST_F(FileCommandsTest, OpenReplacesTheShowAndListsTheFile) {
     EXPECT_EQ(form->Show->FileName, file);
     EXPECT_TRUE(form->Show->Saved);
     EXPECT_FALSE(form->Show->Modified);
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("Party.sho - Lumenvale"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Party.sho[*] - Lumenvale"));
     EXPECT_EQ(recent(), QStringList{file});
     EXPECT_TRUE(lvtest::messages().Shown().isEmpty());
 }
@@ -432,7 +432,7 @@ TEST_F(FileCommandsTest, AFileThatDoesNotLoadKeepsTheOpenShow) {
         EXPECT_EQ(form->ImageListBox->Items().Count(), 3) << c.name;
         EXPECT_EQ(form->Show->FileName, path(QStringLiteral("mine.sho"))) << c.name;
         EXPECT_TRUE(form->Show->Modified) << c.name;
-        EXPECT_EQ(form->windowTitle(), QStringLiteral("mine.sho - Lumenvale")) << c.name;
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("mine.sho[*] - Lumenvale")) << c.name;
         EXPECT_TRUE(recent().isEmpty()) << c.name;
         const auto& shown = lvtest::messages().Shown();
         ASSERT_EQ(shown.size(), 2) << c.name << ": the question, then the loader's message";
@@ -553,7 +553,7 @@ TEST_F(FileCommandsTest, CloseLeavesANewEmptyUnsavedShow) {
     EXPECT_FALSE(form->Show->Saved);
     EXPECT_TRUE(form->Show->FileName.endsWith(QStringLiteral(".sho")));
     EXPECT_EQ(form->windowTitle(),
-              QFileInfo(form->Show->FileName).fileName() + QStringLiteral(" - Lumenvale"));
+              QFileInfo(form->Show->FileName).fileName() + QStringLiteral("[*] - Lumenvale"));
     EXPECT_TRUE(form->StatusText().isEmpty());
     EXPECT_FALSE(action("Save1")->isEnabled()) << "nothing to save in an empty show";
     EXPECT_TRUE(action("Open1")->isEnabled());
@@ -693,7 +693,7 @@ TEST_F(PortableSaveTest, MadeSavedTwiceClosedAndReopenedThroughTheMenus) {
     reopen->actions().at(1)->trigger();
     EXPECT_EQ(form->Show->FileName, bld);
     EXPECT_EQ(form->Show->Slides().Slide(0)->FileName, path(QStringLiteral("portable/beach.png")));
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("Trip.bld - Lumenvale"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Trip.bld[*] - Lumenvale"));
     EXPECT_TRUE(lvtest::messages().Shown().isEmpty());
 }
 

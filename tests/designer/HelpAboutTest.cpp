@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -56,6 +57,21 @@ TEST(AboutForm, TextsOnShowing) {
     form.hide();
     form.show();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("About Lumenvale"));
+}
+
+// The whole contact text is in sight, with no scrolling, also in a large font.
+TEST(AboutForm, TheContactTextIsNotCutOff) {
+    for (const int points : {8, 10, 14}) {
+        TAboutForm form;
+        QFont font = form.font();
+        font.setPointSize(points);
+        form.setFont(font);
+        form.show();
+        QApplication::processEvents();
+        EXPECT_EQ(form.Contact()->verticalScrollBar()->maximum(), 0) << points << " points";
+        EXPECT_TRUE(form.rect().contains(form.Contact()->geometry())) << points << " points";
+        EXPECT_TRUE(form.rect().contains(form.OKButton()->geometry())) << points << " points";
+    }
 }
 
 TEST(AboutForm, EnterEscAndOkAllAnswerOk) {

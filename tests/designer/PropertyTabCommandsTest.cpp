@@ -399,6 +399,29 @@ TEST_F(PropertyTabCommandsTest, SampleTellsAFileThatCannotBePlayed) {
     EXPECT_FALSE(form->Show->Modified);
 }
 
+// With no sound device (here: an output driver that does not exist) the box says so, with the
+// file's name; a playable file is never called missing.
+TEST_F(PropertyTabCommandsTest, SampleWithoutASoundDeviceSaysSo) {
+    std::vector<std::int16_t> samples(2 * 4410, 1000);
+    const QString file = lvtest::writeWav(dir.filePath(QStringLiteral("tone.wav")), samples);
+    CloseSoundSystem();
+    const QByteArray driver = qgetenv("SDL_AUDIODRIVER");
+    qputenv("SDL_AUDIODRIVER", "lumenvale-no-such-driver");
+    addSlides(1);
+    slide(0).TrackA.Play_Sound = true;
+    slide(0).TrackA.FileName = file;
+    select({0});
+    control<QPushButton>("btnPlayForegroundSound")->click();
+    qputenv("SDL_AUDIODRIVER", driver);
+    CloseSoundSystem();
+    ASSERT_EQ(lvtest::messages().Shown().size(), 1);
+    EXPECT_EQ(lvtest::messages().Shown()[0].Caption, QStringLiteral("Playback Error"));
+    EXPECT_EQ(lvtest::messages().Shown()[0].Text,
+              QStringLiteral("File ") + file +
+                  QStringLiteral(" could not be played.\rNo sound device is available."));
+    EXPECT_EQ(tabs->Sample(), nullptr);
+}
+
 TEST_F(PropertyTabCommandsTest, SamplePlaysTheStartOfTheFileWhileTheWindowStaysUsable) {
     std::vector<std::int16_t> samples(2 * 44100, 1000); // one second
     const QString file = lvtest::writeWav(dir.filePath(QStringLiteral("tone.wav")), samples);

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -429,6 +430,27 @@ TEST_F(CaptionRoundTrip, OkBringsTheChangesBack) {
     EXPECT_TRUE(caption.OwnStyleFlags.Contains(ssCaptionBorder));
     EXPECT_EQ(caption.CaptionBorderWidth, 3); // the own value stays; the sheet's is applied when drawn
     EXPECT_EQ(caption.CaptionLeft, 40);       // what the dialog does not edit comes back unchanged
+}
+
+// A new caption's face, "Times New Roman", is not installed here: the box shows the name with
+// the face drawn for it, and OK keeps the name.
+TEST_F(CaptionRoundTrip, TheDefaultFaceIsShownWithItsSubstituteAndKept) {
+    if (QFontDatabase::families().contains(QStringLiteral("Times New Roman")))
+        GTEST_SKIP() << "Times New Roman is installed on this computer";
+    caption.Font.Name = QStringLiteral("Times New Roman");
+    QString shown;
+    QString current;
+    whenShown([&](TSlideCaptionForm& form) {
+        current = form.cbFontName->currentText();
+        shown = form.cbFontName->DisplayText(form.cbFontName->currentIndex());
+        form.seBorderWidth->setValue(9);
+        QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+    });
+    EXPECT_TRUE(EditCaptionDialog(nullptr, caption, sheet));
+    EXPECT_EQ(current, QStringLiteral("Times New Roman"));
+    EXPECT_EQ(shown, QStringLiteral("Times New Roman (Liberation Serif)"));
+    EXPECT_EQ(caption.Font.Name, QStringLiteral("Times New Roman"));
+    EXPECT_EQ(caption.CaptionBorderWidth, 9);
 }
 
 } // namespace

@@ -1019,6 +1019,24 @@ TEST_F(ArrangeFromTheWindowTest, TheToolButtonNeedsOneSlideAndASpacerOpensNothin
     EXPECT_EQ(script.Opened, 0) << "a spacer is not arranged";
 }
 
+// A termination signal closes every window: the main window may go first and free the show
+// while the editor is still open.
+TEST_F(ArrangeFromTheWindowTest, TheWindowClosingUnderTheEditorLeavesNothingBehind) {
+    openShow();
+    select({0});
+    WhenEditorOpens script([this](TForm& editor) {
+        keyTo(&editor, Qt::Key_Right, Qt::ControlModifier, 3);
+        choose(&editor, QStringLiteral("&Crop Slide"));
+        EXPECT_TRUE(form->close());
+        EXPECT_EQ(form->Show, nullptr);
+        EXPECT_EQ(editor.Show(), nullptr);
+        keyTo(&editor, Qt::Key_F4, Qt::AltModifier);
+    });
+    QTest::mouseClick(previewButton(), Qt::LeftButton);
+    EXPECT_EQ(script.Opened, 1);
+    EXPECT_EQ(ScreenCursor(), crDefault);
+}
+
 // A slide arranged full screen (its picture moved, its caption dragged), saved, and read back
 // with its new places.
 TEST_F(ArrangeFromTheWindowTest, AnArrangedSlideIsSavedAndReloadedWithItsNewPlaces) {

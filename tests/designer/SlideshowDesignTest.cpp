@@ -10,9 +10,12 @@
 #include "widgets/DialogService.h"
 #include "widgets/FormMemory.h"
 #include "widgets/ListDrawGrid.h"
+#include "widgets/ThemeIcon.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMenu>
@@ -342,7 +345,8 @@ TEST_F(DesignFormTest, RememberedPlaceIsKeptButNotItsOversize) {
                             TFormMemory::EncodeBounds(QRect(30, 40, 1500, 1200)));
     {
         TSlideshowDesignForm window({"/s"}, services(QSize(1024, 768)));
-        EXPECT_EQ(window.geometry(), QRect(30, 40, 1014, 758));
+        // Shrunk to the screen less 10 pixels, and moved back onto the screen.
+        EXPECT_EQ(window.geometry(), QRect(10, 10, 1014, 758));
         window.setGeometry(50, 60, 700, 500);
     }
     EXPECT_EQ(TFormMemory::DecodeBounds(*settings.RegReadBinary(key, QStringLiteral("Bounds"))),
@@ -355,7 +359,57 @@ TEST_F(DesignFormTest, CaptionNamesTheShowFile) {
     open();
     form->Show->FileName = QStringLiteral("/home/ann/Shows/Trip.sho");
     form->UpdateCaption();
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("Trip.sho - Lumenvale"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Trip.sho[*] - Lumenvale"));
+}
+
+// Every tool button shows the theme icon named for its command; the fallback theme that setup
+// installs has each of them, so a desktop without a theme shows them too.
+TEST_F(DesignFormTest, ToolButtonsShowIconsOfTheirCommands) {
+    open();
+    EXPECT_EQ(QIcon::fallbackThemeName(), QLatin1String(FallbackIconTheme));
+    std::set<QString> names;
+    for (const auto& b : TSlideshowDesignForm::ToolButtons()) {
+        const auto* button = form->findChild<QToolButton*>(QLatin1String(b.Name));
+        ASSERT_NE(button, nullptr) << b.Name;
+        EXPECT_TRUE(QIcon::hasThemeIcon(QLatin1String(b.Icon))) << b.Icon << " is in no installed theme";
+        EXPECT_EQ(button->icon().name(), QLatin1String(b.Icon)) << b.Name;
+        EXPECT_FALSE(button->icon().pixmap(22, 22).isNull()) << b.Name;
+        EXPECT_EQ(button->toolTip(), QLatin1String(b.Hint));
+        names.insert(button->icon().name());
+    }
+    EXPECT_EQ(names.size(), TSlideshowDesignForm::ToolButtons().size()) << "two commands share an icon";
+}
+
+// The 171 effects drop down 16 rows high, not at the screen's height.
+TEST_F(DesignFormTest, TheEffectListOpensSixteenRowsHigh) {
+    open();
+    form->show();
+    auto* effects = form->PageControl1->findChild<QComboBox*>(QStringLiteral("cbTransition"));
+    ASSERT_GT(effects->count(), 170);
+    effects->showPopup();
+    QApplication::processEvents();
+    const int row = effects->view()->sizeHintForRow(0);
+    EXPECT_LE(effects->view()->window()->height(), 17 * row + 16);
+    EXPECT_GE(effects->view()->height(), 15 * row);
+    effects->hidePopup();
+}
+
+// The title's star follows the show's unsaved changes.
+TEST_F(DesignFormTest, TheTitleMarksUnsavedChanges) {
+    open();
+    form->Show->FileName = QStringLiteral("/home/ann/Shows/Trip.sho");
+    addSlides(2);
+    form->Show->Modified = false;
+    form->UpdateCaption();
+    EXPECT_FALSE(form->isWindowModified());
+    form->findChild<QToolButton*>(QStringLiteral("btnLoop"))->click();
+    EXPECT_TRUE(form->Show->Modified);
+    EXPECT_TRUE(form->isWindowModified());
+    form->Show->Modified = false;
+    form->UpdateControlStates();
+    EXPECT_FALSE(form->isWindowModified());
+    form->findChild<QAction*>(QStringLiteral("ShowCursor1"))->trigger();
+    EXPECT_TRUE(form->isWindowModified());
 }
 
 // A modified show of two slides, saved before as show.sho.
@@ -516,7 +570,7 @@ TEST_F(DesignFormTest, RunAfterLoadPlaysThenShowsTheShow) {
     EXPECT_EQ(form->Show->Slides().Count(), 3);
     EXPECT_FALSE(form->Show->Modified);
     form->show();
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("run.sho - Lumenvale"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("run.sho[*] - Lumenvale"));
 }
 
 TEST_F(DesignFormTest, ClosingWhileTheShowPlaysWaitsForThePlayer) {

@@ -10,6 +10,7 @@
 #include "widgets/STColors.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -191,6 +192,40 @@ TEST_F(StyleSheetForm, OkUntouchedLeavesModifiedAndTheStyleSheet) {
         EXPECT_EQ(show.Modified, modified);
         EXPECT_EQ(dump(show.StyleSheet), before);
     }
+}
+
+// The dialog opens at its designed client size, 561 x 435, with every page's controls at
+// least at their own sizes.
+TEST_F(StyleSheetForm, EveryPageFitsTheDesignedSize) {
+    auto form = open();
+    QApplication::processEvents();
+    EXPECT_EQ(form->size(), QSize(TStyleSheetForm::kClientWidth, TStyleSheetForm::kClientHeight));
+    const QSize least = form->minimumSizeHint();
+    EXPECT_LE(least.width(), TStyleSheetForm::kClientWidth) << least.height();
+    EXPECT_LE(least.height(), TStyleSheetForm::kClientHeight) << least.width();
+    for (int page = 0; page < form->PageControl1->count(); ++page) {
+        form->PageControl1->setCurrentIndex(page);
+        QApplication::processEvents();
+        const QWidget* shown = form->PageControl1->widget(page);
+        for (const QWidget* control : shown->findChildren<QWidget*>()) {
+            if (!control->isVisible() || control->minimumSizeHint().isEmpty())
+                continue;
+            EXPECT_GE(control->width(), control->minimumSizeHint().width())
+                << form->PageControl1->tabText(page).toStdString() << ": "
+                << control->objectName().toStdString() << " " << control->metaObject()->className();
+        }
+    }
+}
+
+// The effect list drops down 16 rows high, not as tall as its 171 entries.
+TEST_F(StyleSheetForm, TheEffectListOpensSixteenRowsHigh) {
+    auto form = open();
+    form->cbTransition->showPopup();
+    QApplication::processEvents();
+    const int row = form->cbTransition->view()->sizeHintForRow(0);
+    EXPECT_LE(form->cbTransition->view()->window()->height(), 17 * row + 16);
+    EXPECT_GE(form->cbTransition->view()->height(), 15 * row);
+    form->cbTransition->hidePopup();
 }
 
 TEST_F(StyleSheetForm, ControlsShowTheStyleSheet) {
@@ -633,10 +668,14 @@ TEST_F(StyleSheetForm, ShowMeRunsTheWorkingCopysTransition) {
     EXPECT_FALSE(form->btnShowTransition->isEnabled());
 }
 
-TEST_F(StyleSheetForm, AFaceTheSystemLacksIsKeptAsNamed) {
+// A face the system lacks is shown by its name, with the face drawn in its place, and kept.
+TEST_F(StyleSheetForm, AFaceTheSystemLacksIsShownAndKeptAsNamed) {
     show.StyleSheet.DefaultCaption.Font.Name = QStringLiteral("No Such Face Here");
     auto form = open();
-    EXPECT_EQ(form->Caption.FontName->currentIndex(), -1);
+    TFontComboBox* box = form->Caption.FontName;
+    EXPECT_EQ(box->currentText(), QStringLiteral("No Such Face Here"));
+    EXPECT_TRUE(box->DisplayText(box->currentIndex()).startsWith(QStringLiteral("No Such Face Here (")))
+        << box->DisplayText(box->currentIndex()).toStdString();
     EXPECT_EQ(form->Caption.FontSize->count(), 16);
     QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
     EXPECT_EQ(show.StyleSheet.DefaultCaption.Font.Name, QStringLiteral("No Such Face Here"));

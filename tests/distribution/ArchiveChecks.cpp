@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <csignal>
 #include <random>
 
 namespace archive_checks {
@@ -67,6 +68,21 @@ QByteArray noiseJpeg(int width, int height, int seed) {
         for (int x = 0; x < width; ++x)
             picture.setPixel(x, y, 0xFF000000u | (random() & 0xFFFFFFu));
     return encodeJpeg(picture, 90);
+}
+
+TFileSizeLimit::TFileSizeLimit(rlim_t bytes) {
+    // Past the limit the system sends SIGXFSZ, which would end the test program: ignored, the
+    // write fails with EFBIG instead.
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+TFileSizeLimit::~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
 }
 
 } // namespace archive_checks

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -402,6 +403,186 @@ TEST_F(ExportFormTest, AShowWhoseFilesVanishedIsRefusedNamingThem) {
         EXPECT_TRUE(lvtest::messages().Shown()[0].Text.contains(gone));
         EXPECT_TRUE(outNames().isEmpty());
     }
+}
+
+// The show file itself is a file of the show: no export may write over it, nor over one of its
+// pictures when the archive holds re-rendered copies of them (the archive's own entries then
+// lie in the work folder, and only the show names the originals).
+TEST_F(ExportFormTest, TheShowsOwnFileAndItsPicturesAreRefusedAsTargets) {
+    const QString showFile = lvtest::writeFile(show.FileName, "the show file");
+    const QString portable =
+        lvtest::writeFile(dir(QStringLiteral("shows")) + QStringLiteral("/Other.bld"), "a portable show");
+    const QString picture = show.Slides().Slide(0)->FileName;
+    const QByteArray pictureBytes = lvtest::readFile(picture);
+    enum class TKind { Folder, Zip, SelfExtracting, Span };
+    const struct {
+        const char* name;
+        TKind kind;
+        bool render;
+        QString showFile;
+        QString target;
+    } cases[] = {
+        {"zip over the show file", TKind::Zip, false, showFile, showFile},
+        {"self-extractor over the show file", TKind::SelfExtracting, false, showFile, showFile},
+        {"split archive over the show file", TKind::Span, false, showFile, showFile},
+        {"re-rendered zip over the show file", TKind::Zip, true, showFile, showFile},
+        {"re-rendered zip over a picture", TKind::Zip, true, showFile, picture},
+        {"folder export over the portable show itself", TKind::Folder, false, portable, portable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lvtest::messages().Reset();
+        show.FileName = c.showFile;
+        const QStringList before = showState();
+        const QByteArray bytes = lvtest::readFile(c.target);
+        const auto f = form();
+        f->cbxRender->setChecked(c.render);
+        bool built = true;
+        switch (c.kind) {
+        case TKind::Folder:
+            built = f->GatherToFolder(c.target);
+            break;
+        case TKind::Zip:
+        case TKind::SelfExtracting:
+        case TKind::Span:
+            built = f->BuildZipArchive(c.target, c.kind == TKind::SelfExtracting, c.kind == TKind::Span);
+            break;
+        }
+        EXPECT_FALSE(built);
+        ASSERT_EQ(lvtest::messages().Shown().size(), 1) << shownTexts().join('\n').toStdString();
+        EXPECT_TRUE(lvtest::messages().Shown()[0].Text.contains(c.target + " is a file of the show"))
+            << shownTexts().join('\n').toStdString();
+        EXPECT_EQ(lvtest::readFile(c.target), bytes);
+        EXPECT_EQ(lvtest::readFile(picture), pictureBytes);
+        EXPECT_EQ(showState(), before);
+        EXPECT_EQ(QDir(QFileInfo(c.target).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(),
+                  QDir(dir(QStringLiteral("shows"))).entryList(QDir::Files | QDir::Hidden).size());
+    }
+    EXPECT_TRUE(outNames().isEmpty());
+}
+
+// The self-extractor is made from an archive of its own; a zip archive of the target's name that
+// the user keeps beside it (read-only even) is no business of the export's.
+TEST_F(ExportFormTest, ASelfExtractingExportLeavesAZipOfTheSameNameAlone) {
+    const QString theirs = lvtest::writeFile(out + QStringLiteral("/My Trip.zip"), "the user's own archive");
+    QFile::setPermissions(theirs, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    const auto f = form();
+    f->cbxRender->setChecked(false);
+    const QString program = out + QStringLiteral("/My Trip.exe");
+    ASSERT_TRUE(f->BuildZipArchive(program, true, false)) << shownTexts().join('\n').toStdString();
+    EXPECT_EQ(lvtest::readFile(theirs), "the user's own archive");
+    EXPECT_EQ(QFile::permissions(theirs) & QFileDevice::WriteOwner, QFileDevice::Permissions());
+    EXPECT_EQ(outNames(), (QStringList{"My Trip.exe", "My Trip.zip"}));
+    const TProgramRun test = runProgram(QStringLiteral("unzip"), {QStringLiteral("-t"), program});
+    EXPECT_EQ(test.ExitCode, 0) << test.Output.toStdString();
+}
+
+// A picture the export could not use is refused before anything is written, as a missing one
+// is, naming the file: an empty or unreadable file would go into the export as a picture that
+// shows nothing, and with re-rendering its slides would lose their picture in the exported show.
+TEST_F(ExportFormTest, EmptyUnreadableOrDamagedPicturesAreRefusedNamingThem) {
+    const QString empty = lvtest::writeFile(root.filePath(QStringLiteral("holiday/empty.jpg")), QByteArray());
+    const QString damaged =
+        lvtest::writeFile(root.filePath(QStringLiteral("holiday/damaged.jpg")), "these bytes are no picture");
+    const QString locked = picture(QStringLiteral("holiday/locked.jpg"), 7);
+    QFile::setPermissions(locked, QFileDevice::Permissions());
+    const bool rootReads = geteuid() == 0; // the superuser reads a file without permissions
+    enum class TKind { Folder, Zip, RenderedZip };
+    const struct {
+        const char* name;
+        QString file;
+        TKind kind;
+        const char* reason;
+    } cases[] = {
+        {"empty, folder", empty, TKind::Folder, "it is empty"},
+        {"empty, zip", empty, TKind::Zip, "it is empty"},
+        {"empty, re-rendered zip", empty, TKind::RenderedZip, "it is empty"},
+        {"unreadable, folder", locked, TKind::Folder, "Permission denied"},
+        {"unreadable, re-rendered zip", locked, TKind::RenderedZip, "Permission denied"},
+        {"damaged, re-rendered zip", damaged, TKind::RenderedZip, "cannot be loaded"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.file == locked && rootReads)
+            continue;
+        lvtest::messages().Reset();
+        TSlide* added = addSlide(c.file);
+        const QStringList before = showState();
+        const auto f = form();
+        f->cbxRender->setChecked(c.kind == TKind::RenderedZip);
+        EXPECT_FALSE(c.kind == TKind::Folder
+                         ? f->GatherToFolder(out + QStringLiteral("/My Trip.bld"))
+                         : f->BuildZipArchive(out + QStringLiteral("/My Trip.zip"), false, false));
+        ASSERT_EQ(lvtest::messages().Shown().size(), 1) << shownTexts().join('\n').toStdString();
+        const QString text = lvtest::messages().Shown()[0].Text;
+        EXPECT_TRUE(text.contains(c.file) && text.contains(QLatin1String(c.reason))) << text.toStdString();
+        EXPECT_TRUE(outNames().isEmpty()) << outNames().join(',').toStdString();
+        EXPECT_EQ(showState(), before);
+        added->RemoveFromShow(show);
+    }
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// A disc that takes no more bytes fails every copy alike: the folder export stops at the first
+// failed write with one box, and the files it added are gone. The disc is played by a limit on
+// the size of the files this process may write, which needs no file system of its own.
+TEST_F(ExportFormTest, AFolderExportOntoAFullDiscStopsAtTheFirstFailedWrite) {
+    for (int i = 0; i < 4; ++i)
+        addSlide(
+            lvtest::writeFile(root.filePath(QStringLiteral("large/%1.jpg").arg(i)), noiseJpeg(400, 300, i)));
+    const QStringList before = showState();
+    const auto f = form();
+    bool built = true;
+    {
+        const TFileSizeLimit fullDisc(20000); // the small pictures fit, the large ones do not
+        built = f->GatherToFolder(out + QStringLiteral("/My Trip.bld"));
+    }
+    EXPECT_FALSE(built);
+    ASSERT_EQ(lvtest::messages().Shown().size(), 1) << shownTexts().join('\n').toStdString();
+    EXPECT_TRUE(lvtest::messages().Shown()[0].Text.contains(QStringLiteral("File too large")))
+        << shownTexts().join('\n').toStdString();
+    EXPECT_TRUE(outNames().isEmpty()) << outNames().join(',').toStdString();
+    EXPECT_EQ(showState(), before);
+}
+
+// A program asked to end stops its export (Cancel, or the window closed as a program closes its
+// windows when it is asked to end): whatever step the export is on, what it wrote goes, and no
+// box is shown on the way out.
+TEST_F(ExportFormTest, AStoppedExportLeavesNothingAndShowsNoBox) {
+    for (int i = 0; i < 6; ++i)
+        addSlide(picture(QStringLiteral("more/%1.jpg").arg(i), 10 + i));
+    const QStringList before = showState();
+    enum class TKind { Folder, Zip, RenderedZip, SelfExtracting };
+    for (const bool byClosing : {false, true})
+        for (const TKind kind : {TKind::Folder, TKind::Zip, TKind::RenderedZip, TKind::SelfExtracting}) {
+            SCOPED_TRACE(QStringLiteral("kind %1%2")
+                             .arg(static_cast<int>(kind))
+                             .arg(byClosing ? ", window closed" : "")
+                             .toStdString());
+            lvtest::messages().Reset();
+            const auto f = form();
+            f->show();
+            f->cbxRender->setChecked(kind == TKind::RenderedZip);
+            // The bar's second step: files gathered, or the archive part-way written.
+            QObject::connect(f->pbProgress, &QProgressBar::valueChanged, f.get(), [&f, byClosing](int value) {
+                if (value < 2)
+                    return;
+                if (byClosing)
+                    f->close();
+                else
+                    f->Cancel();
+            });
+            const bool built = kind == TKind::Folder
+                                   ? f->GatherToFolder(out + QStringLiteral("/My Trip.bld"))
+                                   : f->BuildZipArchive(out + QStringLiteral("/My Trip.zip"),
+                                                        kind == TKind::SelfExtracting, false);
+            EXPECT_FALSE(built);
+            EXPECT_TRUE(f->Cancelled());
+            EXPECT_TRUE(lvtest::messages().Shown().isEmpty()) << shownTexts().join('\n').toStdString();
+            EXPECT_TRUE(outNames().isEmpty()) << outNames().join(',').toStdString();
+            EXPECT_FALSE(QFileInfo::exists(GetTempFolder() + QStringLiteral("My Trip.sho")));
+            EXPECT_EQ(showState(), before);
+        }
 }
 
 } // namespace

@@ -2,11 +2,18 @@
 // programs, refusals with exit 1, the reason on stderr and nothing at the target.
 
 #include "ArchiveChecks.h"
+#include "model/ImageList.h"
+#include "model/Slide.h"
+#include "model/SlideShow.h"
+#include "platform/App_Common.h"
+#include "showfile/ShowFile.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "LvToolRun.h"
@@ -14,7 +21,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <sys/mount.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -198,6 +211,191 @@ TEST(LvToolExportRender, TransparentPicturesAreWrittenAsTheSlidesShowThem) {
                 << "at (" << at.x() << ", " << at.y() << "): written " << std::hex << a << ", shown " << b;
         }
     }
+}
+
+// The show's own file as the target: refused like its pictures, and the show stays.
+TEST_F(LvToolExport, TheShowFileItselfIsRefusedAsTheTarget) {
+    const QByteArray bytes = lvtest::readFile(show);
+    for (const char* kind : {"zip", "sfx", "span"}) {
+        SCOPED_TRACE(kind);
+        const ToolRun run = exportAs(show, {"--kind", kind});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains("is a file of the show")) << run.err.toStdString();
+        EXPECT_EQ(lvtest::readFile(show), bytes);
+    }
+    EXPECT_EQ(QDir(path("shows")).entryList(QDir::Files | QDir::Hidden), QStringList{"My Trip.sho"});
+}
+
+// A picture emptied after it was added: re-rendered, its slide would lose its picture in the
+// exported show. The export is refused naming the file, as for a missing picture.
+TEST_F(LvToolExport, AnEmptyPictureIsRefusedAlsoWhenPicturesAreReRendered) {
+    QFile picture(pictures[1]);
+    ASSERT_TRUE(picture.resize(0));
+    for (const QStringList& options : {QStringList{"--kind", "zip", "--render"}, QStringList{"--kind", "zip"},
+                                       QStringList{"--kind", "folder"}}) {
+        SCOPED_TRACE(options.join(' ').toStdString());
+        const bool folder = options.contains("folder");
+        const ToolRun run = exportAs(path(folder ? "out/show" : "out/p.zip"), options);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(pictures[1].toUtf8() + ": it is empty")) << run.err.toStdString();
+        EXPECT_TRUE(outNames().isEmpty()) << outNames().join(',').toStdString();
+    }
+}
+
+// A folder to gather into that cannot be made is told with the system's reason, not as a
+// folder that "does not exist". A read-only file system needs one of its own: the superuser
+// mounts one; elsewhere a read-only folder stands in.
+TEST_F(LvToolExport, AFolderThatCannotBeMadeIsToldWithTheReason) {
+    lvtest::writeFile(path("out/plain"), "a file");
+    struct Case {
+        const char* name;
+        QString parent;
+        const char* reason;
+    };
+    std::vector<Case> cases{{"below a file", path("out/plain"), "Not a directory"}};
+    const QString readOnly = path("readonly");
+    QDir().mkpath(readOnly);
+    bool mounted = false;
+    if (geteuid() == 0) {
+        mounted = ::mount("tmpfs", QFile::encodeName(readOnly).constData(), "tmpfs",
+                          MS_RDONLY | MS_NOSUID | MS_NODEV, "size=64k") == 0;
+        if (mounted)
+            cases.push_back({"on a read-only file system", readOnly, "Read-only file system"});
+    } else {
+        QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        cases.push_back({"in a read-only folder", readOnly, "Permission denied"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = c.parent + QStringLiteral("/new/show");
+        const ToolRun run = exportAs(target, {"--kind", "folder"});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains("cannot be made") && run.err.contains(c.reason))
+            << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("does not exist")) << run.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(c.parent + QStringLiteral("/new")));
+    }
+    if (mounted)
+        ::umount2(QFile::encodeName(readOnly).constData(), MNT_DETACH);
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(outNames(), QStringList{"plain"});
+}
+
+// A show of many slides, so that an export of it lasts long enough to be stopped half-way: its
+// pictures are links to one JPEG (each a file of its own name, copied and archived alike).
+class LvToolExportStopped : public testing::Test {
+protected:
+    static constexpr int kSlides = 1500;
+
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        const QString picture = lvtest::writeFile(path("pictures/original.jpg"), noiseJpeg(400, 300, 3));
+        TImageList thumbnails;
+        TSlideShow slides(nullptr, &thumbnails);
+        for (int i = 0; i < kSlides; ++i) {
+            const QString name = path(QStringLiteral("pictures/%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+            ASSERT_EQ(::link(QFile::encodeName(picture).constData(), QFile::encodeName(name).constData()), 0);
+            auto slide = std::make_unique<TSlide>(&slides);
+            slide->FileName = name;
+            slide->Placement = {300, 400, 0, 0};
+            TSlide::AddToShow(std::move(slide), slides, i);
+        }
+        show = path("shows/Long Trip.sho");
+        QDir().mkpath(path("shows"));
+        QDir().mkpath(path("out"));
+        ASSERT_TRUE(WriteShowFile(slides, show, false, TShowScreen::Current()).Ok());
+    }
+
+    QString path(const QString& relative) const { return root.filePath(relative); }
+
+    // Starts the export and returns once it is under way: once started() says so, or after a
+    // minute (the test then fails on what it finds).
+    void start(QProcess& tool, const QString& target, const QString& kind,
+               const std::function<bool(qint64 pid)>& started) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                   QStringLiteral("offscreen:configfile=" LUMENVALE_TEST_DATA "/screen-1024x768.json"));
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral(LUMENVALE_BIN_DIR "/lvtool"),
+                   {QStringLiteral("export"), show, target, QStringLiteral("--kind"), kind});
+        ASSERT_TRUE(tool.waitForStarted());
+        QElapsedTimer waited;
+        waited.start();
+        while (!started(tool.processId()) && !tool.waitForFinished(2) && waited.elapsed() < 60000) {
+        }
+        ASSERT_EQ(tool.state(), QProcess::Running)
+            << "the export ended before it could be stopped: " << tool.readAllStandardError().toStdString();
+    }
+
+    // True while the process has a file open in folder that has no name yet (the archive being
+    // written: "/folder/#1234 (deleted)").
+    bool writesUnnamedFileIn(qint64 pid, const QString& folder) const {
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+        for (const QString& fd :
+             QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            char target[4096];
+            const ssize_t n =
+                ::readlink(QFile::encodeName(fds + QLatin1Char('/') + fd).constData(), target, sizeof target);
+            if (n > 0 && QFile::decodeName(QByteArray(target, n)).startsWith(folder + QLatin1Char('/')))
+                return true;
+        }
+        return false;
+    }
+
+    QStringList namesIn(const QString& relative) const {
+        return QDir(path(relative))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+    QTemporaryDir root;
+    QString show;
+};
+
+TEST_F(LvToolExportStopped, ATerminationSignalEndsTheExportAndRemovesWhatItMade) {
+    struct Case {
+        const char* kind;
+        QString target;
+        int signalNumber;
+    };
+    const QString folder = path("out/Long Trip");
+    const Case cases[] = {
+        {"zip", path("out/Long Trip.zip"), SIGTERM},
+        {"sfx", path("out/Long Trip.exe"), SIGINT},
+        {"folder", folder, SIGTERM},
+        {"folder", folder, SIGHUP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + strsignal(c.signalNumber));
+        QProcess tool;
+        const bool toFolder = QLatin1String(c.kind) == QLatin1String("folder");
+        // Under way: files gathered, or the archive being written (the self-extractor's in the
+        // work folder, before it is laid out behind the stub).
+        const QString archiveFolder = QLatin1String(c.kind) == QLatin1String("sfx")
+                                          ? GetTempFolder() + QStringLiteral("Long Trip.sho")
+                                          : path("out");
+        start(tool, c.target, QString::fromLatin1(c.kind), [&](qint64 pid) {
+            return toFolder ? QDir(folder).entryList(QDir::Files).size() > 2
+                            : writesUnnamedFileIn(pid, archiveFolder);
+        });
+        ASSERT_EQ(::kill(static_cast<pid_t>(tool.processId()), c.signalNumber), 0);
+        ASSERT_TRUE(tool.waitForFinished(60000)) << "lvtool still runs";
+        EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(tool.exitCode(), 128 + c.signalNumber);
+        const QByteArray err = tool.readAllStandardError();
+        EXPECT_TRUE(err.contains("stopped")) << err.toStdString();
+        EXPECT_TRUE(namesIn("out").isEmpty()) << namesIn("out").join(',').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(GetTempFolder() + QStringLiteral("Long Trip.sho")));
+    }
+}
+
+// Killed outright, the archive being written has no name in the folder yet: nothing stays.
+TEST_F(LvToolExportStopped, AKilledArchiveExportLeavesNoFileBesideTheTarget) {
+    QProcess tool;
+    start(tool, path("out/Long Trip.zip"), QStringLiteral("zip"),
+          [&](qint64 pid) { return writesUnnamedFileIn(pid, path("out")); });
+    ASSERT_EQ(::kill(static_cast<pid_t>(tool.processId()), SIGKILL), 0);
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    EXPECT_TRUE(namesIn("out").isEmpty()) << namesIn("out").join(',').toStdString();
 }
 
 } // namespace

@@ -16,9 +16,15 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <random>
-#include <sys/resource.h>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -146,26 +152,6 @@ TEST_F(ZipMasterTest, AMissingFileOrAFolderAsTargetLeavesNothingBehind) {
     EXPECT_EQ(namesIn(QStringLiteral("out")), QStringList{"out.zip"});
 }
 
-// Lowers the largest file this process may write, so that a write fails as on a full disc.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t bytes) {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-};
-
 TEST_F(ZipMasterTest, AWriteThatFailsLeavesTheOlderArchiveAndNoTemporaryFile) {
     zip.ZipFileName = file(QStringLiteral("out/out.zip"), "older");
     zip.FSpecArgs = {file(QStringLiteral("big.bin"), randomBytes(400000, 7))};
@@ -178,6 +164,82 @@ TEST_F(ZipMasterTest, AWriteThatFailsLeavesTheOlderArchiveAndNoTemporaryFile) {
     EXPECT_FALSE(zip.Message.isEmpty());
     EXPECT_EQ(lvtest::readFile(zip.ZipFileName), "older");
     EXPECT_EQ(namesIn(QStringLiteral("out")), QStringList{"out.zip"});
+}
+
+// A file that becomes a named pipe after the list was made (a picture replaced while the
+// archive is built) is checked as it is opened: the archive fails naming it instead of waiting
+// forever for a writer, and nothing is left at the target. Should the open block after all, a
+// watchdog opens the pipe's other end after a while, so that the test fails instead of hanging.
+TEST_F(ZipMasterTest, AFileReplacedByANamedPipeWhileTheArchiveIsBuiltFailsItNamingTheFile) {
+    const QString first = file(QStringLiteral("p/first.jpg"), randomBytes(50000, 8));
+    const QString second = file(QStringLiteral("p/second.jpg"), randomBytes(50000, 9));
+    zip.FSpecArgs = {first, second};
+    zip.ZipFileName = path(QStringLiteral("out/show.zip"));
+    QDir().mkpath(path(QStringLiteral("out")));
+    zip.OnProgress = [&](TZipProgress kind, std::int64_t, const QString& name) {
+        if (kind == TZipProgress::NewFile && name == first) {
+            QFile::remove(second);
+            ASSERT_EQ(::mkfifo(QFile::encodeName(second).constData(), 0600), 0);
+        }
+    };
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (done.wait_for(lock, std::chrono::seconds(20), [&] { return finished; }))
+            return;
+        const int fd = ::open(QFile::encodeName(second).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    const bool added = zip.Add();
+    {
+        const std::lock_guard lock(mutex);
+        finished = true;
+    }
+    done.notify_all();
+    watchdog.join();
+
+    EXPECT_FALSE(added);
+    EXPECT_TRUE(zip.Message.contains(second) && zip.Message.contains(QStringLiteral("named pipe")))
+        << zip.Message.toStdString();
+    EXPECT_TRUE(namesIn(QStringLiteral("out")).isEmpty())
+        << namesIn(QStringLiteral("out")).join(',').toStdString();
+}
+
+// Stopping leaves nothing at the target, whichever step the component is on.
+TEST_F(ZipMasterTest, CancellingLeavesNothingAtTheTarget) {
+    zip.FSpecArgs = {file(QStringLiteral("a.bin"), randomBytes(300000, 10)),
+                     file(QStringLiteral("b.bin"), randomBytes(300000, 11))};
+    zip.ZipFileName = path(QStringLiteral("work/show.zip"));
+    QDir().mkpath(path(QStringLiteral("work")));
+    QDir().mkpath(path(QStringLiteral("out")));
+    ASSERT_TRUE(zip.Add()) << zip.Message.toStdString();
+    const QString stub = QDir(AppFolder()).filePath(QStringLiteral("zipsfx.bin"));
+
+    // Asked after some of the work: a few blocks in.
+    int asked = 0;
+    zip.Cancelled = [&asked] { return ++asked > 3; };
+    const std::function<bool()> steps[] = {
+        [&] { return zip.Add(); },
+        [&] { return zip.ConvertSFX(stub, path(QStringLiteral("out/show.exe"))); },
+        [&] { return zip.WriteSpan(path(QStringLiteral("out/show.zip")), 65536 * 2, 0); },
+    };
+    QByteArray archive = lvtest::readFile(zip.ZipFileName);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        asked = 0;
+        if (i == 0)
+            zip.ZipFileName = path(QStringLiteral("out/new.zip"));
+        else
+            zip.ZipFileName = path(QStringLiteral("work/show.zip"));
+        EXPECT_FALSE(steps[i]());
+        EXPECT_TRUE(zip.Message.contains(QStringLiteral("stopped"))) << zip.Message.toStdString();
+        EXPECT_TRUE(namesIn(QStringLiteral("out")).isEmpty())
+            << namesIn(QStringLiteral("out")).join(',').toStdString();
+    }
+    EXPECT_EQ(lvtest::readFile(path(QStringLiteral("work/show.zip"))), archive);
 }
 
 TEST_F(ZipMasterTest, TheSelfExtractorUnpacksTheShowAndUnzipFindsNoExtraBytes) {

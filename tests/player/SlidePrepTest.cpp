@@ -245,22 +245,39 @@ TEST(SlidePrep, ARepeatedQueueStartsOverUntilTheUserStops) {
 }
 
 TEST(SlidePrep, AWindowTakesTheShowsShapeAndCaption) {
-    auto show = makeShow(testFolder(), {{sdTimeElapsed, 1000}});
-    show->CurrentSize = QSize(800, 600);
-    PlayerRecorder recorder;
-    QString caption;
-    QSize client, canvas;
-    recorder.at(500, [&] {
-        TSlidePrepForm* form = currentForm();
-        caption = form->windowTitle();
-        client = form->size();
-        canvas = form->SlideCanvas()->size();
-    });
-    play(*show, recorder, 0, true, true);
-    EXPECT_EQ(caption, QStringLiteral("Lumenvale - Slide Show"));
-    // The design's 435 x 263 client area brought to 4:3 at its height.
-    EXPECT_EQ(client, QSize(351, 263));
-    EXPECT_EQ(canvas, QSize(351, 263));
+    // The design's 435 x 263 client area brought to the show's shape.
+    const struct {
+        QSize show;
+        QSize client;
+    } cases[] = {
+        {{800, 600}, {351, 263}},   // 4:3, at the design's height
+        {{1280, 1024}, {329, 263}}, // 5:4
+        {{1920, 1080}, {435, 245}}, // 16:9, at the design's width
+    };
+    for (const auto& c : cases) {
+        auto show = makeShow(testFolder(), {{sdTimeElapsed, 1000}});
+        show->CurrentSize = c.show;
+        PlayerRecorder recorder;
+        QString caption;
+        QSize client, canvas;
+        Qt::WindowFlags flags;
+        recorder.at(500, [&] {
+            TSlidePrepForm* form = currentForm();
+            caption = form->windowTitle();
+            client = form->size();
+            canvas = form->SlideCanvas()->size();
+            flags = form->windowFlags();
+        });
+        play(*show, recorder, 0, true, true);
+        EXPECT_EQ(caption, QStringLiteral("Lumenvale - Slide Show"));
+        EXPECT_EQ(client, c.client) << c.show.width() << " x " << c.show.height();
+        EXPECT_EQ(canvas, c.client);
+        // A sizeable window with the system menu and maximise, without minimise.
+        EXPECT_TRUE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+        EXPECT_TRUE(flags.testFlag(Qt::WindowSystemMenuHint));
+        EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+        EXPECT_FALSE(flags.testFlag(Qt::FramelessWindowHint));
+    }
 }
 
 TEST(SlidePrep, FullScreenCoversTheScreenAndCentresTheShow) {

@@ -137,7 +137,7 @@ TEST(ShowFileSave, SavingOntoANamedPipeIsRefusedAndThePipeStays) {
     // Nor is a pipe copied from: the copy would wait for a writer forever.
     const QString copy = dir.filePath(QStringLiteral("copy.jpg"));
     EXPECT_FALSE(copyFileReplacing(pipe, copy, &error));
-    EXPECT_EQ(error, pipe + QStringLiteral(": It is a named pipe, not a regular file."));
+    EXPECT_EQ(error, pipe + QStringLiteral(": It is a FIFO (a named pipe)."));
     EXPECT_EQ(entries(dir.path()).size(), 2) << entries(dir.path()).join(' ').toStdString();
 }
 

@@ -12,6 +12,10 @@
 //
 // Exit 0 when the export was built; 1 with the reason on stderr when it was refused or failed
 // (nothing is then left at TARGET); 2 for a wrong command line. Boxes print on stderr.
+//
+// SIGTERM, SIGINT or SIGHUP stop the export: what it had written is removed (a folder it made
+// too) and it exits 128 + the signal's number (143, 130, 129), as shells report a program a
+// signal ended. A signal that comes once the export is built changes nothing.
 
 #include "LvTool.h"
 
@@ -19,11 +23,18 @@
 #include "distribution/ExportForm.h"
 #include "model/ImageList.h"
 #include "model/SlideShow.h"
+#include "platform/TerminationSignals.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -73,10 +84,61 @@ bool parse(const QStringList& args, TExportArgs& a) {
     return true;
 }
 
+// Makes folder and the folders above it that are missing. False with the system's reason for the
+// first one that cannot be made ("Read-only file system"); made lists those made, the deepest
+// last.
+bool makeFolder(const QString& folder, QStringList& made, QString& reason) {
+    QStringList missing;
+    for (QString path = QDir::cleanPath(folder); !QFileInfo::exists(path) && !QFileInfo(path).isSymLink();
+         path = QFileInfo(path).path()) {
+        missing.prepend(path);
+        if (path == QFileInfo(path).path())
+            break;
+    }
+    for (const QString& path : missing) {
+        if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0) {
+            reason = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        made << path;
+    }
+    return true;
+}
+
+// Removes the folders makeFolder made, the deepest first, each only when it is empty.
+void removeFolders(const QStringList& made) {
+    for (auto it = made.crbegin(); it != made.crend(); ++it)
+        QDir().rmdir(*it);
+}
+
+// Runs the export the options ask for; false when it was refused, failed or stopped.
+bool runExport(TExportForm& form, const TExportArgs& a) {
+    if (a.Kind == QLatin1String("folder")) {
+        // A missing folder is made, and taken away again when the export fails.
+        QStringList made;
+        QString reason;
+        if (!makeFolder(a.Target, made, reason)) {
+            lvErr() << "lvtool export: the folder " << a.Target << " cannot be made: " << reason << "\n";
+            removeFolders(made);
+            return false;
+        }
+        const QString fileName =
+            QDir(a.Target).filePath(QFileInfo(a.Show).completeBaseName() + QStringLiteral(".bld"));
+        if (form.GatherToFolder(fileName))
+            return true;
+        removeFolders(made);
+        return false;
+    }
+    const bool sfx = a.Kind == QLatin1String("sfx");
+    return form.BuildZipArchive(a.Target, sfx, a.Kind == QLatin1String("span"));
+}
+
 int exportCommand(const QStringList& args) {
     TExportArgs a;
     if (!parse(args, a))
         return usageError();
+    // A signal only asks the export to stop: the export removes what it wrote on its way out.
+    const TTerminationSignals termination(false);
     TStderrMessages messages;
     const TMessageServiceScope scope(messages);
     TImageList thumbnails;
@@ -85,25 +147,22 @@ int exportCommand(const QStringList& args) {
         return 1;
 
     TExportForm form(nullptr, show);
+    QObject::connect(&termination, &TTerminationSignals::Requested, &form, [&form](int) { form.Cancel(); });
+    QCoreApplication::processEvents(); // a signal that came while the show loaded
     form.cbxDriver->setChecked(a.Player);
     form.cbxAutoRun->setChecked(a.AutoRun);
     form.cbxRender->setChecked(a.Render);
     form.cbxTrueTypeFonts->setChecked(a.Fonts);
     form.meLeaveFree->setText(a.LeaveFree);
 
-    if (a.Kind == QLatin1String("folder")) {
-        // A missing folder is made, and taken away again when the export fails.
-        const bool made = !QFileInfo::exists(a.Target) && QDir().mkpath(a.Target);
-        const QString fileName =
-            QDir(a.Target).filePath(QFileInfo(a.Show).completeBaseName() + QStringLiteral(".bld"));
-        if (form.GatherToFolder(fileName))
-            return 0;
-        if (made)
-            QDir().rmdir(a.Target);
-        return 1;
+    if (runExport(form, a))
+        return 0;
+    if (const int signal = termination.Received()) {
+        lvErr() << "lvtool export: stopped by signal " << signal << "; nothing was left at " << a.Target
+                << "\n";
+        return 128 + signal;
     }
-    const bool sfx = a.Kind == QLatin1String("sfx");
-    return form.BuildZipArchive(a.Target, sfx, a.Kind == QLatin1String("span")) ? 0 : 1;
+    return 1;
 }
 
 const LvToolCommand command("export",

@@ -67,6 +67,43 @@ TEST_F(TestFonts, FontTestsOnFaceNames) {
     }
 }
 
+// A face name the system has no family of is listed as named, with the face drawn for it; the
+// next name drops it again, and a listed family is chosen without a new entry.
+TEST(FontComboBoxFaceName, AFaceTheSystemLacksIsListedWithTheFaceDrawnForIt) {
+    TFontComboBox combo;
+    const int listed = combo.count();
+    const struct {
+        const char* name;
+        const char* substitute; // empty: whatever fallback the system picks
+    } cases[] = {
+        {"Times New Roman", "Liberation Serif"},
+        {"Arial", "Liberation Sans"},
+        {"No Such Face At All", ""},
+    };
+    for (const auto& c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        if (QFontDatabase::families().contains(name))
+            continue; // installed here: nothing is substituted
+        combo.SetFaceName(name);
+        ASSERT_GE(combo.currentIndex(), 0) << c.name;
+        EXPECT_EQ(combo.currentText(), name);
+        EXPECT_EQ(combo.count(), listed + 1) << "one entry for the name";
+        const QString shown = combo.DisplayText(combo.currentIndex());
+        if (*c.substitute) {
+            EXPECT_EQ(shown, name + QStringLiteral(" (") + QLatin1String(c.substitute) + QStringLiteral(")"));
+        } else {
+            EXPECT_TRUE(shown.startsWith(name + QStringLiteral(" (")) && shown.size() > name.size() + 3)
+                << shown.toStdString();
+        }
+    }
+    combo.SetFaceName(QStringLiteral("dejavu sans"));
+    EXPECT_EQ(combo.currentText(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(combo.DisplayText(combo.currentIndex()), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(combo.count(), listed) << "the substitute's entry is gone";
+    combo.SetFaceName(QString());
+    EXPECT_EQ(combo.currentIndex(), -1);
+}
+
 TEST_F(TestFonts, TheListHoldsTheSystemsFacesSorted) {
     TFontComboBox combo;
     QStringList items;
