@@ -11,8 +11,10 @@
 
 #include "base/FilePaths.h"
 #include "designer/MRUFileList.h"
+#include "designer/ShowRecovery.h"
 #include "distribution/GatherThread.h"
 #include "model/LMVL_Common.h"
+#include "platform/App_Common.h"
 #include "platform/RegularFile.h"
 #include "showfile/ShowFile.h"
 #include "widgets/DialogService.h"
@@ -21,9 +23,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QToolButton>
+
+#include <cstdio>
 
 namespace {
 
@@ -72,6 +77,17 @@ bool readShow(const QString& fileName, TParsedShow& parsed) {
     return false;
 }
 
+// The folder a save dialog starts in: folder itself, unless it is one of the system's own
+// folders (a save refused in /proc would reopen the dialog there, and listing such a folder can
+// block on its device files); then fallback, unless that is one too; else the user's pictures.
+QString saveDialogFolder(const QString& folder, const QString& fallback) {
+    if (!IsSystemFolder(folder))
+        return folder;
+    if (!fallback.isEmpty() && !IsSystemFolder(fallback))
+        return fallback;
+    return GetMyPicturesFolder();
+}
+
 } // namespace
 
 void TSlideshowDesignForm::connectFileCommands() {
@@ -110,6 +126,8 @@ TModalResult TSlideshowDesignForm::QuerySaveChanges(bool withCancel) {
     const TModalResult answer =
         MessageDlg(QStringLiteral("Confirm"), QStringLiteral("Do you want to save your slideshow changes?"),
                    mtConfirmation, buttons, mbYes);
+    if (answer == mrNo)
+        dropRecoveredFile();
     if (answer != mrYes)
         return answer;
     Save1Click();
@@ -141,22 +159,26 @@ void TSlideshowDesignForm::OpenShowFile(const QString& fileName) {
     TParsedShow parsed;
     if (!readShow(fileName, parsed))
         return;
+    installShow(parsed, fileName);
+    dfsMRUFileList1->AddItem(Show->FileName);
+    UpdateControlStates();
+}
 
+void TSlideshowDesignForm::installShow(TParsedShow& parsed, const QString& fileName) {
     freeShow();
     SetStatusText(QString());
     newShow();
     // The number this new show drew belongs to new, unnamed shows only.
     TSlideShow::GiveBackShowNumber();
     InstallParsedShow(parsed, *Show, fileName);
-    dfsMRUFileList1->AddItem(Show->FileName);
     setWindowTitle(QFileInfo(Show->FileName).fileName() + QStringLiteral("[*] - ") + kProgramTitle);
     LayoutThumbnailGrid();
     Show->Modified = false;
-    UpdateControlStates();
 }
 
 // The grid goes back to its start and does not repaint while the show's slides leave its list.
 void TSlideshowDesignForm::freeShow() {
+    recoveredFile_.clear();
     ImageListBox->SetTopRow(0);
     ImageListBox->SetLeftCol(0);
     ImageListBox->Items().LockRepaint();
@@ -194,6 +216,7 @@ void TSlideshowDesignForm::Save1Click() {
     SaveSucceeded = false;
     if (!Show->SaveToFile(isPortableName(Show->FileName), false))
         return;
+    dropRecoveredFile();
     UpdateCaption();
     SaveSucceeded = true;
     dfsMRUFileList1->AddItem(Show->FileName);
@@ -207,14 +230,15 @@ void TSlideshowDesignForm::SaveAs1Click() {
     SaveSucceeded = false;
     const QString previousName = Show->FileName;
     const QString proposed = withoutSuffix(Show->FileName) + QStringLiteral(".sho");
-    const QString folder = QFileInfo(proposed).absolutePath();
-    QDir().mkdir(folder);
+    const QString showFolder = saveDialogFolder(QFileInfo(proposed).absolutePath(), QString());
+    if (showFolder == QFileInfo(proposed).absolutePath())
+        QDir().mkdir(showFolder);
 
     TFileDialogRequest request;
     request.Title = QStringLiteral("Save the Slide Show Control File");
     request.Filter = kSaveFilter;
     request.DefaultSuffix = QStringLiteral("sho");
-    request.Folder = folder;
+    request.Folder = showFolder;
     request.FileName = QFileInfo(withoutSuffix(proposed.trimmed())).fileName();
     for (;;) {
         QString name;
@@ -222,13 +246,14 @@ void TSlideshowDesignForm::SaveAs1Click() {
             Show->FileName = previousName;
             return;
         }
-        request.Folder = QFileInfo(name).absolutePath();
+        request.Folder = saveDialogFolder(QFileInfo(name).absolutePath(), showFolder);
         request.FileName = QFileInfo(name).fileName();
         if (RefuseCDTarget(name) || !CheckBuild(name))
             continue;
         Show->FileName = name;
         if (!Show->SaveToFile(isPortableName(name), false))
             continue;
+        dropRecoveredFile();
         dfsMRUFileList1->AddItem(Show->FileName);
         UpdateCaption();
         SaveSucceeded = true;
@@ -253,4 +278,70 @@ bool TSlideshowDesignForm::CheckBuild(const QString& fileName) {
     if (!result.Error.isEmpty())
         ErrorBox(QStringLiteral("Error"), result.Error);
     return false;
+}
+
+// ---- Work kept when the program is ended from outside ----
+
+QString TSlideshowDesignForm::recoveryFolder() const {
+    return services_.RecoveryFolder.isEmpty() ? DefaultRecoveryFolder() : services_.RecoveryFolder;
+}
+
+bool TSlideshowDesignForm::KeepUnsavedWork() {
+    if (!Show || Show->Slides().Count() == 0 || !Show->Modified)
+        return true;
+    QString error;
+    const QString kept = WriteRecoveryFile(*Show, recoveryFolder(), error);
+    if (kept.isEmpty()) {
+        std::fprintf(stderr, "lvmaker: the unsaved changes to %s could not be kept: %s\n",
+                     qPrintable(Show->FileName), qPrintable(error));
+        return false;
+    }
+    std::fprintf(stderr, "lvmaker: the unsaved changes to %s were kept in %s\n", qPrintable(Show->FileName),
+                 qPrintable(kept));
+    // A show opened from a recovered file has its newest state in the new file.
+    if (!recoveredFile_.isEmpty() && recoveredFile_ != kept)
+        QFile::remove(recoveredFile_);
+    recoveredFile_ = kept;
+    return true;
+}
+
+void TSlideshowDesignForm::offerRecoveredWork() {
+    const QStringList files = RecoveredShowFiles(recoveryFolder());
+    if (files.isEmpty())
+        return;
+    QString text = QStringLiteral("Lumenvale was ended before your slideshow changes were saved. They were "
+                                  "kept in\r") +
+                   QDir::toNativeSeparators(files.constFirst()) +
+                   QStringLiteral("\r\rDo you want to open them now? (No leaves the file where it is.)");
+    if (files.size() > 1)
+        text += QStringLiteral("\r\r%1 more recovered slideshows are in %2.")
+                    .arg(files.size() - 1)
+                    .arg(QDir::toNativeSeparators(recoveryFolder()));
+    if (MessageDlg(QStringLiteral("Recovered Slideshow"), text, mtConfirmation, {mbYes, mbNo}, mbYes) ==
+        mrYes)
+        OpenRecoveredShow(files.constFirst());
+}
+
+void TSlideshowDesignForm::OpenRecoveredShow(const QString& fileName) {
+    if (QuerySaveChanges(true) == mrCancel)
+        return;
+    TParsedShow parsed;
+    if (!readShow(fileName, parsed))
+        return;
+    installShow(parsed, fileName);
+    // A new name beside the new shows, so that Save asks where the show goes.
+    Show->FileName =
+        GetMyDocumentsFolder() + QStringLiteral("/My Slide Shows/") + QFileInfo(fileName).fileName();
+    Show->Saved = false;
+    Show->Modified = true;
+    recoveredFile_ = fileName;
+    UpdateCaption();
+    UpdateControlStates();
+}
+
+void TSlideshowDesignForm::dropRecoveredFile() {
+    if (recoveredFile_.isEmpty())
+        return;
+    QFile::remove(recoveredFile_);
+    recoveredFile_.clear();
 }

@@ -17,6 +17,11 @@
 // With LUMENVALE_MESSAGES=stderr in the environment the message boxes become lines on stderr
 // ("caption: text") and questions are answered as if their box had been closed, for unattended
 // runs where nobody can answer a box (the program's own process tests use it).
+//
+// SIGTERM, SIGINT and SIGHUP end the designer within moments in whatever it is doing (a question
+// or dialog open, a show playing, hidden for an automation client), without its closing
+// questions: unsaved changes are first written as a recovered show into the program's data
+// folder ("Recovered"), which the next start offers to open.
 
 #include "designer/AutomationSwitches.h"
 #include "designer/SlideShowOLE.h"
@@ -26,7 +31,9 @@
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
+#include <QPointer>
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
 
@@ -36,7 +43,15 @@ int main(int argc, char** argv) {
     std::optional<TMessageServiceScope> messageScope;
     if (qEnvironmentVariable("LUMENVALE_MESSAGES") != QLatin1String("stderr"))
         messageScope.emplace(messages);
-    const TTerminationSignals termination;
+    TTerminationSignals termination(false);
+    // Ended from outside, the program is gone this long after the signal at the latest.
+    termination.EndAtOnce(std::chrono::milliseconds(1500));
+    // The window, once it exists: its unsaved work is kept before the program ends.
+    QPointer<TSlideshowDesignForm> designer;
+    QObject::connect(&termination, &TTerminationSignals::Requested, [&designer] {
+        if (designer)
+            designer->KeepUnsavedWork();
+    });
     const QStringList parameters = QApplication::arguments().mid(1);
 
     const TAutomationStartup startup =
@@ -49,6 +64,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     TSlideshowDesignForm form(parameters);
+    designer = &form;
     // A window that is never shown (a "/r" run) ends the program through its own close.
     QObject::connect(
         &form, &TSlideshowDesignForm::Closed, &app, [&form] { QApplication::exit(form.ExitCode()); },
@@ -69,5 +85,9 @@ int main(int argc, char** argv) {
 
     if (form.ShowAtStart())
         form.show();
+    // A signal during the start (a show playing, the splash, a question) has left its loops
+    // already; the main loop would start afresh.
+    if (termination.Received())
+        return termination.ExitStatus();
     return termination.ExitStatus(QApplication::exec());
 }

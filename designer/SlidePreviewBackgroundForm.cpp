@@ -521,6 +521,11 @@ bool TSlidePreviewBackgroundForm::editorKey(QKeyEvent* event) {
             return false;
         close();
         return true;
+    case Qt::Key_F10:
+        if (!event->modifiers().testFlag(Qt::ShiftModifier))
+            return false;
+        popupFromKeyboard();
+        return true;
     default:
         return false;
     }
@@ -548,6 +553,17 @@ void TSlidePreviewBackgroundForm::contextMenuEvent(QContextMenuEvent* event) {
     popupPanel_ = nullptr;
     pmBackground->popup(event->globalPos());
     event->accept();
+}
+
+// The help band promises Shift+F10 for the menus, as the Menu key gives them: the focused
+// panel's menu, or the background's.
+void TSlidePreviewBackgroundForm::popupFromKeyboard() {
+    QWidget* target = QApplication::focusWidget();
+    if (!target || (target != this && !isAncestorOf(target)))
+        target = this;
+    const QPoint at = target->rect().center();
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &menu);
 }
 
 void TSlidePreviewBackgroundForm::activateNextWindow() {

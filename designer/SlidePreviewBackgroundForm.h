@@ -181,6 +181,7 @@ private:
     // The keys the editor sees before its panels; true when one was taken.
     bool editorKey(QKeyEvent* event);
     void activateNextWindow();
+    void popupFromKeyboard();
     void closeWithoutSaving();
     // Writes the arrangement into the slides (the closing rules); the modal result.
     int closing();

@@ -180,8 +180,12 @@ QDBusMessage TSlideShowOLE::Perform(const TCall& call) {
     case TMethod::RunShow:
         return PerformRunShow(call);
     case TMethod::ShowDesignForm:
+        // The window may open windows of its own as it appears (the tip of the day waits for the
+        // user): the caller has its answer first, and the window appears from the event loop,
+        // outside any call, so that later calls are not held up behind it either.
         designFormShown_ = true;
-        target_.ShowDesignForm();
+        QMetaObject::invokeMethod(
+            this, [this] { target_.ShowDesignForm(); }, Qt::QueuedConnection);
         break;
     case TMethod::CloseServer:
         designFormShown_ = false;

@@ -17,7 +17,9 @@
 // answers when the run ends: a controller waits for it with a long timeout or asynchronously (the
 // bus's default timeout is 25 s; the run goes on after a caller's timeout all the same). AddSlide
 // asks its questions on the designer's screen even while the window is hidden, and answers once
-// they are answered.
+// they are answered. ShowDesignForm answers before the window appears: whatever the window opens
+// as it appears (the tip of the day) waits for the user outside any call, and the calls that
+// come meanwhile run as they arrive.
 //
 // File names come from outside the program: a name with control characters, a name that is not
 // an absolute path (the designer's current folder means nothing to the caller) and a name longer

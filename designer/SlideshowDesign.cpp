@@ -199,6 +199,10 @@ void TSlideshowDesignForm::showEvent(QShowEvent* event) {
 
 void TSlideshowDesignForm::FormShow() {
     UpdateCaption();
+    if (!recoveryOffered_) {
+        recoveryOffered_ = true;
+        offerRecoveredWork();
+    }
     if (services_.Settings.RegReadBool(kProcess, kShowTip, true))
         ShowNextTip1Click();
     PageControl1->setCurrentIndex(0);

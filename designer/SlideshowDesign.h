@@ -38,6 +38,7 @@ class TListDrawGrid;
 class TMRUFileList;
 class TUseHTMLHelp;
 class TVolumeInfoSource;
+struct TParsedShow;
 struct TPlayerServices;
 // Running, "Show Me", the launchers and the automation server's window.
 class TAutomationTarget;
@@ -62,6 +63,9 @@ struct TDesignerServices {
         DemonstrateSlide;
     // Shows a help page; true when it was shown. Empty: the desktop's browser.
     std::function<bool(const QString& page)> OpenHelpPage;
+    // Where unsaved work goes when the program is ended from outside. Empty: the program's data
+    // folder's "Recovered".
+    QString RecoveryFolder;
 };
 
 class TSlideshowDesignForm : public QMainWindow {
@@ -172,6 +176,16 @@ public:
     void Exit1Click();
     // The recently used show files ("Reopen").
     TMRUFileList* dfsMRUFileList1 = nullptr;
+
+    // ---- Work kept when the program is ended from outside (FileCommands.cpp) ----
+    // Writes the open show, when it has unsaved changes, as a recovered show into the recovery
+    // folder and says on stderr where it went (no box: the program is ending). True when there
+    // was nothing to keep or it is kept.
+    bool KeepUnsavedWork();
+    // Opens a recovered show in place of the open show, after the save question: its changes are
+    // still unsaved (Save asks for a name, closing asks first), and the recovered file goes once
+    // the show is saved or the user declines to save it.
+    void OpenRecoveredShow(const QString& fileName);
 
     // ---- Slide grid editing (SlideGridEditing.cpp) ----
     // Adding pictures: the open dialog, a list of files (sorted without regard to case, asked
@@ -303,7 +317,11 @@ private:
     void applyNotBuilt();
     void setEnabledByName(const char* name, bool enabled);
     bool enabledByName(const char* name) const;
+    // The window's control or menu item of that name; null when there is none. Found once, then
+    // remembered: the rules run for every slide a show adds.
     QObject* member(const char* name) const;
+    QObject* member(const QString& name) const;
+    template <typename T> T* memberAs(const char* name) const { return qobject_cast<T*>(member(name)); }
     int selectedCount() const;
     // The display of the selection on the property tabs.
     void displaySelection();
@@ -322,6 +340,15 @@ private:
     // ---- File commands (FileCommands.cpp) ----
     void connectFileCommands();
     void freeShow();
+    // Puts a read show in place of the open one (after the save question).
+    void installShow(TParsedShow& parsed, const QString& fileName);
+    QString recoveryFolder() const;
+    // The first time the window is shown: a recovered show is offered for opening.
+    void offerRecoveredWork();
+    // The recovered file the open show came from is removed (its changes are saved or declined).
+    void dropRecoveredFile();
+    QString recoveredFile_; // the recovered file the open show came from; empty for others
+    bool recoveryOffered_ = false;
 
     // ---- Slide grid editing (SlideGridEditing.cpp) ----
     void connectGridEditing();

@@ -86,27 +86,51 @@ const QStandardPaths::StandardLocation kUserFolders[] = {
     QStandardPaths::DocumentsLocation, QStandardPaths::PicturesLocation, QStandardPaths::MusicLocation,
     QStandardPaths::MoviesLocation, QStandardPaths::DownloadLocation};
 
+// Where folder (resolved) lies among the system's own trees: one of them or the root itself, or
+// somewhere below one of them. A home folder inside a system tree (root's /root is not in the
+// list, but /var/lib/... homes exist) stays the user's own.
+struct TSystemPlace {
+    bool SystemFolder = false;
+    bool BelowSystem = false;
+};
+
+TSystemPlace systemPlaceOf(const QString& folder, const QString& home) {
+    TSystemPlace place;
+    place.SystemFolder = folder == QLatin1String("/");
+    for (const char* tree : kSystemTrees) {
+        const QString t = QString::fromLatin1(tree);
+        place.SystemFolder = place.SystemFolder || folder == t;
+        place.BelowSystem = place.BelowSystem || IsPathWithin(folder, t);
+    }
+    if (!home.isEmpty() && (folder == home || IsPathWithin(folder, home)))
+        place.BelowSystem = false;
+    return place;
+}
+
+QString resolvedHome() {
+    const QString home = QDir::homePath();
+    return home.isEmpty() ? QString() : ResolvedPath(home);
+}
+
 } // namespace
+
+bool IsSystemFolder(const QString& folder) {
+    const TSystemPlace place =
+        systemPlaceOf(ResolvedPath(folder.isEmpty() ? QStringLiteral(".") : folder), resolvedHome());
+    return place.SystemFolder || place.BelowSystem;
+}
 
 bool IsProhibitedFolder(const QString& path) {
     const QString folder =
         ResolvedPath(ExtractFilePath(path).isEmpty() ? QStringLiteral(".") : ExtractFilePath(path));
     const auto located = [](const QString& f) { return f.isEmpty() ? QString() : ResolvedPath(f); };
     const QString desktop = located(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
-    const QString home = located(QDir::homePath());
+    const QString home = resolvedHome();
 
     bool prohibited = true;
-    bool systemFolder = folder == QLatin1String("/");
-    bool belowSystem = false;
-    for (const char* tree : kSystemTrees) {
-        const QString t = QString::fromLatin1(tree);
-        systemFolder = systemFolder || folder == t;
-        belowSystem = belowSystem || IsPathWithin(folder, t);
-    }
-    // A home folder inside a system tree (root's /root is not in the list, but /var/lib/... homes
-    // exist) stays the user's own.
-    if (!home.isEmpty() && (folder == home || IsPathWithin(folder, home)))
-        belowSystem = false;
+    const TSystemPlace place = systemPlaceOf(folder, home);
+    const bool systemFolder = place.SystemFolder;
+    const bool belowSystem = place.BelowSystem;
     QString userFolder;
     for (const auto location : kUserFolders) {
         const QString f = QStandardPaths::writableLocation(location);

@@ -39,6 +39,10 @@ bool SafeCopyFile(const QString& source, QString& target, bool overwrite);
 // the desktop and the other user folders (documents, pictures, ...), and the program's folder.
 bool IsProhibitedFolder(const QString& path);
 
+// True, quietly, when folder is the root, one of the system's own trees (/proc, /dev, /usr, ...)
+// or lies below one of them, outside the user's home folder.
+bool IsSystemFolder(const QString& folder);
+
 // True, after an error box, when path lies on an optical disc.
 bool RefuseCDTarget(const QString& path, const TVolumeInfoSource& volumes = SystemVolumes());
 

@@ -53,6 +53,20 @@ QString GetMyDocumentsFolder() {
     return folder.size() < 4 ? AppFolder() : folder;
 }
 
+QString GetMyPicturesFolder() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder.isEmpty() ? QDir::homePath() : folder;
+}
+
+QString GetAppDataFolder() {
+    // The organisation and application names of the settings files, so that the program's
+    // data and its settings go by the same names.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Greyfennel/Lumenvale");
+}
+
 void GetVolInfo(const QString& path, TVol_Info& info, const TVolumeInfoSource& volumes) {
     const TVolumeFacts facts = volumes.VolumeOf(path);
     info.Valid = facts.Valid;

@@ -26,6 +26,11 @@ bool IsSafeName(const QString& name);
 // The user's documents folder without trailing separator; the program's folder when there is
 // none. Shows, compilations and videos live in its "My Slide Shows".
 QString GetMyDocumentsFolder();
+// The user's pictures folder without trailing separator; the home folder when there is none.
+QString GetMyPicturesFolder();
+// The program's own folder in the user's data ("$XDG_DATA_HOME/Greyfennel/Lumenvale"), without
+// trailing separator. It is not made here: the writer of a file in it makes it.
+QString GetAppDataFolder();
 
 struct TVol_Info {
     std::uint32_t Serial = 0;

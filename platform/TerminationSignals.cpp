@@ -9,7 +9,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -41,16 +44,31 @@ TTerminationSignals::TTerminationSignals(bool closeWindows, QObject* parent)
     notifier_ = std::make_unique<QSocketNotifier>(readEnd, QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &TTerminationSignals::readPipe);
 
+    // Interrupted system calls go on; a repeated signal takes its default course.
+    installHandlers(SA_RESTART | SA_RESETHAND, true);
+}
+
+void TTerminationSignals::installHandlers(int flags, bool keepPrevious) {
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
-    // Interrupted system calls go on; a repeated signal takes its default course.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    action.sa_flags = flags;
     for (std::size_t i = 0; i < kSignals.size(); ++i)
-        ::sigaction(kSignals[i], &action, &previous_[i]);
+        ::sigaction(kSignals[i], &action, keepPrevious ? &previous_[i] : nullptr);
+}
+
+void TTerminationSignals::EndAtOnce(std::chrono::milliseconds grace) {
+    endGrace_ = std::max(grace, std::chrono::milliseconds(0));
+    // The watchdog is the way out of a program that does not end: repeated signals stay caught.
+    installHandlers(SA_RESTART, false);
 }
 
 TTerminationSignals::~TTerminationSignals() {
+    // The program has reached its end by itself: the watchdog stands down.
+    if (watchdog_.joinable()) {
+        watchdog_.request_stop();
+        watchdog_.join();
+    }
     for (std::size_t i = 0; i < kSignals.size(); ++i)
         ::sigaction(kSignals[i], &previous_[i], nullptr);
     if (QCoreApplication* app = QCoreApplication::instance())
@@ -79,8 +97,13 @@ void TTerminationSignals::readPipe() {
             first = byte;
     if (!first || received_)
         return;
+    const auto arrived = std::chrono::steady_clock::now();
     received_ = first;
     emit Requested(first);
+    if (endGrace_.count() >= 0) {
+        endAtOnce(arrived);
+        return;
+    }
     if (!closeWindows_)
         return;
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
@@ -89,6 +112,24 @@ void TTerminationSignals::readPipe() {
     } else {
         QCoreApplication::exit(ExitStatus()); // no windows: the event loop is the program
     }
+}
+
+void TTerminationSignals::endAtOnce(std::chrono::steady_clock::time_point received) {
+    // What Requested's handlers kept (a recovery file being renamed into place) is never cut
+    // short by the watchdog: it gets a short moment after them even when they took the grace.
+    constexpr std::chrono::milliseconds kAfterHandlers{200};
+    const auto deadline = std::max(received + endGrace_, std::chrono::steady_clock::now() + kAfterHandlers);
+    const int status = ExitStatus();
+    watchdog_ = std::jthread([deadline, status](std::stop_token stop) {
+        std::mutex mutex;
+        std::condition_variable_any wake;
+        std::unique_lock lock(mutex);
+        wake.wait_until(lock, stop, deadline, [] { return false; });
+        if (!stop.stop_requested())
+            ::_exit(status);
+    });
+    // Leaves every event loop running now, and makes those entered later return at once.
+    QCoreApplication::exit(status);
 }
 
 void TTerminationSignals::closeWindows() {

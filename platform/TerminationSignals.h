@@ -14,6 +14,14 @@
 // A second signal of the same kind is not caught: it ends the process at once, for a program
 // that does not close.
 //
+// A program whose windows ask before they close (the designer's save question) ends at once
+// instead (EndAtOnce): it keeps what must be kept in its Requested handler, then every event loop
+// of the GUI thread is left (a dialog's, a running show's, the main one) and any loop entered
+// later returns at once, so main() is reached however deep the program was. Should the process
+// still be there when the grace time after the signal is over (a loop that is not an event loop,
+// a call that hangs), it ends on the spot with its exit status. Further signals are then caught
+// and ignored: a second signal (a logout sends one) must not cut the first one's saving short.
+//
 // One object at a time per process, made and destroyed on the GUI thread once the application
 // object exists. A program's main() makes one and returns its ExitStatus:
 //
@@ -24,8 +32,10 @@
 #include <QObject>
 
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <memory>
+#include <thread>
 
 class QSocketNotifier;
 
@@ -40,6 +50,12 @@ public:
 
     TTerminationSignals(const TTerminationSignals&) = delete;
     TTerminationSignals& operator=(const TTerminationSignals&) = delete;
+
+    // Ends the program at once on the first signal, as the header says; the process ends by
+    // itself grace after the signal at the latest (and never sooner than a short moment after
+    // Requested's handlers have returned, so that what they keep is kept). Call it right after
+    // construction.
+    void EndAtOnce(std::chrono::milliseconds grace);
 
     // The first signal that arrived, 0 while none has.
     int Received() const { return received_; }
@@ -60,13 +76,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void installHandlers(int flags, bool keepPrevious);
     void readPipe();
     void closeWindows();
+    void endAtOnce(std::chrono::steady_clock::time_point received);
 
     static constexpr std::array<int, 3> kSignals{SIGTERM, SIGINT, SIGHUP};
 
     bool closeWindows_;
+    std::chrono::milliseconds endGrace_{-1}; // negative: close the windows instead of ending at once
     int received_ = 0;
     std::array<struct sigaction, kSignals.size()> previous_{};
     std::unique_ptr<QSocketNotifier> notifier_;
+    std::jthread watchdog_; // ends the process when an end at once does not reach main() in time
 };

@@ -3,6 +3,7 @@
 // written, and a save stopped halfway by the death of the writing process.
 
 #include "designer/MRUFileList.h"
+#include "designer/ShowRecovery.h"
 #include "designer/SlideshowDesign.h"
 
 #include "model/ImageList.h"
@@ -13,6 +14,7 @@
 #include "widgets/ListDrawGrid.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +22,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -84,6 +87,7 @@ protected:
         s.ScreenSize = QSize(1024, 768);
         s.ProgramFolder = dir.path();
         s.RunTip = [](QWidget*, bool&) {};
+        s.RecoveryFolder = recoveryFolder();
         return s;
     }
 
@@ -116,6 +120,7 @@ protected:
     }
 
     QAction* action(const char* name) const { return form->findChild<QAction*>(QLatin1String(name)); }
+    QString recoveryFolder() const { return dir.filePath(QStringLiteral("recovered")); }
     QString path(const QString& name) const { return dir.filePath(name); }
     QStringList recent() const { return form->dfsMRUFileList1->Items(); }
 
@@ -215,6 +220,53 @@ TEST_F(FileCommandsTest, SaveAsAsksAgainUntilAWriteSucceeds) {
     EXPECT_EQ(loaded.Slides().Count(), 3);
 }
 
+// The system's own folders are never where the save dialog starts: listing /proc reads device
+// files there and can block. After a save refused there the dialog goes back to the show's
+// folder; a show named in such a folder starts it in the user's pictures folder.
+TEST_F(FileCommandsTest, SaveAsNeverStartsTheDialogInASystemFolder) {
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const struct {
+        const char* what;
+        QString showName;
+        QString chosen; // refused by the writer; empty: the first dialog is cancelled
+        QString firstFolder;
+        QString againFolder;
+    } cases[] = {
+        {"a save refused in /proc", path(QStringLiteral("made/Trip.sho")), QStringLiteral("/proc/Trip.sho"),
+         path(QStringLiteral("made")), path(QStringLiteral("made"))},
+        {"a save refused below /sys", path(QStringLiteral("made/Trip.sho")),
+         QStringLiteral("/sys/kernel/Trip.sho"), path(QStringLiteral("made")), path(QStringLiteral("made"))},
+        {"a show named in /proc", QStringLiteral("/proc/Trip.sho"), QStringLiteral("/proc/Trip.sho"),
+         pictures, pictures},
+        {"a show named in /dev", QStringLiteral("/dev/Trip.sho"), QString(), pictures, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        open();
+        addSlides(1);
+        form->Show->FileName = c.showName;
+        dialogs.FileRequests.clear();
+        lvtest::messages().Reset();
+        if (c.chosen.isEmpty()) {
+            dialogs.ExpectCancel(TKind::SaveFile);
+        } else {
+            dialogs.ExpectSaveFile(c.chosen);
+            dialogs.ExpectCancel(TKind::SaveFile);
+        }
+        form->SaveAs1Click();
+        ASSERT_EQ(dialogs.FileRequests.size(), c.chosen.isEmpty() ? 1 : 2);
+        EXPECT_EQ(dialogs.FileRequests[0].Folder.toStdString(), c.firstFolder.toStdString());
+        if (!c.chosen.isEmpty()) {
+            EXPECT_EQ(dialogs.FileRequests[1].Folder.toStdString(), c.againFolder.toStdString());
+            EXPECT_EQ(dialogs.FileRequests[1].FileName, QStringLiteral("Trip.sho")) << "the name stays";
+            EXPECT_EQ(lvtest::messages().Shown().size(), 1) << "the writer's error";
+        }
+        EXPECT_FALSE(form->SaveSucceeded);
+        EXPECT_EQ(form->Show->FileName, c.showName) << "cancel keeps the name";
+    }
+}
+
+// ---- Save ----
 // ---- Save ----
 
 TEST_F(FileCommandsTest, SaveWritesASavedShowUnderItsNameWithoutAsking) {
@@ -571,6 +623,90 @@ TEST_F(FileCommandsTest, ExitOnAChangedShowAsksOnce) {
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(lvtest::messages().Shown().size(), 1);
     EXPECT_EQ(lvtest::readFile(file), before) << "No saves nothing";
+}
+
+// ---- Work kept when the program is ended from outside ----
+
+const QString kRecovered = QStringLiteral("Recovered Slideshow");
+
+TEST_F(FileCommandsTest, UnsavedWorkIsKeptAsARecoveredShowBesideEarlierOnes) {
+    open();
+    EXPECT_TRUE(form->KeepUnsavedWork()) << "an empty show has nothing to keep";
+    addSlides(2);
+    form->Show->Modified = false;
+    EXPECT_TRUE(form->KeepUnsavedWork()) << "nor has an unchanged one";
+    EXPECT_FALSE(QFileInfo::exists(recoveryFolder()));
+
+    form->Show->FileName = path(QStringLiteral("shows/Trip.bld"));
+    form->Show->Modified = true;
+    const QString earlier =
+        lvtest::writeFile(recoveryFolder() + QStringLiteral("/Trip.sho"), "an earlier recovered show");
+    {
+        QFile file(earlier);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+    }
+    ASSERT_TRUE(form->KeepUnsavedWork());
+    EXPECT_EQ(lvtest::readFile(recoveryFolder() + QStringLiteral("/Trip.sho")), "an earlier recovered show")
+        << "never written over";
+    const QString kept = recoveryFolder() + QStringLiteral("/Trip (2).sho");
+    TSlideShow loaded;
+    ASSERT_TRUE(loaded.LoadFromFile(kept));
+    EXPECT_EQ(loaded.Slides().Count(), 2);
+    EXPECT_EQ(strayFiles(recoveryFolder(), {QStringLiteral("Trip.sho"), QStringLiteral("Trip (2).sho")}),
+              QStringList())
+        << "no temporary file left";
+    EXPECT_EQ(RecoveredShowFiles(recoveryFolder()).constFirst(), kept) << "the newest first";
+    EXPECT_TRUE(form->Show->Modified) << "the open show is not saved by it";
+    EXPECT_TRUE(lvtest::messages().Shown().isEmpty()) << "no box: the program is ending";
+}
+
+TEST_F(FileCommandsTest, TheFirstShowingOffersTheRecoveredShow) {
+    const QString file = writeShow(recoveryFolder() + QStringLiteral("/Trip.sho"), 3);
+    for (const TModalResult answer : {mrNo, mrYes}) {
+        SCOPED_TRACE(answer == mrYes ? "opened" : "left");
+        lvtest::messages().Reset();
+        open();
+        lvtest::messages().Expect(kRecovered, answer);
+        form->show();
+        ASSERT_EQ(lvtest::messages().Shown().size(), 1);
+        EXPECT_TRUE(lvtest::messages().Shown()[0].Text.contains(file)) << "names the file";
+        EXPECT_TRUE(QFileInfo::exists(file));
+        if (answer == mrNo) {
+            EXPECT_EQ(form->Show->Slides().Count(), 0);
+            continue;
+        }
+        EXPECT_EQ(form->Show->Slides().Count(), 3);
+        EXPECT_TRUE(form->Show->Modified) << "its changes are still unsaved";
+        EXPECT_FALSE(form->Show->Saved) << "Save asks where it goes";
+        EXPECT_EQ(QFileInfo(form->Show->FileName).fileName(), QStringLiteral("Trip.sho"));
+        EXPECT_NE(QFileInfo(form->Show->FileName).absolutePath(), recoveryFolder());
+        EXPECT_TRUE(recent().isEmpty()) << "the recovered file is no show to reopen";
+        form->hide();
+        form->show();
+        EXPECT_EQ(lvtest::messages().Shown().size(), 1) << "offered once a run";
+
+        const QString saved = path(QStringLiteral("Trip.sho"));
+        dialogs.ExpectSaveFile(saved);
+        action("Save1")->trigger();
+        ASSERT_TRUE(form->SaveSucceeded);
+        EXPECT_FALSE(QFileInfo::exists(file)) << "saved elsewhere, the recovered file goes";
+    }
+}
+
+TEST_F(FileCommandsTest, DecliningToSaveARecoveredShowRemovesItsFile) {
+    const QString file = writeShow(recoveryFolder() + QStringLiteral("/Trip.sho"), 2);
+    const QString other = writeShow(path(QStringLiteral("other.sho")), 1);
+    open();
+    form->OpenRecoveredShow(file);
+    ASSERT_EQ(form->Show->Slides().Count(), 2);
+    lvtest::messages().Expect(kConfirm, mrCancel);
+    form->OpenShowFile(other);
+    EXPECT_TRUE(QFileInfo::exists(file)) << "Cancel keeps everything";
+    lvtest::messages().Expect(kConfirm, mrNo);
+    form->OpenShowFile(other);
+    EXPECT_EQ(form->Show->FileName, other);
+    EXPECT_FALSE(QFileInfo::exists(file));
 }
 
 // ---- Portable shows ----

@@ -19,6 +19,7 @@
 #include <QDBusServiceWatcher>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -27,7 +28,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
+
+#include <signal.h>
+#include <sys/types.h>
 
 namespace {
 
@@ -161,13 +166,13 @@ protected:
         return path;
     }
 
-    // Three slides of 30 ms each.
-    QString writeShow(const QString& name, bool loop) {
+    // Three slides of ms each.
+    QString writeShow(const QString& name, bool loop, int ms = 30) {
         TSlideShow show;
         for (int i = 0; i < 3; ++i) {
             auto slide = std::make_unique<TSlide>(&show);
             slide->Style_Sheet_Options = SStyleSheetOptions();
-            slide->Additional_Time = 30;
+            slide->Additional_Time = ms;
             TSlide::AddToShow(std::move(slide), show, i);
         }
         show.Loop = loop;
@@ -227,6 +232,28 @@ TEST_F(LvMakerAutomation, AControllerAddsSlidesShowsTheDesignerAndIsOfferedTheSa
     EXPECT_EQ(lvmaker.exitCode(), 0);
     EXPECT_FALSE(signals_.Entries.contains(QStringLiteral("DesignerClosing"))) << "no closing steps";
     EXPECT_EQ(errors.count(QStringLiteral("Do you want to save")), 1) << "nor their save question";
+}
+
+// A new user's profile shows the tip of the day as the window appears. The tip waits for the
+// user outside the call: ShowDesignForm is answered, and so are the calls after it.
+TEST_F(LvMakerAutomation, ShowDesignFormOnANewProfileIsAnsweredWhileTheTipWaits) {
+    ASSERT_TRUE(QFile::remove(folder.filePath(QStringLiteral("config/Greyfennel/Lumenvale.ini"))));
+    ASSERT_TRUE(startBus());
+    ASSERT_TRUE(startDesigner());
+    const QString client = QStringLiteral("client");
+    controller(client);
+    EXPECT_EQ(call(client, QStringLiteral("IdentifyController"), {5}).type(), QDBusMessage::ReplyMessage);
+    const QDBusMessage shown = call(client, QStringLiteral("ShowDesignForm"));
+    EXPECT_EQ(shown.type(), QDBusMessage::ReplyMessage) << shown.errorMessage().toStdString();
+    const QDBusMessage added =
+        call(client, QStringLiteral("AddSlide"), {writePicture(QStringLiteral("a.png"))});
+    EXPECT_EQ(added.type(), QDBusMessage::ReplyMessage) << added.errorMessage().toStdString();
+    EXPECT_EQ(call(client, QStringLiteral("CloseServer")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(errors.contains(QStringLiteral("Confirm: Do you want to save your slideshow changes?")))
+        << errors.toStdString();
+
+    leave(client);
+    EXPECT_TRUE(designerEnds()) << "the tip still open does not keep it";
 }
 
 TEST_F(LvMakerAutomation, AnUnacceptableFileIsRefusedWithTheDesignersMessage) {
@@ -340,6 +367,146 @@ TEST_F(LvMakerAutomation, ACallerThatVanishesDuringRunShowDoesNotLeaveTheDesigne
     later = QDBusPendingCall::fromCompletedCall(QDBusMessage());
     leave(QStringLiteral("staying"));
     EXPECT_TRUE(designerEnds()) << "and ends when the last one has left";
+}
+
+// ---- Ended from outside ----
+
+// lvmaker ended by a termination signal in each state a user or a session may catch it in. It is
+// gone within 2 seconds of the signal, and unsaved changes are first kept as a recovered show in
+// the program's data folder.
+class LvMakerEndedFromOutside : public LvMakerAutomation {
+protected:
+    QString recoveryFolder() const {
+        return dataFolder() + QStringLiteral("/Greyfennel/Lumenvale/Recovered");
+    }
+    QStringList recovered() const {
+        return QDir(recoveryFolder()).entryList({QStringLiteral("*.sho")}, QDir::Files);
+    }
+
+    // Two round trips to the designer's object after a call: the second is answered only once the
+    // designer has started the call (and is inside the event loop it opened) or finished it.
+    bool designerRunsTheCall(const QString& client) {
+        for (int i = 0; i < 2; ++i) {
+            const QDBusMessage introspect = QDBusMessage::createMethodCall(
+                kService, kPath, QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                QStringLiteral("Introspect"));
+            if (QDBusConnection(client).call(introspect, QDBus::Block, kWaitMs).type() !=
+                QDBusMessage::ReplyMessage)
+                return false;
+        }
+        return true;
+    }
+
+    // Sends signalNumber; the milliseconds until the designer has ended, -1 when it did not end.
+    qint64 endWith(int signalNumber) {
+        QElapsedTimer clock;
+        clock.start();
+        ::kill(static_cast<pid_t>(lvmaker.processId()), signalNumber);
+        if (!waitFor([&] { return lvmaker.state() == QProcess::NotRunning; }, 10000))
+            return -1;
+        const qint64 elapsed = clock.elapsed();
+        errors += QString::fromLocal8Bit(lvmaker.readAllStandardError());
+        return elapsed;
+    }
+};
+
+TEST_F(LvMakerEndedFromOutside, EndsWithinTwoSecondsInEveryStateAndKeepsTheUnsavedWork) {
+    enum class TState { SaveQuestion, Hidden, ShowPlaying, ModalDialog, NothingUnsaved };
+    const struct {
+        const char* what;
+        TState state;
+        int signalNumber;
+    } cases[] = {
+        {"the save question open", TState::SaveQuestion, SIGTERM},
+        {"hidden, started for automation", TState::Hidden, SIGINT},
+        {"a show playing", TState::ShowPlaying, SIGHUP},
+        {"a modal dialog open (the tip of the day)", TState::ModalDialog, SIGTERM},
+        {"nothing unsaved", TState::NothingUnsaved, SIGTERM},
+    };
+    ASSERT_TRUE(startBus());
+    const QString longShow = writeShow(QStringLiteral("long.sho"), false, 60000);
+    const QString picture = writePicture(QStringLiteral("a.png"));
+    const QProcessEnvironment quiet = environment;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(recoveryFolder()).removeRecursively();
+        errors.clear();
+        environment = quiet;
+        QStringList arguments{QStringLiteral("-embedding")};
+        if (c.state == TState::SaveQuestion || c.state == TState::ModalDialog) {
+            // An ordinary start with real boxes, which wait for a click.
+            arguments = QStringList{QStringLiteral("/s")};
+            environment.remove(QStringLiteral("LUMENVALE_MESSAGES"));
+        }
+        if (c.state == TState::ModalDialog)
+            lvtest::writeFile(folder.filePath(QStringLiteral("config/Greyfennel/Lumenvale.ini")),
+                              "[PROCESS]\nSHOW_TIP=1\n");
+        ASSERT_TRUE(startDesigner(arguments)) << errors.toStdString();
+        lvtest::writeFile(folder.filePath(QStringLiteral("config/Greyfennel/Lumenvale.ini")),
+                          "[PROCESS]\nSHOW_TIP=0\n");
+        const QString client = QStringLiteral("client");
+        controller(client);
+        if (c.state != TState::NothingUnsaved) {
+            const QDBusMessage added = call(client, QStringLiteral("AddSlide"), {picture});
+            ASSERT_EQ(added.type(), QDBusMessage::ReplyMessage) << added.errorMessage().toStdString();
+        }
+        QDBusPendingCall pending = QDBusPendingCall::fromCompletedCall(QDBusMessage());
+        if (c.state == TState::SaveQuestion)
+            pending = callLater(client, QStringLiteral("CloseServer"), {});
+        if (c.state == TState::ShowPlaying)
+            pending = callLater(client, QStringLiteral("RunShow"), {longShow});
+        if (c.state == TState::SaveQuestion || c.state == TState::ShowPlaying) {
+            ASSERT_TRUE(designerRunsTheCall(client));
+            EXPECT_FALSE(pending.isFinished()) << "the question or the show waits";
+        }
+
+        const qint64 ms = endWith(c.signalNumber);
+        ASSERT_GE(ms, 0) << "still running: " << errors.toStdString();
+        EXPECT_LT(ms, 2000);
+        EXPECT_EQ(lvmaker.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(lvmaker.exitCode(), c.signalNumber == SIGTERM ? 0 : 128 + c.signalNumber);
+        const QStringList files = recovered();
+        if (c.state == TState::NothingUnsaved) {
+            EXPECT_TRUE(files.isEmpty()) << files.join(QLatin1Char(' ')).toStdString();
+        } else {
+            ASSERT_EQ(files.size(), 1) << errors.toStdString();
+            const QString file = QDir(recoveryFolder()).filePath(files.constFirst());
+            EXPECT_TRUE(errors.contains(file)) << "says where the work went: " << errors.toStdString();
+            TSlideShow kept;
+            ASSERT_TRUE(kept.LoadFromFile(file));
+            ASSERT_EQ(kept.Slides().Count(), 1);
+            EXPECT_EQ(kept.Slides().Slide(0)->FileName, picture);
+        }
+        EXPECT_EQ(QDir(recoveryFolder()).entryList(QDir::Files | QDir::Hidden).size(), files.size())
+            << "no temporary file is left";
+        pending = QDBusPendingCall::fromCompletedCall(QDBusMessage());
+        leave(client);
+    }
+}
+
+TEST_F(LvMakerEndedFromOutside, TheNextStartOffersTheRecoveredWork) {
+    ASSERT_TRUE(startBus());
+    ASSERT_TRUE(startDesigner());
+    const QString client = QStringLiteral("client");
+    controller(client);
+    ASSERT_EQ(call(client, QStringLiteral("AddSlide"), {writePicture(QStringLiteral("a.png"))}).type(),
+              QDBusMessage::ReplyMessage);
+    ASSERT_GE(endWith(SIGTERM), 0);
+    leave(client);
+    const QStringList files = recovered();
+    ASSERT_EQ(files.size(), 1);
+    const QString file = QDir(recoveryFolder()).filePath(files.constFirst());
+
+    // The question is a line on stderr here, answered as if its box were closed.
+    errors.clear();
+    ASSERT_TRUE(startDesigner({QStringLiteral("/s")}));
+    EXPECT_TRUE(waitFor([&] { return errors.contains(QStringLiteral("Recovered Slideshow: ")); }))
+        << errors.toStdString();
+    EXPECT_TRUE(errors.contains(file)) << "names the file: " << errors.toStdString();
+    const qint64 ms = endWith(SIGTERM);
+    ASSERT_GE(ms, 0);
+    EXPECT_LT(ms, 2000);
+    EXPECT_EQ(recovered(), files) << "a question left unanswered keeps the file, and nothing new was kept";
 }
 
 } // namespace

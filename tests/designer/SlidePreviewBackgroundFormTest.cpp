@@ -417,6 +417,24 @@ TEST_F(ArrangeEditorTest, F6GoesThroughTheWindowsAndBackToTheEditor) {
     }
 }
 
+TEST_F(ArrangeEditorTest, ShiftF10OpensTheFocusedWindowsMenu) {
+    TSlide& s = addSlide(picture(QStringLiteral("a.png")));
+    addCaption(s, QStringLiteral("One"), {20, 300}, 200);
+    TForm& form = open(0);
+    const struct {
+        int presses; // of F6 first
+        QMenu* menu;
+    } cases[] = {{0, form.pmCaption}, {1, form.pmBackground}, {1, form.pmImage}};
+    for (const auto& c : cases) {
+        keyTo(&form, Qt::Key_F6, {}, c.presses);
+        keyTo(&form, Qt::Key_F10, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::activePopupWidget(), c.menu) << "entry " << form.CurrentEntry();
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->hide();
+    }
+    EXPECT_TRUE(form.isVisible());
+}
+
 TEST_F(ArrangeEditorTest, ArrowKeysMoveTheFocusedPanelAndClosingWritesItsPlace) {
     addSlide(picture(QStringLiteral("a.png")), {50, 40, 200, 100});
     TForm& form = open(0);

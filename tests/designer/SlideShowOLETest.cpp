@@ -398,6 +398,25 @@ TEST_F(AutomationServer, OneCallRunsAtATime) {
                                     "ShowDesignForm", "SetControllerWindow 9"}));
 }
 
+// The window may open a window of its own as it appears (the tip of the day), which waits for the
+// user: the controller has its answer before that, and its next calls are served meanwhile.
+TEST_F(AutomationServer, ShowDesignFormAnswersBeforeTheWindowAppears) {
+    ASSERT_TRUE(startBus());
+    ASSERT_TRUE(startServer({QStringLiteral("-embedding")}));
+    const QDBusConnection bus = controller(QStringLiteral("controller"));
+    window(QStringLiteral("HoldShows"), {true});
+
+    QDBusPendingCall shown = callLater(bus, QStringLiteral("ShowDesignForm"));
+    ASSERT_TRUE(windowReached(1));
+    EXPECT_EQ(answer(shown).type(), QDBusMessage::ReplyMessage)
+        << "answered while the window's own window waits";
+    EXPECT_EQ(call(bus, QStringLiteral("IdentifyController"), {4}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(windowCalls(), names({"ShowDesignForm", "SetControllerWindow 4"}));
+    window(QStringLiteral("HoldShows"), {false});
+    release(true);
+    EXPECT_EQ(call(bus, QStringLiteral("CloseServer")).type(), QDBusMessage::ReplyMessage);
+}
+
 TEST_F(AutomationServer, ACallerThatLeavesDuringARunDoesNotHoldUpTheDesigner) {
     ASSERT_TRUE(startBus());
     ASSERT_TRUE(startServer());

@@ -34,7 +34,11 @@ public:
         Record(QStringLiteral("RunShowFile ") + FileName);
         return Hold();
     }
-    void ShowDesignForm() override { Record(QStringLiteral("ShowDesignForm")); }
+    void ShowDesignForm() override {
+        Record(QStringLiteral("ShowDesignForm"));
+        if (holdShows_)
+            Hold(); // as the tip of the day does when the window appears
+    }
     void QuerySaveChangesWithoutCancel() override { Record(QStringLiteral("QuerySaveChanges")); }
     qint32 ControllerWindow() const override { return controller_; }
     void SetControllerWindow(qint32 Handle) override {
@@ -46,6 +50,7 @@ public slots:
     QStringList Calls() const { return calls_; }
     bool Holding() const { return !holds_.isEmpty(); }
     void HoldAdds(bool hold) { holdAdds_ = hold; }
+    void HoldShows(bool hold) { holdShows_ = hold; }
     // Ends the innermost held call (a run ends, a question is answered); a run returns ran.
     void Release(bool ran) {
         if (holds_.isEmpty())
@@ -79,6 +84,7 @@ private:
     QList<QPointer<QEventLoop>> holds_;
     qint32 controller_ = 0;
     bool holdAdds_ = false;
+    bool holdShows_ = false;
     bool result_ = false;
 };
 

@@ -5,12 +5,18 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+
+#include <unistd.h>
 
 namespace {
 
@@ -78,4 +84,51 @@ TEST(TerminationSignals, ClosesOpenWindowsAndWindowsShownLater) {
     EXPECT_EQ(later.closes, 1);
     EXPECT_FALSE(later.isVisible());
     EXPECT_EQ(termination.ExitStatus(), 0);
+}
+
+// Ending at once leaves the event loops for good, so these run in a process of their own.
+
+// Every event loop running is left, and one entered later returns at once: main() is reached
+// (the exit code 42 stands for main()'s own end) after the handlers have kept their work.
+TEST(TerminationSignalsDeathTest, EndAtOnceLeavesEveryEventLoop) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TTerminationSignals termination;
+            termination.EndAtOnce(std::chrono::seconds(30));
+            bool kept = false;
+            QObject::connect(&termination, &TTerminationSignals::Requested, [&kept] { kept = true; });
+            QEventLoop outer;
+            QEventLoop inner;
+            QTimer::singleShot(0, [&inner] {
+                QTimer::singleShot(0, [] { ::raise(SIGINT); });
+                inner.exec(); // a dialog's loop inside the main one
+            });
+            outer.exec();
+            QEventLoop later; // a dialog opened on the way out
+            QTimer::singleShot(20000, &later, [&later] { later.exit(1); });
+            const int laterResult = later.exec();
+            std::_Exit(kept && laterResult != 1 && termination.ExitStatus() == 130 ? 42 : 1);
+        },
+        testing::ExitedWithCode(42), "");
+}
+
+// A program that does not reach its end (stuck outside any event loop) ends by itself when the
+// grace time is over, with the signal's exit status; a second signal does not cut it short.
+TEST(TerminationSignalsDeathTest, EndAtOnceEndsAProgramThatDoesNotEndItself) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TTerminationSignals termination;
+            termination.EndAtOnce(std::chrono::milliseconds(300));
+            QTimer::singleShot(0, [] { ::raise(SIGHUP); });
+            QEventLoop loop;
+            QTimer::singleShot(20000, &loop, [&loop] { loop.exit(1); });
+            if (loop.exec() == 1)
+                std::_Exit(1); // the signal never came through
+            ::raise(SIGHUP);   // caught and ignored
+            for (;;)
+                ::pause();
+        },
+        testing::ExitedWithCode(129), "");
 }
