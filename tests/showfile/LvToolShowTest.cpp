@@ -9,10 +9,12 @@
 #include "showfile/ShowFile.h"
 #include "support/TestSupport.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <map>
@@ -463,6 +465,118 @@ TEST(LvToolBatch, RefusesInputThatIsNoListOfCommandLines) {
         EXPECT_EQ(tool.exitCode(), 2) << input.toStdString();
         EXPECT_TRUE(tool.readAllStandardError().contains("usage: lvtool batch")) << input.toStdString();
     }
+}
+
+// lvtool run in the environment a user's shell gives it: without a platform named, on a desktop
+// when display is given (through xvfb-run, which starts a virtual X screen of the size given),
+// else with no display at all.
+ToolRun asAUserWould(const QStringList& args, const QString& display = {}) {
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QLatin1String(name));
+    tool.setProcessEnvironment(env);
+    const QStringList command = QStringList{QStringLiteral(LUMENVALE_BIN_DIR "/lvtool")} + args;
+    if (display.isEmpty())
+        tool.start(command.first(), command.mid(1));
+    else
+        tool.start(QStringLiteral("xvfb-run"), QStringList{QStringLiteral("-a"), QStringLiteral("-s"),
+                                                           QStringLiteral("-screen 0 %1x24").arg(display)} +
+                                                   command);
+    ToolRun run;
+    if (!tool.waitForFinished(60000)) {
+        tool.kill();
+        tool.waitForFinished(5000);
+        return run;
+    }
+    run.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+    run.out = tool.readAllStandardOutput();
+    run.err = tool.readAllStandardError();
+    return run;
+}
+
+ToolRun addAsAUserWould(const QStringList& args, const QString& display = {}) {
+    return asAUserWould(QStringList{QStringLiteral("show"), QStringLiteral("add")} + args, display);
+}
+
+// The placement of slide 0 and the design size of a show file, read for a screen of its own size
+// (so that nothing is rescaled).
+struct TLaidOut {
+    QSize design;
+    QRect picture;
+};
+TLaidOut laidOut(const QString& file, QSize screen) {
+    TParsedShow parsed;
+    EXPECT_TRUE(ParseShowFile(lvtest::readFile(file), file, TShowScreen{screen, 96, 96}, parsed).Ok());
+    if (parsed.Slides.empty())
+        return {};
+    const TPlacement& p = parsed.Slides[0].Slide->Placement;
+    return {parsed.DesignSize, QRect(p.Left, p.Top, p.Width, p.Height)};
+}
+
+// A 1600 x 1000 picture is laid out for the screen the show is made for: the one given, the
+// desktop's, or, with neither, the documented 1920 x 1080. The size used is printed.
+TEST(LvToolShow, AddLaysOutForTheGivenScreenTheDesktopsOrTheDefault) {
+    QTemporaryDir dir;
+    QImage picture(1600, 1000, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString png = dir.filePath(QStringLiteral("wide.png"));
+    ASSERT_TRUE(picture.save(png));
+    // On 1280 x 1024 the picture fits 1272 wide (a window frame of 4 each side): 795 high.
+    const QRect on1280(4, (1024 - 795) / 2, 1272, 795);
+
+    const QString plain = dir.filePath(QStringLiteral("default.sho"));
+    ToolRun run = addAsAUserWould({plain, png});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "screen=1920x1080\n");
+    TLaidOut shown = laidOut(plain, QSize(1920, 1080));
+    EXPECT_EQ(shown.design, QSize(1920, 1080));
+    EXPECT_EQ(shown.picture, QRect(160, 40, 1600, 1000)); // it fits: centred at its own size
+    // Every command works for that screen: the show loads without being rescaled.
+    run = asAUserWould({QStringLiteral("show"), QStringLiteral("dump"), plain});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonObject json = QJsonDocument::fromJson(run.out).object();
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.Placement.Width")).toInt(), 1600);
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.Placement.Left")).toInt(), 160);
+
+    const QString given = dir.filePath(QStringLiteral("given.sho"));
+    run = addAsAUserWould({given, png, QStringLiteral("--screen"), QStringLiteral("1280x1024")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "screen=1280x1024\n");
+    shown = laidOut(given, QSize(1280, 1024));
+    EXPECT_EQ(shown.design, QSize(1280, 1024));
+    EXPECT_EQ(shown.picture, on1280);
+    // A second add to the show keeps its screen.
+    run = addAsAUserWould({given, png, QStringLiteral("--screen"), QStringLiteral("1280x1024")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(laidOut(given, QSize(1280, 1024)).picture, on1280);
+
+    // The pinned screen of the tests is a screen too.
+    const QString pinned = dir.filePath(QStringLiteral("pinned.sho"));
+    run = lvtool({QStringLiteral("add"), pinned, png});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "screen=1024x768\n");
+
+    for (const QString& wrong :
+         {QString(), QStringLiteral("0x768"), QStringLiteral("1280x"), QStringLiteral("axb"),
+          QStringLiteral("40000x1000"), QStringLiteral("1280*1024")}) {
+        const QString refused = dir.filePath(QStringLiteral("refused.sho"));
+        QStringList args{refused, png, QStringLiteral("--screen")};
+        if (!wrong.isEmpty())
+            args << wrong;
+        run = addAsAUserWould(args);
+        EXPECT_EQ(run.exitCode, 2) << wrong.toStdString();
+        EXPECT_TRUE(run.err.contains("--screen takes WIDTHxHEIGHT")) << run.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(refused));
+    }
+
+    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
+        GTEST_SKIP() << "xvfb-run is not installed: the desktop's screen is not tried";
+    const QString desktop = dir.filePath(QStringLiteral("desktop.sho"));
+    run = addAsAUserWould({desktop, png}, QStringLiteral("1280x1024"));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("screen=1280x1024\n")) << run.out.toStdString();
+    EXPECT_EQ(laidOut(desktop, QSize(1280, 1024)).picture, on1280);
 }
 
 TEST(LvToolShow, DumpPrintsThePortableFlag) {
