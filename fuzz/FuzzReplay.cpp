@@ -92,8 +92,9 @@ void run(const Bytes& input, const char* name) {
     LLVMFuzzerTestOneInput(input.data(), input.size());
     const auto took = std::chrono::steady_clock::now() - start;
     if (took > kSlow)
-        std::fprintf(stderr, "fuzz replay: %s (%zu bytes) took %lld ms\n", name, input.size(),
-                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+        std::fprintf(
+            stderr, "fuzz replay: %s (%zu bytes) took %lld ms\n", name, input.size(),
+            static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
 }
 
 // The bytes a mutation likes to plant: the ends of signed and unsigned fields.
