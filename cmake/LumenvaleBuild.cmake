@@ -19,6 +19,9 @@ option(LUMENVALE_PCH "Precompile the common Qt and standard library headers" OFF
 add_library(lumenvale_warnings INTERFACE)
 target_compile_options(lumenvale_warnings INTERFACE -Wall -Wextra $<$<BOOL:${LUMENVALE_WERROR}>:-Werror>)
 
+# Unity batches (each target's files compiled a few at a time): cmake/UnityBuild.cmake.
+include(${CMAKE_CURRENT_LIST_DIR}/UnityBuild.cmake)
+
 if(LUMENVALE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -63,6 +66,7 @@ endif()
 function(lumenvale_target target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "OWN_PCH" "" "")
   target_link_libraries(${target} PRIVATE lumenvale_warnings)
+  lumenvale_unity(${target})
   if(NOT LUMENVALE_PCH)
     return()
   endif()

@@ -54,7 +54,7 @@ inline QImage noiseGrays(int width, int height, std::mt19937& random) {
 }
 
 // The first pixel at which two pictures differ, as text ("" when they are equal).
-inline std::string firstDifference(const QImage& actual, const QImage& expected) {
+inline std::string firstPixelDifference(const QImage& actual, const QImage& expected) {
     if (actual.size() != expected.size())
         return "sizes differ";
     for (int y = 0; y < actual.height(); ++y)

@@ -329,7 +329,7 @@ TEST_P(BmpMaskVersion, BlendGivesTheReferenceBytes) {
                 QImage expected = start.copy(), actual = start.copy();
                 reference(expected, s, d, gray, step.step, step.previous, L, rect);
                 blend_(actual, s, d, gray, step.step, step.previous, L, rect);
-                ASSERT_EQ(firstDifference(actual, expected), "")
+                ASSERT_EQ(firstPixelDifference(actual, expected), "")
                     << "fade width " << L << ", step " << step.step << " after " << step.previous << ", left "
                     << shape.left << ", width " << shape.width;
             }
@@ -358,7 +358,7 @@ TEST_P(BmpMaskVersion, RangeCopyGivesTheReferenceBytes) {
             QImage expected = start.copy(), actual = start.copy();
             reference(expected, d, gray, range.low, range.high, rect);
             rangeCopy_(actual, d, gray, range.low, range.high, rect);
-            ASSERT_EQ(firstDifference(actual, expected), "")
+            ASSERT_EQ(firstPixelDifference(actual, expected), "")
                 << "range " << range.low << " .. " << range.high << ", left " << shape.left << ", width "
                 << shape.width;
         }
@@ -401,7 +401,7 @@ TEST(BmpMaskGrayRuns, SkippingRunsGivesTheReferenceBytes) {
                     QImage expected = start.copy(), actual = start.copy();
                     reference(expected, s, d, gray, step.step, step.previous, L, rect);
                     lvmask::bitmapMaskBlend(actual, s, d, gray, step.step, step.previous, L, rect, runs);
-                    ASSERT_EQ(firstDifference(actual, expected), "")
+                    ASSERT_EQ(firstPixelDifference(actual, expected), "")
                         << "fade width " << L << ", step " << step.step << " after " << step.previous
                         << ", left " << left << ", width " << width;
                     expected = start.copy();
@@ -409,7 +409,7 @@ TEST(BmpMaskGrayRuns, SkippingRunsGivesTheReferenceBytes) {
                     referenceCopy(expected, d, gray, 255 - step.step, 255 - step.previous, rect);
                     lvmask::bitmapMaskRangeCopy(actual, d, gray, 255 - step.step, 255 - step.previous, rect,
                                                 runs);
-                    ASSERT_EQ(firstDifference(actual, expected), "")
+                    ASSERT_EQ(firstPixelDifference(actual, expected), "")
                         << "range copy, step " << step.step << ", left " << left << ", width " << width;
                 }
     }
@@ -450,7 +450,7 @@ TEST_P(BmpMaskBlendVersion, GivesTheReferenceBytes) {
                 QImage expected = start.copy(), actual = start.copy();
                 reference(expected, s, d, gray, step.step, step.previous, L, rect);
                 blend(actual, s, d, gray, step.step, step.previous, L, rect);
-                ASSERT_EQ(firstDifference(actual, expected), "")
+                ASSERT_EQ(firstPixelDifference(actual, expected), "")
                     << "fade width " << L << ", step " << step.step << " after " << step.previous << ", left "
                     << shape.left << ", width " << shape.width;
             }

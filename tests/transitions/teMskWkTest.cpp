@@ -235,7 +235,7 @@ TEST_P(SmoothBlendVersion, GivesTheReferenceBytes) {
                 QImage expected = start.copy(), actual = start.copy();
                 reference(expected, s, d, gray, rect);
                 blend_(actual, s, d, gray, rect);
-                ASSERT_EQ(firstDifference(actual, expected), "")
+                ASSERT_EQ(firstPixelDifference(actual, expected), "")
                     << "round " << round << ", left " << left << ", width " << width;
             }
     }
@@ -352,7 +352,8 @@ TEST_P(SmoothBlendEveryVersion, GivesTheReferenceBytes) {
                 QImage expected = start.copy(), actual = start.copy();
                 reference(expected, s, d, gray, rect);
                 blend(actual, s, d, gray, rect);
-                ASSERT_EQ(firstDifference(actual, expected), "") << "left " << left << ", width " << width;
+                ASSERT_EQ(firstPixelDifference(actual, expected), "")
+                    << "left " << left << ", width " << width;
             }
     }
 }
