@@ -4,6 +4,7 @@
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
 #include "showfile/ShowFile.h"
+#include "showfile/ShowFileWriter.h"
 
 #include <QtEndian>
 
@@ -45,14 +46,15 @@ QByteArray EncodeClipboardSlides(const TClipboardSlides& slides, const QByteArra
         slide->CopySlide(*clip, true, false, false);
         TSlide::AddToShow(std::move(slide), show, show.Slides().Count());
     }
-    QByteArray bytes(kMarker, kMarkerSize);
+    // The show is composed after the header, never copied behind it: thousands of slides make
+    // a file of many megabytes.
+    TShowFileWriter out;
+    out.Raw(QByteArray(kMarker, kMarkerSize));
     const QByteArray tokenPart = token.left(kMaxTokenSize);
-    char length[4];
-    qToLittleEndian<quint32>(static_cast<quint32>(tokenPart.size()), length);
-    bytes.append(length, 4);
-    bytes.append(tokenPart);
-    bytes.append(ShowFileBytes(show, false, screenOf(screen)));
-    return bytes;
+    out.U32(static_cast<quint32>(tokenPart.size()));
+    out.Raw(tokenPart);
+    ComposeShowFile(show, false, screenOf(screen), out);
+    return out.TakeBytes();
 }
 
 TClipboardDecode DecodeClipboardSlides(const QByteArray& bytes, QSize screen, TClipboardSlides& slides,
@@ -66,8 +68,9 @@ TClipboardDecode DecodeClipboardSlides(const QByteArray& bytes, QSize screen, TC
         return TClipboardDecode::Damaged;
     const qsizetype showStart = kMarkerSize + 4 + tokenSize;
     TParsedShow parsed;
-    if (!ParseShowFile(bytes.mid(showStart), QString(), screenOf(screen), parsed).Ok() ||
-        parsed.Slides.empty())
+    // The show's bytes where they lie, without a copy.
+    const QByteArray show = QByteArray::fromRawData(bytes.constData() + showStart, bytes.size() - showStart);
+    if (!ParseShowFile(show, QString(), screenOf(screen), parsed).Ok() || parsed.Slides.empty())
         return TClipboardDecode::Damaged;
     TClipboardSlides read;
     for (auto& entry : parsed.Slides) {
