@@ -6,9 +6,13 @@
 #include "showfile/ShowFile.h"
 #include "showfile/ShowFileWriter.h"
 
+#include <QEventLoop>
 #include <QtEndian>
 
+#include <atomic>
+
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -83,4 +87,29 @@ TClipboardDecode DecodeClipboardSlides(const QByteArray& bytes, QSize screen, TC
     token = bytes.mid(kMarkerSize + 4, tokenSize);
     slides = std::move(read);
     return TClipboardDecode::Ok;
+}
+
+TClipboardDecode DecodeClipboardSlidesInBackground(const QByteArray& bytes, QSize screen,
+                                                   TClipboardSlides& slides, QByteArray& token) {
+    // The worker writes only these, and the GUI thread reads them only after joining it.
+    TClipboardDecode result = TClipboardDecode::Damaged;
+    TClipboardSlides decoded;
+    QByteArray decodedToken;
+    std::atomic<bool> done{false};
+    QEventLoop wait;
+    std::thread worker([&] {
+        result = DecodeClipboardSlides(bytes, screen, decoded, decodedToken);
+        done = true;
+        // Posted: the loop quits once it runs, or is gone with its posted events if it never had to.
+        QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    // A loop that returns at once (the program is ending) waits no more: the join does.
+    while (!done && wait.exec(QEventLoop::ExcludeUserInputEvents) >= 0) {
+    }
+    worker.join();
+    if (result == TClipboardDecode::Ok) {
+        slides = std::move(decoded);
+        token = std::move(decodedToken);
+    }
+    return result;
 }
