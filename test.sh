@@ -38,6 +38,6 @@ if [ "${LUMENVALE_SKIP_SANITIZE:-0}" != 1 ]; then
   # Line tables are all a sanitizer's stack trace needs; full debug information costs build time.
   CTEST_ARGS="-E format_check" run_build build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-    -DLUMENVALE_WERROR=ON -DLUMENVALE_SANITIZE=ON -DLUMENVALE_BUILD_BENCH=OFF -DLUMENVALE_BUILD_FUZZ=OFF
+    -DLUMENVALE_WERROR=ON -DLUMENVALE_SANITIZE=ON -DLUMENVALE_BUILD_BENCH=OFF
 fi
 echo "test.sh: all tests passed"

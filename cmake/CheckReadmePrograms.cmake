@@ -4,7 +4,9 @@
 cmake_minimum_required(VERSION 3.25)
 
 file(READ "${README}" readme)
-string(REGEX MATCHALL "build/bin/[A-Za-z0-9_]+" mentions "${readme}")
+# A name followed by a slash is a folder beside the programs (help/), not a program.
+string(REGEX MATCHALL "build/bin/[A-Za-z0-9_]+/?" mentions "${readme}")
+list(FILTER mentions EXCLUDE REGEX "/$")
 set(named lvmaker)
 foreach(mention IN LISTS mentions)
   string(REPLACE "build/bin/" "" name "${mention}")

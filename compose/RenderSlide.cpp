@@ -143,6 +143,26 @@ QSize placedPictureSize(int width, int height) {
     return {width, height};
 }
 
+QImage PictureOverBackground(const TSlide& slide, const QImage& picture, QSize screen) {
+    if (!picture.hasAlphaChannel())
+        return picture;
+    if (slide.Overlay || slide.Transition.TransitionType() == ttFloat || screen.isEmpty())
+        return {};
+    // The background drawn as RenderSlide draws it for this slide, which also says where the
+    // picture goes (on a Pan slide's grown canvas too): a slide rendered without its picture
+    // gets the picture's place as its Placement.
+    TSlide placed;
+    placed.CopySlide(slide, false, false, false);
+    QImage canvas(screen, QImage::Format_RGB32);
+    if (canvas.isNull())
+        return {};
+    canvas.fill(Qt::black);
+    placed.RenderSlide(canvas, nullptr, rsDrawBackground, nullptr);
+    const QImage composed =
+        composedOver(canvas, QPoint(placed.Placement.Left, placed.Placement.Top), picture);
+    return composed.hasAlphaChannel() ? QImage() : composed;
+}
+
 TRenderedImage::TRenderedImage(TSlide& slide, bool loadPicture, QIODevice* pictureStream)
     : FileName(slide.FileName) {
     const QSize placed = placedPictureSize(slide.Placement.Width, slide.Placement.Height);

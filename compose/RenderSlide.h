@@ -53,6 +53,16 @@ public:
     QString FileName;
 };
 
+// A TRenderedImage's picture (made for slide) as slide shows it on a screen of the given size,
+// for callers that keep it as an opaque picture (the gathered show's JPEG files): a picture
+// with transparent parts is laid over the slide's background where RenderSlide places it, as
+// RenderSlide composes it; an opaque one comes back as it is. Pass the style-sheet-applied
+// slide, whose geometry is in its show's CurrentSize. A slide that draws nothing of its own
+// beneath its picture (an overlay slide, or one whose transition floats in, which lie over the
+// slide before them) gives a null image for a transparent picture, as does a lack of memory.
+// Any thread (nothing but the background is drawn).
+QImage PictureOverBackground(const TSlide& slide, const QImage& picture, QSize screen);
+
 // The size a picture placed at width x height is stretched to: the placement's own, or an empty
 // size when the placement has no area or is beyond the picture limits (kMaxPictureSide on a
 // side, kMaxPicturePixels in all), as a damaged show file may hold.

@@ -12,6 +12,7 @@
 #include "designer/WhereToAdd.h"
 #include "model/ImageList.h"
 #include "model/SlideList.h"
+#include "pictures/LoadPictureUnit.h"
 #include "platform/App_Common.h"
 #include "widgets/DialogService.h"
 #include "widgets/ListDrawGrid.h"
@@ -28,6 +29,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -37,13 +39,48 @@ const QString kUnacceptableFile = QStringLiteral("Unacceptable File");
 // The removable-media answer lives for the program run.
 int removableMediaAnswer = 0;
 
-// The open dialog's filters, in the order the dialog lists them.
-const QString kPictureFilter = QStringLiteral(
-    "Image Files (*.bmp *.wmf *.ico *.jpg *.jif *.gif *.dib *.rle *.tga *.pcx *.art *.cur *.cut *.emf *.gem "
-    "*.hrz *.iff *.img *.lbm *.mac *.msp *.pbm *.pgm *.pic *.png *.pnm *.ppm *.ras *.tif *.avi *.gif *.ani "
-    "*.psd);;Bitmap (*.bmp);;Cursor (*.cur *.ani);;Graphics Interchange Format (*.gif);;Icon (*.ico);;"
-    "JPEG (*.jpg);;Run-length Encoded Bitmap (*.rle);;Targa TrueVision (*.tga);;Tagged Image File (*.tif);;"
-    "Windows Meta-file (*.wmf *.emf);;GIF (*.gif);;AVI (*.avi);;Adobe Photoshop File (*.psd)");
+// The open dialog's filters, in the order the dialog lists them: every picture the loader takes,
+// then one entry per family of pictures. The patterns come from the loader's table of picture
+// kinds, each kind with its other spellings ("*.jpg *.jpeg"); the dialog matches them in any
+// letter case. A family whose kinds the loader refuses is left out.
+QString pictureFilter() {
+    auto patterns = [](const QStringList& extensions) {
+        QStringList list;
+        for (const QString& extension : extensions)
+            list << QStringLiteral("*.") + extension;
+        return list.join(QLatin1Char(' '));
+    };
+    struct Family {
+        const char* description;
+        std::initializer_list<const char*> extensions;
+    };
+    static const Family families[] = {
+        {"Bitmap", {"bmp"}},
+        {"Cursor", {"cur", "ani"}},
+        {"Graphics Interchange Format", {"gif"}},
+        {"Icon", {"ico"}},
+        {"JPEG", {"jpg"}},
+        {"Run-length Encoded Bitmap", {"rle"}},
+        {"Targa TrueVision", {"tga"}},
+        {"Tagged Image File", {"tif"}},
+        {"Windows Meta-file", {"wmf", "emf"}},
+        {"GIF", {"gif"}},
+        {"AVI", {"avi"}},
+        {"Adobe Photoshop File", {"psd"}},
+    };
+    QStringList filters{QStringLiteral("Image Files (%1)").arg(patterns(AcceptedPictureExtensions()))};
+    for (const Family& family : families) {
+        QStringList extensions;
+        for (const char* extension : family.extensions) {
+            int kind = -1;
+            if (IsPictureFileExt(QLatin1String(extension), kind))
+                extensions << AcceptedPictureExtensions(kind);
+        }
+        if (!extensions.isEmpty())
+            filters << QStringLiteral("%1 (%2)").arg(QLatin1String(family.description), patterns(extensions));
+    }
+    return filters.join(QStringLiteral(";;"));
+}
 
 // The first slide of an empty show takes every part of the style sheet but the image border.
 constexpr std::uint8_t kAllButImageBorder = 127;
@@ -219,7 +256,7 @@ void TSlideshowDesignForm::SetRemovableMediaAnswer(int answer) {
 void TSlideshowDesignForm::Addslides1Click() {
     TFileDialogRequest request;
     request.Title = QStringLiteral("Choose Images to Add to the Show");
-    request.Filter = kPictureFilter;
+    request.Filter = pictureFilter();
     QStringList files;
     if (DialogService().OpenFileNames(this, request, files))
         AddMultiFiles(files);
@@ -663,7 +700,7 @@ void TSlideshowDesignForm::ReplaceImage1Click() {
     const TSlide* first = Show->Slides().Slide(ImageListBox->FirstSelected());
     TFileDialogRequest request;
     request.Title = QStringLiteral("Choose an Image to Replace the Selected Slides");
-    request.Filter = kPictureFilter;
+    request.Filter = pictureFilter();
     if (first) {
         request.FileName = first->FileName;
         request.Folder = QFileInfo(first->FileName).path();

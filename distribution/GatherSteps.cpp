@@ -20,6 +20,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -242,20 +243,72 @@ void TGatherThread::renderImages() {
         copy.CopySlide(*record.Slide, false, false, false);
         copy.BorderWidth = 0;
         const TRenderedImage image(copy, true, nullptr);
-        if (!image.Bitmap.isNull()) {
-            QString name = baseName(record.Slide->FileName);
-            const QString plain = target_ + name + QStringLiteral(".jpg");
-            const bool taken = std::any_of(images_.begin(), images_.end(),
-                                           [&](const TImageFileRec& r) { return r.NewName == plain; });
-            if (taken)
-                name += QString::asprintf("%4.4d", k);
-            name = claimName(shortened(name + QStringLiteral(".jpg"), "IMG", k));
-            writeJpeg(image.Bitmap, target_ + name);
-            record.NewName = target_ + name;
-        }
+        if (image.Bitmap.hasAlphaChannel())
+            renderTransparent(record, image.Bitmap, k);
+        else if (!image.Bitmap.isNull())
+            record.NewName = writeRendered(image.Bitmap, *record.Slide, k);
         BarStep();
         SetStatus(QString());
     }
+}
+
+// Writes the JPEG of record index's picture and returns its path.
+QString TGatherThread::writeRendered(const QImage& picture, const TSlide& slide, int index) {
+    QString name = baseName(slide.FileName);
+    const QString plain = target_ + name + QStringLiteral(".jpg");
+    const bool taken = std::any_of(images_.begin(), images_.end(),
+                                   [&](const TImageFileRec& r) { return r.NewName == plain; });
+    if (taken)
+        name += QString::asprintf("%4.4d", index);
+    name = claimName(shortened(name + QStringLiteral(".jpg"), "IMG", index));
+    writeJpeg(picture, target_ + name);
+    return target_ + name;
+}
+
+// A picture with transparent parts looks as it should only on what lies beneath it: each slide
+// showing it gets the JPEG of the picture laid over its own background, one JPEG for each
+// different look.
+void TGatherThread::renderTransparent(TImageFileRec& record, const QImage& picture, int index) {
+    struct Look {
+        QImage composed;
+        QString path;
+    };
+    std::vector<Look> looks;
+    QString copied;
+    TSlideList& slides = show_->Slides();
+    for (int i = 0; i < slides.Count(); ++i) {
+        const TSlide* slide = slides.Slide(i);
+        if (!TSlide::SamePictureSettings(*slide, record.Slide))
+            continue;
+        TSlide shown;
+        shown.ApplyStyleSheet(*slide, show_->StyleSheet, false);
+        const QImage composed = PictureOverBackground(shown, picture, show_->CurrentSize);
+        TTransparentPicture& result = transparentSlides_[slide];
+        if (composed.isNull()) {
+            if (copied.isEmpty())
+                copied = copiedPicture(record.Slide->FileName);
+            result = {copied, true};
+            continue;
+        }
+        auto look =
+            std::find_if(looks.begin(), looks.end(), [&](const Look& l) { return l.composed == composed; });
+        if (look == looks.end()) {
+            looks.push_back({composed, writeRendered(composed, *record.Slide, index)});
+            look = std::prev(looks.end());
+        }
+        result = {look->path, false};
+    }
+    record.NewName = looks.empty() ? copied : looks.front().path;
+}
+
+// The picture copied into the folder as it is; one already there stays where it is.
+QString TGatherThread::copiedPicture(const QString& source) {
+    if (inFolder(source, target_))
+        return source;
+    QString dest = target_ + claimName(ExtractFileName(source));
+    unlinkSymbolicLink(dest);
+    SafeCopyFile(source, dest, true); // a failure is told in its box
+    return dest;
 }
 
 void TGatherThread::copyFiles() {
@@ -311,11 +364,17 @@ void TGatherThread::repointImages() {
             TSlide* slide = slides.Slide(i);
             if (!TSlide::SamePictureSettings(*slide, &model))
                 continue;
-            slide->FileName = record.NewName;
-            slide->PictureCrop = TRect();
-            slide->Rotation = r0;
-            if (!record.NewName.isEmpty())
-                slide->PictureKind = static_cast<std::uint8_t>(kind);
+            const auto transparent = transparentSlides_.find(slide);
+            if (transparent != transparentSlides_.end() && transparent->second.Copied) {
+                slide->FileName = transparent->second.Path; // the picture itself: crop and rotation stay
+            } else {
+                slide->FileName =
+                    transparent != transparentSlides_.end() ? transparent->second.Path : record.NewName;
+                slide->PictureCrop = TRect();
+                slide->Rotation = r0;
+                if (!slide->FileName.isEmpty())
+                    slide->PictureKind = static_cast<std::uint8_t>(kind);
+            }
             slides.SetText(i, slide->FileNamePart());
         }
     }
@@ -348,6 +407,8 @@ void TGatherThread::recycleStrays() {
             kept.Add(entry.Dest);
     for (const TImageFileRec& record : images_)
         kept.Add(record.NewName);
+    for (const auto& [slide, picture] : transparentSlides_)
+        kept.Add(picture.Path);
     for (const QString& path : writtenFonts_)
         kept.Add(path);
     kept.Add(show_->FileName);

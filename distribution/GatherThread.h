@@ -30,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 class QLabel;
@@ -122,6 +123,9 @@ private:
     void reserveNamesInTarget();
     void removeEntriesInPlace();
     void renderImages();
+    QString writeRendered(const QImage& picture, const TSlide& slide, int index);
+    void renderTransparent(TImageFileRec& record, const QImage& picture, int index);
+    QString copiedPicture(const QString& source);
     void copyFiles();
     void copySounds();
     void repointImages();
@@ -153,6 +157,15 @@ private:
     std::vector<TGatherEntry> files_;
     std::vector<TGatherEntry> sounds_;
     std::vector<TImageFileRec> images_;
+    // Slides whose picture has transparent parts, which no JPEG keeps: each shows the JPEG of
+    // its picture laid over its own background (slides sharing a picture but not a background
+    // get one JPEG each), or, when it draws nothing beneath the picture (an overlay slide), a
+    // copy of the picture itself, whose crop and rotation the slide then keeps.
+    struct TTransparentPicture {
+        QString Path;
+        bool Copied = false;
+    };
+    std::unordered_map<const TSlide*, TTransparentPicture> transparentSlides_;
     QStringList sources_;      // every file of the show's, which must survive the trashing
     QSet<QString> takenNames_; // names (case-folded) in the folder this gathering must not write over
     QStringList writtenFonts_; // the .ttf files written

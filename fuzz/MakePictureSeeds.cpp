@@ -59,6 +59,14 @@ int main(int argc, char** argv) {
 
     for (const char* format : {"png", "bmp", "ppm", "pgm", "pbm", "tiff", "ico", "gif"})
         seed(format, None, qtWritten(picture, format));
+    // Pictures that keep their transparency: the decoders return them premultiplied.
+    QImage seeThrough = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int x = 0; x < seeThrough.width(); ++x)
+        seeThrough.setPixel(x, 0, qRgba(x * 10, 0, 0, x * 10));
+    for (const char* format : {"png", "tiff", "ico"})
+        seed(qPrintable(QStringLiteral("%1-alpha").arg(QLatin1String(format))), None,
+             qtWritten(seeThrough, format));
+    seed("gif-alpha", None, converted(seeThrough, "t.gif", "gif"));
     seed("jpeg", None, encodeJpeg(picture));
     seed("jpeg-progressive", None,
          converted(picture, "p.jpg", "jpg", {QStringLiteral("-interlace"), QStringLiteral("JPEG")}));

@@ -149,6 +149,7 @@ public:
     std::int32_t SlideNumber = 0;     // 1-based, set by NumberSlides
     TRect PictureCrop;                // picture pixels; all 0 keeps the whole picture
     TRect ScreenCrop;                 // show-screen pixels; Right 0 means none
+    TRect ScreenCropTwips;            // twips, only around saving and loading
     bool CropToImage = false;
     TRect ChangedArea; // output of composition: the area the transition animates
     // Statistics of the last run, written by the player and read by the audit.

@@ -14,57 +14,111 @@
 
 #include <algorithm>
 
-const std::array<const char*, kPictureExtensionCount> PictureExtensions = {
-    "bmp", "wmf", "ico", "jpg", "jif", "gif", "dib", "rle", "tga", "pcx", "wpg", "art", "cur", "cut",
-    "emf", "gem", "hrz", "iff", "img", "lbm", "mac", "msp", "pbm", "pgm", "pic", "png", "pnm", "ppm",
-    "ras", "tif", "avi", "mov", "ani", "fax", "bw",  "rgb", "sgi", "vst", "icb", "vda", "win", "pcc",
-    "pcd", "pal", "rla", "rpf", "psd", "pdd", "psp", "exe", "dll", "scr", "cel"};
+namespace {
+
+// What the loader does with a picture kind.
+enum class KindUse {
+    Decoded,   // decoded by content (and by the kind's format when the content has no signature)
+    VideoClip, // the first frame of the clip is the picture
+    Refused,   // a known picture extension the loader does not read (status 7)
+    Program,   // never a picture
+};
+
+// One row per picture kind: its extension, what the loader does with it, the format to try when
+// the content has no signature we know, and whether the kind falls back to that format's
+// decoder even when its header does not fit (the kinds the class library loaded by
+// extension: bmp, wmf, ico, jpg).
+struct KindRow {
+    const char* extension;
+    KindUse use;
+    PictureFormat format = PictureFormat::Unknown;
+    bool byExtension = false;
+};
+
+constexpr KindUse Decoded = KindUse::Decoded;
+constexpr KindUse Refused = KindUse::Refused;
+
+// The picture kinds: a slide stores the row's index as its PictureKind, so the order is fixed.
+constexpr std::array<KindRow, kPictureExtensionCount> kKinds = {{
+    {"bmp", Decoded, PictureFormat::Bmp, true},
+    {"wmf", Decoded, PictureFormat::Wmf, true},
+    {"ico", Decoded, PictureFormat::Ico, true},
+    {"jpg", Decoded, PictureFormat::Jpeg, true},
+    {"jif", Refused},
+    {"gif", Decoded},
+    {"dib", Decoded},
+    {"rle", Decoded},
+    {"tga", Decoded, PictureFormat::Targa},
+    {"pcx", Decoded},
+    {"wpg", Refused},
+    {"art", Refused},
+    {"cur", Refused},
+    {"cut", Decoded, PictureFormat::Cut},
+    {"emf", Refused},
+    {"gem", Refused},
+    {"hrz", Refused},
+    {"iff", Refused},
+    {"img", Refused},
+    {"lbm", Refused},
+    {"mac", Refused},
+    {"msp", Refused},
+    {"pbm", Decoded},
+    {"pgm", Decoded},
+    {"pic", Decoded, PictureFormat::AutodeskCel},
+    {"png", Decoded},
+    {"pnm", Refused},
+    {"ppm", Decoded},
+    {"ras", Refused},
+    {"tif", Decoded},
+    {"avi", KindUse::VideoClip},
+    {"mov", Refused},
+    {"ani", Refused},
+    {"fax", Decoded, PictureFormat::Fax},
+    {"bw", Decoded},
+    {"rgb", Decoded},
+    {"sgi", Decoded},
+    {"vst", Decoded, PictureFormat::Targa},
+    {"icb", Decoded, PictureFormat::Targa},
+    {"vda", Decoded, PictureFormat::Targa},
+    {"win", Decoded, PictureFormat::Targa},
+    {"pcc", Decoded},
+    {"pcd", Decoded},
+    {"pal", Decoded, PictureFormat::HaloPalette},
+    {"rla", Decoded, PictureFormat::Rla},
+    {"rpf", Decoded, PictureFormat::Rla},
+    {"psd", Decoded},
+    {"pdd", Decoded},
+    {"psp", Decoded},
+    {"exe", KindUse::Program},
+    {"dll", KindUse::Program},
+    {"scr", KindUse::Program},
+    {"cel", Decoded, PictureFormat::AutodeskCel},
+}};
+
+// Other spellings of a kind's extension.
+struct ExtensionAlias {
+    const char* extension;
+    int kind;
+};
+constexpr std::array<ExtensionAlias, 2> kAliases = {{{"jpeg", 3}, {"tiff", 29}}};
+
+const KindRow* kindRow(int kind) {
+    return kind >= 0 && kind < kPictureExtensionCount ? &kKinds[static_cast<std::size_t>(kind)] : nullptr;
+}
+
+} // namespace
+
+const std::array<const char*, kPictureExtensionCount> PictureExtensions = [] {
+    std::array<const char*, kPictureExtensionCount> extensions{};
+    for (std::size_t i = 0; i < extensions.size(); ++i)
+        extensions[i] = kKinds[i].extension;
+    return extensions;
+}();
 
 namespace {
 
 thread_local PictureLoadStatus lastStatus = PictureLoadStatus::NotAPicture;
 thread_local QString lastError;
-
-// What the picture kind contributes to decoding: the format to try when the content has no
-// signature we know, and whether the kind falls back to that format's decoder even when its
-// header does not fit (the kinds the class library loaded by extension: bmp, wmf, ico, jpg).
-struct KindDecoding {
-    PictureFormat format = PictureFormat::Unknown;
-    bool byExtension = false;
-};
-
-KindDecoding kindDecoding(int kind) {
-    switch (kind) {
-    case 0:
-        return {PictureFormat::Bmp, true};
-    case 1:
-        return {PictureFormat::Wmf, true};
-    case 2:
-        return {PictureFormat::Ico, true};
-    case 3:
-        return {PictureFormat::Jpeg, true};
-    case 8:  // tga
-    case 37: // vst
-    case 38: // icb
-    case 39: // vda
-    case 40: // win
-        return {PictureFormat::Targa};
-    case 13:
-        return {PictureFormat::Cut};
-    case 24: // pic
-    case 52: // cel
-        return {PictureFormat::AutodeskCel};
-    case 33:
-        return {PictureFormat::Fax};
-    case 43:
-        return {PictureFormat::HaloPalette};
-    case 44: // rla
-    case 45: // rpf
-        return {PictureFormat::Rla};
-    default:
-        return {};
-    }
-}
 
 QString extensionOf(const QString& name) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
@@ -174,7 +228,7 @@ PictureLoadStatus loadPictureCore(QIODevice& stream, const QString& fileName, QI
     if (!readAll(stream, fileSize, owner, bytes, error))
         return finish(PictureLoadStatus::Failed, error, errorText);
     const QSize atLeast = shrinkLimit(wish, bytes);
-    const KindDecoding byKind = kindDecoding(kind);
+    const KindRow& byKind = *kindRow(kind);
     DecodedPicture decoded = decodePicture(bytes, byKind.format, atLeast);
     if (decoded.outcome == DecodedPicture::Outcome::NotRecognised && byKind.byExtension)
         decoded = decodePictureAs(bytes, byKind.format, atLeast);
@@ -219,15 +273,18 @@ void applyCrop(QImage& picture, const CropRect& crop) {
 
 bool IsPictureFileExt(const QString& Name, int& Kind) {
     Kind = -1;
-    QString ext = extensionOf(Name).toLower();
-    if (ext == QLatin1String("jpeg"))
-        ext = QStringLiteral("jpg");
-    else if (ext == QLatin1String("tiff"))
-        ext = QStringLiteral("tif");
+    const QString ext = extensionOf(Name).toLower();
+    for (const ExtensionAlias& alias : kAliases) {
+        if (ext == QLatin1String(alias.extension)) {
+            Kind = alias.kind;
+            return true;
+        }
+    }
     for (int i = 0; i < kPictureExtensionCount; ++i) {
-        if (ext == QLatin1String(PictureExtensions[static_cast<std::size_t>(i)])) {
-            if (i >= 49 && i <= 51)
-                return false; // exe, dll, scr: programs, never pictures
+        const KindRow& row = kKinds[static_cast<std::size_t>(i)];
+        if (ext == QLatin1String(row.extension)) {
+            if (row.use == KindUse::Program)
+                return false;
             Kind = i;
             return true;
         }
@@ -236,28 +293,26 @@ bool IsPictureFileExt(const QString& Name, int& Kind) {
 }
 
 bool isLoadablePictureKind(int kind) {
-    switch (kind) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 13:
-    case 22:
-    case 23:
-    case 24:
-    case 25:
-    case 27:
-    case 29:
-    case 52:
-        return true;
-    default:
-        return kind >= 33 && kind <= 48;
-    }
+    const KindRow* row = kindRow(kind);
+    return row && row->use == KindUse::Decoded;
+}
+
+QStringList AcceptedPictureExtensions(int kind) {
+    const KindRow* row = kindRow(kind);
+    if (!row || (row->use != KindUse::Decoded && row->use != KindUse::VideoClip))
+        return {};
+    QStringList extensions{QLatin1String(row->extension)};
+    for (const ExtensionAlias& alias : kAliases)
+        if (alias.kind == kind)
+            extensions << QLatin1String(alias.extension);
+    return extensions;
+}
+
+QStringList AcceptedPictureExtensions() {
+    QStringList extensions;
+    for (int kind = 0; kind < kPictureExtensionCount; ++kind)
+        extensions << AcceptedPictureExtensions(kind);
+    return extensions;
 }
 
 PictureLoadStatus LoadPictureFile(const QString& FileName, QImage& Picture, QString& ErrorText,
@@ -286,9 +341,10 @@ PictureLoadStatus LoadPictureThumbnail(const QString& FileName, int Size, QImage
     const std::int64_t size = openForReading(file, FileName);
     QImage picture;
     QSize full;
-    const PictureLoadStatus status =
-        loadPictureCore(file, FileName, picture, ErrorText, {{}, std::max(Size, 1)},
-                        PictureTransparency::LaidOverWhite, size, &full);
+    // Transparent parts are shown over a checkerboard (MakeSquareThumbnail), never over white,
+    // where a light picture would vanish.
+    const PictureLoadStatus status = loadPictureCore(
+        file, FileName, picture, ErrorText, {{}, std::max(Size, 1)}, PictureTransparency::Kept, size, &full);
     if (status == PictureLoadStatus::Loaded) {
         PictureSize = full;
         Thumbnail = MakeSquareThumbnail(picture, Size, full);
@@ -347,6 +403,62 @@ QImage MakeSquareThumbnail(const QImage& Picture, int Size) {
     return MakeSquareThumbnail(Picture, Size, Picture.size());
 }
 
+namespace {
+
+// A checkerboard of two middle greys under the transparent parts of a thumbnail, as picture
+// editors show transparency: the picture's light and dark parts both stand out against it, and
+// it tells a transparent part from a white one.
+constexpr int kCheckerCell = 8;
+constexpr QRgb kCheckerLight = 0xFF999999u;
+constexpr QRgb kCheckerDark = 0xFF666666u;
+
+QRgb checkerAt(int x, int y) {
+    return ((x / kCheckerCell + y / kCheckerCell) % 2) == 0 ? kCheckerLight : kCheckerDark;
+}
+
+// A picture with transparent parts resampled to target and laid over the checkerboard. The
+// premultiplied colours and the alpha are resampled apart, with the same weights, which is
+// what resampling the premultiplied pixels whole would give.
+QImage resampledOverChecks(const QImage& picture, QSize target, ResampleFilter filter) {
+    const QImage premultiplied = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (premultiplied.isNull())
+        return {};
+    // The resampler reads red, green and blue only: the premultiplied pixels serve as they are.
+    const QImage colours(premultiplied.constBits(), premultiplied.width(), premultiplied.height(),
+                         premultiplied.bytesPerLine(), QImage::Format_RGB32);
+    QImage alphas(premultiplied.size(), QImage::Format_RGB32);
+    if (alphas.isNull())
+        return {};
+    for (int y = 0; y < premultiplied.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(premultiplied.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(alphas.scanLine(y));
+        for (int x = 0; x < premultiplied.width(); ++x) {
+            const int a = qAlpha(in[x]);
+            out[x] = qRgb(a, a, a);
+        }
+    }
+    QImage result = resamplePicture(colours, target.width(), target.height(), filter);
+    const QImage coverage = resamplePicture(alphas, target.width(), target.height(), filter);
+    if (result.isNull() || coverage.isNull())
+        return {};
+    for (int y = 0; y < result.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+        const auto* alpha = reinterpret_cast<const QRgb*>(coverage.constScanLine(y));
+        for (int x = 0; x < result.width(); ++x) {
+            const int uncovered = 255 - qRed(alpha[x]);
+            const QRgb check = checkerAt(x, y);
+            auto over = [&](int colour, int back) {
+                return std::min(255, colour + (back * uncovered + 127) / 255);
+            };
+            line[x] = qRgb(over(qRed(line[x]), qRed(check)), over(qGreen(line[x]), qGreen(check)),
+                           over(qBlue(line[x]), qBlue(check)));
+        }
+    }
+    return result;
+}
+
+} // namespace
+
 QImage MakeSquareThumbnail(const QImage& Picture, int Size, QSize PictureSize) {
     if (Size < 1)
         return {};
@@ -359,7 +471,9 @@ QImage MakeSquareThumbnail(const QImage& Picture, int Size, QSize PictureSize) {
     const QSize target = thumbnailTargetSize(PictureSize.width(), PictureSize.height(), Size);
     const ResampleFilter filter =
         target.width() < PictureSize.width() ? ResampleFilter::Triangle : ResampleFilter::Box;
-    const QImage scaled = resamplePicture(Picture, target.width(), target.height(), filter);
+    const QImage scaled = Picture.hasAlphaChannel()
+                              ? resampledOverChecks(Picture, target, filter)
+                              : resamplePicture(Picture, target.width(), target.height(), filter);
     QPainter painter(&square);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage((Size - target.width()) / 2, (Size - target.height()) / 2, scaled);

@@ -14,6 +14,7 @@
 #include <QIODevice>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -62,6 +63,13 @@ bool IsPictureFileExt(const QString& Name, int& Kind);
 // True for the kinds the loader decodes (the video clip kind is not one of them).
 bool isLoadablePictureKind(int kind);
 
+// The extensions (lower case, without the dot) of the files the loader takes as pictures: every
+// kind it decodes and the video clip, each with its other spellings ("jpg", "jpeg"), in the
+// order of the kinds. IsPictureFileExt takes each of them in any letter case.
+QStringList AcceptedPictureExtensions();
+// The same for one kind; empty for a kind the loader refuses or does not know.
+QStringList AcceptedPictureExtensions(int kind);
+
 // Opens FileName for reading and loads it (see LoadPictureStream). Throws EFOpenError when the
 // file cannot be opened or is not a regular file (a FIFO, a device, a folder or a socket: it is
 // checked without blocking and never read). The file is read to the size it has when opened. A
@@ -95,11 +103,11 @@ PictureLoadStatus LoadPictureFileAtLeast(const QString& FileName, QImage& Pictur
 
 // A slide's thumbnail straight from its file, as fast as the file allows: a JPEG is shrunk while
 // it decodes (DCT scaling) to no less than the thumbnail's picture, other kinds load at full
-// size. Thumbnail becomes the Size x Size square MakeSquareThumbnail makes of the whole picture
-// (same size and placement; the pixels may differ by a few levels, as they come from a
-// smaller decode) and PictureSize the picture's own size, as LoadPictureFile would give it.
-// Status, error text and EFOpenError as LoadPictureFile; both outputs are left alone unless the
-// picture loaded.
+// size, keeping their transparency for MakeSquareThumbnail. Thumbnail becomes the Size x Size square
+// MakeSquareThumbnail makes of the whole picture (same size and placement; the pixels may differ by a few
+// levels, as they come from a smaller decode) and PictureSize the picture's own size, as LoadPictureFile
+// would give it. Status, error text and EFOpenError as LoadPictureFile; both outputs are left alone unless
+// the picture loaded.
 PictureLoadStatus LoadPictureThumbnail(const QString& FileName, int Size, QImage& Thumbnail,
                                        QSize& PictureSize, QString& ErrorText);
 
@@ -110,9 +118,10 @@ QString lastPictureLoadError();
 // The margin around a thumbnail that does not fill its square.
 inline constexpr QRgb kThumbnailMarginColour = 0xFFFFFFFFu; // white
 
-// A new Size x Size picture: Picture scaled to fit (never enlarged), centred on the margin
-// colour. A picture with no pixels gives a square of the margin colour; a Size below 1 gives
-// a null image.
+// A new Size x Size opaque picture: Picture scaled to fit (never enlarged), centred on the
+// margin colour. The transparent parts of a picture that has them are laid over a checkerboard
+// of two greys. A picture with no pixels gives a square of the margin colour; a Size below 1
+// gives a null image.
 QImage MakeSquareThumbnail(const QImage& Picture, int Size);
 
 // The same for a picture whose own size is PictureSize, given as Picture or as a smaller copy

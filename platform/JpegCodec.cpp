@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <jerror.h>
@@ -74,12 +75,33 @@ QRgb cmykToRgb(const JSAMPLE* p, bool inverted) {
 
 struct DecodeJob {
     const QByteArray* bytes;
-    QSize atLeast;
-    QSize full;
-    QImage image;
+    QSize atLeast; // upright
+    QSize full;    // as stored
+    int orientation = 1;
+    QImage image; // as stored
     QString sizeError;
     std::vector<JSAMPLE> cmykRow;
 };
+
+bool isExifPayload(const jpeg_saved_marker_ptr marker) {
+    return marker->marker == JPEG_APP0 + 1 && marker->data_length >= 6 &&
+           std::memcmp(marker->data, "Exif\0\0", 6) == 0;
+}
+
+// The orientation of the first Exif segment that jpeg_read_header kept (APP1 segments are kept
+// whole, up to their 64 KiB).
+int savedOrientation(const jpeg_decompress_struct& cinfo) {
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next)
+        if (isExifPayload(m))
+            return exifOrientation(QByteArray::fromRawData(reinterpret_cast<const char*>(m->data),
+                                                           static_cast<qsizetype>(m->data_length)));
+    return 1;
+}
+
+// Orientations 5 to 8 swap the picture's sides.
+bool swapsSides(int orientation) {
+    return orientation >= 5 && orientation <= 8;
+}
 
 // Everything between setjmp and the last libjpeg call lives in this function, whose locals are
 // all trivially destructible, so the longjmp of an error skips no destructor.
@@ -93,13 +115,17 @@ bool runDecode(DecodeJob& job, jpeg_decompress_struct& cinfo, ErrorManager& err)
     cinfo.progress = &progress;
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(job.bytes->constData()),
                  static_cast<unsigned long>(job.bytes->size()));
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
     if (auto tooBig = checkPictureSize(cinfo.image_width, cinfo.image_height)) {
         job.sizeError = *tooBig;
         return false;
     }
     job.full = QSize(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height));
-    cinfo.scale_num = static_cast<unsigned>(jpegScaleNumerator(job.full, job.atLeast));
+    job.orientation = savedOrientation(cinfo);
+    // The caller's least size is the upright picture's; the decoder scales the stored one.
+    const QSize storedAtLeast = swapsSides(job.orientation) ? job.atLeast.transposed() : job.atLeast;
+    cinfo.scale_num = static_cast<unsigned>(jpegScaleNumerator(job.full, storedAtLeast));
     cinfo.scale_denom = 8;
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     // libjpeg-turbo writes B, G, R and 0xFF: the memory layout of Format_RGB32.
@@ -142,6 +168,7 @@ bool runReadHeader(const QByteArray& bytes, jpeg_decompress_struct& cinfo, Error
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.constData()),
                  static_cast<unsigned long>(bytes.size()));
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
     return true;
 }
@@ -229,8 +256,12 @@ QSize jpegPictureSize(const QByteArray& bytes) {
     err.base.error_exit = onError;
     err.base.emit_message = onMessage;
     const bool ok = runReadHeader(bytes, cinfo, err);
-    const QSize size =
-        ok ? QSize(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height)) : QSize();
+    QSize size;
+    if (ok) {
+        size = QSize(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height));
+        if (swapsSides(savedOrientation(cinfo)))
+            size.transpose();
+    }
     jpeg_destroy_decompress(&cinfo);
     return size;
 }
@@ -243,7 +274,7 @@ DecodedPicture decodeJpeg(const QByteArray& bytes, QSize atLeast) {
     cinfo.err = jpeg_std_error(&err.base);
     err.base.error_exit = onError;
     err.base.emit_message = onMessage;
-    DecodeJob job{&bytes, atLeast, {}, {}, {}, {}};
+    DecodeJob job{&bytes, atLeast, {}, 1, {}, {}, {}};
     const bool ok = runDecode(job, cinfo, err);
     jpeg_destroy_decompress(&cinfo);
     if (!job.sizeError.isEmpty())
@@ -254,7 +285,89 @@ DecodedPicture decodeJpeg(const QByteArray& bytes, QSize atLeast) {
     if (err.truncated)
         return DecodedPicture::failed(
             QStringLiteral("JPEG error: %1").arg(QString::fromLocal8Bit(err.message)));
-    DecodedPicture decoded = DecodedPicture::loaded(std::move(job.image));
-    decoded.fullSize = job.full;
+    QImage upright = orientedUpright(job.image, job.orientation);
+    job.image = QImage(); // the stored picture's memory goes back before the result is used
+    if (upright.isNull())
+        return DecodedPicture::failed(QStringLiteral("Not enough memory to turn a %1 x %2 picture upright")
+                                          .arg(job.full.width())
+                                          .arg(job.full.height()));
+    DecodedPicture decoded = DecodedPicture::loaded(std::move(upright));
+    decoded.fullSize = swapsSides(job.orientation) ? job.full.transposed() : job.full;
     return decoded;
+}
+
+int exifOrientation(const QByteArray& app1) {
+    if (!app1.startsWith(QByteArray("Exif\0\0", 6)))
+        return 1;
+    // The Exif data is a TIFF file: a byte-order mark, 42, the offset of the first directory
+    // (offsets count from the mark), then that directory's 12-byte entries: tag, type, count
+    // and the value itself when it fits in four bytes.
+    ByteReader r(app1, 6);
+    const std::uint16_t mark = r.u16le();
+    const bool little = mark == 0x4949; // "II"
+    if (!little && mark != 0x4D4D)      // "MM"
+        return 1;
+    auto u16 = [&] { return little ? r.u16le() : r.u16be(); };
+    auto u32 = [&] { return little ? r.u32le() : r.u32be(); };
+    if (u16() != 42)
+        return 1;
+    const std::uint32_t directory = u32();
+    if (r.failed() || !r.seek(6 + std::int64_t{directory}))
+        return 1;
+    constexpr std::uint16_t kOrientationTag = 0x0112;
+    constexpr std::uint16_t kShortType = 3;
+    const int entries = u16();
+    for (int i = 0; i < entries && !r.failed(); ++i) {
+        const std::uint16_t tag = u16(), type = u16();
+        const std::uint32_t count = u32();
+        const std::uint16_t value = u16();
+        r.skip(2);
+        if (!r.failed() && tag == kOrientationTag)
+            return type == kShortType && count >= 1 && value >= 1 && value <= 8 ? value : 1;
+    }
+    return 1;
+}
+
+QImage orientedUpright(const QImage& picture, int orientation) {
+    if (orientation < 2 || orientation > 8 || picture.isNull())
+        return picture;
+    const QImage source = picture.depth() == 32 ? picture : picture.convertToFormat(QImage::Format_RGB32);
+    const int w = source.width(), h = source.height();
+    const bool swap = swapsSides(orientation);
+    QImage result = newLargeImage(swap ? h : w, swap ? w : h, source.format());
+    if (result.isNull())
+        return {};
+    // Where pixel (x, y) of the upright picture lies in the stored one.
+    auto from = [&](int x, int y) -> QPoint {
+        switch (orientation) {
+        case 2:
+            return {w - 1 - x, y};
+        case 3:
+            return {w - 1 - x, h - 1 - y};
+        case 4:
+            return {x, h - 1 - y};
+        case 5:
+            return {y, x};
+        case 6:
+            return {y, h - 1 - x};
+        case 7:
+            return {w - 1 - y, h - 1 - x};
+        default: // 8
+            return {w - 1 - y, x};
+        }
+    };
+    // In tiles, so that the columns a quarter turn reads stay in the cache.
+    constexpr int kTile = 64;
+    const auto* bits = reinterpret_cast<const QRgb*>(source.constBits());
+    const qsizetype stride = source.bytesPerLine() / 4;
+    for (int ty = 0; ty < result.height(); ty += kTile)
+        for (int tx = 0; tx < result.width(); tx += kTile)
+            for (int y = ty; y < std::min(ty + kTile, result.height()); ++y) {
+                auto* out = reinterpret_cast<QRgb*>(result.scanLine(y));
+                for (int x = tx; x < std::min(tx + kTile, result.width()); ++x) {
+                    const QPoint p = from(x, y);
+                    out[x] = bits[p.y() * stride + p.x()];
+                }
+            }
+    return result;
 }

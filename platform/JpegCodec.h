@@ -3,6 +3,10 @@
 // JPEG decoding with libjpeg-turbo, straight into a Format_RGB32 image, and JPEG encoding of
 // the pictures the program writes.
 //
+// Orientation: cameras store a picture as the sensor saw it and say in the Exif data (APP1,
+// tag 0x0112) how to turn or mirror it to be seen upright, as every picture viewer shows it.
+// Decoding honours that tag: sizes and pixels are those of the upright picture.
+//
 // Thread safety: every call has its own decompressor or compressor; calls may run in any thread
 // at once. Decoding failures (corrupt or truncated data, a size beyond the picture limits) come
 // back as a Failed result with libjpeg's message; nothing is thrown and no partial picture is
@@ -15,15 +19,26 @@
 #include <QSize>
 #include <QString>
 
-// Decodes a JPEG held in bytes. When atLeast is valid, the decoder scales the picture down in
-// the DCT domain by the largest factor n/8 (n = 1..8) that keeps both sides at least
-// atLeast's, which skips most of the inverse transform and colour conversion; otherwise the
-// picture comes at full size.
+// Decodes a JPEG held in bytes, turned upright by its Exif orientation. When atLeast is valid,
+// the decoder scales the picture down in the DCT domain by the largest factor n/8 (n = 1..8)
+// that keeps both sides of the upright picture at least atLeast's, which skips most of the
+// inverse transform and colour conversion; otherwise the picture comes at full size.
 DecodedPicture decodeJpeg(const QByteArray& bytes, QSize atLeast = {});
 
-// The size a JPEG's header gives, read without decoding; an empty size when bytes hold no JPEG
-// header that can be read.
+// The size of the upright picture a JPEG's header gives, read without decoding; an empty size
+// when bytes hold no JPEG header that can be read.
 QSize jpegPictureSize(const QByteArray& bytes);
+
+// The Exif orientation (1..8: 1 upright, 2 mirrored left to right, 3 turned half round,
+// 4 mirrored top to bottom, 5 mirrored along the main diagonal, 6 to be turned a quarter
+// clockwise, 7 mirrored along the other diagonal, 8 to be turned a quarter counter-clockwise)
+// of the Exif data in an APP1 segment's payload (starting "Exif\0\0"); 1 when the payload holds
+// no Exif data, no orientation, or one outside 1..8.
+int exifOrientation(const QByteArray& app1);
+
+// The picture turned and mirrored upright for an Exif orientation (1..8); other values leave
+// it as it is. A null image when the memory for the turned copy cannot be had.
+QImage orientedUpright(const QImage& picture, int orientation);
 
 // The scale numerator (over 8) decodeJpeg uses for a picture of size full that must stay at
 // least atLeast on both sides: 8 means full size.

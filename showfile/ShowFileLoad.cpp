@@ -399,13 +399,15 @@ private:
         }
     }
 
-    // The slide's twips fields to pixels (files that store twips), then the screen crop, which
-    // has no twips field of its own.
+    // The slide's twips fields to pixels (files that store twips). The twips fields keep what
+    // the file holds: saving writes them back as they are while the pixels they give are not
+    // changed, so a value that falls between two pixels survives a round trip.
     void toPixels(TSlide& s, const TRect& storedCrop) {
         if (!GeometryIsTwips(mask())) {
             s.ScreenCrop = storedCrop;
             return;
         }
+        s.ScreenCropTwips = storedCrop;
         const TShowScreen& sc = screen_;
         s.Placement.Height = clamp16(TwipsToPixelsY(s.PlacementTwips.Height, sc));
         s.Placement.Width = clamp16(TwipsToPixelsX(s.PlacementTwips.Width, sc));

@@ -65,6 +65,17 @@ private:
 
     std::int32_t x(std::int64_t pixels) const { return PixelsToTwipsX(pixels, screen_); }
     std::int32_t y(std::int64_t pixels) const { return PixelsToTwipsY(pixels, screen_); }
+    // A slide's geometry as the twips its file held while they still give its pixels: twips
+    // finer than a pixel, or beyond the largest pixel value that converts back (a twips value
+    // near the 32-bit limit), are written back as they were read, so a loaded show saves to
+    // the same bytes. Changed values, and slides that were never read from a file, are
+    // converted.
+    std::int32_t x(std::int64_t pixels, std::int32_t stored) const {
+        return TwipsToPixelsX(stored, screen_) == pixels ? stored : x(pixels);
+    }
+    std::int32_t y(std::int64_t pixels, std::int32_t stored) const {
+        return TwipsToPixelsY(stored, screen_) == pixels ? stored : y(pixels);
+    }
 
     void writeHeader(bool portable) {
         const std::size_t length = std::strlen(kCurrentShowVersion);
@@ -112,17 +123,19 @@ private:
         const QString name = StoredFileName(s.FileName);
         out_.OneStringList(s.FileName.left(s.FileName.size() - name.size()));
         out_.OneStringList(name);
-        out_.I32(y(s.Placement.Height));
-        out_.I32(x(s.Placement.Width));
-        out_.I32(y(s.Placement.Top));
-        out_.I32(x(s.Placement.Left));
+        const TPlacementTwips& placed = s.PlacementTwips;
+        out_.I32(y(s.Placement.Height, placed.Height));
+        out_.I32(x(s.Placement.Width, placed.Width));
+        out_.I32(y(s.Placement.Top, placed.Top));
+        out_.I32(x(s.Placement.Left, placed.Left));
 
         // A slide stores at most 255 captions: the count is one byte.
         const std::size_t captions = std::min<std::size_t>(s.Captions.size(), 255);
         out_.U8(static_cast<std::uint8_t>(captions));
         for (std::size_t i = 0; i < captions; ++i) {
             const TSlideCaption& c = *s.Captions[i];
-            WriteCaption(out_, c, y(c.CaptionTop), x(c.CaptionLeft), x(c.CaptionWidth));
+            WriteCaption(out_, c, y(c.CaptionTop, c.CaptionTopTwips), x(c.CaptionLeft, c.CaptionLeftTwips),
+                         x(c.CaptionWidth, c.CaptionWidthTwips));
         }
         WriteSound(out_, s.TrackA);
         WriteSound(out_, s.TrackB);
@@ -145,17 +158,18 @@ private:
         out_.I32(p.Right);
         out_.I32(p.Bottom);
         const TRect& c = s.ScreenCrop;
-        out_.I32(x(c.Left));
-        out_.I32(y(c.Top));
-        out_.I32(x(c.Right));
-        out_.I32(y(c.Bottom));
+        const TRect& stored = s.ScreenCropTwips;
+        out_.I32(x(c.Left, stored.Left));
+        out_.I32(y(c.Top, stored.Top));
+        out_.I32(x(c.Right, stored.Right));
+        out_.I32(y(c.Bottom, stored.Bottom));
         out_.Bool(s.CropToImage);
         out_.Bool(s.Spacer);
         out_.U8(s.BorderWidth);
         out_.I32(s.BorderColor);
-        out_.I32(x(s.ZoomTarget));
-        out_.I32(x(s.ZoomOrigin.X));
-        out_.I32(y(s.ZoomOrigin.Y));
+        out_.I32(x(s.ZoomTarget, s.ZoomTargetTwips));
+        out_.I32(x(s.ZoomOrigin.X, s.ZoomOriginTwips.X));
+        out_.I32(y(s.ZoomOrigin.Y, s.ZoomOriginTwips.Y));
     }
 
     const TSlideShow& show_;

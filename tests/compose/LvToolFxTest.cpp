@@ -9,6 +9,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <vector>
+
+#include "LvToolRun.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -286,12 +290,16 @@ TEST_F(LvToolFx, BadCommandLinesAreRefusedBeforeAnythingIsWritten) {
                       << "a,b,c",
          "bad value for --zoom"},
     };
-    for (const Case& c : cases) {
-        const ToolRun run = lvtool(c.args);
-        EXPECT_EQ(run.exitCode, 2) << c.args.join(' ').toStdString();
-        EXPECT_TRUE(run.err.contains(QLatin1String(c.message))) << run.err.toStdString();
-        EXPECT_FALSE(QDir(out).exists()) << c.args.join(' ').toStdString();
+    // The whole table in one lvtool process.
+    std::vector<QStringList> lines;
+    for (const Case& c : cases)
+        lines.push_back(QStringList{QStringLiteral("fx")} + c.args);
+    const std::vector<lvtest::ToolRun> runs = lvtest::runLvToolEach(lines);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(runs[i].exitCode, 2) << cases[i].args.join(' ').toStdString();
+        EXPECT_TRUE(runs[i].err.contains(cases[i].message)) << runs[i].err.toStdString();
     }
+    EXPECT_FALSE(QDir(out).exists()) << "a refused command line made the output folder";
 }
 
 TEST_F(LvToolFx, PicturesThatCannotBeUsedFailWithTheirReason) {

@@ -478,6 +478,67 @@ TEST_F(TextureTest, TransparentPicturesShowWhatLiesBeneath) {
     }
 }
 
+// A picture kept as an opaque picture (a gathered show's JPEG) is exactly what the slide shows
+// where the picture lies: its transparent parts over the background, whatever the background
+// (colour, hatching, texture), the picture's place (centred or not, turned) and a half-transparent
+// edge. A slide that draws nothing beneath its picture gives nothing; an opaque picture comes
+// back as it is.
+TEST_F(TextureTest, PictureOverBackgroundIsWhatTheSlideShowsWhereThePictureLies) {
+    QImage picture = halfTransparent();
+    for (int y = 0; y < 20; ++y)
+        picture.setPixel(20, y, qRgba(0, 0, 255, 100)); // a half-transparent column
+    const QString file = writePicture(picture, QStringLiteral("logo.png"));
+    const QString textureFile = writeTexture(fixtures::positionCoded(3, 2));
+    const struct {
+        const char* what;
+        TBrushStyle brush;
+        bool texture;
+        bool centre;
+        TRotation rotation;
+    } cases[] = {
+        {"colour", bsClear, false, false, r0},
+        {"hatching", bsDiagCross, false, false, r0},
+        {"texture", bsClear, true, false, r90},
+        {"centred on hatching", bsFDiagonal, false, true, r0},
+        {"centred on a texture", bsClear, true, true, r270},
+    };
+    const QSize screen(kWidth, kHeight);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool quarter = c.rotation == r90 || c.rotation == r270;
+        const QSize size = quarter ? QSize(40, 80) : QSize(80, 40);
+        slide->FileName = file;
+        slide->Center = c.centre;
+        slide->Rotation = c.rotation;
+        slide->Placement = {static_cast<std::int16_t>(size.height()), static_cast<std::int16_t>(size.width()),
+                            13, 7};
+        slide->Background.Color = tcolor(kYellow);
+        slide->Background.Brush_Style = c.brush;
+        slide->Background.Use_Texture = c.texture;
+        slide->Background.Texture = textureFile;
+        slide->Background.Texture_Tiled = true;
+        const QImage shown = render(rsDrawBackground | rsDrawPicture);
+        const TRenderedImage image(*slide, true, nullptr);
+        ASSERT_TRUE(image.Bitmap.hasAlphaChannel());
+        const QImage over = PictureOverBackground(*slide, image.Bitmap, screen);
+        ASSERT_FALSE(over.isNull());
+        EXPECT_EQ(over.format(), QImage::Format_RGB32);
+        const QPoint at =
+            c.centre ? QPoint((kWidth - size.width()) / 2, (kHeight - size.height()) / 2) : QPoint(7, 13);
+        EXPECT_EQ(fixtures::firstDifference(over, shown.copy(QRect(at, size))), "");
+    }
+
+    for (const bool overlay : {true, false}) {
+        slide->Overlay = overlay;
+        slide->Transition.TransitionNumber =
+            static_cast<std::uint8_t>(overlay ? FirstFlickerFreeRow() : FirstRowOfType(ttFloat));
+        const TRenderedImage image(*slide, true, nullptr);
+        EXPECT_TRUE(PictureOverBackground(*slide, image.Bitmap, screen).isNull()) << overlay;
+    }
+    const QImage opaque = solid(10, 10, kRed);
+    EXPECT_EQ(PictureOverBackground(*slide, opaque, screen), opaque);
+}
+
 TEST_F(RenderSlideTest, OverlayAndFloatSlidesKeepThePreviousScreenAroundThePicture) {
     // The predecessor: a blue background with a red picture.
     place(solid(30, 30, kRed), 100, 60);

@@ -6,6 +6,7 @@
 #include "base/Random.h"
 #include "model/ImageList.h"
 #include "model/SlideList.h"
+#include "pictures/LoadPictureUnit.h"
 #include "platform/JpegCodec.h"
 #include "platform/Volumes.h"
 #include "support/TestSupport.h"
@@ -18,6 +19,8 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QListView>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -475,6 +478,55 @@ TEST_F(GridEditingTest, TheAddDialogAsksForPicturesAndAddsThem) {
     dialogs.ExpectCancel(TScriptedDialogService::TKind::OpenFiles);
     trigger("Addslides1");
     EXPECT_EQ(count(), 2);
+}
+
+// The dialog offers every picture the loader takes, by the loader's own table, in any letter
+// case; kinds the loader refuses are not offered. The filter is tried on Qt's own file dialog
+// over a folder of such files.
+TEST_F(GridEditingTest, TheAddDialogOffersEveryPictureTheLoaderTakesInAnyLetterCase) {
+    dialogs.ExpectCancel(TScriptedDialogService::TKind::OpenFiles);
+    trigger("Addslides1");
+    ASSERT_EQ(dialogs.FileRequests.size(), 1);
+    const QString filter = dialogs.FileRequests[0].Filter;
+    const QString imageFiles = filter.section(QStringLiteral(";;"), 0, 0);
+    ASSERT_TRUE(imageFiles.startsWith(QStringLiteral("Image Files ("))) << filter.toStdString();
+    const QStringList offered = imageFiles.mid(13, imageFiles.size() - 14).split(QLatin1Char(' '));
+    QStringList extensions(PictureExtensions.begin(), PictureExtensions.end());
+    extensions << QStringLiteral("jpeg") << QStringLiteral("tiff");
+    for (const QString& extension : extensions) {
+        int kind = -1;
+        const bool taken =
+            IsPictureFileExt(extension, kind) && (isLoadablePictureKind(kind) || kind == kVideoClipKind);
+        EXPECT_EQ(offered.contains(QStringLiteral("*.") + extension), taken) << extension.toStdString();
+        if (!taken) { // nor in any other entry
+            EXPECT_FALSE(filter.contains(QStringLiteral("*.%1 ").arg(extension)) ||
+                         filter.contains(QStringLiteral("*.%1)").arg(extension)))
+                << extension.toStdString();
+        }
+    }
+    EXPECT_TRUE(filter.contains(QStringLiteral("JPEG (*.jpg *.jpeg)"))) << filter.toStdString();
+
+    QTemporaryDir folder;
+    const QStringList pictures{"a.jpg", "B.JPG", "c.Jpeg", "d.TIFF", "e.pNg", "f.PSP", "g.Avi"};
+    for (const QString& name : pictures + QStringList{"h.txt", "i.CUR", "j.emf"})
+        lvtest::writeFile(folder.filePath(name), "x");
+    QFileDialog dialog(nullptr, QString(), folder.path(), filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.show();
+    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_NE(view, nullptr);
+    QStringList shown;
+    const bool listed = lvtest::waitFor(
+        [&] {
+            shown.clear();
+            const QModelIndex root = view->rootIndex();
+            for (int row = 0; row < view->model()->rowCount(root); ++row)
+                shown << view->model()->index(row, 0, root).data().toString();
+            shown.sort(Qt::CaseInsensitive);
+            return shown == pictures;
+        },
+        10000);
+    EXPECT_TRUE(listed) << shown.join(QLatin1Char(' ')).toStdString();
 }
 
 // ---- Blank slides, spacers, duplicates, moves ----

@@ -360,6 +360,67 @@ TEST_F(Gather, RenderNeverWritesOverASourceInTheFolder) {
     EXPECT_TRUE(QFileInfo::exists(inPlace)); // the show's own picture is not trashed either
 }
 
+QImage solidImage(int width, int height, QRgb colour) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+// A logo whose left half is transparent and right half red. TColor is 0x00BBGGRR.
+QImage transparentLogo() {
+    QImage logo(40, 30, QImage::Format_ARGB32);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            logo.setPixel(x, y, x < 20 ? qRgba(255, 255, 255, 0) : qRgb(255, 0, 0));
+    return logo;
+}
+
+// A JPEG keeps no transparency: a transparent picture is rendered over the background each slide
+// shows beneath it, as the slide shows it. Slides that share the picture and what lies beneath
+// it share one JPEG; another background gets a JPEG of its own; an overlay slide, which lies over
+// the slide before it, keeps a copy of the picture itself and turns it as before.
+TEST_F(Gather, RenderLaysTransparentPicturesOverEachSlidesBackground) {
+    const QString logo = root.path() + QStringLiteral("/pics/logo.png");
+    QDir().mkpath(root.path() + QStringLiteral("/pics"));
+    ASSERT_TRUE(transparentLogo().save(logo));
+    for (const TColor colour : {TColor(0xFF0000), TColor(0xFF0000), TColor(0x00FF00)}) // blue, blue, green
+        addSlide(logo)->Background.Color = colour;
+    TSlide* overlay = addSlide(logo);
+    overlay->Overlay = true;
+    overlay->Rotation = r180;                                          // a rendering of its own
+    addSlide(logo, QSize(20, 30))->PictureCrop = TRect{20, 0, 40, 30}; // the opaque half only
+
+    const auto thread = gather(true);
+    ASSERT_EQ(thread->Result().Status, TGatherStatus::Done) << thread->Result().Error.toStdString();
+    EXPECT_EQ(names(), QStringList({"logo(1).jpg", "logo.jpg", "logo.png", "logo0002.jpg"}));
+    EXPECT_EQ(slide(0)->FileName, target + "logo.jpg");
+    EXPECT_EQ(slide(1)->FileName, target + "logo.jpg");
+    EXPECT_EQ(slide(2)->FileName, target + "logo(1).jpg");
+    EXPECT_EQ(slide(3)->FileName, target + "logo.png");
+    EXPECT_EQ(lvtest::readFile(target + "logo.png"), lvtest::readFile(logo));
+    EXPECT_EQ(slide(4)->FileName, target + "logo0002.jpg");
+
+    const struct {
+        const char* file;
+        QRgb beneath;
+    } jpegs[] = {{"logo.jpg", qRgb(0, 0, 255)}, {"logo(1).jpg", qRgb(0, 255, 0)}};
+    for (const auto& j : jpegs) {
+        SCOPED_TRACE(j.file);
+        const DecodedPicture decoded = decodeJpeg(lvtest::readFile(target + j.file));
+        ASSERT_TRUE(decoded.isLoaded());
+        ASSERT_EQ(decoded.image.size(), QSize(40, 30));
+        // Away from the edge between the halves, where JPEG blurs.
+        EXPECT_LE(fixtures::maxDifference(decoded.image.copy(2, 2, 12, 26), solidImage(12, 26, j.beneath)),
+                  24);
+        EXPECT_LE(
+            fixtures::maxDifference(decoded.image.copy(26, 2, 12, 26), solidImage(12, 26, qRgb(255, 0, 0))),
+            24);
+    }
+    EXPECT_EQ(slide(0)->PictureCrop, TRect()); // the JPEG carries the crop
+    EXPECT_EQ(slide(0)->Rotation, r0);
+    EXPECT_EQ(slide(3)->Rotation, r180); // the copy is the picture as it was: the slide turns it
+}
+
 // A texture named like a rendered picture gets a name of its own.
 TEST_F(Gather, ATextureDoesNotReplaceARenderedPicture) {
     addSlide(picture(QStringLiteral("pics/sunset.png"), 1));

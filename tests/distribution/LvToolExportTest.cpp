@@ -20,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <sys/mount.h>
@@ -151,6 +153,64 @@ TEST_F(LvToolExport, AWrongCommandLineExitsTwo) {
         EXPECT_EQ(run.exitCode, 2) << options.join(' ').toStdString();
     }
     EXPECT_TRUE(outNames().isEmpty());
+}
+
+// "Crop, Rotate, and Resample" turns each picture into a JPEG, which keeps no transparency: a
+// picture with transparent parts is written as the slide shows it, over the slide's background
+// (a blue one here), never over white.
+TEST(LvToolExportRender, TransparentPicturesAreWrittenAsTheSlidesShowThem) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    // Silk: a light veil over everything; logo: transparent on the left, opaque red on the right.
+    QImage silk(64, 48, QImage::Format_ARGB32);
+    silk.fill(qRgba(250, 240, 230, 90));
+    QImage logo(40, 30, QImage::Format_ARGB32);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            logo.setPixel(x, y, x < 20 ? qRgba(0, 0, 0, 0) : qRgb(255, 0, 0));
+    const QString silkFile = root.filePath(QStringLiteral("Silk.png"));
+    const QString logoFile = root.filePath(QStringLiteral("logo.png"));
+    ASSERT_TRUE(silk.save(silkFile) && logo.save(logoFile));
+    const QString show = root.filePath(QStringLiteral("a.sho"));
+    ToolRun run = lvtool({"show", "add", show, silkFile, logoFile});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    run = lvtool(
+        {"show", "set", show, "slides.0.background.Color=16711680", "slides.1.background.Color=16711680"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    const QString archive = root.filePath(QStringLiteral("a.zip"));
+    run = lvtool({"export", show, archive, "--kind", "zip", "--render"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString unpacked = root.filePath(QStringLiteral("unpacked"));
+    ASSERT_EQ(runProgram("unzip", {"-q", archive, "-d", unpacked}).ExitCode, 0);
+
+    const struct {
+        const char* jpeg;
+        QSize size;
+        QList<QPoint> samples; // away from edges, where JPEG blurs
+    } pictures[] = {
+        {"Silk.jpg", QSize(64, 48), {QPoint(8, 8), QPoint(32, 24), QPoint(56, 40)}},
+        {"logo.jpg", QSize(40, 30), {QPoint(6, 15), QPoint(34, 15)}},
+    };
+    for (int i = 0; i < 2; ++i) {
+        const auto& p = pictures[i];
+        SCOPED_TRACE(p.jpeg);
+        const QImage written(QDir(unpacked).filePath(QLatin1String(p.jpeg)));
+        ASSERT_EQ(written.size(), p.size);
+        const QString slideFile = root.filePath(QStringLiteral("slide%1.png").arg(i));
+        run = lvtool({"render", show, QString::number(i), slideFile});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        // Centred on the pinned 1024 x 768 screen.
+        const QImage shown = QImage(slideFile).copy(
+            QRect(QPoint((1024 - p.size.width()) / 2, (768 - p.size.height()) / 2), p.size));
+        for (const QPoint& at : p.samples) {
+            const QRgb a = written.pixel(at), b = shown.pixel(at);
+            EXPECT_LE(std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                std::abs(qBlue(a) - qBlue(b))}),
+                      8)
+                << "at (" << at.x() << ", " << at.y() << "): written " << std::hex << a << ", shown " << b;
+        }
+    }
 }
 
 // The show's own file as the target: refused like its pictures, and the show stays.

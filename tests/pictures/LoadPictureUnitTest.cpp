@@ -3,6 +3,7 @@
 
 #include "pictures/LoadPictureUnit.h"
 #include "PictureFixtures.h"
+#include "platform/JpegCodec.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -35,6 +36,9 @@ protected:
     }
     QTemporaryDir tmp;
 };
+
+QRect content(const QImage& square);
+QByteArray encodeJpegFile(const QImage& picture);
 
 std::string statusText(PictureLoadStatus s) {
     return std::to_string(static_cast<int>(s));
@@ -343,6 +347,42 @@ TEST_F(LoadPictureTest, JpegCanBeDecodedSmallerForThumbnails) {
     EXPECT_EQ(picture.size(), QSize(640, 480)); // other kinds load whole
 }
 
+// A camera's portrait: stored 640 x 320 (red left half, blue right half) with the Exif
+// orientation "turn a quarter clockwise", so upright it is 320 x 640 with red on top. Every way
+// into the picture shows it upright: the full load, crops (which are the upright picture's),
+// the smaller decode for previews and the thumbnail (shrunk while it decodes).
+TEST_F(LoadPictureTest, JpegsAreTurnedUprightByTheirExifOrientation) {
+    QImage stored(640, 320, QImage::Format_RGB32);
+    for (int y = 0; y < 320; ++y)
+        for (int x = 0; x < 640; ++x)
+            stored.setPixel(x, y, x < 320 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    const QString file = put("portrait.jpg", fixtures::withExifOrientation(encodeJpegFile(stored), 6));
+    auto isRed = [](QRgb c) { return qRed(c) > 200 && qBlue(c) < 60; };
+    auto isBlue = [](QRgb c) { return qBlue(c) > 200 && qRed(c) < 60; };
+    QImage picture;
+    QString error;
+
+    ASSERT_EQ(LoadPictureFile(file, picture, error), PictureLoadStatus::Loaded) << error.toStdString();
+    ASSERT_EQ(picture.size(), QSize(320, 640));
+    EXPECT_TRUE(isRed(picture.pixel(160, 100)));
+    EXPECT_TRUE(isBlue(picture.pixel(160, 540)));
+
+    ASSERT_EQ(LoadPictureCropped(file, picture, error, CropRect{0, 0, 320, 300}), PictureLoadStatus::Loaded);
+    EXPECT_EQ(picture.size(), QSize(320, 300));
+    EXPECT_TRUE(isRed(picture.pixel(160, 280)));
+
+    ASSERT_EQ(LoadPictureFileAtLeast(file, picture, error, QSize(40, 80)), PictureLoadStatus::Loaded);
+    EXPECT_EQ(picture.size(), QSize(40, 80));
+
+    QImage thumbnail;
+    QSize size;
+    ASSERT_EQ(LoadPictureThumbnail(file, 60, thumbnail, size, error), PictureLoadStatus::Loaded);
+    EXPECT_EQ(size, QSize(320, 640));
+    EXPECT_EQ(content(thumbnail), QRect(15, 0, 30, 60));
+    EXPECT_TRUE(isRed(thumbnail.pixel(30, 10)));
+    EXPECT_TRUE(isBlue(thumbnail.pixel(30, 50)));
+}
+
 TEST_F(LoadPictureTest, TransparencyIsLaidOverWhiteUnlessTheCallerKeepsIt) {
     QImage see(4, 2, QImage::Format_ARGB32);
     see.fill(qRgb(0, 0, 255));
@@ -401,6 +441,10 @@ QRect content(const QImage& square) {
             if (square.pixel(x, y) != kThumbnailMarginColour)
                 box |= QRect(x, y, 1, 1);
     return box;
+}
+
+QByteArray encodeJpegFile(const QImage& picture) {
+    return encodeJpeg(picture, 95);
 }
 
 TEST(ThumbnailTest, TargetSizesAndPlacement) {
@@ -462,6 +506,45 @@ TEST(ThumbnailTest, EmptyPicturesAndSizesAreGuarded) {
     EXPECT_TRUE(MakeSquareThumbnail(filled(10, 10, 0xFF000000u), 0).isNull());
     EXPECT_TRUE(MakeSquareThumbnail(filled(10, 10, 0xFF000000u), -5).isNull());
     EXPECT_EQ(MakeSquareThumbnail(filled(10, 10, 0xFF000000u), 1).size(), QSize(1, 1));
+}
+
+// Transparent parts of a thumbnail lie over a checkerboard of two greys, never over white,
+// where a white picture would vanish; the cells start at the picture's corner. The picture is
+// 40 x 40, so at 60 it keeps its size and lies at (10, 10).
+TEST(ThumbnailTest, TransparentPartsLieOverACheckerboard) {
+    QImage picture(40, 40, QImage::Format_ARGB32);
+    picture.fill(qRgba(255, 255, 255, 0));
+    for (int y = 16; y < 24; ++y)
+        for (int x = 16; x < 24; ++x)
+            picture.setPixel(x, y, qRgb(255, 255, 255)); // an opaque white square
+    picture.setPixel(0, 0, qRgba(255, 0, 0, 128));       // half-transparent red
+    const QImage square = MakeSquareThumbnail(picture, 60);
+    ASSERT_EQ(square.format(), QImage::Format_RGB32);
+    EXPECT_EQ(square.pixel(0, 0), kThumbnailMarginColour);
+    EXPECT_EQ(square.pixel(11, 10), 0xFF999999u); // first cell: light grey
+    EXPECT_EQ(square.pixel(18, 10), 0xFF666666u); // next cell: dark grey
+    EXPECT_EQ(square.pixel(18, 18), 0xFF999999u);
+    EXPECT_EQ(square.pixel(30, 30), 0xFFFFFFFFu); // the white square itself
+    // Red at half strength over light grey: 128 + 153 x 127 / 255 and 153 x 127 / 255.
+    EXPECT_EQ(square.pixel(10, 10), qRgb(204, 76, 76));
+
+    // Shrunk, the checks lie under the shrunk picture and the rest stays exact.
+    const QImage shrunk = MakeSquareThumbnail(picture.scaled(120, 120), 60);
+    EXPECT_EQ(shrunk.pixel(5, 59), 0xFF666666u);
+    EXPECT_EQ(shrunk.pixel(30, 30), 0xFFFFFFFFu);
+}
+
+TEST_F(LoadPictureTest, ThumbnailsOfTransparentFilesShowTheCheckerboard) {
+    QImage picture(40, 40, QImage::Format_ARGB32);
+    picture.fill(qRgba(255, 255, 255, 0));
+    const QString file = path("clear.png");
+    ASSERT_TRUE(picture.save(file, "PNG"));
+    QImage thumbnail;
+    QSize size;
+    QString error;
+    ASSERT_EQ(LoadPictureThumbnail(file, 60, thumbnail, size, error), PictureLoadStatus::Loaded);
+    EXPECT_EQ(thumbnail.pixel(11, 10), 0xFF999999u);
+    EXPECT_EQ(thumbnail.pixel(18, 10), 0xFF666666u);
 }
 
 // --- lvtool picture ---

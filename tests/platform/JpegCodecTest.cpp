@@ -1,10 +1,12 @@
 // Writing JPEG files: what the encoder writes decodes to the same picture within the loss of the
-// format, the quality setting matters, and pictures it cannot write give an error.
+// format, the quality setting matters, and pictures it cannot write give an error. Reading them:
+// the Exif orientation turns the picture upright, at full size and scaled in the DCT domain.
 
 #include "platform/JpegCodec.h"
 #include "PictureFixtures.h"
 
 #include <QImage>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +72,113 @@ TEST(JpegEncoder, ANullPictureIsAnError) {
     EXPECT_TRUE(encodeJpeg(QImage(), kDefaultJpegQuality, &error).isEmpty());
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(encodeJpeg(QImage()).isEmpty()); // without an error text to fill
+}
+
+// ---- Exif orientation ----
+
+// The upright picture for each orientation, made with Qt's own turns and mirrors: an oracle that
+// shares nothing with the decoder's.
+QImage uprightByQt(const QImage& stored, int orientation) {
+    switch (orientation) {
+    case 2:
+        return stored.mirrored(true, false);
+    case 3:
+        return stored.transformed(QTransform().rotate(180));
+    case 4:
+        return stored.mirrored(false, true);
+    case 5: // along the main diagonal
+        return stored.transformed(QTransform().rotate(90)).mirrored(true, false);
+    case 6:
+        return stored.transformed(QTransform().rotate(90));
+    case 7: // along the other diagonal
+        return stored.transformed(QTransform().rotate(270)).mirrored(true, false);
+    case 8:
+        return stored.transformed(QTransform().rotate(270));
+    default:
+        return stored;
+    }
+}
+
+// Decoding the same coefficients gives the same pixels, so the upright picture must be exactly
+// the plain decode turned: any difference is a wrong turn, not compression loss.
+TEST(JpegOrientation, EveryOrientationDecodesUpright) {
+    const QImage stored = fixtures::positionCoded(QSize(24, 16), 10, 15, 77).scaled(48, 32);
+    const QByteArray jpeg = encodeJpeg(stored, 100);
+    const DecodedPicture plain = decodeJpeg(jpeg);
+    ASSERT_TRUE(plain.isLoaded());
+    for (const bool bigEndian : {false, true}) {
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            SCOPED_TRACE(testing::Message() << "orientation " << orientation << (bigEndian ? " MM" : " II"));
+            const QByteArray file = fixtures::withExifOrientation(jpeg, orientation, bigEndian);
+            const QSize upright = orientation >= 5 ? QSize(32, 48) : QSize(48, 32);
+            EXPECT_EQ(jpegPictureSize(file), upright);
+            const DecodedPicture decoded = decodeJpeg(file);
+            ASSERT_TRUE(decoded.isLoaded()) << decoded.error.toStdString();
+            EXPECT_EQ(decoded.image.size(), upright);
+            EXPECT_EQ(decoded.fullSize, upright);
+            EXPECT_EQ(decoded.image.format(), QImage::Format_RGB32);
+            EXPECT_EQ(fixtures::firstDifference(decoded.image, uprightByQt(plain.image, orientation)), "");
+        }
+    }
+}
+
+// A thumbnail's least size is the upright picture's: a quarter-turned 160 x 80 picture (80 x 160
+// upright) that must stay at least 20 x 40 is decoded at a quarter, 40 x 20, then turned. Taking
+// the least size as the stored picture's would decode it at half size.
+TEST(JpegOrientation, DctScalingKeepsTheUprightPictureAtLeastTheSizeAsked) {
+    const QImage stored = fixtures::positionCoded(QSize(16, 8), 12, 25, 90).scaled(160, 80);
+    const QByteArray jpeg = encodeJpeg(stored, 100);
+    for (const int orientation : {6, 8, 5}) {
+        SCOPED_TRACE(orientation);
+        const DecodedPicture decoded =
+            decodeJpeg(fixtures::withExifOrientation(jpeg, orientation), QSize(20, 40));
+        ASSERT_TRUE(decoded.isLoaded()) << decoded.error.toStdString();
+        EXPECT_EQ(decoded.image.size(), QSize(20, 40));
+        EXPECT_EQ(decoded.fullSize, QSize(80, 160));
+        const DecodedPicture plainQuarter = decodeJpeg(jpeg, QSize(40, 20));
+        ASSERT_EQ(plainQuarter.image.size(), QSize(40, 20));
+        EXPECT_EQ(fixtures::firstDifference(decoded.image, uprightByQt(plainQuarter.image, orientation)), "");
+    }
+    // A half turn keeps the sides: the least size is the stored picture's.
+    const DecodedPicture half = decodeJpeg(fixtures::withExifOrientation(jpeg, 3), QSize(40, 20));
+    EXPECT_EQ(half.image.size(), QSize(40, 20));
+}
+
+// Exif data comes from cameras and editors of every quality: anything but a complete,
+// well-formed orientation entry leaves the picture as stored, and nothing reads outside it.
+TEST(JpegOrientation, DamagedOrMissingExifDataLeavesThePictureAsStored) {
+    const QByteArray segment = fixtures::withExifOrientation(QByteArray("\xFF\xD8", 2), 6);
+    const QByteArray payload = segment.mid(6); // after the marker and the segment's length
+    ASSERT_EQ(exifOrientation(payload), 6);
+    // The orientation entry ends 40 bytes into the payload: "Exif\0\0", the 8-byte header, the
+    // entry count and two 12-byte entries.
+    for (qsizetype length = 0; length < payload.size(); ++length)
+        EXPECT_EQ(exifOrientation(payload.left(length)), length >= 40 ? 6 : 1) << "cut to " << length;
+
+    auto patched = [&](qsizetype at, QByteArray bytes) {
+        QByteArray p = payload;
+        p.replace(at, bytes.size(), bytes);
+        return p;
+    };
+    EXPECT_EQ(exifOrientation(patched(0, "Exig")), 1);                       // not Exif data
+    EXPECT_EQ(exifOrientation(patched(6, "IM")), 1);                         // no byte order
+    EXPECT_EQ(exifOrientation(patched(8, QByteArray("\x2B\0", 2))), 1);      // not 42
+    EXPECT_EQ(exifOrientation(patched(10, QByteArray("\xF0\0\0\0", 4))), 1); // directory outside
+    EXPECT_EQ(exifOrientation(patched(14, QByteArray("\0\0", 2))), 1);       // an empty directory
+    EXPECT_EQ(exifOrientation(patched(14, QByteArray("\xFF\xFF", 2))), 6);   // 65535 entries, two there
+    EXPECT_EQ(exifOrientation(patched(30, QByteArray("\x04\0", 2))), 1);     // a LONG, not a SHORT
+    for (const int value : {0, 9, 0xFFFF})
+        EXPECT_EQ(exifOrientation(patched(36, QByteArray(1, static_cast<char>(value)) +
+                                                  QByteArray(1, static_cast<char>(value >> 8)))),
+                  1)
+            << value;
+
+    // A JPEG whose Exif data makes no sense decodes as stored.
+    const QImage stored = fixtures::positionCoded(QSize(8, 4), 30, 60, 10).scaled(32, 16);
+    const QByteArray jpeg = encodeJpeg(stored, 100);
+    const DecodedPicture decoded = decodeJpeg(fixtures::withExifOrientation(jpeg, 9));
+    ASSERT_TRUE(decoded.isLoaded());
+    EXPECT_EQ(decoded.image, decodeJpeg(jpeg).image);
 }
 
 } // namespace

@@ -9,10 +9,12 @@
 #include "showfile/ShowFile.h"
 #include "support/TestSupport.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <map>
@@ -29,6 +31,14 @@ using lvtest::ToolRun;
 
 ToolRun lvtool(const QStringList& args) {
     return lvtest::runLvTool(QStringList{QStringLiteral("show")} + args);
+}
+
+// The show commands of a table of cases, run in one lvtool process (see runLvToolEach).
+std::vector<ToolRun> lvtoolEach(const std::vector<QStringList>& commands) {
+    std::vector<QStringList> lines;
+    for (const QStringList& args : commands)
+        lines.push_back(QStringList{QStringLiteral("show")} + args);
+    return lvtest::runLvToolEach(lines);
 }
 
 QJsonObject dump(const QString& file) {
@@ -174,15 +184,19 @@ TEST(LvToolShow, SetRefusesUnknownPathsAndBadValuesAndLeavesTheFile) {
         {"ThumbnailSize=61", "ThumbnailSize"},
         {"styleSheet.RandomSet=1,171", "styleSheet.RandomSet"},
     };
-    for (const auto& k : cases) {
-        // A good assignment first: nothing of it may reach the file either.
-        const ToolRun run = lvtool({QStringLiteral("set"), file, QStringLiteral("slides.0.Additional_Time=1"),
-                                    QString::fromLatin1(k.assignment)});
-        EXPECT_EQ(run.exitCode, 1) << k.assignment;
-        EXPECT_TRUE(run.err.contains(k.named)) << k.assignment << ": " << run.err.toStdString();
-        EXPECT_EQ(lvtest::readFile(file), before) << k.assignment;
+    std::vector<QStringList> commands;
+    for (const auto& k : cases) // a good assignment first: nothing of it may reach the file either
+        commands.push_back({QStringLiteral("set"), file, QStringLiteral("slides.0.Additional_Time=1"),
+                            QString::fromLatin1(k.assignment)});
+    commands.push_back({QStringLiteral("set"), file, QStringLiteral("no-equals")});
+    const std::vector<ToolRun> runs = lvtoolEach(commands);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(runs[i].exitCode, 1) << cases[i].assignment;
+        EXPECT_TRUE(runs[i].err.contains(cases[i].named))
+            << cases[i].assignment << ": " << runs[i].err.toStdString();
     }
-    EXPECT_EQ(lvtool({QStringLiteral("set"), file, QStringLiteral("no-equals")}).exitCode, 2);
+    EXPECT_EQ(runs.back().exitCode, 2);
+    EXPECT_EQ(lvtest::readFile(file), before) << "a refused assignment changed the file";
 }
 
 TEST(LvToolShow, AddAppendsPictureSlidesAsTheDesignerDoes) {
@@ -258,42 +272,57 @@ TEST(LvToolShow, SetHoldsValuesToTheRangesOfTheDesignersControls) {
         {"styleSheet.captions.0.VertPosition", "0", "3", nullptr, "4", "0 to 3"},
         {"styleSheet.captions.2.Font.Size", "1", "1638", "-12", "5000", "1 to 1638"},
     };
-    // Both ends of every range in one run each (a path named twice keeps its last value).
+    // Both ends of every range in one set each (a path named twice keeps its last value), each
+    // followed by a dump.
+    std::vector<QStringList> commands;
+    std::map<QString, qint64> expected[2];
     for (const bool high : {false, true}) {
         QStringList args{QStringLiteral("set"), file};
-        std::map<QString, qint64> expected;
         for (const auto& c : cases) {
             const char* value = high ? c.high : c.low;
             args << QLatin1String(c.path) + QLatin1Char('=') + QLatin1String(value);
-            expected[QLatin1String(c.path)] = QByteArray(value).toLongLong();
+            expected[high][QLatin1String(c.path)] = QByteArray(value).toLongLong();
         }
-        const ToolRun run = lvtool(args);
-        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-        const QJsonObject json = dump(file);
-        for (const auto& [path, value] : expected) {
+        commands.push_back(args);
+        commands.push_back({QStringLiteral("dump"), file});
+    }
+    const std::vector<ToolRun> ends = lvtoolEach(commands);
+    for (const bool high : {false, true}) {
+        const ToolRun& set = ends[high ? 2 : 0];
+        const ToolRun& dumped = ends[high ? 3 : 1];
+        ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
+        ASSERT_EQ(dumped.exitCode, 0) << dumped.err.toStdString();
+        const QJsonObject json = QJsonDocument::fromJson(dumped.out).object();
+        for (const auto& [path, value] : expected[high]) {
             const QJsonValue v = at(json, path);
             if (!v.isString()) { // enumerations are printed by name
                 EXPECT_EQ(v.toInteger(), value) << path.toStdString();
             }
         }
     }
+
     const QByteArray before = lvtest::readFile(file);
+    struct Refused {
+        QString assignment;
+        const char* range;
+    };
+    std::vector<Refused> refused;
     for (const auto& c : cases)
-        for (const char* bad : {c.tooLow, c.tooHigh}) {
-            if (!bad)
-                continue;
-            const ToolRun run = lvtool(
-                {QStringLiteral("set"), file, QLatin1String(c.path) + QLatin1Char('=') + QLatin1String(bad)});
-            EXPECT_EQ(run.exitCode, 1) << c.path << "=" << bad;
-            EXPECT_TRUE(run.err.contains(QByteArray("out of range (") + c.range + ")"))
-                << c.path << "=" << bad << ": " << run.err.toStdString();
-            EXPECT_EQ(lvtest::readFile(file), before) << c.path << "=" << bad;
-        }
+        for (const char* bad : {c.tooLow, c.tooHigh})
+            if (bad)
+                refused.push_back({QLatin1String(c.path) + QLatin1Char('=') + QLatin1String(bad), c.range});
     // A kind the style sheet's duration group does not offer, by name.
-    const ToolRun named =
-        lvtool({QStringLiteral("set"), file, QStringLiteral("styleSheet.DurationKind=sdForeSoundSync")});
-    EXPECT_EQ(named.exitCode, 1);
-    EXPECT_TRUE(named.err.contains("out of range (0 to 3)")) << named.err.toStdString();
+    refused.push_back({QStringLiteral("styleSheet.DurationKind=sdForeSoundSync"), "0 to 3"});
+    commands.clear();
+    for (const Refused& r : refused)
+        commands.push_back({QStringLiteral("set"), file, r.assignment});
+    const std::vector<ToolRun> runs = lvtoolEach(commands);
+    for (std::size_t i = 0; i < refused.size(); ++i) {
+        EXPECT_EQ(runs[i].exitCode, 1) << refused[i].assignment.toStdString();
+        EXPECT_TRUE(runs[i].err.contains(QByteArray("out of range (") + refused[i].range + ")"))
+            << refused[i].assignment.toStdString() << ": " << runs[i].err.toStdString();
+    }
+    EXPECT_EQ(lvtest::readFile(file), before) << "a refused value changed the file";
 }
 
 TEST(LvToolShow, SetRefusesRunTimePropertiesAndTextsThatAreNoNumbers) {
@@ -317,12 +346,16 @@ TEST(LvToolShow, SetRefusesRunTimePropertiesAndTextsThatAreNoNumbers) {
         {"slides.0.schedule.StartTime=noon", "not a number"},
         {"slides.0.Duration=sdNever", "not a value of TSlideDurationType"},
     };
-    for (const auto& c : cases) {
-        const ToolRun run = lvtool({QStringLiteral("set"), file, QString::fromLatin1(c.assignment)});
-        EXPECT_EQ(run.exitCode, 1) << c.assignment;
-        EXPECT_TRUE(run.err.contains(c.says)) << c.assignment << ": " << run.err.toStdString();
-        EXPECT_EQ(lvtest::readFile(file), before) << c.assignment;
+    std::vector<QStringList> commands;
+    for (const auto& c : cases)
+        commands.push_back({QStringLiteral("set"), file, QString::fromLatin1(c.assignment)});
+    const std::vector<ToolRun> runs = lvtoolEach(commands);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(runs[i].exitCode, 1) << cases[i].assignment;
+        EXPECT_TRUE(runs[i].err.contains(cases[i].says))
+            << cases[i].assignment << ": " << runs[i].err.toStdString();
     }
+    EXPECT_EQ(lvtest::readFile(file), before) << "a refused assignment changed the file";
 }
 
 TEST(LvToolShow, SetOnTheCaptionAfterTheLastAddsOneWithTheDefaults) {
@@ -353,13 +386,15 @@ TEST(LvToolShow, SetOnTheCaptionAfterTheLastAddsOneWithTheDefaults) {
 
     // Past the count, or a refused value on the new caption: nothing is added.
     const QByteArray before = lvtest::readFile(file);
-    for (const char* assignment : {"slides.0.captions.3.Text=x", "slides.0.captions.2.Justification=7"}) {
-        const ToolRun run = lvtool({QStringLiteral("set"), file, QString::fromLatin1(assignment)});
-        EXPECT_EQ(run.exitCode, 1) << assignment;
-        EXPECT_EQ(lvtest::readFile(file), before) << assignment;
-    }
-    EXPECT_EQ(lvtool({QStringLiteral("set"), file, QStringLiteral("styleSheet.captions.4.Text=x")}).exitCode,
-              1);
+    const char* const refused[] = {"slides.0.captions.3.Text=x", "slides.0.captions.2.Justification=7",
+                                   "styleSheet.captions.4.Text=x"};
+    std::vector<QStringList> commands;
+    for (const char* assignment : refused)
+        commands.push_back({QStringLiteral("set"), file, QString::fromLatin1(assignment)});
+    const std::vector<ToolRun> runs = lvtoolEach(commands);
+    for (std::size_t i = 0; i < std::size(refused); ++i)
+        EXPECT_EQ(runs[i].exitCode, 1) << refused[i];
+    EXPECT_EQ(lvtest::readFile(file), before) << "a refused assignment changed the file";
 }
 
 TEST(LvToolShow, AddStoresTheFullPathOfAPictureNamedFromTheWorkingFolder) {
@@ -381,6 +416,167 @@ TEST(LvToolShow, AddStoresTheFullPathOfAPictureNamedFromTheWorkingFolder) {
     const QJsonObject json = dump(dir.filePath(QStringLiteral("my.sho")));
     EXPECT_EQ(at(json, QStringLiteral("slides.0.FileName")).toString(),
               dir.filePath(QStringLiteral("my.png")));
+}
+
+// One process for a table of cases: each command line gives the exit code, output and errors it
+// gives as a process of its own, and sees what the command lines before it wrote.
+TEST(LvToolBatch, RunsEachCommandLineAsItsOwnProcessWould) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("batch.sho"));
+    const std::vector<QStringList> lines = {
+        {QStringLiteral("show"), QStringLiteral("new"), file},
+        {QStringLiteral("show"), QStringLiteral("set"), file, QStringLiteral("slides.0.Additional_Time=5")},
+        {QStringLiteral("show"), QStringLiteral("set"), file,
+         QStringLiteral("styleSheet.DurationTime=120001")},
+        {QStringLiteral("show"), QStringLiteral("set"), file, QStringLiteral("styleSheet.DurationTime=7000")},
+        {QStringLiteral("show"), QStringLiteral("dump"), file},
+        {QStringLiteral("show"), QStringLiteral("dump")},
+        {QStringLiteral("no-such-command")},
+        {QStringLiteral("version")},
+    };
+    const std::vector<ToolRun> batched = lvtest::runLvToolEach(lines);
+    ASSERT_EQ(batched.size(), lines.size());
+    QFile::remove(file);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const ToolRun alone = lvtest::runLvTool(lines[i]);
+        const std::string line = lines[i].join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(batched[i].exitCode, alone.exitCode) << line << ": " << batched[i].err.toStdString();
+        EXPECT_EQ(batched[i].out, alone.out) << line;
+        EXPECT_EQ(batched[i].err, alone.err) << line;
+    }
+    EXPECT_EQ(batched[2].exitCode, 1);
+    EXPECT_EQ(at(QJsonDocument::fromJson(batched[4].out).object(), QStringLiteral("styleSheet.DurationTime"))
+                  .toInt(),
+              7000);
+    EXPECT_EQ(batched[6].exitCode, 2);
+}
+
+TEST(LvToolBatch, RefusesInputThatIsNoListOfCommandLines) {
+    for (const QByteArray& input :
+         {QByteArray("not json"), QByteArray(R"({"show": 1})"), QByteArray(R"([["show", 3]])")}) {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral(LUMENVALE_BIN_DIR "/lvtool"), {QStringLiteral("batch")});
+        tool.write(input);
+        tool.closeWriteChannel();
+        ASSERT_TRUE(tool.waitForFinished(60000)) << input.toStdString();
+        EXPECT_EQ(tool.exitCode(), 2) << input.toStdString();
+        EXPECT_TRUE(tool.readAllStandardError().contains("usage: lvtool batch")) << input.toStdString();
+    }
+}
+
+// lvtool run in the environment a user's shell gives it: without a platform named, on a desktop
+// when display is given (through xvfb-run, which starts a virtual X screen of the size given),
+// else with no display at all.
+ToolRun asAUserWould(const QStringList& args, const QString& display = {}) {
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QLatin1String(name));
+    tool.setProcessEnvironment(env);
+    const QStringList command = QStringList{QStringLiteral(LUMENVALE_BIN_DIR "/lvtool")} + args;
+    if (display.isEmpty())
+        tool.start(command.first(), command.mid(1));
+    else
+        tool.start(QStringLiteral("xvfb-run"), QStringList{QStringLiteral("-a"), QStringLiteral("-s"),
+                                                           QStringLiteral("-screen 0 %1x24").arg(display)} +
+                                                   command);
+    ToolRun run;
+    if (!tool.waitForFinished(60000)) {
+        tool.kill();
+        tool.waitForFinished(5000);
+        return run;
+    }
+    run.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+    run.out = tool.readAllStandardOutput();
+    run.err = tool.readAllStandardError();
+    return run;
+}
+
+ToolRun addAsAUserWould(const QStringList& args, const QString& display = {}) {
+    return asAUserWould(QStringList{QStringLiteral("show"), QStringLiteral("add")} + args, display);
+}
+
+// The placement of slide 0 and the design size of a show file, read for a screen of its own size
+// (so that nothing is rescaled).
+struct TLaidOut {
+    QSize design;
+    QRect picture;
+};
+TLaidOut laidOut(const QString& file, QSize screen) {
+    TParsedShow parsed;
+    EXPECT_TRUE(ParseShowFile(lvtest::readFile(file), file, TShowScreen{screen, 96, 96}, parsed).Ok());
+    if (parsed.Slides.empty())
+        return {};
+    const TPlacement& p = parsed.Slides[0].Slide->Placement;
+    return {parsed.DesignSize, QRect(p.Left, p.Top, p.Width, p.Height)};
+}
+
+// A 1600 x 1000 picture is laid out for the screen the show is made for: the one given, the
+// desktop's, or, with neither, the documented 1920 x 1080. The size used is printed.
+TEST(LvToolShow, AddLaysOutForTheGivenScreenTheDesktopsOrTheDefault) {
+    QTemporaryDir dir;
+    QImage picture(1600, 1000, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString png = dir.filePath(QStringLiteral("wide.png"));
+    ASSERT_TRUE(picture.save(png));
+    // On 1280 x 1024 the picture fits 1272 wide (a window frame of 4 each side): 795 high.
+    const QRect on1280(4, (1024 - 795) / 2, 1272, 795);
+
+    const QString plain = dir.filePath(QStringLiteral("default.sho"));
+    ToolRun run = addAsAUserWould({plain, png});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "screen=1920x1080\n");
+    TLaidOut shown = laidOut(plain, QSize(1920, 1080));
+    EXPECT_EQ(shown.design, QSize(1920, 1080));
+    EXPECT_EQ(shown.picture, QRect(160, 40, 1600, 1000)); // it fits: centred at its own size
+    // Every command works for that screen: the show loads without being rescaled.
+    run = asAUserWould({QStringLiteral("show"), QStringLiteral("dump"), plain});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonObject json = QJsonDocument::fromJson(run.out).object();
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.Placement.Width")).toInt(), 1600);
+    EXPECT_EQ(at(json, QStringLiteral("slides.0.Placement.Left")).toInt(), 160);
+
+    const QString given = dir.filePath(QStringLiteral("given.sho"));
+    run = addAsAUserWould({given, png, QStringLiteral("--screen"), QStringLiteral("1280x1024")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "screen=1280x1024\n");
+    shown = laidOut(given, QSize(1280, 1024));
+    EXPECT_EQ(shown.design, QSize(1280, 1024));
+    EXPECT_EQ(shown.picture, on1280);
+    // A second add to the show keeps its screen.
+    run = addAsAUserWould({given, png, QStringLiteral("--screen"), QStringLiteral("1280x1024")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(laidOut(given, QSize(1280, 1024)).picture, on1280);
+
+    // The pinned screen of the tests is a screen too.
+    const QString pinned = dir.filePath(QStringLiteral("pinned.sho"));
+    run = lvtool({QStringLiteral("add"), pinned, png});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "screen=1024x768\n");
+
+    for (const QString& wrong :
+         {QString(), QStringLiteral("0x768"), QStringLiteral("1280x"), QStringLiteral("axb"),
+          QStringLiteral("40000x1000"), QStringLiteral("1280*1024")}) {
+        const QString refused = dir.filePath(QStringLiteral("refused.sho"));
+        QStringList args{refused, png, QStringLiteral("--screen")};
+        if (!wrong.isEmpty())
+            args << wrong;
+        run = addAsAUserWould(args);
+        EXPECT_EQ(run.exitCode, 2) << wrong.toStdString();
+        EXPECT_TRUE(run.err.contains("--screen takes WIDTHxHEIGHT")) << run.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(refused));
+    }
+
+    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
+        GTEST_SKIP() << "xvfb-run is not installed: the desktop's screen is not tried";
+    const QString desktop = dir.filePath(QStringLiteral("desktop.sho"));
+    run = addAsAUserWould({desktop, png}, QStringLiteral("1280x1024"));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("screen=1280x1024\n")) << run.out.toStdString();
+    EXPECT_EQ(laidOut(desktop, QSize(1280, 1024)).picture, on1280);
 }
 
 TEST(LvToolShow, DumpPrintsThePortableFlag) {

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <initializer_list>
 #include <set>
 
 namespace {
@@ -228,6 +230,78 @@ TEST(ShowFileRoundTrip, SaveLoadSaveGivesIdenticalBytes) {
         EXPECT_FALSE(s.Modified);
         EXPECT_TRUE(s.Saved);
     }
+}
+
+// Little-endian 32-bit values, as the file stores them.
+QByteArray int32s(std::initializer_list<std::int32_t> values) {
+    QByteArray bytes;
+    for (const std::int32_t v : values)
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.append(static_cast<char>(static_cast<std::uint32_t>(v) >> shift & 0xFF));
+    return bytes;
+}
+
+// The twips a file holds come back as they were while the pixels they give are not changed:
+// values between two pixels, and values near the 32-bit limit (0x7FFFFFFF twips are 143165576
+// pixels at 96 dots per inch, which converted back would give 0x7FFFFFF8). A value changed after
+// loading is converted from its pixels.
+TEST(ShowFileRoundTrip, TwipsTheFileHoldsComeBackAsTheyWere) {
+    TestShow made;
+    made.show.CurrentSize = kScreen.Size;
+    TSlide& s = *addSlide(made.show);
+    s.ScreenCrop = {1, 2, 3, 4};
+    s.Placement = {301, 302, 303, 304};
+    s.ZoomTarget = 305;
+    s.ZoomOrigin = {306, 307};
+    addCaption(s, {QStringLiteral("a")});
+    s.Captions[0]->CaptionTop = 308;
+    s.Captions[0]->CaptionLeft = 309;
+    s.Captions[0]->CaptionWidth = 310;
+    QByteArray file = ShowFileBytes(made.show, false, kScreen);
+    // Each field group is found by the twips this program writes (15 to a pixel) and replaced
+    // by twips another program may have written.
+    const struct {
+        QByteArray written, foreign;
+    } fields[] = {
+        {int32s({15, -30, 45, -60}), int32s({0x7FFFFFFF, -7, 22, INT32_MIN})},    // screen crop
+        {int32s({-4515, 4530, -4545, 4560}), int32s({-4514, 4531, -4547, 4562})}, // placement
+        {int32s({4575, 4590, -4605}), int32s({4576, 0x7FFFFFFE, -0x7FFFFFFF})},   // zoom
+        {int32s({-4620, 4635, 4650}), int32s({-4621, 4637, 4642})},               // caption
+    };
+    for (const auto& f : fields) {
+        ASSERT_EQ(file.count(f.written), 1) << QByteArray(f.written.toHex(' ')).toStdString();
+        file.replace(f.written, f.foreign);
+    }
+    TParsedShow parsed;
+    const TShowFileResult result = ParseShowFile(file, QStringLiteral("/x/a.sho"), kScreen, parsed);
+    ASSERT_TRUE(result.Ok()) << result.Text.toStdString();
+    TestShow loaded;
+    InstallParsedShow(parsed, loaded.show, QStringLiteral("/x/a.sho"));
+    TSlide& back = *loaded.show.Slides().Slide(0);
+    EXPECT_EQ(back.ScreenCrop, (TRect{143165576, 0, 1, 143165577})); // y twips point up
+    EXPECT_EQ(ShowFileBytes(loaded.show, false, kScreen), file);
+
+    back.ScreenCrop.Left = 5;
+    back.Placement.Width = 100;
+    const QByteArray edited = ShowFileBytes(loaded.show, false, kScreen);
+    EXPECT_EQ(edited.count(int32s({75, -7, 22, INT32_MIN})), 1);
+    EXPECT_EQ(edited.count(int32s({-4514, 1500, -4547, 4562})), 1);
+}
+
+// A pixel value too large to be held in twips is held to the largest that is, once: the file
+// it gives then loads and saves to the same bytes.
+TEST(ShowFileRoundTrip, PixelsBeyondTheTwipsRangeAreHeldToItOnce) {
+    TestShow made;
+    made.show.CurrentSize = kScreen.Size;
+    addSlide(made.show)->ScreenCrop = {0, 0, INT32_MAX, 0};
+    const QByteArray first = ShowFileBytes(made.show, false, kScreen);
+    EXPECT_EQ(first.count(int32s({0, 0, 0x7FFFFFFF, 0})), 1);
+    TParsedShow parsed;
+    ASSERT_TRUE(ParseShowFile(first, QStringLiteral("/x/a.sho"), kScreen, parsed).Ok());
+    TestShow loaded;
+    InstallParsedShow(parsed, loaded.show, QStringLiteral("/x/a.sho"));
+    EXPECT_EQ(loaded.show.Slides().Slide(0)->ScreenCrop.Right, 143165576);
+    EXPECT_EQ(ShowFileBytes(loaded.show, false, kScreen), first);
 }
 
 TEST(ShowFileRoundTrip, TextIsWrittenInWindows1252WhenItFits) {

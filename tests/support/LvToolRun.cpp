@@ -1,24 +1,60 @@
 #include "LvToolRun.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 
 namespace lvtest {
 
-ToolRun runLvTool(const QStringList& args) {
+namespace {
+
+ToolRun runWithInput(const QStringList& args, const QByteArray& input, int waitMs) {
     QProcess tool;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"),
                QStringLiteral("offscreen:configfile=" LUMENVALE_TEST_DATA "/screen-1024x768.json"));
     tool.setProcessEnvironment(env);
     tool.start(QStringLiteral(LUMENVALE_BIN_DIR "/lvtool"), args);
+    tool.write(input);
+    tool.closeWriteChannel();
     ToolRun run;
-    if (!tool.waitForFinished(60000))
+    if (!tool.waitForFinished(waitMs))
         return run;
     run.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
     run.out = tool.readAllStandardOutput();
     run.err = tool.readAllStandardError();
     return run;
+}
+
+} // namespace
+
+ToolRun runLvTool(const QStringList& args) {
+    return runWithInput(args, {}, 60000);
+}
+
+std::vector<ToolRun> runLvToolEach(const std::vector<QStringList>& commandLines) {
+    QJsonArray lines;
+    for (const QStringList& args : commandLines)
+        lines.append(QJsonArray::fromStringList(args));
+    const int waitMs = 60000 + 5000 * static_cast<int>(commandLines.size());
+    const ToolRun batch =
+        runWithInput({QStringLiteral("batch")}, QJsonDocument(lines).toJson(QJsonDocument::Compact), waitMs);
+    const QJsonArray results = QJsonDocument::fromJson(batch.out).array();
+    std::vector<ToolRun> runs(commandLines.size());
+    if (batch.exitCode != 0 || results.size() != static_cast<qsizetype>(commandLines.size())) {
+        for (ToolRun& run : runs)
+            run.err = "lvtool batch failed (exit " + QByteArray::number(batch.exitCode) + "): " + batch.err;
+        return runs;
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const QJsonObject result = results[static_cast<qsizetype>(i)].toObject();
+        runs[i].exitCode = result.value(QStringLiteral("exit")).toInt(-1);
+        runs[i].out = QByteArray::fromBase64(result.value(QStringLiteral("out")).toString().toLatin1());
+        runs[i].err = QByteArray::fromBase64(result.value(QStringLiteral("err")).toString().toLatin1());
+    }
+    return runs;
 }
 
 } // namespace lvtest

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <vector>
+
 namespace lvtest {
 
 struct ToolRun {
@@ -15,5 +17,12 @@ struct ToolRun {
 // Runs lvtool with args on the pinned 1024 x 768 screen at 96 dots per inch (tests/data), so that
 // show files load and render the same on every machine. Waits up to a minute.
 ToolRun runLvTool(const QStringList& args);
+
+// Runs the command lines one after the other in one lvtool process (`lvtool batch`), each with
+// its own exit code and output, as runLvTool would give them: a table of cases starts lvtool once
+// instead of once per case (each start maps nearly 200 shared libraries). Commands run in order,
+// so each sees the files the ones before it wrote. Waits up to a minute and 5 seconds a command;
+// when the batch fails as a whole, every result has exit code -1 and the batch's stderr.
+std::vector<ToolRun> runLvToolEach(const std::vector<QStringList>& commandLines);
 
 } // namespace lvtest

@@ -517,4 +517,36 @@ QByteArray wmf(int width, int height, QRgb colour) {
     return w.bytes;
 }
 
+QByteArray withExifOrientation(const QByteArray& jpeg, int orientation, bool bigEndian) {
+    // The Exif data, a little TIFF file: byte-order mark, 42, the first directory at offset 8
+    // with two entries (an x resolution pointing past the directory, then the orientation as one
+    // SHORT held in the entry), no next directory.
+    Writer tiff;
+    auto u16 = [&](int v) { bigEndian ? tiff.u16be(v) : tiff.u16le(v); };
+    auto u32 = [&](std::uint32_t v) { bigEndian ? tiff.u32be(v) : tiff.u32le(v); };
+    tiff.raw(bigEndian ? QByteArray("MM") : QByteArray("II"));
+    u16(42);
+    u32(8);
+    u16(2);
+    u16(0x011A); // XResolution: RATIONAL at offset 38
+    u16(5);
+    u32(1);
+    u32(38);
+    u16(0x0112); // Orientation
+    u16(3);
+    u32(1);
+    u16(orientation);
+    u16(0);
+    u32(0);
+    u32(72); // the resolution: 72 / 1
+    u32(1);
+    QByteArray payload = QByteArray("Exif\0\0", 6) + tiff.bytes;
+    Writer segment;
+    segment.u16be(0xFFE1);
+    segment.u16be(static_cast<int>(payload.size() + 2));
+    segment.raw(payload);
+    // Right after the start of image, where cameras write it.
+    return jpeg.left(2) + segment.bytes + jpeg.mid(2);
+}
+
 } // namespace fixtures

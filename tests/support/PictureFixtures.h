@@ -67,4 +67,8 @@ QByteArray psp(int width, int height, const std::vector<PspLayer>& layers, int m
 // rectangle of the given colour over the whole picture.
 QByteArray wmf(int width, int height, QRgb colour);
 
+// jpeg (a JPEG file) with an Exif segment saying orientation (1..8, or any value to test
+// readers with) inserted after its start, written in Motorola byte order when bigEndian.
+QByteArray withExifOrientation(const QByteArray& jpeg, int orientation, bool bigEndian = false);
+
 } // namespace fixtures

@@ -16,6 +16,10 @@ struct LvToolCommand {
     LvToolCommand(const char* name, const char* usage, Handler handler);
 };
 
+// Runs one command line (the command's name, then its arguments) as main() does: the exit code,
+// after a usage message for an unknown command.
+int RunLvToolCommand(QStringList args);
+
 // Standard output and error streams shared by the commands (UTF-8).
 QTextStream& lvOut();
 QTextStream& lvErr();

@@ -4,9 +4,12 @@
 //                                       --portable) to OUT exactly
 //   lvtool show dump FILE               loads FILE and prints it as one JSON object (ShowJson.h)
 //   lvtool show resave IN OUT           loads IN and saves it as OUT (portable when OUT ends in .bld)
-//   lvtool show add FILE PICTURE...     loads FILE (or starts a new show when there is none),
+//   lvtool show add FILE PICTURE... [--screen WxH]
+//                                       loads FILE (or starts a new show when there is none),
 //                                       appends one slide per picture as the designer adds them,
-//                                       saves
+//                                       saves; the slides are laid out for the screen given, else
+//                                       lvtool's screen (lvtool.cpp); prints "screen=WxH", the
+//                                       size used
 //   lvtool show set FILE PATH=VALUE...  loads FILE, sets each value by its dotted JSON path, saves
 //
 // Exit 0 on success; 1 when a file does not load or save, a picture is refused, or a path or
@@ -124,9 +127,25 @@ void fitToScreenIfLarger(int& width, int& height, QSize screen) {
     }
 }
 
+// The largest screen side: placements are 16-bit.
+constexpr int kMaxScreenSide = 32767;
+
+// "1280x1024" as a size; an invalid size for anything else.
+QSize parseScreenSize(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char('x'));
+    if (parts.size() != 2)
+        return {};
+    bool okWidth = false, okHeight = false;
+    const int width = parts[0].toInt(&okWidth);
+    const int height = parts[1].toInt(&okHeight);
+    if (!okWidth || !okHeight || width < 1 || height < 1 || width > kMaxScreenSide || height > kMaxScreenSide)
+        return {};
+    return {width, height};
+}
+
 // One picture slide appended after the last, as the designer adds a picture file; loaded is
 // what LoadPictureThumbnails made of the file.
-QString addPicture(TSlideShow& show, const QString& file, const TPictureThumbnail& loaded) {
+QString addPicture(TSlideShow& show, const QString& file, const TPictureThumbnail& loaded, QSize screen) {
     int kind = -1;
     if (!IsPictureFileExt(file, kind))
         return QStringLiteral("Image %1 is not in a format known to Lumenvale.").arg(file);
@@ -152,7 +171,6 @@ QString addPicture(TSlideShow& show, const QString& file, const TPictureThumbnai
     }
     slide->FileName = file;
     slide->PictureKind = static_cast<std::uint8_t>(kind);
-    const QSize screen = TShowScreen::Current().Size;
     int width = loaded.PictureSize.width();
     int height = loaded.PictureSize.height();
     fitToScreenIfLarger(width, height, screen);
@@ -169,12 +187,30 @@ QString addPicture(TSlideShow& show, const QString& file, const TPictureThumbnai
 // bounded and a refused picture stops the command soon after it is met.
 constexpr qsizetype kPicturesPerBatch = 256;
 
-int addCommand(const QStringList& args) {
+int addCommand(const QStringList& arguments) {
+    const QString usage = QStringLiteral("usage: lvtool show add FILE PICTURE... [--screen WxH]");
+    QStringList args = arguments;
+    TShowScreen screen = TShowScreen::Current();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--screen")); at >= 0) {
+        const QSize size = at + 1 < args.size() ? parseScreenSize(args[at + 1]) : QSize();
+        if (!size.isValid())
+            return usageError(QStringLiteral("show add: --screen takes WIDTHxHEIGHT, from 1x1 to %1x%1, "
+                                             "such as 1920x1080\n%2")
+                                  .arg(kMaxScreenSide)
+                                  .arg(usage));
+        screen = TShowScreen{size, 96, 96};
+        args.remove(at, 2);
+    }
     if (args.size() < 2)
-        return usageError(QStringLiteral("usage: lvtool show add FILE PICTURE..."));
+        return usageError(usage);
     TToolShow tool;
-    if (QFileInfo::exists(args[0]) && !tool.show.LoadFromFile(args[0]))
-        return 1;
+    tool.show.CurrentSize = screen.Size;
+    tool.show.DesignSize = screen.Size;
+    if (QFileInfo::exists(args[0])) {
+        const TShowFileResult read = ReadShowFile(tool.show, args[0], screen);
+        if (!read.Ok())
+            return fail(read.Text);
+    }
     // The designer adds only full paths (its file dialog and drops give them).
     QStringList pictures;
     for (const QString& picture : args.mid(1))
@@ -183,12 +219,17 @@ int addCommand(const QStringList& args) {
         const QStringList batch = pictures.mid(start, kPicturesPerBatch);
         const std::vector<TPictureThumbnail> loaded = LoadPictureThumbnails(batch, tool.show.ThumbnailSize);
         for (qsizetype i = 0; i < batch.size(); ++i) {
-            const QString problem = addPicture(tool.show, batch[i], loaded[static_cast<std::size_t>(i)]);
+            const QString problem =
+                addPicture(tool.show, batch[i], loaded[static_cast<std::size_t>(i)], screen.Size);
             if (!problem.isEmpty())
                 return fail(problem);
         }
     }
-    return save(tool.show, args[0]) ? 0 : 1;
+    const TShowFileResult written = WriteShowFile(tool.show, args[0], isPortableName(args[0]), screen);
+    if (!written.Ok())
+        return fail(written.Text);
+    lvOut() << "screen=" << screen.Size.width() << "x" << screen.Size.height() << "\n";
+    return 0;
 }
 
 int setCommand(const QStringList& args) {
@@ -208,28 +249,29 @@ int setCommand(const QStringList& args) {
     return save(tool.show, args[0]) ? 0 : 1;
 }
 
-const LvToolCommand showCommand(
-    "show",
-    "show new OUT [--portable] | show dump FILE | show resave IN OUT | show add FILE PICTURE... | "
-    "show set FILE PATH=VALUE...",
-    [](const QStringList& args) {
-        TStderrMessages messages;
-        const TMessageServiceScope scope(messages);
-        if (args.isEmpty())
-            return usageError(QStringLiteral("usage: lvtool show new|dump|resave|add|set ..."));
-        const QString sub = args[0];
-        const QStringList rest = args.mid(1);
-        if (sub == QLatin1String("new"))
-            return newCommand(rest);
-        if (sub == QLatin1String("dump"))
-            return dumpCommand(rest);
-        if (sub == QLatin1String("resave"))
-            return resaveCommand(rest);
-        if (sub == QLatin1String("add"))
-            return addCommand(rest);
-        if (sub == QLatin1String("set"))
-            return setCommand(rest);
-        return usageError(QStringLiteral("show: unknown subcommand %1").arg(sub));
-    });
+const LvToolCommand showCommand("show",
+                                "show new OUT [--portable] | show dump FILE | show resave IN OUT | show add "
+                                "FILE PICTURE... [--screen WxH] | "
+                                "show set FILE PATH=VALUE...",
+                                [](const QStringList& args) {
+                                    TStderrMessages messages;
+                                    const TMessageServiceScope scope(messages);
+                                    if (args.isEmpty())
+                                        return usageError(
+                                            QStringLiteral("usage: lvtool show new|dump|resave|add|set ..."));
+                                    const QString sub = args[0];
+                                    const QStringList rest = args.mid(1);
+                                    if (sub == QLatin1String("new"))
+                                        return newCommand(rest);
+                                    if (sub == QLatin1String("dump"))
+                                        return dumpCommand(rest);
+                                    if (sub == QLatin1String("resave"))
+                                        return resaveCommand(rest);
+                                    if (sub == QLatin1String("add"))
+                                        return addCommand(rest);
+                                    if (sub == QLatin1String("set"))
+                                        return setCommand(rest);
+                                    return usageError(QStringLiteral("show: unknown subcommand %1").arg(sub));
+                                });
 
 } // namespace
