@@ -15,7 +15,6 @@
 #include "distribution/GatherThread.h"
 #include "model/LMVL_Common.h"
 #include "platform/App_Common.h"
-#include "platform/RegularFile.h"
 #include "showfile/ShowFile.h"
 #include "widgets/DialogService.h"
 #include "widgets/ListDrawGrid.h"
@@ -29,6 +28,7 @@
 #include <QToolButton>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -37,8 +37,24 @@ const QString kOpenFilter = QStringLiteral("All Slideshow Files (*.sho *.bld);;L
                                            "(*.sho);;Portable Slideshow Files (*.bld)");
 const QString kSaveFilter = QStringLiteral("Local Slide Shows (*.sho);;Portable Slide Shows (*.bld)");
 
-// Files above this size are refused before they are read, as the show loader refuses them.
-constexpr std::int64_t kMaxShowFileSize = std::int64_t(1) << 30;
+// Holds back the grid's change notices and repaints while it lives.
+class TGridChangesHeld {
+public:
+    explicit TGridChangesHeld(TListDrawGrid& grid)
+        : grid_(grid), onChange_(std::exchange(grid.OnChange, {})) {
+        grid_.Items().LockRepaint();
+    }
+    ~TGridChangesHeld() {
+        grid_.OnChange = std::move(onChange_);
+        grid_.Items().UnlockRepaint();
+    }
+    TGridChangesHeld(const TGridChangesHeld&) = delete;
+    TGridChangesHeld& operator=(const TGridChangesHeld&) = delete;
+
+private:
+    TListDrawGrid& grid_;
+    TListDrawGrid::TNotifyEvent onChange_;
+};
 
 bool isPortableName(const QString& fileName) {
     return QFileInfo(fileName).suffix().toLower() == QLatin1String("bld");
@@ -52,22 +68,9 @@ QString withoutSuffix(const QString& fileName) {
 // Reads and checks a whole show file into parsed, touching no document. Failures are told as the
 // show loader tells them.
 bool readShow(const QString& fileName, TParsedShow& parsed) {
-    TShowFileResult result;
-    QByteArray bytes;
-    QString reason;
-    if (!QFileInfo::exists(fileName)) {
-        result = {TShowFileStatus::Missing,
-                  QStringLiteral("Slide Show file ") + fileName + QStringLiteral(" cannot be found.")};
-    } else if (!readRegularFile(fileName, kMaxShowFileSize, bytes, reason)) {
-        result = {TShowFileStatus::CannotOpen,
-                  QStringLiteral("Slide Show file %1 cannot be opened: %2.").arg(fileName, reason)};
-    } else {
-        result = ParseShowFile(bytes, fileName, TShowScreen::Current(), parsed);
-    }
-    if (result.Ok()) {
-        ResolveMediaPaths(parsed);
+    const TShowFileResult result = ReadParsedShow(fileName, TShowScreen::Current(), parsed);
+    if (result.Ok())
         return true;
-    }
     TMsgDlgType type = mtError;
     if (result.Status == TShowFileStatus::NotAShowFile) {
         QApplication::beep();
@@ -170,7 +173,13 @@ void TSlideshowDesignForm::installShow(TParsedShow& parsed, const QString& fileN
     newShow();
     // The number this new show drew belongs to new, unnamed shows only.
     TSlideShow::GiveBackShowNumber();
-    InstallParsedShow(parsed, *Show, fileName);
+    {
+        // The grid tells of every slide it takes, and the window's rules would look at the
+        // selection for each of thousands: they run once, for the whole show.
+        const TGridChangesHeld held(*ImageListBox);
+        InstallParsedShow(parsed, *Show, fileName);
+    }
+    ImageListBoxChange();
     setWindowTitle(QFileInfo(Show->FileName).fileName() + QStringLiteral("[*] - ") + kProgramTitle);
     LayoutThumbnailGrid();
     Show->Modified = false;

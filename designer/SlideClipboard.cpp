@@ -4,10 +4,15 @@
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
 #include "showfile/ShowFile.h"
+#include "showfile/ShowFileWriter.h"
 
+#include <QEventLoop>
 #include <QtEndian>
 
+#include <atomic>
+
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -45,14 +50,15 @@ QByteArray EncodeClipboardSlides(const TClipboardSlides& slides, const QByteArra
         slide->CopySlide(*clip, true, false, false);
         TSlide::AddToShow(std::move(slide), show, show.Slides().Count());
     }
-    QByteArray bytes(kMarker, kMarkerSize);
+    // The show is composed after the header, never copied behind it: thousands of slides make
+    // a file of many megabytes.
+    TShowFileWriter out;
+    out.Raw(QByteArray(kMarker, kMarkerSize));
     const QByteArray tokenPart = token.left(kMaxTokenSize);
-    char length[4];
-    qToLittleEndian<quint32>(static_cast<quint32>(tokenPart.size()), length);
-    bytes.append(length, 4);
-    bytes.append(tokenPart);
-    bytes.append(ShowFileBytes(show, false, screenOf(screen)));
-    return bytes;
+    out.U32(static_cast<quint32>(tokenPart.size()));
+    out.Raw(tokenPart);
+    ComposeShowFile(show, false, screenOf(screen), out);
+    return out.TakeBytes();
 }
 
 TClipboardDecode DecodeClipboardSlides(const QByteArray& bytes, QSize screen, TClipboardSlides& slides,
@@ -66,8 +72,9 @@ TClipboardDecode DecodeClipboardSlides(const QByteArray& bytes, QSize screen, TC
         return TClipboardDecode::Damaged;
     const qsizetype showStart = kMarkerSize + 4 + tokenSize;
     TParsedShow parsed;
-    if (!ParseShowFile(bytes.mid(showStart), QString(), screenOf(screen), parsed).Ok() ||
-        parsed.Slides.empty())
+    // The show's bytes where they lie, without a copy.
+    const QByteArray show = QByteArray::fromRawData(bytes.constData() + showStart, bytes.size() - showStart);
+    if (!ParseShowFile(show, QString(), screenOf(screen), parsed).Ok() || parsed.Slides.empty())
         return TClipboardDecode::Damaged;
     TClipboardSlides read;
     for (auto& entry : parsed.Slides) {
@@ -80,4 +87,29 @@ TClipboardDecode DecodeClipboardSlides(const QByteArray& bytes, QSize screen, TC
     token = bytes.mid(kMarkerSize + 4, tokenSize);
     slides = std::move(read);
     return TClipboardDecode::Ok;
+}
+
+TClipboardDecode DecodeClipboardSlidesInBackground(const QByteArray& bytes, QSize screen,
+                                                   TClipboardSlides& slides, QByteArray& token) {
+    // The worker writes only these, and the GUI thread reads them only after joining it.
+    TClipboardDecode result = TClipboardDecode::Damaged;
+    TClipboardSlides decoded;
+    QByteArray decodedToken;
+    std::atomic<bool> done{false};
+    QEventLoop wait;
+    std::thread worker([&] {
+        result = DecodeClipboardSlides(bytes, screen, decoded, decodedToken);
+        done = true;
+        // Posted: the loop quits once it runs, or is gone with its posted events if it never had to.
+        QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    // A loop that returns at once (the program is ending) waits no more: the join does.
+    while (!done && wait.exec(QEventLoop::ExcludeUserInputEvents) >= 0) {
+    }
+    worker.join();
+    if (result == TClipboardDecode::Ok) {
+        slides = std::move(decoded);
+        token = std::move(decodedToken);
+    }
+    return result;
 }

@@ -28,6 +28,12 @@ enum class TClipboardDecode {
 };
 
 // On Ok, slides holds the slides (geometry rescaled to screen) and token the writer's token;
-// otherwise both are left as they were.
+// otherwise both are left as they were. Any thread.
 TClipboardDecode DecodeClipboardSlides(const QByteArray& bytes, QSize screen, TClipboardSlides& slides,
                                        QByteArray& token);
+
+// The same, decoded on a thread of its own while the calling GUI thread goes on painting and
+// running its timers and posted calls (user input waits): thousands of slides carry thousands of
+// thumbnails.
+TClipboardDecode DecodeClipboardSlidesInBackground(const QByteArray& bytes, QSize screen,
+                                                   TClipboardSlides& slides, QByteArray& token);

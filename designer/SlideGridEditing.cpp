@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
@@ -86,6 +87,9 @@ constexpr std::uint8_t kAllButImageBorder = 127;
 
 // The picture kind of "mov": an animation, never a slide's picture.
 constexpr int kMovieKind = 31;
+
+// The longest stretch a paste keeps the event loop waiting.
+constexpr qint64 kPasteStretchMs = 10;
 
 // Shortcut files the desktop or the user may drop; symbolic links resolve by themselves.
 bool isShortcutFile(const QString& fileName) {
@@ -580,7 +584,8 @@ bool TSlideshowDesignForm::pasteFromSystemClipboard() {
         return true;
     TClipboardSlides slides;
     QByteArray token;
-    switch (DecodeClipboardSlides(data->data(kSlideClipboardMimeType), Show->CurrentSize, slides, token)) {
+    const QByteArray bytes = data->data(kSlideClipboardMimeType);
+    switch (DecodeClipboardSlidesInBackground(bytes, Show->CurrentSize, slides, token)) {
     case TClipboardDecode::Ok:
         if (token != clipboardToken_)
             SlideClipboard = std::move(slides);
@@ -595,21 +600,31 @@ bool TSlideshowDesignForm::pasteFromSystemClipboard() {
     return false;
 }
 
+// Thousands of slides go in with turns of the event loop between short stretches (user input
+// waits), so that the window keeps painting.
 void TSlideshowDesignForm::Paste1Click() {
     if (!Show || !pasteFromSystemClipboard() || SlideClipboard.empty())
         return;
-    TSlideShow& show = *Show;
+    TSlideShow* const show = Show.get();
     int index = ImageListBox->FirstSelected();
     if (index < 0)
-        index = show.Slides().Count();
-    for (const auto& clip : SlideClipboard) {
-        auto slide = std::make_unique<TSlide>(&show);
-        slide->CopySlide(*clip, true, true, false);
-        TSlide::AddToShow(std::move(slide), show, index);
+        index = show->Slides().Count();
+    QElapsedTimer stretch;
+    stretch.start();
+    for (std::size_t i = 0; i < SlideClipboard.size(); ++i) {
+        if (stretch.elapsed() >= kPasteStretchMs) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            stretch.restart();
+            if (Show.get() != show)
+                return;
+        }
+        auto slide = std::make_unique<TSlide>(show);
+        slide->CopySlide(*SlideClipboard[i], true, true, false);
+        TSlide::AddToShow(std::move(slide), *show, std::min(index, show->Slides().Count()));
         ++index;
     }
     ImageListBoxClick();
-    show.Modified = true;
+    show->Modified = true;
     UpdateControlStates();
 }
 

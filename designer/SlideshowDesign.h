@@ -14,7 +14,9 @@
 #include "model/SlideShow.h"
 #include "platform/Settings.h"
 
+#include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -375,6 +377,7 @@ private:
     std::vector<QObject*> editControls_;
     QStringList unresolved_;
     QStringList notBuilt_;
+    mutable QHash<QString, QPointer<QObject>> members_; // found by name, see member()
     QLabel* statusLabel_ = nullptr;
     TFormMemory* formMemory_ = nullptr;
     std::unique_ptr<TUseHTMLHelp> help_;

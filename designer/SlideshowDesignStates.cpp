@@ -167,7 +167,18 @@ void TSlideshowDesignForm::SetCommandsNotBuilt(const QStringList& names) {
 }
 
 QObject* TSlideshowDesignForm::member(const char* name) const {
-    return findChild<QObject*>(QLatin1String(name));
+    return member(QString::fromLatin1(name));
+}
+
+QObject* TSlideshowDesignForm::member(const QString& name) const {
+    const auto known = members_.constFind(name);
+    if (known != members_.constEnd() && *known)
+        return *known;
+    QObject* object = findChild<QObject*>(name);
+    // A name not found is looked for again next time: it may come with a later page.
+    if (object)
+        members_.insert(name, object);
+    return object;
 }
 
 void TSlideshowDesignForm::setEnabledByName(const char* name, bool enabled) {
@@ -205,7 +216,7 @@ void TSlideshowDesignForm::applyGroup(const std::vector<QObject*>& group, bool e
 
 void TSlideshowDesignForm::applyNotBuilt() {
     for (const QString& name : std::as_const(notBuilt_)) {
-        if (QObject* object = findChild<QObject*>(name))
+        if (QObject* object = member(name))
             setObjectEnabled(object, false);
     }
 }
@@ -282,21 +293,21 @@ void TSlideshowDesignForm::UpdateControlStates() {
     }
     greyOptionLabels(mask);
 
-    findChild<QToolButton*>(QStringLiteral("btnLoop"))->setChecked(Show->Loop);
+    memberAs<QToolButton>("btnLoop")->setChecked(Show->Loop);
 
     const char* const soundA[] = {"btnPlayForegroundSound", "btnChangeForegroundSound",
                                   "btnSetForegroundStart"};
     const char* const soundB[] = {"btnPlayBackgroundSound", "btnChangeBackgroundSound",
                                   "btnSetBackgroundStart"};
     const auto checked = [this](const char* name) {
-        const auto* box = findChild<QAbstractButton*>(QLatin1String(name));
+        const auto* box = memberAs<QAbstractButton>(name);
         return box && box->isChecked();
     };
     if (slide) {
         setEnabledByName("cbxCenter", slide->ThumbnailIndex >= 0);
         setEnabledByName("btnMoveUp", first > 0);
         setEnabledByName("btnMoveDown", first < count - 1);
-        const auto* captions = findChild<QComboBox*>(QStringLiteral("cbCaptions"));
+        const auto* captions = memberAs<QComboBox>("cbCaptions");
         const bool hasCaptions = captions && captions->count() > 0;
         setEnabledByName("btnEdit_Caption", hasCaptions);
         setEnabledByName("cbxShow_Caption", hasCaptions);
@@ -352,14 +363,14 @@ void TSlideshowDesignForm::ImageListBoxChange() {
 // The Video Center's and the CD compilation's texts each follow their own command's rule, so a
 // disabled command always says why.
 void TSlideshowDesignForm::File1Click() {
-    auto* videoButton = findChild<QToolButton*>(QStringLiteral("btnVideoCenter"));
-    auto* videoItem = findChild<QAction*>(QStringLiteral("VideoCenter1"));
+    auto* videoButton = memberAs<QToolButton>("btnVideoCenter");
+    auto* videoItem = memberAs<QAction>("VideoCenter1");
     videoButton->setToolTip(videoCenterAvailable_ ? QStringLiteral("Video Center")
                                                   : QStringLiteral("Close this show to use Video Center"));
     videoItem->setText(videoCenterAvailable_ ? QStringLiteral("Video Center")
                                              : QStringLiteral("Video Center Unvailable"));
-    auto* cdButton = findChild<QToolButton*>(QStringLiteral("btnCDCompilation"));
-    auto* cdItem = findChild<QAction*>(QStringLiteral("CDCompilation1"));
+    auto* cdButton = memberAs<QToolButton>("btnCDCompilation");
+    auto* cdItem = memberAs<QAction>("CDCompilation1");
     cdButton->setToolTip(cdCompilationAvailable_ ? QStringLiteral("Burn a CD")
                                                  : QStringLiteral("Close this show to burn a CD"));
     cdItem->setText(cdCompilationAvailable_ ? QStringLiteral("Burn a CD Compilation")

@@ -26,8 +26,10 @@ bool TImageList::fits(const QImage& image) const {
 int TImageList::Add(const QImage& image) {
     if (!fits(image) || Count() >= capacityLimit_)
         return -1;
+    // At least AllocBy more, and a share of what is there: a show of thousands of slides must
+    // not move the whole list for every few thumbnails it adds.
     if (images_.size() == images_.capacity())
-        images_.reserve(images_.size() + allocBy_);
+        images_.reserve(images_.size() + std::max<qsizetype>(allocBy_, images_.size() / 2));
     images_.append(image);
     return Count() - 1;
 }

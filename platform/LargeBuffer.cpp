@@ -161,6 +161,23 @@ QByteArray TLargeBuffer::view() const {
     return data_ ? QByteArray::fromRawData(data_, static_cast<qsizetype>(size_)) : QByteArray();
 }
 
+void reserveLargeBytes(QByteArray& bytes, qsizetype size) {
+    bytes.reserve(size);
+    if (static_cast<std::size_t>(bytes.capacity()) < kLargeBlockBytes)
+        return;
+    // The heap takes blocks this large straight from the system, but not on a huge page
+    // boundary: only the aligned part between the boundaries can have huge pages.
+    const auto start = reinterpret_cast<std::uintptr_t>(bytes.data() + bytes.size());
+    const auto end = reinterpret_cast<std::uintptr_t>(bytes.data() + bytes.capacity());
+    const std::uintptr_t first = roundUp(start, kHugePageBytes);
+    const std::uintptr_t last = end / kHugePageBytes * kHugePageBytes;
+    if (last <= first)
+        return;
+    // Hints: without huge pages the room still works, a page at a time.
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+}
+
 QImage newLargeImage(int width, int height, QImage::Format format) {
     if (width <= 0 || height <= 0 || format == QImage::Format_Invalid)
         return {};

@@ -47,6 +47,12 @@ private:
     std::size_t mapped_ = 0; // the length of the system mapping, 0 for heap memory
 };
 
+// Makes room for size bytes in bytes (which then holds its own copy of its data). Room from
+// kLargeBlockBytes up is marked for the kernel's transparent huge pages and filled in at once,
+// as a large block is, so that writing it takes a few dozen faults instead of one for each
+// 4 KiB page; smaller room is an ordinary reserve.
+void reserveLargeBytes(QByteArray& bytes, qsizetype size);
+
 // A width x height image of format (not initialised) in such memory; a null image when the
 // memory cannot be had or the size is not positive. Behaves as any QImage: copies share it
 // until one is written to, and the memory goes back when the last copy is gone.

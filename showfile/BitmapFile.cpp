@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QtEndian>
 
 #include <algorithm>
 #include <array>
@@ -87,6 +88,46 @@ QString checkHeaders(const QByteArray& bytes) {
     return {};
 }
 
+// Stored rows into opaque pixels, a whole row at a time: the fixed strides let the compiler
+// turn each loop into vector code (a show of thousands of slides has millions of these pixels).
+// A 24-bit row is blue, green, red for each pixel.
+void convertRow24(const unsigned char* src, QRgb* dst, int width) {
+    // A pixel's three bytes and the next pixel's first, read as one little-endian word; the last
+    // pixel is read byte by byte, as nothing of the row may follow it.
+    int x = 0;
+    for (; x + 1 < width; ++x)
+        dst[x] = 0xFF000000u | (qFromLittleEndian<std::uint32_t>(src + 3 * x) & 0x00FFFFFFu);
+    for (; x < width; ++x) {
+        const unsigned char* p = src + 3 * x;
+        dst[x] = 0xFF000000u | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
+    }
+}
+
+// A 32-bit row is blue, green, red and an unused byte: a little-endian word per pixel.
+void convertRow32(const unsigned char* src, QRgb* dst, int width) {
+    for (int x = 0; x < width; ++x)
+        dst[x] = 0xFF000000u | qFromLittleEndian<std::uint32_t>(src + 4 * x);
+}
+
+// Opaque pixels into a stored 24-bit row (blue, green, red), a whole row at a time: each pixel
+// is stored as one little-endian word whose fourth byte the next pixel overwrites; the last
+// pixel is stored byte by byte, as nothing of the row may follow it.
+void storeRow24(const QRgb* src, unsigned char* dst, int width) {
+    int x = 0;
+    for (; x + 1 < width; ++x)
+        qToLittleEndian<std::uint32_t>(src[x], dst + 3 * x);
+    for (; x < width; ++x) {
+        dst[3 * x] = static_cast<unsigned char>(qBlue(src[x]));
+        dst[3 * x + 1] = static_cast<unsigned char>(qGreen(src[x]));
+        dst[3 * x + 2] = static_cast<unsigned char>(qRed(src[x]));
+    }
+}
+
+// A 24-bit row's length, padded to four bytes.
+qsizetype rowBytes24(int width) {
+    return (qsizetype(width) * 3 + 3) / 4 * 4;
+}
+
 // The common case, and the one this program writes: an uncompressed 24- or 32-bit image with a
 // 40-byte (or larger) info header, already checked to hold all its rows. Decoded directly,
 // without a reader object per thumbnail.
@@ -101,35 +142,41 @@ QImage readTrueColour(const QByteArray& bytes) {
     const int width = static_cast<std::int32_t>(h.u32(18));
     const int storedHeight = static_cast<std::int32_t>(h.u32(22));
     const int height = std::abs(storedHeight);
-    const int step = bits / 8;
     const qsizetype rowBytes = (qsizetype(width) * bits + 31) / 32 * 4;
     const auto* pixels = reinterpret_cast<const unsigned char*>(bytes.constData()) + h.u32(10);
+    const auto convertRow = bits == 24 ? convertRow24 : convertRow32;
     QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
     for (int y = 0; y < height; ++y) {
         // Rows are stored bottom-up unless the height is negative.
         const unsigned char* src = pixels + (storedHeight > 0 ? height - 1 - y : y) * rowBytes;
-        auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x, src += step)
-            dst[x] = qRgb(src[2], src[1], src[0]);
+        convertRow(src, reinterpret_cast<QRgb*>(image.scanLine(y)), width);
     }
     return image;
 }
 
 } // namespace
 
-QByteArray WriteBitmapFile(const QImage& picture) {
+qsizetype BitmapFileSize(const QImage& picture) {
     if (picture.isNull())
-        return {};
+        return 0;
+    return kFileHeaderSize + kInfoHeaderSize + rowBytes24(picture.width()) * picture.height();
+}
+
+void WriteBitmapFileTo(const QImage& picture, char* destination) {
+    if (picture.isNull())
+        return;
     const QImage image = picture.convertToFormat(QImage::Format_RGB32);
     const int w = image.width();
     const int h = image.height();
-    const int rowBytes = (w * 3 + 3) / 4 * 4;
-    const int pixelBytes = rowBytes * h;
-    QByteArray out(kFileHeaderSize + kInfoHeaderSize + pixelBytes, '\0');
-    char* p = out.data();
+    const qsizetype rowBytes = rowBytes24(w);
+    const qsizetype size = BitmapFileSize(image);
+    char* p = destination;
+    std::memset(p, 0, kFileHeaderSize + kInfoHeaderSize);
     p[0] = 'B';
     p[1] = 'M';
-    put32(p + 2, static_cast<std::uint32_t>(out.size()));
+    put32(p + 2, static_cast<std::uint32_t>(size));
     put32(p + 10, kFileHeaderSize + kInfoHeaderSize);
     char* info = p + kFileHeaderSize;
     put32(info, kInfoHeaderSize);
@@ -137,17 +184,18 @@ QByteArray WriteBitmapFile(const QImage& picture) {
     put32(info + 8, static_cast<std::uint32_t>(h)); // positive: bottom-up rows
     put16(info + 12, 1);
     put16(info + 14, 24);
-    put32(info + 20, static_cast<std::uint32_t>(pixelBytes));
-    char* pixels = info + kInfoHeaderSize;
+    put32(info + 20, static_cast<std::uint32_t>(rowBytes * h));
+    auto* pixels = reinterpret_cast<unsigned char*>(info + kInfoHeaderSize);
     for (int y = 0; y < h; ++y) {
-        const auto* src = reinterpret_cast<const QRgb*>(image.constScanLine(h - 1 - y));
-        char* row = pixels + static_cast<qsizetype>(y) * rowBytes;
-        for (int x = 0; x < w; ++x) {
-            row[3 * x] = static_cast<char>(qBlue(src[x]));
-            row[3 * x + 1] = static_cast<char>(qGreen(src[x]));
-            row[3 * x + 2] = static_cast<char>(qRed(src[x]));
-        }
+        unsigned char* row = pixels + static_cast<qsizetype>(y) * rowBytes;
+        storeRow24(reinterpret_cast<const QRgb*>(image.constScanLine(h - 1 - y)), row, w);
+        std::memset(row + 3 * qsizetype(w), 0, rowBytes - 3 * qsizetype(w));
     }
+}
+
+QByteArray WriteBitmapFile(const QImage& picture) {
+    QByteArray out(BitmapFileSize(picture), Qt::Uninitialized);
+    WriteBitmapFileTo(picture, out.data());
     return out;
 }
 

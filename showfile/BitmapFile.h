@@ -15,6 +15,11 @@ inline constexpr int kMaxBitmapFileSide = 1024;
 // bytes, resolution fields 0). A null picture gives an empty array.
 QByteArray WriteBitmapFile(const QImage& picture);
 
+// The length of that image (0 for a null picture), and the image written into that many bytes
+// at destination, for a writer that makes room for it in place.
+qsizetype BitmapFileSize(const QImage& picture);
+void WriteBitmapFileTo(const QImage& picture, char* destination);
+
 // The picture of a bitmap file image as an opaque Format_RGB32 image. The headers are checked
 // against the bytes before any decoding: a damaged or oversized image gives a null image and
 // the reason in error.

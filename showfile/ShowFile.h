@@ -26,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+class TShowFileWriter;
 class TSlide;
 class TSlideShow;
 class TStyleSheet;
@@ -111,6 +112,11 @@ void ResolveMediaPaths(TParsedShow& parsed);
 // and thumbnails. Cannot fail. fileName becomes the show's FileName.
 void InstallParsedShow(TParsedShow& parsed, TSlideShow& show, const QString& fileName);
 
+// Reads and checks the whole file fileName into parsed, its media paths found on this system
+// (ResolveMediaPaths), touching no document: what LoadFromFile does before the show is replaced.
+// Only a regular file is read, opened without blocking.
+TShowFileResult ReadParsedShow(const QString& fileName, const TShowScreen& screen, TParsedShow& parsed);
+
 // LoadFromFile without message boxes: on failure the show is left exactly as it was. On success
 // the caller still gives the show's number back (TSlideShow::GiveBackShowNumber) when that rule
 // applies to it.
@@ -118,6 +124,10 @@ TShowFileResult ReadShowFile(TSlideShow& show, const QString& fileName, const TS
 
 // The bytes of show's file in the newest version; portable sets the header's portable flag.
 QByteArray ShowFileBytes(const TSlideShow& show, bool portable, const TShowScreen& screen);
+
+// The same bytes composed into out (a writer without a file) after what it holds already, for a
+// container that carries the show after a header of its own.
+void ComposeShowFile(const TSlideShow& show, bool portable, const TShowScreen& screen, TShowFileWriter& out);
 
 // Writes the bytes ShowFileBytes gives to fileName, passing them on as they are composed, through
 // a temporary file in the same folder that replaces fileName only once all of them are written.

@@ -637,7 +637,7 @@ void InstallParsedShow(TParsedShow& parsed, TSlideShow& show, const QString& fil
     show.Saved = true;
 }
 
-TShowFileResult ReadShowFile(TSlideShow& show, const QString& fileName, const TShowScreen& screen) {
+TShowFileResult ReadParsedShow(const QString& fileName, const TShowScreen& screen, TParsedShow& parsed) {
     const QFileInfo info(fileName);
     if (!info.exists())
         return {TShowFileStatus::Missing,
@@ -659,12 +659,17 @@ TShowFileResult ReadShowFile(TSlideShow& show, const QString& fileName, const TS
         return {TShowFileStatus::CannotOpen,
                 QStringLiteral("Slide Show file %1 cannot be read: %2.").arg(fileName, reason)};
 
-    TParsedShow parsed;
     const TShowFileResult result = ParseShowFile(bytes.view(), fileName, screen, parsed);
-    if (!result.Ok())
-        return result;
-    ResolveMediaPaths(parsed);
-    InstallParsedShow(parsed, show, fileName);
+    if (result.Ok())
+        ResolveMediaPaths(parsed);
+    return result;
+}
+
+TShowFileResult ReadShowFile(TSlideShow& show, const QString& fileName, const TShowScreen& screen) {
+    TParsedShow parsed;
+    const TShowFileResult result = ReadParsedShow(fileName, screen, parsed);
+    if (result.Ok())
+        InstallParsedShow(parsed, show, fileName);
     return result;
 }
 

@@ -31,11 +31,10 @@ public:
     TShowFileComposer(const TSlideShow& show, const TShowScreen& screen, TShowFileWriter& out)
         : show_(show), screen_(screen), out_(out) {}
 
-    // The whole file in memory.
-    QByteArray Compose(bool portable) {
-        out_.Reserve(estimatedSize());
+    // The whole file in memory, after what the writer holds already.
+    void Compose(bool portable) {
+        out_.Reserve(out_.Size() + estimatedSize());
         writeParts(portable);
-        return out_.TakeBytes();
     }
 
     // Every part, passed on to the writer's file as it is complete.
@@ -146,9 +145,12 @@ private:
         out_.U8(s.Rotation);
         out_.U8(s.Style_Sheet_Options.Bits());
 
-        const QByteArray thumbnail = WriteBitmapFile(s.GetThumbnail());
-        out_.I32(static_cast<std::int32_t>(thumbnail.size()));
-        out_.Raw(thumbnail);
+        // Written in place: no copy of every thumbnail on its way into the file.
+        const QImage thumbnail = s.GetThumbnail();
+        const qsizetype thumbnailBytes = BitmapFileSize(thumbnail);
+        out_.I32(static_cast<std::int32_t>(thumbnailBytes));
+        if (thumbnailBytes > 0)
+            WriteBitmapFileTo(thumbnail, out_.Extend(thumbnailBytes));
 
         const TRect& p = s.PictureCrop;
         out_.I32(p.Left);
@@ -185,9 +187,14 @@ QString withExtension(const QString& path, const QString& extension) {
 
 } // namespace
 
+void ComposeShowFile(const TSlideShow& show, bool portable, const TShowScreen& screen, TShowFileWriter& out) {
+    TShowFileComposer(show, screen, out).Compose(portable);
+}
+
 QByteArray ShowFileBytes(const TSlideShow& show, bool portable, const TShowScreen& screen) {
     TShowFileWriter out;
-    return TShowFileComposer(show, screen, out).Compose(portable);
+    ComposeShowFile(show, portable, screen, out);
+    return out.TakeBytes();
 }
 
 TShowFileResult WriteShowFile(const TSlideShow& show, const QString& fileName, bool portable,

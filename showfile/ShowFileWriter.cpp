@@ -2,6 +2,7 @@
 
 #include "base/TextCodec1252.h"
 
+#include "platform/LargeBuffer.h"
 #include "platform/SaveFile.h"
 
 #include <QSaveFile>
@@ -11,6 +12,11 @@
 TShowFileWriter::TShowFileWriter(QSaveFile& file) : file_(&file) {
     // A piece and the part that completes it.
     bytes_.reserve(kPieceBytes + (kPieceBytes >> 2));
+}
+
+void TShowFileWriter::Reserve(qsizetype size) {
+    if (size > bytes_.capacity())
+        reserveLargeBytes(bytes_, size);
 }
 
 void TShowFileWriter::flush() {

@@ -24,6 +24,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -674,6 +675,39 @@ TEST_F(GridEditingTest, SlidesOnTheDesktopClipboardFromAnotherWindowArePasted) {
     EXPECT_EQ(slide(1).FileName, QStringLiteral("/their/Picture.jpg"));
     EXPECT_EQ(slide(1).Transition.TransitionNumber, 5);
     EXPECT_EQ(slide(1).Placement, (TPlacement{100, 200, 30, 40}));
+}
+
+// Thousands of slides from another window: their thumbnails are decoded on another thread and
+// the slides go in with turns of the event loop between, so the window keeps painting (a timer
+// that fires at every turn shows them); they arrive whole and in order all the same.
+TEST_F(GridEditingTest, APasteOfThousandsOfSlidesLetsTheWindowPaint) {
+    constexpr int kSlides = 3000;
+    TClipboardSlides theirs;
+    QImage thumbnail(60, 60, QImage::Format_RGB32);
+    for (int i = 0; i < kSlides; ++i) {
+        auto clip = std::make_unique<TClipBoardSlide>();
+        clip->FileName = QStringLiteral("/their/%1.jpg").arg(i);
+        thumbnail.fill(qRgb(i % 256, 40, 90));
+        clip->Thumbnail = thumbnail.copy();
+        clip->ThumbnailIndex = 0;
+        theirs.push_back(std::move(clip));
+    }
+    auto* data = new QMimeData;
+    data->setData(kSlideClipboardMimeType,
+                  EncodeClipboardSlides(theirs, "another window", form->Show->CurrentSize));
+    QGuiApplication::clipboard()->setMimeData(data);
+    int turns = 0;
+    QTimer everyTurn;
+    QObject::connect(&everyTurn, &QTimer::timeout, [&turns] { ++turns; });
+    everyTurn.start(0);
+    form->Paste1Click();
+    everyTurn.stop();
+    EXPECT_GT(turns, 0);
+    ASSERT_EQ(count(), kSlides);
+    for (int i : {0, 1, kSlides / 2, kSlides - 1}) {
+        EXPECT_EQ(slide(i).FileName, QStringLiteral("/their/%1.jpg").arg(i));
+        EXPECT_EQ(slide(i).GetThumbnail().pixel(30, 30), qRgb(i % 256, 40, 90));
+    }
 }
 
 TEST_F(GridEditingTest, DamagedOrForeignClipboardDataIsRefusedAndNothingIsLost) {

@@ -42,6 +42,25 @@ TEST(LargeBuffer, SmallAndLargeBlocksHoldTheirBytesAndMove) {
     EXPECT_TRUE(TLargeBuffer().view().isNull());
 }
 
+// Room reserved in a byte array, small or large: what the array held stays, what is written
+// into the room reads back, and an array shared with another copy leaves that copy alone.
+TEST(LargeBuffer, RoomReservedInBytesKeepsThemAndTakesWhatIsWritten) {
+    for (const qsizetype room : {qsizetype{10000}, static_cast<qsizetype>(kLargeBlockBytes) * 2 + 7}) {
+        SCOPED_TRACE(room);
+        QByteArray bytes = pattern(5000);
+        const QByteArray shared = bytes;
+        reserveLargeBytes(bytes, room);
+        EXPECT_GE(bytes.capacity(), room);
+        EXPECT_EQ(bytes, shared);
+        const QByteArray more = pattern(room - bytes.size());
+        bytes.append(more);
+        EXPECT_EQ(bytes.size(), room);
+        EXPECT_EQ(bytes.left(5000), shared);
+        EXPECT_EQ(bytes.mid(5000), more);
+        EXPECT_EQ(shared, pattern(5000)) << "the other copy is untouched";
+    }
+}
+
 TEST(LargeBuffer, ImagesInLargeBlocksBehaveAsAnyImage) {
     for (const QSize size : {QSize(64, 48), QSize(2000, 1500)}) { // 12 KB and 12 MB
         QImage image = newLargeImage(size.width(), size.height(), QImage::Format_RGB32);

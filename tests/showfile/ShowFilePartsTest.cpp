@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 TEST(TextCodec1252, StoredBytesAndBack) {
@@ -65,6 +67,69 @@ TEST(BitmapFile, WritesA24BitBottomUpImage) {
     EXPECT_EQ(back.pixel(0, 0), qRgb(10, 20, 30));
     EXPECT_EQ(back.pixel(2, 1), qRgb(1, 2, 3));
     EXPECT_TRUE(WriteBitmapFile(QImage()).isEmpty());
+}
+
+// A 32-bit bitmap file image of picture, written here by hand: rows of blue, green, red and a
+// byte the reader must ignore (0x00 here), bottom-up or top-down (a negative height).
+static QByteArray bitmap32(const QImage& picture, bool topDown) {
+    const int w = picture.width();
+    const int h = picture.height();
+    QByteArray b(54 + 4 * w * h, '\0');
+    auto put32 = [&b](int at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(b.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<std::uint32_t>(w));
+    put32(22, static_cast<std::uint32_t>(topDown ? -h : h));
+    b[26] = 1;
+    b[28] = 32;
+    for (int y = 0; y < h; ++y) {
+        const int stored = topDown ? y : h - 1 - y;
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = picture.pixel(x, y);
+            char* at = b.data() + 54 + 4 * (stored * w + x);
+            at[0] = static_cast<char>(qBlue(p));
+            at[1] = static_cast<char>(qGreen(p));
+            at[2] = static_cast<char>(qRed(p));
+        }
+    }
+    return b;
+}
+
+// Every pixel of every row comes back, opaque, whatever the width (rows padded or not) and the
+// stored layout.
+TEST(BitmapFile, EveryStoredLayoutReadsBackPixelForPixel) {
+    for (const int width : {1, 2, 3, 4, 5, 60, 61, 120}) {
+        QImage picture(width, 7, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < width; ++x)
+                picture.setPixel(x, y,
+                                 qRgb((x * 37 + y) & 0xFF, (x * 11 + y * 53) & 0xFF, (255 - x - y) & 0xFF));
+        const struct {
+            const char* layout;
+            QByteArray bytes;
+        } layouts[] = {
+            {"24 bits, bottom-up", WriteBitmapFile(picture)},
+            {"32 bits, bottom-up", bitmap32(picture, false)},
+            {"32 bits, top-down", bitmap32(picture, true)},
+        };
+        for (const auto& l : layouts) {
+            SCOPED_TRACE(testing::Message() << l.layout << ", width " << width);
+            QString error;
+            const QImage back = ReadBitmapFile(l.bytes, error);
+            ASSERT_FALSE(back.isNull()) << error.toStdString();
+            ASSERT_EQ(back.size(), picture.size());
+            ASSERT_EQ(back.format(), QImage::Format_RGB32);
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < width; ++x)
+                    ASSERT_EQ(back.pixel(x, y), picture.pixel(x, y)) << "at " << x << ", " << y;
+        }
+    }
 }
 
 TEST(BitmapFile, DamagedHeadersAreRefusedWithAReason) {
