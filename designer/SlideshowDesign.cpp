@@ -10,6 +10,7 @@
 #include "designer/Splash.h"
 #include "designer/UseHTMLHelp.h"
 #include "distribution/ExportForm.h"
+#include "distribution/SlideShowCompilationForm.h"
 #include "model/ImageList.h"
 #include "model/SlideList.h"
 #include "platform/App_Common.h"
@@ -359,6 +360,13 @@ void TSlideshowDesignForm::btnWindowClick() {
 void TSlideshowDesignForm::Export1Click() {
     if (Show)
         RunExportDialog(this, *Show);
+}
+
+// The compilation works on show files: the open show is offered for saving first.
+void TSlideshowDesignForm::btnCDCompilationClick() {
+    if (QuerySaveChanges(true) == mrCancel)
+        return;
+    RunCompilationDialog(this);
 }
 
 // ---- Help ----

@@ -150,6 +150,7 @@ public:
     void Window1Click();
     void btnWindowClick();
     void Export1Click();
+    void btnCDCompilationClick();
     void HelpContents1Click();
     void ShowNextTip1Click();
     void LayoutThumbnailGrid();

@@ -219,7 +219,8 @@ void TSlideshowDesignForm::buildFileMenu(QMenu* menu) {
     menu->addSeparator()->setObjectName(QStringLiteral("N3"));
     connect(addItem(menu, "Export1", QStringLiteral("&Export...")), &QAction::triggered, this,
             &TSlideshowDesignForm::Export1Click);
-    addItem(menu, "CDCompilation1", QStringLiteral("&Burn a CD Compilation"));
+    connect(addItem(menu, "CDCompilation1", QStringLiteral("&Burn a CD Compilation")), &QAction::triggered,
+            this, &TSlideshowDesignForm::btnCDCompilationClick);
     addItem(menu, "VideoCenter1", QStringLiteral("&Video Center"));
     menu->addSeparator()->setObjectName(QStringLiteral("N2"));
     addItem(menu, "Close1", QStringLiteral("&Close"), ctrl(Qt::Key_F4));
@@ -370,6 +371,7 @@ void TSlideshowDesignForm::buildToolBar(QWidget* panel) {
         void (TSlideshowDesignForm::*handler)();
     } handlers[] = {
         {"btnExport", &TSlideshowDesignForm::Export1Click},
+        {"btnCDCompilation", &TSlideshowDesignForm::btnCDCompilationClick},
         {"btnPreview", &TSlideshowDesignForm::btnPreviewClick},
         {"btnLoop", &TSlideshowDesignForm::btnLoopClick},
         {"btnRunFromStart", &TSlideshowDesignForm::RunFromStart1Click},

@@ -129,7 +129,7 @@ const char* const kEditControls[] = {"Edit1",        "btnInsertBlank", "btnInser
 // Commands present in the menus and on the tool bar whose work is not built yet.
 const char* const kCommandsNotBuilt[] = {
     // Discs and video.
-    "CDCompilation1", "btnCDCompilation", "VideoCenter1", "btnVideoCenter",
+    "VideoCenter1", "btnVideoCenter",
     // Dialogs opened from the window.
     "CropImage1", "CropImage2", "Zoom1", "Zoom2", "JPEGCompression2", "DisplayAuditResults1"};
 

@@ -296,13 +296,40 @@ TEST_F(RunCommandsTest, LaunchersOfDialogsTheDesignerDoesNotHaveStayDisabled) {
     form->Edit1Click();
     form->Run1Click();
     for (const char* name : {"CropImage1", "CropImage2", "Zoom1", "Zoom2", "JPEGCompression2",
-                             "DisplayAuditResults1", "CDCompilation1", "VideoCenter1"})
+                             "DisplayAuditResults1", "VideoCenter1"})
         EXPECT_FALSE(enabled(name)) << name;
     for (const char* name :
          {"StyleSheet1", "btnShowTransition", "btnShowTransition2", "miApplyStyleSheet", "pmApplyStyleSheet",
           "Caption1", "Caption2", "btnPlayForegroundSound", "btnChangeBackgroundSound",
           "btnSetForegroundStart", "btnSetBackgroundStart", "AboutOrvanel1", "JoinOureGroup1"})
         EXPECT_TRUE(enabled(name)) << name;
+}
+
+// The disc-compilation command offers to save the open show first; Cancel keeps the dialog shut.
+TEST_F(RunCommandsTest, TheDiscCompilationCommandOffersToSaveThenOpensTheDialog) {
+    open();
+    addSlides(2);
+    form->Show->Modified = true;
+    form->UpdateControlStates();
+    ASSERT_TRUE(enabled("CDCompilation1"));
+    ASSERT_TRUE(enabled("btnCDCompilation"));
+    QStringList opened;
+    // Closes the dialog once it is up, and notes which window it was.
+    const auto closeWhenOpen = [&opened] {
+        QTimer::singleShot(0, [&opened] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                opened.append(dialog->objectName());
+                dialog->close();
+            }
+        });
+    };
+    lvtest::messages().Expect(QStringLiteral("Confirm"), mrCancel);
+    form->findChild<QAction*>(QStringLiteral("CDCompilation1"))->trigger();
+    EXPECT_TRUE(opened.isEmpty());
+    lvtest::messages().Expect(QStringLiteral("Confirm"), mrNo);
+    closeWhenOpen();
+    form->findChild<QToolButton*>(QStringLiteral("btnCDCompilation"))->click();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("SlideShowCompilationForm")});
 }
 
 // ---- The window as the automation server drives it ----

@@ -1,0 +1,158 @@
+// Burning a data disc into a file drive: the designer's disc writing (libisofs making the ISO 9660
+// image with Joliet and Rock Ridge, libburn writing it to a "stdio:" drive, progress polled as in
+// a burn) against `genisoimage -J -R` of the same folder, in the same run. The figure that matters
+// is the ratio of the two speeds, printed at the end ("ours / genisoimage", above 1 when ours is
+// faster).
+//
+// Fixture: a folder laid out as a compilation disc (a play list, autorun.inf, and per show a
+// folder of pictures of random bytes, 2 MB each), LUMENVALE_DISC_BENCH_MB megabytes in all
+// (default 120; `--full` makes it 600, the size of a full CD), made at the start in a private
+// temporary folder. Each side runs twice, alternating, with the files in the page cache; the best
+// time of each counts.
+
+#include "distribution/CDWrite.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct TFixture {
+    QTemporaryDir Dir;
+    QString Folder;
+    qint64 Bytes = 0;
+};
+
+TFixture& fixture() {
+    static TFixture f;
+    return f;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "disc_image: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    fixture().Bytes += bytes.size();
+    return true;
+}
+
+void makeFixture(int megabytes) {
+    TFixture& f = fixture();
+    f.Folder = f.Dir.filePath(QStringLiteral("LMVL_C"));
+    std::mt19937 random(1);
+    QByteArray picture(2 << 20, Qt::Uninitialized);
+    writeFile(f.Folder + QStringLiteral("/playlist.lst"), "*Y\r\nY\\Show 0\\Show 0.bld\r\n");
+    writeFile(f.Folder + QStringLiteral("/autorun.inf"), "[autorun]\r\nOPEN=lmvlpp \"\\playlist.lst\"\r\n");
+    const int pictures = std::max(1, megabytes / 2);
+    for (int i = 0; i < pictures; ++i) {
+        auto* words = reinterpret_cast<std::uint32_t*>(picture.data());
+        for (qsizetype w = 0; w < picture.size() / 4; ++w)
+            words[w] = random();
+        const QString show = QStringLiteral("/Show %1").arg(i / 25);
+        if (i % 25 == 0)
+            writeFile(f.Folder + show + show + QStringLiteral(".bld"), QByteArray(50000, 's'));
+        writeFile(f.Folder + show + QStringLiteral("/IMG%1.JPG").arg(i, 5, 10, QLatin1Char('0')), picture);
+    }
+}
+
+double bestOurs = std::numeric_limits<double>::max();
+double bestGenisoimage = std::numeric_limits<double>::max();
+
+void report(benchmark::State& state, double seconds, double& best) {
+    state.SetIterationTime(seconds);
+    best = std::min(best, seconds);
+    state.counters["MB/s"] = static_cast<double>(fixture().Bytes) / 1e6 / seconds;
+}
+
+void BM_BurnToFileDrive(benchmark::State& state) {
+    const QString out = fixture().Dir.filePath(QStringLiteral("ours.iso"));
+    for (auto _ : state) {
+        QFile::remove(out);
+        QElapsedTimer timer;
+        timer.start();
+        TCDWrite writer(MakeLibDiscBurner(QStringLiteral("stdio:") + out));
+        const bool burned =
+            writer.StartBurner() && writer.FindBurnerDevice(nullptr, nullptr, false) &&
+            writer.BurnDataDisc(fixture().Folder, nullptr, nullptr, QStringLiteral("BENCH"), 2, false);
+        writer.ShutdownBurner();
+        if (!burned)
+            state.SkipWithError("the burn failed");
+        report(state, static_cast<double>(timer.nsecsElapsed()) / 1e9, bestOurs);
+    }
+    QFile::remove(out);
+}
+
+void BM_Genisoimage(benchmark::State& state) {
+    const QString out = fixture().Dir.filePath(QStringLiteral("genisoimage.iso"));
+    for (auto _ : state) {
+        QFile::remove(out);
+        QProcess genisoimage;
+        QElapsedTimer timer;
+        timer.start();
+        genisoimage.start(QStringLiteral("genisoimage"),
+                          {QStringLiteral("-quiet"), QStringLiteral("-J"), QStringLiteral("-R"),
+                           QStringLiteral("-V"), QStringLiteral("BENCH"), QStringLiteral("-o"), out,
+                           fixture().Folder});
+        if (!genisoimage.waitForFinished(-1) || genisoimage.exitCode() != 0)
+            state.SkipWithError("genisoimage failed");
+        report(state, static_cast<double>(timer.nsecsElapsed()) / 1e9, bestGenisoimage);
+    }
+    QFile::remove(out);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::vector<char*> args;
+    bool full = false;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--full") == 0)
+            full = true;
+        else
+            args.push_back(argv[i]);
+    }
+    int count = static_cast<int>(args.size());
+    QApplication app(count, args.data());
+    int megabytes = 120;
+    if (qEnvironmentVariableIsSet("LUMENVALE_DISC_BENCH_MB"))
+        megabytes = qEnvironmentVariableIntValue("LUMENVALE_DISC_BENCH_MB");
+    if (full)
+        megabytes = 600;
+    makeFixture(megabytes);
+    std::printf("disc_image: %.1f MB in %s\n", static_cast<double>(fixture().Bytes) / 1e6,
+                qPrintable(fixture().Folder));
+    for (int round = 0; round < 2; ++round) {
+        benchmark::RegisterBenchmark("Genisoimage/JR", BM_Genisoimage)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kSecond);
+        benchmark::RegisterBenchmark("BurnToFileDrive", BM_BurnToFileDrive)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kSecond);
+    }
+    benchmark::Initialize(&count, args.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("disc_image: best %.2f s ours, %.2f s genisoimage; speed ours / genisoimage = %.3f\n",
+                bestOurs, bestGenisoimage, bestGenisoimage / bestOurs);
+    return 0;
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+// The "Burn a CD" dialog of disc compilations. It gathers every show of the compilation into its
+// own folder of the staging folder as a portable show (on a thread of its own), then burns the
+// staging folder as a data disc in the chosen write mode, optionally as a test burn first, and
+// offers to burn more copies without gathering again.
+//
+// GUI thread only, apart from the gathering thread's own work. The dialog cannot close while it
+// gathers or burns.
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class TCDWrite;
+class TGatherThread;
+class TSettings;
+
+// Gathers shows into a staging folder, one after the other, each into its folder (the names of
+// CompilationDiscNames): the folder's files are deleted, the show is loaded, its files gathered
+// (pictures rendered, sounds copied, fonts written, short names) and it is saved there as
+// "<name>.bld". A show that does not load is gathered and saved as an empty show.
+//
+// The work runs on a thread of its own, started by the constructor; the labels and the bar (any
+// may be null) are set on the GUI thread, and OnTerminate runs there at the end. Terminate asks
+// the running gathering and the thread to stop between files. The object must outlive the
+// thread: the destructor waits for it.
+class TCDGatherThread {
+public:
+    TCDGatherThread(const QString& stagingFolder, const QStringList& shows, std::function<void()> onTerminate,
+                    QLabel* statusLabel, QLabel* showNameLabel, QProgressBar* bar);
+    ~TCDGatherThread();
+    TCDGatherThread(const TCDGatherThread&) = delete;
+    TCDGatherThread& operator=(const TCDGatherThread&) = delete;
+
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+    // True once the thread has ended (OnTerminate may still be on its way).
+    bool Finished() const { return finished_; }
+
+private:
+    void Execute();
+    void gatherShow(const QString& path, const QString& name);
+    void SyncShowName(const QString& text);
+    void SyncProgressText(const QString& text);
+    void SyncBarPosition(int position);
+    void onGui(std::function<void()> call);
+
+    const QString staging_;
+    const QStringList shows_;
+    std::function<void()> onTerminate_;
+    const QPointer<QLabel> statusLabel_;
+    const QPointer<QLabel> showNameLabel_;
+    const QPointer<QProgressBar> bar_;
+    std::atomic<bool> terminated_{false};
+    std::atomic<bool> finished_{false};
+    std::mutex mutex_;
+    std::shared_ptr<TGatherThread> gathering_; // guarded by mutex_
+    std::thread worker_;
+};
+
+class TBurnCDForm : public QDialog {
+    Q_OBJECT
+
+public:
+    // writer: the disc-writing unit the dialog drives (kept by the caller); settings: where the
+    // burn mode is remembered.
+    TBurnCDForm(QWidget* parent, TCDWrite& writer, TSettings& settings);
+    ~TBurnCDForm() override;
+
+    // Set by the opener before the dialog is shown.
+    QString StagingFolder;
+    QStringList ShowList;
+    void SetDiscLabel(const QString& label);
+
+    bool Gathered() const { return gathered_; }
+    bool Gathering() const { return gatherThread_ != nullptr; }
+    bool TestBurn() const { return testBurn_; }
+
+    // The write mode the checked button stands for: 0 track, 1 session, 2 disc at once.
+    int CheckedWriteMode() const;
+    void SelectBurnMode(int& mode);
+
+    QGroupBox* GroupBox1 = nullptr;
+    QLineEdit* ebDiscLabel = nullptr;
+    QRadioButton* rbTrackAtOnce = nullptr;
+    QRadioButton* rbSessionAtOnce = nullptr;
+    QRadioButton* rbDiscAtOnce = nullptr;
+    QProgressBar* pbProgress = nullptr;
+    QLabel* lblProgress = nullptr;
+    QPushButton* btnOk = nullptr;
+    QPushButton* btnTestMode = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QFrame* pnlProgress = nullptr;
+    QLabel* lblGatherName = nullptr;
+    QLabel* lblGatherProgress = nullptr;
+    QProgressBar* pbGatherProgress = nullptr;
+    QPushButton* btnCancelGather = nullptr;
+
+public slots:
+    void btnOkClick();
+    void btnCancelGatherClick();
+    void BurnGatheredShows();
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void FormShow();
+    bool InitBurner();
+    void ReleaseBurner();
+    bool AskForBlankDisc(bool testBurn);
+    void startBurn(bool testBurn);
+
+    TCDWrite& writer_;
+    TSettings& settings_;
+    bool shown_ = false;
+    bool gathered_ = false;
+    bool cancelled_ = false;
+    bool testBurn_ = false;
+    bool testSupported_ = false; // the writer found when the dialog opened can test
+    std::unique_ptr<TCDGatherThread> gatherThread_;
+};

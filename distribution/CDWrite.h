@@ -1,0 +1,103 @@
+#pragma once
+
+// The designer's access to disc writers: start the burning library, find a suitable writer, look
+// at the inserted disc (offering to erase it), burn a folder as a data disc, eject, shut down.
+// The compilation's burn form and the Video Center call these operations in this order:
+// StartBurner, FindBurnerDevice, then per disc CheckDiscForBurn until the disc is accepted, one
+// burn, and ShutdownBurner at the end.
+//
+// GUI thread only. A burn blocks its caller; while the library writes, the progress is polled
+// about every 100 ms and turned into the status texts and the bar, and the window keeps
+// painting (user input waits until the burn ends). Failures of a step end in an error box
+// ("Error") with the step's text: prefix + ", exception N text, status S, text "library text"".
+//
+// The status label and progress bar are the caller's; they are held weakly and may be null.
+
+#include "platform/DiscBurner.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+
+// The write modes as bits of GetWriteModes; the burn's write-mode argument is 0 track at once,
+// 1 session at once, 2 disc at once.
+enum TWriteModeSet : unsigned {
+    wmsTrackAtOnce = 1,
+    wmsSessionAtOnce = 2,
+    wmsDiscAtOnce = 4,
+};
+
+class TCDWrite {
+public:
+    // burner: the library layer this unit drives (the real one, or a test's fake).
+    explicit TCDWrite(std::unique_ptr<TDiscBurner> burner);
+    ~TCDWrite();
+    TCDWrite(const TCDWrite&) = delete;
+    TCDWrite& operator=(const TCDWrite&) = delete;
+
+    // The real library on the drive the settings name (PROCESS\"Burn Drive": "stdio:PATH" for a
+    // disc image, a device path, or empty to scan for drives).
+    static std::unique_ptr<TCDWrite> FromSettings();
+
+    bool StartBurner();
+    bool Loaded() const { return loaded_; }
+    bool FindBurnerDevice(QProgressBar* bar, QLabel* label, bool dvdWanted);
+    bool WriterChosen() const { return chosen_; }
+    void ReleaseWriter();
+    int ShutdownBurner();
+    void EjectDisc();
+    unsigned GetWriteModes();
+    bool GetTestWriteSupport();
+    bool BurnerUnitReady();
+    bool CheckDiscForBurn(bool testBurn);
+    // folder: the source folder (a trailing separator or not); writeMode 0, 1 or 2 (other values
+    // burn session at once).
+    bool BurnDataDisc(const QString& folder, QProgressBar* bar, QLabel* label, const QString& volumeLabel,
+                      int writeMode, bool testWrite);
+
+    // "n text" for a failure code (the code and 127).
+    static QString BurnErrorText(int code);
+    // The text of a step's failure: prefix + ", exception " + BurnErrorText + ", status " +
+    // status + ", text " + the library's text in double quotes.
+    static QString FailureText(const QString& prefix, const TBurnFailure& failure);
+
+    // The library's progress events, as the status label shows them. Event numbers: 0-2 tree
+    // names, 4-5 image analysis, 6-9 cache, 11 a percentage, 12 write progress, 13 the drive's
+    // buffer, 14-17 tracks and sections, 21-22 formatting. Every event sets the label (an event
+    // without a text, or a percentage that did not change, empties it).
+    void BurnProgressCallback(int event, std::int64_t special1, std::int64_t special2,
+                              const QString& name = QString());
+
+    // The text the status label was last given (also without a label), for tests.
+    QString LastStatus() const { return lastStatus_; }
+    TDiscBurner& Burner() { return *burner_; }
+
+    // The ids the image carries.
+    static const char* const kPublisherId;
+    static const char* const kApplicationId;
+
+private:
+    void ShowBurnStatus(const QString& text);
+    void ShowBurnProgress(int position);
+    void setLabelText(const QString& text); // without the repaint
+    bool probeDevice(const TDiscDriveInfo& drive);
+    bool waitForDrive(bool writing);
+    void discStatusError(const TBurnFailure& failure);
+
+    std::unique_ptr<TDiscBurner> burner_;
+    bool loaded_ = false;
+    bool chosen_ = false;
+    TDiscDriveInfo writer_;
+    bool dvdWanted_ = false;
+    QPointer<QLabel> statusLabel_;
+    QPointer<QProgressBar> progressBar_;
+    std::int64_t lastWritePercent_ = 0;
+    std::int64_t lastEvent11Percent_ = 0;
+    int treeNodeCount_ = 0;
+    QString lastStatus_;
+};

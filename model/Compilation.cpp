@@ -1,0 +1,168 @@
+// Compilation files and play lists.
+
+#include "model/Compilation.h"
+
+#include "base/FilePaths.h"
+#include "base/TextCodec1252.h"
+#include "model/LMVL_Common.h"
+#include "model/StoredPath.h"
+#include "platform/App_Common.h"
+#include "platform/RegularFile.h"
+#include "platform/SaveFile.h"
+
+#include <QDir>
+#include <QSet>
+
+namespace {
+
+const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
+
+// The file's lines as text: split at LF with a CR before it dropped; the empty piece after the
+// last line end is no line. Lines with a NUL byte or too long to be a path are left out.
+QStringList textLines(const QByteArray& bytes) {
+    const QString text = DecodeShowText(bytes);
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    QStringList kept;
+    kept.reserve(lines.size());
+    for (QString& line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.size() > kMaxLineLength || line.contains(QChar(0)))
+            continue;
+        kept.append(line);
+    }
+    return kept;
+}
+
+// "D:", a drive of the system the list was written on.
+bool isDriveName(const QString& part) {
+    return part.size() == 2 && part.at(1) == QLatin1Char(':') && part.at(0).unicode() < 128 && part.at(0).isLetter();
+}
+
+QByteArray encodeLines(const QStringList& lines) {
+    QString text;
+    for (const QString& line : lines)
+        text += line + QLatin1String("\r\n");
+    return EncodeShowText(text);
+}
+
+bool readBounded(const QString& fileName, QByteArray& bytes, QString* error) {
+    QString reason;
+    if (readRegularFile(fileName, kMaxFileBytes, bytes, reason))
+        return true;
+    if (error)
+        *error = QStringLiteral("%1 could not be read: %2").arg(fileName, reason);
+    return false;
+}
+
+} // namespace
+
+QByteArray CompilationText(const TCompilation& compilation) {
+    QStringList lines{compilation.Loop ? QStringLiteral("*Y") : QStringLiteral("*N")};
+    for (const TCompilationItem& item : compilation.Items)
+        lines.append((item.Marked ? QLatin1Char('1') : QLatin1Char('0')) + item.Path);
+    return encodeLines(lines);
+}
+
+TCompilation ReadCompilationText(const QByteArray& bytes) {
+    TCompilation compilation;
+    for (const QString& line : textLines(bytes)) {
+        if (line.startsWith(QLatin1Char('*'))) {
+            compilation.Loop = line.size() > 1 && line.at(1) == QLatin1Char('Y');
+            continue;
+        }
+        TCompilationItem item;
+        item.Marked = line.startsWith(QLatin1Char('1'));
+        item.Path = line.mid(1);
+        compilation.Items.append(item);
+    }
+    return compilation;
+}
+
+bool ReadCompilationFile(const QString& fileName, TCompilation& compilation, QString* error) {
+    QByteArray bytes;
+    if (!readBounded(fileName, bytes, error))
+        return false;
+    compilation = ReadCompilationText(bytes);
+    return true;
+}
+
+bool WriteCompilationFile(const QString& fileName, const TCompilation& compilation, QString* error) {
+    return saveFileReplacing(fileName, CompilationText(compilation), error);
+}
+
+QStringList CompilationDiscNames(const QStringList& paths) {
+    QStringList names;
+    QSet<QString> taken; // case-folded
+    for (const QString& path : paths) {
+        const QString shortened = ShortenFileName(StoredFileName(path));
+        const qsizetype dot = shortened.lastIndexOf(QLatin1Char('.'));
+        QString base = dot >= 0 ? shortened.left(dot) : shortened;
+        if (!IsSafeName(base) || base.contains(QLatin1Char('\\')) || isDriveName(base))
+            base = QStringLiteral("show");
+        QString name = base;
+        for (int n = 2; taken.contains(name.toCaseFolded()); ++n)
+            name = base + QLatin1Char('_') + QString::number(n);
+        taken.insert(name.toCaseFolded());
+        names.append(name);
+    }
+    return names;
+}
+
+QByteArray PlayListText(const TCompilation& compilation, const QStringList& discNames) {
+    QStringList lines{compilation.Loop ? QStringLiteral("*Y") : QStringLiteral("*N")};
+    for (qsizetype i = 0; i < compilation.Items.size() && i < discNames.size(); ++i) {
+        const QString& name = discNames.at(i);
+        const QString mark = compilation.Items.at(i).Marked ? QStringLiteral("Y") : QStringLiteral("N");
+        lines.append(mark + QLatin1Char('\\') + name + QLatin1Char('\\') + name + QLatin1String(".bld"));
+    }
+    return encodeLines(lines);
+}
+
+TPlayList ReadPlayListText(const QByteArray& bytes) {
+    TPlayList list;
+    for (const QString& line : textLines(bytes)) {
+        if (line.startsWith(QLatin1Char('*'))) {
+            list.Loop = line.size() > 1 && line.at(1) == QLatin1Char('Y');
+            continue;
+        }
+        if (line.isEmpty())
+            continue;
+        TPlayListEntry entry;
+        entry.Marked = line.at(0) == QLatin1Char('Y');
+        entry.Path = line.mid(1, kMaxPlayListPath);
+        list.Entries.append(entry);
+    }
+    return list;
+}
+
+bool ReadPlayListFile(const QString& fileName, TPlayList& list, QString* error) {
+    QByteArray bytes;
+    if (!readBounded(fileName, bytes, error))
+        return false;
+    list = ReadPlayListText(bytes);
+    return true;
+}
+
+QString PlayListShowPath(const QString& root, const QString& path) {
+    QString relative = path;
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    parts.removeAll(QStringLiteral("."));
+    // A path of nothing but separators and "." names the root itself, no show.
+    if (parts.isEmpty())
+        return QString();
+    // "D:\trip\trip.bld" names another drive, not a place on this disc.
+    if (isDriveName(parts.first()))
+        return QString();
+    for (const QString& part : parts) {
+        if (part == QLatin1String("..") || part.contains(QChar(0)))
+            return QString();
+    }
+    QString joined = root;
+    for (const QString& part : parts)
+        joined = JoinFolderAndName(joined, part);
+    return joined;
+}

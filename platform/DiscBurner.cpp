@@ -1,0 +1,684 @@
+// The data-disc layer over libburn and libisofs.
+
+#include "platform/DiscBurner.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include <sys/stat.h>
+
+// libisofs needs the fixed-width types first. libburn declares itself inside namespace burn in
+// C++, so its burn_source is burn::burn_source; libisofs defines the same record globally. The two
+// are one layout by design (libisofs makes sources for libburn), so one is cast to the other.
+#include <libisofs/libisofs.h>
+
+#include <libburn/libburn.h>
+
+using namespace burn;
+
+namespace {
+
+// Both libraries keep process-wide state: they are started by the first burner and shut down
+// with the last one.
+std::mutex gLibraryMutex;
+int gLibraryUsers = 0; // guarded by gLibraryMutex
+
+bool acquireLibraries(QString& error) {
+    const std::lock_guard lock(gLibraryMutex);
+    if (gLibraryUsers == 0) {
+        if (!burn_initialize()) {
+            error = QStringLiteral("The burning library did not start");
+            return false;
+        }
+        const int isoResult = iso_init();
+        if (isoResult < 0) {
+            error = QString::fromLocal8Bit(iso_error_to_msg(isoResult));
+            burn_finish();
+            return false;
+        }
+        // Names and ids reach the library as UTF-8 (what Qt gives for file names), whatever
+        // the locale says.
+        iso_set_local_charset(const_cast<char*>("UTF-8"), 0);
+        // Problems are queued for us to read, never printed on stderr.
+        burn_msgs_set_severities(const_cast<char*>("SORRY"), const_cast<char*>("NEVER"),
+                                 const_cast<char*>("libburn: "));
+        iso_set_msgs_severities(const_cast<char*>("SORRY"), const_cast<char*>("NEVER"),
+                                const_cast<char*>("libisofs: "));
+        // Signals stay the program's: libburn installs no handlers unless asked to.
+    }
+    ++gLibraryUsers;
+    return true;
+}
+
+void releaseLibraries() {
+    const std::lock_guard lock(gLibraryMutex);
+    if (gLibraryUsers == 0 || --gLibraryUsers > 0)
+        return;
+    iso_finish();
+    burn_finish();
+}
+
+// The most recent queued problem of libburn, as a failure; fallback when none is queued.
+TBurnFailure burnFailure(const QString& fallback, int code = 17) {
+    TBurnFailure failure;
+    failure.Code = code;
+    failure.Text = fallback;
+    int errorCode = 0;
+    int osErrno = 0;
+    char text[BURN_MSGS_MESSAGE_LEN] = {};
+    char severity[80] = {};
+    while (burn_msgs_obtain(const_cast<char*>("SORRY"), &errorCode, text, &osErrno, severity) > 0) {
+        failure.Text = QString::fromLocal8Bit(text);
+        failure.SystemError = osErrno;
+    }
+    if (failure.SystemError != 0 && failure.Code == 17)
+        failure.Code = 5;
+    return failure;
+}
+
+// A libisofs result as a failure, with the queued message when there is one.
+TBurnFailure isoFailure(int result, const QString& path = QString()) {
+    TBurnFailure failure;
+    failure.Text = QString::fromLocal8Bit(iso_error_to_msg(result));
+    if (!path.isEmpty())
+        failure.Text += QStringLiteral(": ") + path;
+    // libisofs's error numbers are unsigned constants with the top bit set; results are ints.
+    const auto is = [result](unsigned code) { return result == static_cast<int>(code); };
+    if (is(ISO_OUT_OF_MEM))
+        failure.Code = 4;
+    else if (is(ISO_RR_NAME_TOO_LONG) || is(ISO_RR_PATH_TOO_LONG))
+        failure.Code = 15;
+    else if (is(ISO_FILE_DOESNT_EXIST) || is(ISO_FILE_ACCESS_DENIED) || is(ISO_FILE_ERROR))
+        failure.Code = 5;
+    else
+        failure.Code = 17;
+    int errorCode = 0;
+    int imageId = 0;
+    char text[4096] = {};
+    char severity[80] = {};
+    while (iso_obtain_msgs(const_cast<char*>("SORRY"), &errorCode, &imageId, text, severity) > 0)
+        failure.Text = QString::fromLocal8Bit(text);
+    return failure;
+}
+
+void drainMessages() {
+    int errorCode = 0;
+    int osErrno = 0;
+    int imageId = 0;
+    char text[4096] = {};
+    char severity[80] = {};
+    while (burn_msgs_obtain(const_cast<char*>("ALL"), &errorCode, text, &osErrno, severity) > 0) {
+    }
+    while (iso_obtain_msgs(const_cast<char*>("ALL"), &errorCode, &imageId, text, severity) > 0) {
+    }
+}
+
+bool isFileAddress(const QString& address) {
+    return address.startsWith(QLatin1String("stdio:"));
+}
+
+QString filePathOf(const QString& address) {
+    return address.mid(6);
+}
+
+// The entries of folder as the image takes them: sorted by name, byte for byte, so that the
+// same folder always makes the same image.
+QFileInfoList sortedEntries(const QString& folder, bool skipHidden) {
+    QDir dir(folder);
+    QDir::Filters filters = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System;
+    if (!skipHidden)
+        filters |= QDir::Hidden;
+    QFileInfoList entries = dir.entryInfoList(filters, QDir::NoSort);
+    std::sort(entries.begin(), entries.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        return a.fileName().toUtf8() < b.fileName().toUtf8();
+    });
+    return entries;
+}
+
+// Adds every entry below folder to dir, depth first. The top level leaves out names beginning
+// with "." (the folder's own bookkeeping); below it everything goes on the disc.
+int addFolder(IsoImage* image, IsoDir* dir, const QString& folder, bool topLevel, int level, int& depth,
+              TBurnFailure& failure) {
+    depth = std::max(depth, level);
+    for (const QFileInfo& entry : sortedEntries(folder, topLevel)) {
+        const QByteArray name = QFile::encodeName(entry.fileName());
+        const QByteArray path = QFile::encodeName(entry.absoluteFilePath());
+        IsoNode* node = nullptr;
+        const int result = iso_tree_add_new_node(image, dir, name.constData(), path.constData(), &node);
+        if (result < 0) {
+            failure = isoFailure(result, entry.absoluteFilePath());
+            return result;
+        }
+        if (entry.isDir() && !entry.isSymLink()) {
+            const int inner = addFolder(image, reinterpret_cast<IsoDir*>(node), entry.absoluteFilePath(),
+                                        false, level + 1, depth, failure);
+            if (inner < 0)
+                return inner;
+        }
+    }
+    return 0;
+}
+
+class TLibDiscBurner final : public TDiscBurner {
+public:
+    explicit TLibDiscBurner(QString address) : address_(std::move(address)) {}
+    ~TLibDiscBurner() override { Shutdown(); }
+
+    bool Start(TBurnFailure& failure) override {
+        if (started_)
+            return true;
+        QString error;
+        if (!acquireLibraries(error)) {
+            failure = TBurnFailure{17, 0, error};
+            return false;
+        }
+        started_ = true;
+        return true;
+    }
+
+    void Shutdown() override {
+        if (!started_)
+            return;
+        waitIdle();
+        freeJob();
+        Release(false);
+        started_ = false;
+        releaseLibraries();
+    }
+
+    std::vector<TDiscDriveInfo> ScanDrives(TBurnFailure& failure) override {
+        std::vector<TDiscDriveInfo> drives;
+        if (!started_ && !Start(failure))
+            return drives;
+        Release(false);
+        drainMessages();
+        if (!address_.isEmpty()) {
+            if (grabAddress(address_, failure))
+                drives.push_back(infoOf(infos_[0], address_));
+            return drives;
+        }
+        burn_drive_info* infos = nullptr;
+        unsigned int count = 0;
+        int scanned = 0;
+        while ((scanned = burn_drive_scan(&infos, &count)) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (scanned < 0) {
+            failure = burnFailure(QStringLiteral("The drive scan failed"));
+            return drives;
+        }
+        for (unsigned int i = 0; i < count; ++i) {
+            char address[BURN_DRIVE_ADR_LEN] = {};
+            if (burn_drive_d_get_adr(infos[i].drive, address) > 0)
+                drives.push_back(infoOf(infos[i], QString::fromLocal8Bit(address)));
+        }
+        // Drives are grabbed one at a time later; the scan must not keep the others locked.
+        for (unsigned int i = 0; i < count; ++i)
+            burn_drive_info_forget(&infos[i], 0);
+        burn_drive_info_free(infos);
+        return drives;
+    }
+
+    bool Grab(const QString& address, TBurnFailure& failure) override {
+        if (!started_ && !Start(failure))
+            return false;
+        Release(false);
+        drainMessages();
+        return grabAddress(address, failure);
+    }
+
+    void Release(bool eject) override {
+        if (!infos_)
+            return;
+        waitIdle();
+        freeWrite();
+        burn_drive_release(infos_[0].drive, eject && !isFileAddress(grabbed_) ? 1 : 0);
+        burn_drive_info_free(infos_);
+        infos_ = nullptr;
+    }
+
+    bool Grabbed() const override { return infos_ != nullptr; }
+
+    bool TestUnitReady(TBurnFailure& failure) override {
+        if (!ensureGrabbed(failure))
+            return false;
+        const burn_disc_status status = burn_disc_get_status(drive());
+        if (status == BURN_DISC_EMPTY || status == BURN_DISC_UNREADY) {
+            failure = burnFailure(QStringLiteral("No disc is loaded in the drive"), 3);
+            return false;
+        }
+        return true;
+    }
+
+    bool ReadDisc(TDiscInformation& info, TBurnFailure& failure) override {
+        info = TDiscInformation();
+        if (!ensureGrabbed(failure))
+            return false;
+        switch (burn_disc_get_status(drive())) {
+        case BURN_DISC_BLANK:
+            info.Status = TDiscStatus::Blank;
+            break;
+        case BURN_DISC_APPENDABLE:
+            info.Status = TDiscStatus::Appendable;
+            break;
+        case BURN_DISC_FULL:
+            info.Status = TDiscStatus::Full;
+            break;
+        case BURN_DISC_UNSUITABLE:
+            info.Status = TDiscStatus::Unsuitable;
+            break;
+        default:
+            info.Status = TDiscStatus::Missing;
+            failure = burnFailure(QStringLiteral("No disc is loaded in the drive"), 3);
+            return false;
+        }
+        info.Erasable = burn_disc_erasable(drive()) != 0;
+        int profile = 0;
+        char name[80] = {};
+        if (burn_disc_get_profile(drive(), &profile, name) > 0) {
+            info.ProfileNumber = profile;
+            info.ProfileName = QString::fromLatin1(name);
+        }
+        int sessions = 0;
+        if (burn_disc* disc = burn_drive_get_disc(drive())) {
+            burn_disc_get_sessions(disc, &sessions);
+            burn_disc_free(disc);
+        }
+        info.Sessions = sessions;
+        if (info.Status == TDiscStatus::Blank || info.Status == TDiscStatus::Appendable) {
+            burn_write_opts* options = burn_write_opts_new(drive());
+            int lba = 0;
+            int nwa = 0;
+            if (options && burn_disc_track_lba_nwa(drive(), options, 0, &lba, &nwa) > 0)
+                info.NextWritable = nwa;
+            if (options)
+                info.FreeBytes = burn_disc_available_space(drive(), options);
+            burn_write_opts_free(options);
+        }
+        return true;
+    }
+
+    unsigned WriteModes() override {
+        if (!infos_)
+            return 0;
+        unsigned modes = 0;
+        if (infos_[0].tao_block_types & BURN_BLOCK_MODE1)
+            modes |= wmTrackAtOnce;
+        // libburn writes a session or a whole disc in one go the same way.
+        if (infos_[0].sao_block_types & BURN_BLOCK_SAO)
+            modes |= wmSessionAtOnce | wmDiscAtOnce;
+        return modes;
+    }
+
+    bool UnderrunProtection() override { return infos_ && burn_drive_get_drive_role(drive()) == 1; }
+
+    void Speeds(int& currentWrite, int& maximumWrite) override {
+        currentWrite = 0;
+        maximumWrite = 0;
+        if (!infos_)
+            return;
+        maximumWrite = burn_drive_get_write_speed(drive());
+        currentWrite = maximumWrite;
+    }
+
+    void SetMaximumSpeeds() override {
+        if (infos_)
+            burn_drive_set_speed(drive(), 0, 0);
+    }
+
+    void Eject() override { Release(true); }
+
+    bool CreateTree(const QString& folder, TBurnFailure& failure) override {
+        DestroyTree();
+        drainMessages();
+        const QFileInfo info(folder);
+        if (!info.isDir()) {
+            failure = TBurnFailure{2, ENOENT, QStringLiteral("The folder %1 does not exist").arg(folder)};
+            return false;
+        }
+        const int result = iso_image_new("", &job_.Image);
+        if (result < 0) {
+            failure = isoFailure(result);
+            return false;
+        }
+        IsoDir* root = iso_image_get_root(job_.Image);
+        struct stat rootStat {};
+        if (::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &rootStat) == 0) {
+            iso_node_set_permissions(reinterpret_cast<IsoNode*>(root), rootStat.st_mode & 07777);
+            iso_node_set_mtime(reinterpret_cast<IsoNode*>(root), rootStat.st_mtime);
+        }
+        depth_ = 0;
+        if (addFolder(job_.Image, root, info.absoluteFilePath(), true, 1, depth_, failure) < 0) {
+            DestroyTree();
+            return false;
+        }
+        return true;
+    }
+
+    int TreeDepth() const override { return depth_; }
+
+    bool BuildImage(int startBlock, const QString& volumeId, const QString& publisherId,
+                    const QString& applicationId, TBurnFailure& failure) override {
+        if (!job_.Image) {
+            failure = TBurnFailure{3, 0, QStringLiteral("There is no file tree to build an image of")};
+            return false;
+        }
+        if (job_.Source) {
+            burn_source_free(librarySource());
+            job_.Source = nullptr;
+        }
+        // ISO 9660 holds 32 characters of volume id, Joliet 16; the library cuts longer labels.
+        iso_image_set_volume_id(job_.Image, volumeId.left(32).toUtf8().constData());
+        iso_image_set_publisher_id(job_.Image, publisherId.toUtf8().constData());
+        iso_image_set_application_id(job_.Image, applicationId.toUtf8().constData());
+        IsoWriteOpts* options = nullptr;
+        int result = iso_write_opts_new(&options, 0);
+        if (result < 0) {
+            failure = isoFailure(result);
+            return false;
+        }
+        // Level 3 lets files over 4 GB through in several extents; Joliet carries the names
+        // readers on other systems show, Rock Ridge the letter case and the execute bits.
+        iso_write_opts_set_iso_level(options, 3);
+        iso_write_opts_set_rockridge(options, 1);
+        iso_write_opts_set_joliet(options, 1);
+        iso_write_opts_set_ms_block(options, static_cast<uint32_t>(std::max(0, startBlock)));
+        iso_write_opts_set_fifo_size(options, 4096); // 8 MB between the files and the drive
+        result = iso_image_create_burn_source(job_.Image, options, &job_.Source);
+        iso_write_opts_free(options);
+        if (result < 0) {
+            job_.Source = nullptr;
+            failure = isoFailure(result);
+            return false;
+        }
+        imageBytes_ = librarySource()->get_size(librarySource());
+        return true;
+    }
+
+    std::int64_t ImageBytes() const override { return imageBytes_; }
+
+    bool StartWrite(TWriteMode mode, bool simulate, TBurnFailure& failure) override {
+        if (!ensureGrabbed(failure))
+            return false;
+        if (!job_.Source) {
+            failure = TBurnFailure{3, 0, QStringLiteral("There is no image to write")};
+            return false;
+        }
+        waitIdle();
+        drainMessages();
+        job_.Simulate = simulate;
+        fileExisted_ = isFileAddress(grabbed_) && QFileInfo::exists(filePathOf(grabbed_));
+
+        burn_write_opts* options = burn_write_opts_new(drive());
+        if (!options) {
+            failure = burnFailure(QStringLiteral("The write options could not be made"), 4);
+            return false;
+        }
+        job_.Options = options;
+        burn_write_opts_set_write_type(
+            options, mode == TWriteMode::TrackAtOnce ? BURN_WRITE_TAO : BURN_WRITE_SAO, BURN_BLOCK_MODE1);
+        burn_write_opts_set_simulate(options, simulate ? 1 : 0);
+        burn_write_opts_set_underrun_proof(options, 1);
+        burn_write_opts_set_perform_opc(options, 1);
+        burn_write_opts_set_multi(options, 0);
+        // A random-access file drive would otherwise pad the image to 300 kB.
+        burn_write_opts_set_fillup(options, 0);
+
+        job_.Disc = burn_disc_create();
+        job_.Session = burn_session_create();
+        job_.Track = burn_track_create();
+        burn_disc_add_session(job_.Disc, job_.Session, BURN_POS_END);
+        burn_track_define_data(job_.Track, 0, 0, 1, BURN_MODE1);
+        if (burn_track_set_source(job_.Track, librarySource()) != BURN_SOURCE_OK) {
+            failure = burnFailure(QStringLiteral("The image could not be handed to the drive"));
+            freeWrite();
+            return false;
+        }
+        burn_session_add_track(job_.Session, job_.Track, BURN_POS_END);
+
+        char reasons[BURN_REASONS_LEN] = {};
+        if (burn_precheck_write(options, job_.Disc, reasons, 0) <= 0) {
+            failure = burnFailure(QString::fromLocal8Bit(reasons).trimmed(), 3);
+            freeWrite();
+            return false;
+        }
+        burn_disc_write(options, job_.Disc);
+        running_ = true;
+        erasing_ = false;
+        return true;
+    }
+
+    bool StartErase(TBurnFailure& failure) override {
+        if (!ensureGrabbed(failure))
+            return false;
+        waitIdle();
+        drainMessages();
+        if (!burn_disc_erasable(drive())) {
+            failure = burnFailure(QStringLiteral("The disc cannot be erased"), 3);
+            return false;
+        }
+        burn_disc_erase(drive(), 1);
+        running_ = true;
+        erasing_ = true;
+        return true;
+    }
+
+    TBurnProgress Poll() override {
+        TBurnProgress progress;
+        if (!infos_ || !running_)
+            return progress;
+        burn_progress p{};
+        const burn_drive_status status = burn_drive_get_status(drive(), &p);
+        progress.Busy = status != BURN_DRIVE_IDLE;
+        progress.Erasing = erasing_;
+        progress.Writing = status == BURN_DRIVE_WRITING || status == BURN_DRIVE_WRITING_SYNC;
+        progress.Track = p.track + 1;
+        progress.Tracks = p.tracks;
+        progress.BufferSize = p.buffer_capacity;
+        progress.BufferFree = p.buffer_available;
+        if (erasing_) {
+            progress.TotalBytes = 0x10000;
+            progress.DoneBytes = p.sector;
+        } else {
+            progress.TotalBytes = imageBytes_;
+            const std::int64_t done =
+                p.sectors > 0 ? std::int64_t(p.sector) * 2048 : std::int64_t(p.buffered_bytes);
+            progress.DoneBytes = std::clamp<std::int64_t>(done, 0, imageBytes_);
+        }
+        return progress;
+    }
+
+    bool EndOperation(TBurnFailure& failure) override {
+        if (!infos_ || !running_) {
+            failure = TBurnFailure{3, 0, QStringLiteral("No write or erase was started")};
+            return false;
+        }
+        waitIdle();
+        const bool good = burn_drive_wrote_well(drive()) != 0;
+        if (!good)
+            failure = burnFailure(erasing_ ? QStringLiteral("The disc could not be erased")
+                                           : QStringLiteral("The write did not end well"));
+        if (!erasing_)
+            tidyImageFile(good);
+        running_ = false;
+        freeWrite();
+        return good;
+    }
+
+    bool CloseSession(TBurnFailure& failure) override { return ensureGrabbed(failure); }
+
+    void Cancel() override {
+        if (infos_ && running_ && !erasing_)
+            burn_drive_cancel(drive());
+    }
+
+private:
+    struct TJob {
+        IsoImage* Image = nullptr;
+        ::burn_source* Source = nullptr; // libisofs's image stream
+        burn_disc* Disc = nullptr;
+        burn_session* Session = nullptr;
+        burn_track* Track = nullptr;
+        burn_write_opts* Options = nullptr;
+        bool Simulate = false;
+    };
+
+    burn_drive* drive() const { return infos_[0].drive; }
+    burn::burn_source* librarySource() const { return reinterpret_cast<burn::burn_source*>(job_.Source); }
+
+    static TDiscDriveInfo infoOf(const burn_drive_info& info, const QString& address) {
+        TDiscDriveInfo drive;
+        drive.Address = address;
+        drive.Vendor = QString::fromLatin1(info.vendor).trimmed();
+        drive.Product = QString::fromLatin1(info.product).trimmed();
+        drive.Revision = QString::fromLatin1(info.revision).trimmed();
+        drive.BufferBytes = info.buffer_size;
+        drive.IsFile = isFileAddress(address);
+        if (drive.IsFile) {
+            // An image file takes whatever a disc would, and can pretend to write.
+            drive.ReadsCdR = drive.ReadsCdRw = drive.ReadsDvdRom = drive.ReadsDvdR = drive.ReadsDvdRam = true;
+            drive.WritesTestMode = drive.WritesCdR = drive.WritesCdRw = drive.WritesDvdR =
+                drive.WritesDvdRam = true;
+            return drive;
+        }
+        drive.ReadsCdR = info.read_cdr;
+        drive.ReadsCdRw = info.read_cdrw;
+        drive.ReadsDvdRom = info.read_dvdrom;
+        drive.ReadsDvdR = info.read_dvdr;
+        drive.ReadsDvdRam = info.read_dvdram;
+        drive.WritesTestMode = info.write_simulate;
+        drive.WritesCdR = info.write_cdr;
+        drive.WritesCdRw = info.write_cdrw;
+        drive.WritesDvdR = info.write_dvdr;
+        drive.WritesDvdRam = info.write_dvdram;
+        return drive;
+    }
+
+    bool grabAddress(const QString& address, TBurnFailure& failure) {
+        QByteArray raw = address.toLocal8Bit();
+        if (!isFileAddress(address)) {
+            // A link such as /dev/cdrom leads to the device the library knows.
+            char converted[BURN_DRIVE_ADR_LEN] = {};
+            if (burn_drive_convert_fs_adr(raw.data(), converted) > 0)
+                raw = QByteArray(converted);
+        }
+        burn_drive_info* infos = nullptr;
+        if (burn_drive_scan_and_grab(&infos, raw.data(), 1) <= 0) {
+            failure = burnFailure(QStringLiteral("The drive %1 could not be opened").arg(address));
+            if (infos)
+                burn_drive_info_free(infos);
+            return false;
+        }
+        infos_ = infos;
+        grabbed_ = address;
+        return true;
+    }
+
+    bool ensureGrabbed(TBurnFailure& failure) {
+        if (infos_)
+            return true;
+        if (grabbed_.isEmpty()) {
+            failure = TBurnFailure{3, 0, QStringLiteral("No drive has been chosen")};
+            return false;
+        }
+        return grabAddress(grabbed_, failure);
+    }
+
+    // A file drive: a test run leaves no new file behind, a failed write no partial image where
+    // there was none, and a new image written over a longer one ends where the new one ends.
+    void tidyImageFile(bool good) {
+        if (!isFileAddress(grabbed_))
+            return;
+        const QString path = filePathOf(grabbed_);
+        const QFileInfo info(path);
+        if (!info.isFile())
+            return;
+        if (fileExisted_) {
+            if (good && !job_.Simulate && info.size() > imageBytes_)
+                QFile::resize(path, imageBytes_);
+            return;
+        }
+        if ((job_.Simulate && info.size() == 0) || !good)
+            QFile::remove(path);
+    }
+
+    void waitIdle() {
+        if (!infos_ || !running_)
+            return;
+        while (burn_drive_get_status(drive(), nullptr) != BURN_DRIVE_IDLE)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+
+    // The write's own objects; the image stays for another write.
+    void freeWrite() {
+        if (job_.Options)
+            burn_write_opts_free(job_.Options);
+        if (job_.Disc)
+            burn_disc_free(job_.Disc);
+        if (job_.Session)
+            burn_session_free(job_.Session);
+        if (job_.Track)
+            burn_track_free(job_.Track);
+        job_.Options = nullptr;
+        job_.Disc = nullptr;
+        job_.Session = nullptr;
+        job_.Track = nullptr;
+    }
+
+    void freeJob() {
+        freeWrite();
+        if (job_.Source)
+            burn_source_free(librarySource());
+        if (job_.Image)
+            iso_image_unref(job_.Image);
+        job_ = TJob();
+    }
+
+public:
+    void DestroyTree() override {
+        waitIdle();
+        running_ = false;
+        freeJob();
+    }
+
+private:
+    const QString address_;
+    bool started_ = false;
+    burn_drive_info* infos_ = nullptr; // the grabbed drive (one element), or null
+    QString grabbed_;                  // its address, kept for grabbing again after an eject
+    TJob job_;
+    bool running_ = false;
+    bool erasing_ = false;
+    bool fileExisted_ = false;
+    std::int64_t imageBytes_ = 0;
+    int depth_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<TDiscBurner> MakeLibDiscBurner(const QString& driveAddress) {
+    return std::make_unique<TLibDiscBurner>(driveAddress);
+}
+
+bool WriteImageFile(const QString& folder, const QString& file, const QString& volumeId,
+                    TBurnFailure& failure) {
+    TLibDiscBurner burner(QStringLiteral("stdio:") + QFileInfo(file).absoluteFilePath());
+    if (!burner.Start(failure) || burner.ScanDrives(failure).empty())
+        return false;
+    if (!burner.CreateTree(folder, failure) ||
+        !burner.BuildImage(0, volumeId, QString(), QString(), failure) ||
+        !burner.StartWrite(TWriteMode::SessionAtOnce, false, failure))
+        return false;
+    while (burner.Poll().Busy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return burner.EndOperation(failure);
+}

@@ -1,0 +1,159 @@
+#pragma once
+
+// Writing data discs: our small layer over libburn (drives, discs, writing) and libisofs (the
+// ISO 9660 image with Joliet and Rock Ridge names, made from a folder while it is written).
+//
+// A drive is either an optical drive that the library's scan finds, or a file named by a
+// "stdio:" address (a disc image), which behaves as an always blank, rewritable disc.
+//
+// Threads: one TDiscBurner is used from one thread (the GUI thread). The library writes and
+// erases on threads of its own; StartWrite and StartErase return at once, and the caller polls
+// Poll (about every 100 ms) until it reports the drive idle, then asks EndOperation for the
+// outcome. Nothing here calls back.
+//
+// Failures come back as a TBurnFailure holding the library's own message text and the system's
+// error number when the library gave one.
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// A failure of a library call.
+struct TBurnFailure {
+    // Which kind of failure, as a small number the callers turn into their texts:
+    // 2 bad argument, 3 wrong state, 4 out of memory, 5 system call failed, 15 path too long,
+    // 17 operation not performed, 18 file too big.
+    int Code = 17;
+    int SystemError = 0; // errno, 0 when none
+    QString Text;        // the library's message, or ours when it gave none
+};
+
+// What the scan tells of a drive.
+struct TDiscDriveInfo {
+    QString Address; // "/dev/sr0", or "stdio:/path/image.iso"
+    QString Vendor;
+    QString Product;
+    QString Revision;
+    bool IsFile = false; // a disc image instead of a drive
+    bool ReadsCdR = false, ReadsCdRw = false, ReadsDvdRom = false, ReadsDvdR = false, ReadsDvdRam = false;
+    bool WritesTestMode = false, WritesCdR = false, WritesCdRw = false, WritesDvdR = false,
+         WritesDvdRam = false;
+    int BufferBytes = 0; // the drive's cache
+};
+
+// The write modes a drive offers for the inserted disc, as bits.
+enum TWriteModeBits : unsigned {
+    wmTrackAtOnce = 1,
+    wmSessionAtOnce = 2,
+    wmDiscAtOnce = 4,
+};
+
+enum class TDiscStatus {
+    Blank,      // nothing written
+    Appendable, // data written, more may follow
+    Full,       // data written, closed
+    Missing,    // no disc in the drive
+    Unsuitable, // a disc that cannot be written here
+};
+
+struct TDiscInformation {
+    TDiscStatus Status = TDiscStatus::Missing;
+    bool Erasable = false;
+    int ProfileNumber = 0; // the MMC profile (0x09 CD-R, 0x0A CD-RW, 0x11 DVD-R, 0x1B DVD+R ...);
+                           // 0xffff for a disc image
+    QString ProfileName;   // "CD-R", "DVD+RW", "stdio file" ...
+    int NextWritable = 0;  // the first block the next track starts at
+    std::int64_t FreeBytes = 0;
+    int Sessions = 0;
+};
+
+enum class TWriteMode {
+    TrackAtOnce,
+    SessionAtOnce,
+    DiscAtOnce,
+};
+
+// Where a running operation is.
+struct TBurnProgress {
+    bool Busy = false;    // false once the drive is idle again
+    bool Writing = false; // data flows to the disc (else preparing, closing or erasing)
+    bool Erasing = false;
+    std::int64_t TotalBytes = 0; // of the track (0 while not known)
+    std::int64_t DoneBytes = 0;
+    unsigned BufferSize = 0; // the drive's buffer
+    unsigned BufferFree = 0;
+    int Track = 0;
+    int Tracks = 0;
+};
+
+// The library's side. TLibDiscBurner is the real one; tests put a fake in its place.
+class TDiscBurner {
+public:
+    virtual ~TDiscBurner() = default;
+
+    // Starts the libraries. False with failure set when they do not start.
+    virtual bool Start(TBurnFailure& failure) = 0;
+    // Releases the grabbed drive and shuts the libraries down. Safe to call twice.
+    virtual void Shutdown() = 0;
+
+    // The drives to choose from: the drive address given to the constructor alone when set
+    // (a "stdio:" image or a device path), else every optical drive the scan finds. Scanning
+    // releases a drive grabbed before.
+    virtual std::vector<TDiscDriveInfo> ScanDrives(TBurnFailure& failure) = 0;
+    // Takes the drive of that address for the following calls.
+    virtual bool Grab(const QString& address, TBurnFailure& failure) = 0;
+    // Lets the grabbed drive go, ejecting its disc when asked. Nothing when none is grabbed.
+    virtual void Release(bool eject) = 0;
+    virtual bool Grabbed() const = 0;
+
+    // Calls on the grabbed drive; each fails with a failure when there is none.
+    virtual bool TestUnitReady(TBurnFailure& failure) = 0;
+    virtual bool ReadDisc(TDiscInformation& info, TBurnFailure& failure) = 0;
+    // The modes the drive offers for the inserted disc (TWriteModeBits).
+    virtual unsigned WriteModes() = 0;
+    virtual bool UnderrunProtection() = 0;
+    // Current and highest write speed in kB/s (0 when unknown).
+    virtual void Speeds(int& currentWrite, int& maximumWrite) = 0;
+    // Sets the highest speeds the drive offers.
+    virtual void SetMaximumSpeeds() = 0;
+    virtual void Eject() = 0;
+
+    // The image of a data disc, made in three steps as the disc is prepared: the tree of a
+    // folder's entries (sorted by name, so that the same folder always gives the same image;
+    // names beginning with "." at the top level left out), then the image laid out from the
+    // block it starts at with its ids, then the write. DestroyTree drops all of it (after the
+    // write has ended, or instead of it); CreateTree drops an earlier tree first.
+    virtual bool CreateTree(const QString& folder, TBurnFailure& failure) = 0;
+    // Folders below the top level, counted with it (a folder of plain files: 1).
+    virtual int TreeDepth() const = 0;
+    // ISO 9660 with Joliet and Rock Ridge names (Rock Ridge keeps letter case and modes).
+    virtual bool BuildImage(int startBlock, const QString& volumeId, const QString& publisherId,
+                            const QString& applicationId, TBurnFailure& failure) = 0;
+    // The size of the image laid out last, in bytes.
+    virtual std::int64_t ImageBytes() const = 0;
+    // Starts writing the image; simulate: a test burn, the laser stays off and nothing is
+    // written. False, with nothing written, when the write cannot start.
+    virtual bool StartWrite(TWriteMode mode, bool simulate, TBurnFailure& failure) = 0;
+    virtual void DestroyTree() = 0;
+    // Starts erasing the disc (fast).
+    virtual bool StartErase(TBurnFailure& failure) = 0;
+    virtual TBurnProgress Poll() = 0;
+    // Once Poll reports the drive idle: whether the write or erase ran to its end.
+    virtual bool EndOperation(TBurnFailure& failure) = 0;
+    // Closes the session written last, so that a reader finds it. libburn closes every session
+    // it writes at the end of the write already; a drive that needs more does it here.
+    virtual bool CloseSession(TBurnFailure& failure) = 0;
+    // Asks a running write to stop.
+    virtual void Cancel() = 0;
+};
+
+// The libburn and libisofs burner. driveAddress: the setting naming the drive ("stdio:PATH" for
+// an image file, a device path for one drive); empty to scan for optical drives.
+std::unique_ptr<TDiscBurner> MakeLibDiscBurner(const QString& driveAddress);
+
+// Writes the image of folder into file through the library's file drive: the same code path as
+// a burn, for tools and benchmarks. Any thread.
+bool WriteImageFile(const QString& folder, const QString& file, const QString& volumeId,
+                    TBurnFailure& failure);

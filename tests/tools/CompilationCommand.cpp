@@ -1,0 +1,111 @@
+// lvtool compilation burn FILE.ssc [--drive ADDRESS] [--label L] [--test] [--mode 0|1|2]
+//                                  [--no-player] [--staging DIR]:
+// makes the disc of a compilation as the compilation dialog does: stages the portable player, the
+// play list and autorun.inf, gathers every show into its own folder as a portable show, and burns
+// the folder (see lvtool burn for the burn options). The label defaults to the compilation's
+// name. --staging DIR stages into DIR (which must be empty or missing) and keeps it, for
+// comparing with the disc; otherwise the private staging folder is used and removed.
+//
+// Exit 0 when the disc was burned; 1 when the compilation cannot be read or the burn failed;
+// 2 for a wrong command line.
+
+#include "BurnTool.h"
+#include "LvTool.h"
+
+#include "distribution/BurnCDForm.h"
+#include "distribution/SlideShowCompilationForm.h"
+#include "model/Compilation.h"
+#include "platform/App_Common.h"
+#include "platform/FileOps.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+
+namespace {
+
+int usage() {
+    lvErr()
+        << "usage: lvtool compilation burn FILE.ssc [--drive ADDRESS] [--label L] [--test] [--mode 0|1|2] "
+           "[--no-player] [--staging DIR]\n";
+    return 2;
+}
+
+void gatherShows(const QString& staging, const QStringList& shows) {
+    QEventLoop loop;
+    bool ended = false;
+    TCDGatherThread thread(
+        staging, shows,
+        [&] {
+            ended = true;
+            loop.quit();
+        },
+        nullptr, nullptr, nullptr);
+    if (!ended)
+        loop.exec();
+}
+
+int compilationBurn(QStringList args) {
+    const bool includePlayer = args.removeAll(QStringLiteral("--no-player")) == 0;
+    QString keptStaging;
+    const qsizetype stagingAt = args.indexOf(QStringLiteral("--staging"));
+    if (stagingAt >= 0) {
+        if (stagingAt + 1 >= args.size())
+            return usage();
+        keptStaging = QFileInfo(args[stagingAt + 1]).absoluteFilePath();
+        args.remove(stagingAt, 2);
+    }
+    TBurnToolOptions options;
+    QStringList rest;
+    if (!ParseBurnToolOptions(args, options, rest) || rest.size() != 1)
+        return usage();
+    TStderrMessages messages;
+    const TMessageServiceScope scope(messages);
+
+    TCompilation compilation;
+    QString error;
+    if (!ReadCompilationFile(rest[0], compilation, &error)) {
+        lvErr() << "lvtool compilation: " << error << "\n";
+        return 1;
+    }
+    if (!options.LabelGiven)
+        options.Label = QFileInfo(rest[0]).completeBaseName();
+    const QString staging =
+        keptStaging.isEmpty() ? CompilationStagingFolder() : keptStaging + QLatin1Char('/');
+    if (staging.isEmpty()) {
+        lvErr() << "lvtool compilation: the private temporary folder could not be made\n";
+        return 1;
+    }
+    if (!keptStaging.isEmpty() && !IsFolderEmpty(staging)) {
+        lvErr() << "lvtool compilation: the staging folder " << keptStaging << " is not empty\n";
+        return 1;
+    }
+    if (keptStaging.isEmpty())
+        ClearFolder(staging, true, true);
+    QDir().mkpath(staging);
+    StageCompilationFiles(staging, compilation, includePlayer,
+                          QDir(AppFolder()).filePath(QStringLiteral("lmvlpp")));
+    QStringList shows;
+    for (const TCompilationItem& item : compilation.Items)
+        shows.append(item.Path);
+    gatherShows(staging, shows);
+    const bool burned = BurnFolder(staging, options);
+    if (keptStaging.isEmpty()) {
+        ClearFolder(staging, true, true);
+        QDir().rmdir(staging);
+    }
+    return burned ? 0 : 1;
+}
+
+int compilationCommand(const QStringList& args) {
+    if (args.isEmpty() || args[0] != QLatin1String("burn"))
+        return usage();
+    return compilationBurn(args.mid(1));
+}
+
+const LvToolCommand command("compilation",
+                            "compilation burn FILE.ssc [--drive ADDRESS] [--label L] [--test] [--mode 0|1|2] "
+                            "[--no-player] [--staging DIR]",
+                            compilationCommand);
+
+} // namespace
