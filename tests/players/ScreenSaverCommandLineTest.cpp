@@ -7,9 +7,12 @@
 
 #include "players/ScreenSaverMain.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace savertest;
 
@@ -145,5 +148,29 @@ TEST(ScreenSaverCommandLine, TheProgramEndsAsEachLineSays) {
         if (c.exitCode == 2) {
             EXPECT_TRUE(run.err.contains("usage: lmvlss")) << run.err.toStdString();
         }
+    }
+}
+
+// The settings dialog and a preview of its own stay until they are closed; the desktop's
+// SIGTERM closes them, and the saver exits 0.
+TEST(ScreenSaverCommandLine, SettingsAndPreviewStayUntilClosed) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString show =
+        writeColourShow(folder.filePath(QStringLiteral("colours.sho")), {Qt::red, Qt::green});
+    ASSERT_FALSE(show.isEmpty());
+    for (const QStringList& line :
+         {QStringList{"/c"}, QStringList{}, QStringList{"/p", "0", "--show", show}}) {
+        SCOPED_TRACE(line.join(QLatin1Char(' ')).toStdString());
+        QProcess saver;
+        saver.setProcessChannelMode(QProcess::ForwardedChannels);
+        saver.start(saverProgram(), line);
+        ASSERT_TRUE(saver.waitForStarted(10000));
+        ASSERT_TRUE(waitUntilCatches(saver, SIGTERM));
+        EXPECT_FALSE(saver.waitForFinished(1500)) << "ended by itself";
+        ASSERT_EQ(::kill(static_cast<pid_t>(saver.processId()), SIGTERM), 0);
+        ASSERT_TRUE(saver.waitForFinished(30000)) << "still open after SIGTERM";
+        EXPECT_EQ(saver.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(saver.exitCode(), 0);
     }
 }

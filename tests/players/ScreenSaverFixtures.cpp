@@ -6,7 +6,9 @@
 #include "showfile/ShowFile.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QThread>
 
 namespace savertest {
 
@@ -36,6 +38,27 @@ QString writeColourShow(const QString& path, const std::vector<QColor>& colours,
 
 QString saverProgram() {
     return QStringLiteral(LUMENVALE_BIN_DIR "/lmvlss");
+}
+
+bool catchesSignal(qint64 pid, int signalNumber) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1;
+    return false;
+}
+
+bool waitUntilCatches(const QProcess& process, int signalNumber, int timeoutMs) {
+    QElapsedTimer waited;
+    waited.start();
+    while (process.state() == QProcess::Running && waited.elapsed() < timeoutMs) {
+        if (catchesSignal(process.processId(), signalNumber))
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
 }
 
 SaverRun runSaver(const QStringList& args, int timeoutMs) {

@@ -8,6 +8,8 @@
 #include <QColor>
 #include <QStringList>
 
+class QProcess;
+
 #include <memory>
 #include <vector>
 
@@ -28,6 +30,13 @@ struct SaverRun {
 
 // build/bin/lmvlss with args, its message boxes as lines on stderr, waited for up to timeoutMs.
 SaverRun runSaver(const QStringList& args, int timeoutMs = 60000);
+
+// True once the process catches signalNumber (its bit in the "SigCgt" mask of its status): no
+// event tells another process that its handlers are in place.
+bool catchesSignal(qint64 pid, int signalNumber);
+// Waits (up to timeoutMs) until the running process catches signalNumber; false when it ended or
+// never did.
+bool waitUntilCatches(const QProcess& process, int signalNumber, int timeoutMs = 30000);
 
 // The program file of lmvlss.
 QString saverProgram();

@@ -151,7 +151,8 @@ TEST(ScreenSaverPreview, AShowWithoutSlidesDrawsNothingAndDoesNotFail) {
 }
 
 // lmvlss /p WINDOW on a real X server (Xvfb): the preview becomes a child of WINDOW with its
-// size, and the saver ends by itself once WINDOW is gone.
+// size, and the saver ends by itself once WINDOW is gone; started for a window that is gone,
+// it ends at once with status 1.
 TEST(ScreenSaverPreview, InsideAnotherProgramsWindowUntilItIsGone) {
     for (const char* tool : {"xvfb-run", "xeyes", "xdotool", "xwininfo", "import"})
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
@@ -172,13 +173,18 @@ for i in $(seq 100); do
   sleep 0.1
 done
 xwininfo -id "$id" -children | grep '^ *0x' | sed 's/^ */child: /'
-sleep 0.5
-echo "centre: $(import -window "$id" -crop 1x1+100+75 txt:- | grep -o '#[0-9A-F]\{6\}')"
+for i in $(seq 50); do
+  centre=$(import -window "$id" -crop 1x1+100+75 txt:- | grep -o '#[0-9A-F]\{6\}')
+  [ "$centre" != "#000000" ] && break
+  sleep 0.1
+done
+echo "centre: $centre"
 sleep 1
 kill "$host"
 for i in $(seq 100); do kill -0 "$saver" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$saver" 2>/dev/null; then echo "saver: still running"; kill "$saver"; fi
 wait "$saver"; echo "saver: $?"
+QT_QPA_PLATFORM=xcb LUMENVALE_MESSAGES=stderr "$SAVER" /p "$id" --show "$SHOW" 2>&1; echo "gone: $?"
 )sh");
     QProcess xvfb;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -199,4 +205,7 @@ wait "$saver"; echo "saver: $?"
     const QRegularExpression centre(QStringLiteral("centre: #(FF0000|00FF00|0000FF|FFFF00)"));
     EXPECT_TRUE(centre.match(out).hasMatch()) << "the host does not show a slide";
     EXPECT_TRUE(out.contains(QLatin1String("saver: 0")));
+    // A window id that names no window (any more).
+    EXPECT_TRUE(out.contains(QLatin1String("there is no window"))) << "no reason given";
+    EXPECT_TRUE(out.contains(QLatin1String("gone: 1")));
 }

@@ -18,21 +18,6 @@
 
 using namespace savertest;
 
-namespace {
-
-// True once the process catches signalNumber (its bit in the "SigCgt" mask of its status).
-bool catches(qint64 pid, int signalNumber) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1;
-    return false;
-}
-
-} // namespace
-
 TEST(SingleInstance, TheFirstHoldsTheNameUntilItEnds) {
     auto first = std::make_unique<TSingleInstance>(QStringLiteral("Trip_2"));
     EXPECT_TRUE(first->IsFirst());
@@ -76,7 +61,7 @@ TEST(SingleInstance, ASecondSaverEndsAtOnceAndSigtermEndsTheFirst) {
     QElapsedTimer waited;
     waited.start();
     const QString lock = GetTempFolder() + QStringLiteral("lmvlss.lock");
-    while ((!catches(first.processId(), SIGTERM) || !QFile::exists(lock)) &&
+    while ((!catchesSignal(first.processId(), SIGTERM) || !QFile::exists(lock)) &&
            first.state() == QProcess::Running && waited.elapsed() < 30000)
         QThread::msleep(10);
     ASSERT_TRUE(QFile::exists(lock)) << "the first saver never took the lock " << lock.toStdString();
