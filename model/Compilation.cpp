@@ -38,7 +38,8 @@ QStringList textLines(const QByteArray& bytes) {
 
 // "D:", a drive of the system the list was written on.
 bool isDriveName(const QString& part) {
-    return part.size() == 2 && part.at(1) == QLatin1Char(':') && part.at(0).unicode() < 128 && part.at(0).isLetter();
+    return part.size() == 2 && part.at(1) == QLatin1Char(':') && part.at(0).unicode() < 128 &&
+           part.at(0).isLetter();
 }
 
 QByteArray encodeLines(const QStringList& lines) {

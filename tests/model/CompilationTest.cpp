@@ -74,7 +74,8 @@ TEST(Compilation, TextOutsideWindows1252IsStoredAsUtf8AndReadBack) {
 // Inputs the fuzzer found: what reads must write back and read the same.
 TEST(Compilation, DamagedTextReadsBackTheSameOnceWritten) {
     const QByteArray cases[] = {
-        QByteArray("*N\x0d\x0aY\x5c..\x5c..\x5c\x09:m6u\xabLK\xa3" "etc\x5cpasswd\x0d\x0aN\xe2:u\xc8\xe6R\x90 D:"),
+        QByteArray("*N\x0d\x0aY\x5c..\x5c..\x5c\x09:m6u\xabLK\xa3"
+                   "etc\x5cpasswd\x0d\x0aN\xe2:u\xc8\xe6R\x90 D:"),
     };
     for (const QByteArray& bytes : cases) {
         const TCompilation read = ReadCompilationText(bytes);
