@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -126,7 +127,11 @@ TEST_F(LvToolBurn, AFullDiscOrAnUnwritableFolderFailsWithTheLibrarysText) {
         QString folder; // must stay empty
         const char* status;
     };
-    std::vector<Case> cases{{"/dev/full", QStringLiteral("stdio:/dev/full"), QString(), "status 28"}};
+    std::vector<Case> cases;
+    // Only the device itself refuses every byte (a plain file put in its place takes them).
+    struct stat full {};
+    if (::stat("/dev/full", &full) == 0 && S_ISCHR(full.st_mode))
+        cases.push_back({"/dev/full", QStringLiteral("stdio:/dev/full"), QString(), "status 28"});
     const QString small = path("small");
     const QString readOnly = path("readonly");
     QDir().mkpath(small);

@@ -5,6 +5,7 @@
 #include "distribution/SlideShowCompilationForm.h"
 
 #include "support/TestSupport.h"
+#include "widgets/DialogService.h"
 
 #include <QCheckBox>
 #include <QComboBox>
