@@ -5,6 +5,7 @@
 
 #include "model/ImageList.h"
 #include "model/Slide.h"
+#include "model/SlideCaption.h"
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
 #include "support/TestSupport.h"
@@ -73,11 +74,15 @@ protected:
     TSlideShow show{nullptr, &thumbnails};
 };
 
+// Each slide also has a caption in its top-left corner: text is drawn on the workers too.
 TEST_F(SlideJpegRendererTest, PicturesComeInSlideOrderFromEveryWorker) {
     std::vector<QRgb> colours;
     for (int i = 0; i < 40; ++i) {
         colours.push_back(qRgb((i * 37) % 256, (i * 91) % 256, (i * 53) % 256));
-        addSlide(colours.back());
+        auto caption = std::make_unique<TSlideCaption>();
+        caption->Lines = QStringList{QStringLiteral("Slide %1").arg(i)};
+        caption->CaptionWidth = 30;
+        addSlide(colours.back())->Captions.push_back(std::move(caption));
     }
     TSlideJpegRenderer renderer(copies(), kSize, 90, 4);
     EXPECT_EQ(renderer.Threads(), 4);
