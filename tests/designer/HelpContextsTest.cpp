@@ -1,6 +1,7 @@
 // The designer's help: Help Topics and the help button open the contents beside the program, and
 // every help context its windows carry opens a page that is there.
 
+#include "designer/CropImageForm.h"
 #include "designer/DistSoundTimeForm.h"
 #include "designer/SlideCaptionForm.h"
 #include "designer/SlidePreviewBackgroundForm.h"
@@ -9,6 +10,7 @@
 #include "designer/SoundSyncForm.h"
 #include "designer/StyleSheetForm.h"
 #include "designer/UseHTMLHelp.h"
+#include "designer/ZoomForm.h"
 #include "distribution/ExportForm.h"
 
 #include "platform/Help.h"
@@ -128,6 +130,8 @@ TEST_F(DesignerHelp, TheOtherDialogsContextsOpenExistingPages) {
         {TSoundStartForm::kHelpContext, "Select Sound Start"},
         {TSoundSyncForm::kHelpContext, "Sound Synchronization"},
         {TSlidePreviewBackgroundForm::kHelpContext, "Arrange the Slide"},
+        {TCropImageForm::kHelpContext, "Image Cropping"},
+        {TZoomForm::kHelpContext, "Zoom"},
     };
     for (const auto& d : dialogs) {
         EXPECT_TRUE(known(d.context)) << d.window;
