@@ -198,7 +198,6 @@ TZoomForm::TZoomForm(QWidget* parent, const TSlide* preceding, TSlide* spacer, T
     Shape1->OnMove = [this](int dx, int dy) { shapeMove(dx, dy); };
 
     resize(kWidth, kHeight);
-    (new TFormMemory(this, settings_))->Loaded();
 
     QString reason;
     if (preceding_)
@@ -212,6 +211,8 @@ TZoomForm::TZoomForm(QWidget* parent, const TSlide* preceding, TSlide* spacer, T
         return;
     }
 
+    // Only a dialog that is shown remembers its place.
+    (new TFormMemory(this, settings_))->Loaded();
     const int w = picture_.width();
     const int h = picture_.height();
     ratio_ = static_cast<float>(static_cast<double>(h) / w);
