@@ -80,9 +80,7 @@ protected:
     }
     TSlide& slide(int index) { return *form->Show->Slides().Slide(index); }
 
-    void select(std::initializer_list<int> indexes) {
-        lvtest::selectSlides(*form, indexes);
-    }
+    void select(std::initializer_list<int> indexes) { lvtest::selectSlides(*form, indexes); }
     QList<int> selection() const {
         QList<int> selected;
         for (int i = 0; i < form->Show->Slides().Count(); ++i)

@@ -3,8 +3,8 @@
 // their enabling, the keys, the eyedropper, the crop shape and the earlier slides it brings,
 // and what closing writes (or, after Esc, does not write) into the slides and the show.
 
-#include "DesignerTestWindow.h"
 #include "designer/SlidePreviewBackgroundForm.h"
+#include "DesignerTestWindow.h"
 
 #include "base/ColorToRGB.h"
 #include "designer/PropertyTabs.h"
@@ -972,9 +972,7 @@ protected:
         ASSERT_EQ(form->Show->Slides().Count(), 3);
     }
 
-    void select(const std::vector<int>& indexes) {
-        lvtest::selectSlides(*form, indexes);
-    }
+    void select(const std::vector<int>& indexes) { lvtest::selectSlides(*form, indexes); }
     QPoint cellOf(int index) const {
         const TGridCoord cell = form->ImageListBox->CellOfItem(index);
         return form->ImageListBox->CellRect(cell.X, cell.Y).center();

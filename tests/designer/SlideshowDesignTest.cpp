@@ -1,5 +1,5 @@
-#include "DesignerTestWindow.h"
 #include "designer/SlideshowDesign.h"
+#include "DesignerTestWindow.h"
 #include "designer/PropertyTabs.h"
 #include "distribution/ExportForm.h"
 
@@ -67,9 +67,7 @@ protected:
     }
     TSlide& slide(int index) { return *form->Show->Slides().Slide(index); }
 
-    void select(std::initializer_list<int> indexes) {
-        lvtest::selectSlides(*form, indexes);
-    }
+    void select(std::initializer_list<int> indexes) { lvtest::selectSlides(*form, indexes); }
 
     bool enabled(const char* name) const {
         const QObject* object = form->findChild<QObject*>(QLatin1String(name));

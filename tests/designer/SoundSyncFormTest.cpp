@@ -3,8 +3,8 @@
 // position is exact when a button is pressed; the tests through the main window play on SDL's
 // dummy device. Tracks are tones written by ffmpeg at test time.
 
-#include "DesignerTestWindow.h"
 #include "designer/SoundSyncForm.h"
+#include "DesignerTestWindow.h"
 
 #include "compose/ImageControl.h"
 #include "designer/SlideshowDesign.h"
@@ -627,9 +627,7 @@ protected:
     }
 
     TSlide& slide(int index) { return *form->Show->Slides().Slide(index); }
-    void select(std::initializer_list<int> indexes) {
-        lvtest::selectSlides(*form, indexes);
-    }
+    void select(std::initializer_list<int> indexes) { lvtest::selectSlides(*form, indexes); }
     QAction* item(const char* name) const { return form->findChild<QAction*>(QLatin1String(name)); }
 
     // Triggers the menu item and runs script on the dialog it opens; false when none opened.
