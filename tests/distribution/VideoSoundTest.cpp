@@ -7,6 +7,7 @@
 #include "model/Slide.h"
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
+#include "platform/SoundLibrary.h"
 #include "support/SoundFixtures.h"
 #include "support/TestSupport.h"
 
@@ -342,6 +343,25 @@ TEST_F(VideoSound, ProgressReportsLabels) {
                                    QStringLiteral("Adding file to sound track:\r") + file +
                                        QStringLiteral(" (1 of 1)"),
                                    QStringLiteral("Mixing sound tracks...")}));
+}
+
+// The pass mixes on request only: a library playing in real time is refused instead of waited
+// on forever.
+TEST_F(VideoSound, RealTimeLibraryIsRefused) {
+    TSlideShow show;
+    playOn(addSlide(show, 1000).TrackA, constantSound(dir, QStringLiteral("a.wav"), 1000, 100));
+    show.Slides().Slide(0)->TrackA.Loop = true;
+    lvsound::SoundLibrary library;
+    ASSERT_TRUE(library.start(100));
+    TVideoSoundTimeline timeline(
+        [&library](const QString& file, QString* error) { return SoundFileLengthMs(library, file, error); });
+    timeline.SlideTransition(*show.Slides().Slide(0), 0, 0, 0);
+    timeline.SlideHold(*show.Slides().Slide(0), 1000);
+    timeline.Finish();
+    const TVideoSoundOutcome outcome = WriteVideoSound(library, timeline, show.Slides(), wavPath);
+    EXPECT_EQ(outcome.Result, TVideoSoundResult::Failed);
+    EXPECT_FALSE(outcome.Error.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(wavPath));
 }
 
 // ---- The counting pass's bookkeeping, with sound lengths from a table ----
