@@ -160,6 +160,7 @@ void TSlideshowDesignForm::FormCreate(const QStringList& parameters) {
     makeGroups();
     connectRunCommands();
     connectSoundTimingCommands();
+    connectCropZoomCommands();
     UpdateControlStates();
     LayoutThumbnailGrid();
 }
