@@ -3,6 +3,8 @@
 #include "platform/FfmpegHandles.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -12,6 +14,7 @@ extern "C" {
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -198,6 +201,8 @@ void ApplyWindowsMediaFormat(TVideoFormat& format) {
 
 void ApplyAviFormat(TVideoFormat& format) {
     format.Container = TVideoContainer::Avi;
+    // AVI keeps no presentation times: bidirectional frames would have players start a frame late.
+    format.BFrames = 0;
     format.BitRate = format.MaxRate = format.MinRate = 0;
     format.BufferSize = 0;
     format.SampleRate = 44100;
@@ -232,7 +237,8 @@ const char* ContainerMuxerName(TVideoContainer container) {
 
 struct TVideoEncoder::State {
     TVideoFormat format;
-    QString path;
+    QString path;     // the video's name
+    QString workPath; // the file written, renamed to path when complete
     MuxerPtr muxer;
     CodecPtr video;
     CodecPtr audio;
@@ -480,9 +486,24 @@ std::unique_ptr<TVideoEncoder> TVideoEncoder::Open(const TVideoFormat& format, c
         av_dict_set_int(&options, "muxrate", format.MuxRate, 0);
     if (format.Container == TVideoContainer::Vcd)
         av_dict_set_int(&options, "preload", 440000, 0); // the Video CD's start-up delay, microseconds
-    rc = avio_open(&muxer->pb, name.constData(), AVIO_FLAG_WRITE);
+    // The video is written under a name of its own beside the target and takes the target's
+    // name only when complete: a failure or a stop leaves no partial video, and an older video
+    // of that name stays as it was until then.
+    const QFileInfo target(path);
+    QTemporaryFile work(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                        QStringLiteral(".XXXXXX"));
+    work.setAutoRemove(false);
+    if (!work.open()) {
+        av_dict_free(&options);
+        error = QStringLiteral("Cannot write the video file %1: %2").arg(path, work.errorString());
+        return nullptr;
+    }
+    s.workPath = work.fileName();
+    work.close();
+    rc = avio_open(&muxer->pb, QFile::encodeName(s.workPath).constData(), AVIO_FLAG_WRITE);
     if (rc < 0) {
         av_dict_free(&options);
+        QFile::remove(s.workPath);
         error = QStringLiteral("Cannot write the video file %1: %2").arg(path, avError(rc));
         return nullptr;
     }
@@ -569,6 +590,17 @@ bool TVideoEncoder::Finish(QString& error) {
         Abandon();
         return false;
     }
+    QFile::setPermissions(s.workPath,
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    std::error_code renameError;
+    std::filesystem::rename(QFile::encodeName(s.workPath).toStdString(),
+                            QFile::encodeName(s.path).toStdString(), renameError);
+    if (renameError) {
+        error = QStringLiteral("Cannot write the video file %1: %2")
+                    .arg(s.path, QString::fromLocal8Bit(renameError.message().c_str()));
+        Abandon();
+        return false;
+    }
     s.finished = true;
     return true;
 }
@@ -579,7 +611,7 @@ void TVideoEncoder::Abandon() {
         return;
     s.muxer.reset(); // closes the file
     if (s.fileOpen)
-        QFile::remove(s.path);
+        QFile::remove(s.workPath);
     s.fileOpen = false;
     s.finished = true;
 }

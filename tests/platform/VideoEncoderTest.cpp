@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <cmath>
 
 namespace {
@@ -162,28 +166,45 @@ TEST(VideoEncoderTest, FailuresNameTheFileAndLeaveNothing) {
         auto encoder = TVideoEncoder::Open(dvd, target, {}, 0, error);
         ASSERT_TRUE(encoder) << error.toStdString();
         ASSERT_TRUE(encoder->WriteFrame(solidPicture(QSize(720, 576), 0xFF102030u), 30, error));
-        EXPECT_TRUE(QFile::exists(target));
+        EXPECT_EQ(QDir(dir.path()).entryList({"*.mpg*"}, QDir::Files | QDir::Hidden).size(), 1);
         if (explicitly)
             encoder->Abandon();
         else
             encoder.reset();
-        EXPECT_FALSE(QFile::exists(target)) << "explicitly " << explicitly;
+        EXPECT_TRUE(QDir(dir.path()).entryList({"*.mpg*"}, QDir::Files | QDir::Hidden).isEmpty())
+            << "explicitly " << explicitly;
     }
 }
 
-TEST(VideoEncoderTest, AFullDiscIsAClearErrorWithoutAPartialFile) {
-    if (!QFile::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full here";
-    // /dev/full accepts the open and refuses every write with "No space left on device".
+TEST(VideoEncoderTest, AFullDiscIsAClearErrorAndKeepsTheOlderVideo) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath("full.mpg");
+    QFile older(target);
+    ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+    older.write("an older video");
+    older.close();
+    // A file size limit stands in for a full disc: writes beyond it fail ("File too large").
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 100000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     QString error;
-    auto encoder = TVideoEncoder::Open(DiscVideoFormat(0, TVideoStandard::Pal), "/dev/full", {}, 0, error);
+    auto encoder = TVideoEncoder::Open(DiscVideoFormat(2, TVideoStandard::Pal), target, {}, 0, error);
     bool failed = !encoder;
-    for (int i = 0; encoder && i < 20 && !failed; ++i)
-        failed = !encoder->WriteFrame(solidPicture(QSize(352, 288), 0xFF000000u + 0x010101u * i), 5, error);
+    for (int i = 0; encoder && i < 40 && !failed; ++i)
+        failed = !encoder->WriteFrame(solidPicture(QSize(720, 576), 0xFF000000u + 0x050301u * i), 5, error);
     if (!failed)
         failed = !encoder->Finish(error);
+    encoder.reset();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
     EXPECT_TRUE(failed);
-    EXPECT_TRUE(error.contains("No space left")) << error.toStdString();
+    EXPECT_TRUE(error.startsWith("Cannot write the video file " + target)) << error.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"full.mpg"});
+    ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+    EXPECT_EQ(older.readAll(), "an older video");
 }
 
 } // namespace

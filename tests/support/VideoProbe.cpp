@@ -111,11 +111,14 @@ double leadingBlackSeconds(const QString& path) {
                                        "blackdetect=d=0.04:pix_th=0.10", "-f", "null", "-"});
     if (!r.ok)
         return -1;
-    static const QRegularExpression line(QStringLiteral("black_start:([0-9.]+) black_end:([0-9.]+)"));
+    // A container may start every stream a little late (ASF shifts them past the sound
+    // encoder's delay): black counts as leading when it starts within the first 0.1 s.
+    static const QRegularExpression line(
+        QStringLiteral("black_start:([0-9.]+) black_end:([0-9.]+) black_duration:([0-9.]+)"));
     const QRegularExpressionMatch m = line.match(QString::fromUtf8(r.err));
-    if (!m.hasMatch() || m.captured(1).toDouble() > 0.001)
+    if (!m.hasMatch() || m.captured(1).toDouble() > 0.1)
         return 0;
-    return m.captured(2).toDouble();
+    return m.captured(3).toDouble();
 }
 
 } // namespace lvtest
