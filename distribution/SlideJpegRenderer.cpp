@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -80,7 +81,18 @@ void TSlideJpegRenderer::work(std::stop_token stop) {
         }
         QImage canvas;
         for (int i = run.First; i <= run.Last; ++i) {
-            TSlideJpeg result = compose(i, canvas);
+            TSlideJpeg result;
+            try {
+                result = compose(i, canvas);
+            } catch (const std::exception& e) {
+                // A worker must not end the program (std::bad_alloc for a huge picture): the
+                // slide fails, and the caller tells it.
+                result = {{},
+                          QStringLiteral("Slide %1 cannot be composed: %2")
+                              .arg(i + 1)
+                              .arg(QString::fromLocal8Bit(e.what()))};
+                canvas = QImage();
+            }
             {
                 const std::lock_guard lock(mutex_);
                 results_[static_cast<std::size_t>(i)] = std::move(result);

@@ -481,10 +481,9 @@ TEST_F(AnfyFormTest, BadTargetsAndLostPicturesAreRefusedAndLeaveNothing) {
 }
 
 // A disc that fills up, or a read-only one, ends the run with the system's reason; the pictures
-// written so far go again. Such a file system needs the superuser to mount it.
+// written so far go again. Such file systems need the superuser to mount them; elsewhere a
+// read-only folder stands in for the read-only disc.
 TEST_F(AnfyFormTest, AFullOrReadOnlyDiscEndsTheRunWithNothingLeft) {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "mounting a small file system needs the superuser";
     addSlides(40);
     // Pictures of noise do not compress: forty of them fill 64 KiB.
     for (int i = 0; i < 40; ++i) {
@@ -500,13 +499,16 @@ TEST_F(AnfyFormTest, AFullOrReadOnlyDiscEndsTheRunWithNothingLeft) {
         unsigned long flags;
         const char* says;
     };
-    for (const Case& c :
-         {Case{"full", 0, "No space left on device"}, Case{"read-only", MS_RDONLY, "read-only"}}) {
+    std::vector<Case> cases{{"read-only", MS_RDONLY, "read-only"}};
+    if (geteuid() == 0)
+        cases.push_back({"full", 0, "No space left on device"});
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString small = dir(QStringLiteral("small-%1").arg(c.name));
-        ASSERT_EQ(::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs",
-                          c.flags | MS_NOSUID | MS_NODEV, "size=64k"),
-                  0);
+        const bool mounted = geteuid() == 0 && ::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs",
+                                                       c.flags | MS_NOSUID | MS_NODEV, "size=64k") == 0;
+        if (!mounted)
+            QFile::setPermissions(small, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         lvtest::messages().Reset();
         const auto f = form();
         f->TrackBar1->setValue(f->TrackBar1->maximum());
@@ -514,7 +516,10 @@ TEST_F(AnfyFormTest, AFullOrReadOnlyDiscEndsTheRunWithNothingLeft) {
         EXPECT_TRUE(shownTexts().join('\n').contains(QString::fromLatin1(c.says), Qt::CaseInsensitive))
             << shownTexts().join('\n').toStdString();
         EXPECT_TRUE(QDir(small).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
-        ::umount2(QFile::encodeName(small).constData(), MNT_DETACH);
+        if (mounted)
+            ::umount2(QFile::encodeName(small).constData(), MNT_DETACH);
+        QFile::setPermissions(small,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 }
 
