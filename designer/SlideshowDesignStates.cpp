@@ -131,7 +131,7 @@ const char* const kCommandsNotBuilt[] = {
     // Discs and video.
     "CDCompilation1", "btnCDCompilation", "VideoCenter1", "btnVideoCenter",
     // Dialogs opened from the window.
-    "CropImage1", "CropImage2", "Zoom1", "Zoom2", "JPEGCompression2", "DisplayAuditResults1"};
+    "CropImage1", "CropImage2", "Zoom1", "Zoom2"};
 
 void setObjectEnabled(QObject* object, bool enabled) {
     if (auto* widget = qobject_cast<QWidget*>(object))
