@@ -419,18 +419,28 @@ bool SoundPass::renderStream(const TSoundRec& o, QFile& stream) {
     });
     library_.setStreamTimeMs(handle, o.StartPoint);
     const int channel = library_.playStream(handle, false);
-    while (channel > 0 && library_.isPlaying(channel) && written < limit && !writeFailed) {
-        if (stopRequested()) {
-            stopped_ = true;
+    bool notMixing = false;
+    // Mixing a block takes microseconds: asking for a stop after every few blocks is often enough.
+    for (int blocks = 0; channel > 0 && library_.isPlaying(channel) && written < limit && !writeFailed;
+         ++blocks) {
+        if (blocks % 8 == 0) {
+            if (stopRequested()) {
+                stopped_ = true;
+                break;
+            }
+            bar(written, limit);
+        }
+        if (!library_.update()) {
+            notMixing = true;
             break;
         }
-        library_.update();
-        bar(written, limit);
     }
     library_.setMixTap({});
     library_.closeStream(handle);
     if (writeFailed)
         return fail(fileError(stream, stream.fileName()));
+    if (notMixing)
+        return fail(QStringLiteral("The sound library is not in its non-real-time mode."));
     return !stopped_;
 }
 

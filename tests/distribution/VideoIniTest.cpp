@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 class VideoCatalogue : public ::testing::Test {
@@ -153,6 +155,38 @@ TEST_F(VideoCatalogue, MissingVideoDroppedAndKeysRenumbered) {
                           ",/s/a.sho\n"
                           "2=N," +
                           c.toUtf8() + ",/s/c.sho\n");
+}
+
+// Whichever videos of four are gone, the rest keep their order and are numbered 1, 2, ... by the
+// next save; the file's own keys (gaps, any order) do not matter.
+TEST_F(VideoCatalogue, RenumberingTable) {
+    struct Case {
+        const char* gone; // which of videos a..d are deleted
+        const char* kept;
+    };
+    const Case cases[] = {{"", "abcd"}, {"b", "acd"}, {"a", "bcd"}, {"d", "abc"}, {"ac", "bd"}, {"abcd", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gone);
+        QByteArray section = "[Video VCD PAL MPEG]\n";
+        const char* keys[] = {"3", "1", "10", "x"};
+        for (int i = 0; i < 4; ++i) {
+            const QString name = QString(QChar(u'a' + i)) + QStringLiteral(".mpg");
+            const bool gone = std::strchr(c.gone, 'a' + i) != nullptr;
+            if (gone)
+                QFile::remove(dir.filePath(name)); // made by an earlier case
+            const QString video = gone ? dir.filePath(name) : fileAt(name, 0);
+            section += QByteArray(keys[i]) + "=N," + video.toUtf8() + ",\n";
+        }
+        lvtest::writeFile(ini(), section);
+        TVideoList list(dir.path());
+        list.Load(QStringLiteral("Video VCD PAL"), 1);
+        list.Save();
+        QByteArray expected;
+        for (int i = 0; c.kept[i] != 0; ++i)
+            expected += QByteArray::number(i + 1) + "=N," +
+                        dir.filePath(QString(QChar(c.kept[i])) + QStringLiteral(".mpg")).toUtf8() + ",\n";
+        EXPECT_EQ(text(), expected.isEmpty() ? QByteArray() : "[Video VCD PAL MPEG]\n" + expected);
+    }
 }
 
 // Out of date compares the packed dates, which step in two seconds.

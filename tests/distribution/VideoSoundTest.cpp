@@ -7,6 +7,7 @@
 #include "model/Slide.h"
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
+#include "platform/SoundLibrary.h"
 #include "support/SoundFixtures.h"
 #include "support/TestSupport.h"
 
@@ -328,20 +329,42 @@ TEST_F(VideoSound, StopLeavesNoFile) {
     EXPECT_FALSE(QFileInfo::exists(wavPath));
 }
 
+// Track A's sounds are counted first, and the count runs on into track B.
 TEST_F(VideoSound, ProgressReportsLabels) {
     TSlideShow show;
-    addSlide(show, 1000);
-    playOn(addSlide(show, 1000).TrackA, constantSound(dir, QStringLiteral("a.wav"), 1000, 100));
+    const QString a = constantSound(dir, QStringLiteral("a.wav"), 1000, 100);
+    const QString b = constantSound(dir, QStringLiteral("b.wav"), 1000, 100);
+    playOn(addSlide(show, 1000).TrackB, b);
+    playOn(addSlide(show, 1000).TrackA, a);
     QStringList labels;
     TVideoSoundProgress progress;
     progress.Label = [&labels](const QString& text) { labels << text; };
     ASSERT_EQ(WriteShowVideoSound(show, {}, kPal, 0, kRate, wavPath, progress).Result,
               TVideoSoundResult::Written);
-    const QString file = dir.filePath(QStringLiteral("a.wav"));
-    EXPECT_EQ(labels, (QStringList{QStringLiteral("Inserting 1000 milliseconds of silence..."),
-                                   QStringLiteral("Adding file to sound track:\r") + file +
-                                       QStringLiteral(" (1 of 1)"),
-                                   QStringLiteral("Mixing sound tracks...")}));
+    EXPECT_EQ(labels,
+              (QStringList{QStringLiteral("Inserting 1000 milliseconds of silence..."),
+                           QStringLiteral("Adding file to sound track:\r") + a + QStringLiteral(" (1 of 2)"),
+                           QStringLiteral("Adding file to sound track:\r") + b + QStringLiteral(" (2 of 2)"),
+                           QStringLiteral("Mixing sound tracks...")}));
+}
+
+// The pass mixes on request only: a library playing in real time is refused instead of waited
+// on forever.
+TEST_F(VideoSound, RealTimeLibraryIsRefused) {
+    TSlideShow show;
+    playOn(addSlide(show, 1000).TrackA, constantSound(dir, QStringLiteral("a.wav"), 1000, 100));
+    show.Slides().Slide(0)->TrackA.Loop = true;
+    lvsound::SoundLibrary library;
+    ASSERT_TRUE(library.start(100));
+    TVideoSoundTimeline timeline(
+        [&library](const QString& file, QString* error) { return SoundFileLengthMs(library, file, error); });
+    timeline.SlideTransition(*show.Slides().Slide(0), 0, 0, 0);
+    timeline.SlideHold(*show.Slides().Slide(0), 1000);
+    timeline.Finish();
+    const TVideoSoundOutcome outcome = WriteVideoSound(library, timeline, show.Slides(), wavPath);
+    EXPECT_EQ(outcome.Result, TVideoSoundResult::Failed);
+    EXPECT_FALSE(outcome.Error.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(wavPath));
 }
 
 // ---- The counting pass's bookkeeping, with sound lengths from a table ----
