@@ -28,14 +28,20 @@ using namespace burn;
 
 namespace {
 
-// Both libraries keep process-wide state: they are started by the first burner and shut down
-// with the last one.
-std::mutex gLibraryMutex;
-int gLibraryUsers = 0; // guarded by gLibraryMutex
+// Both libraries keep process-wide state. They are started by the first burner and stay started
+// until the process ends: libburn's write thread goes on tidying up for a moment after the drive
+// reports idle, and a library shut down and started again under it crashes that thread.
+class TLibraries {
+public:
+    static TLibraries& instance() {
+        static TLibraries libraries;
+        return libraries;
+    }
 
-bool acquireLibraries(QString& error) {
-    const std::lock_guard lock(gLibraryMutex);
-    if (gLibraryUsers == 0) {
+    bool start(QString& error) {
+        const std::lock_guard lock(mutex_);
+        if (started_)
+            return true;
         if (!burn_initialize()) {
             error = QStringLiteral("The burning library did not start");
             return false;
@@ -55,18 +61,26 @@ bool acquireLibraries(QString& error) {
         iso_set_msgs_severities(const_cast<char*>("SORRY"), const_cast<char*>("NEVER"),
                                 const_cast<char*>("libisofs: "));
         // Signals stay the program's: libburn installs no handlers unless asked to.
+        started_ = true;
+        return true;
     }
-    ++gLibraryUsers;
-    return true;
-}
 
-void releaseLibraries() {
-    const std::lock_guard lock(gLibraryMutex);
-    if (gLibraryUsers == 0 || --gLibraryUsers > 0)
-        return;
-    iso_finish();
-    burn_finish();
-}
+private:
+    TLibraries() = default;
+    ~TLibraries() {
+        if (!started_)
+            return;
+        iso_finish();
+        burn_finish();
+    }
+
+    std::mutex mutex_;
+    bool started_ = false; // guarded by mutex_
+};
+
+// libburn's write and erase threads free their own hold on the write's objects just after the
+// drive reports idle; the objects are freed by us only once that has happened.
+constexpr auto kWorkerSettle = std::chrono::milliseconds(100);
 
 // The most recent queued problem of libburn, as a failure; fallback when none is queued.
 TBurnFailure burnFailure(const QString& fallback, int code = 17) {
@@ -178,7 +192,7 @@ public:
         if (started_)
             return true;
         QString error;
-        if (!acquireLibraries(error)) {
+        if (!TLibraries::instance().start(error)) {
             failure = TBurnFailure{17, 0, error};
             return false;
         }
@@ -193,7 +207,6 @@ public:
         freeJob();
         Release(false);
         started_ = false;
-        releaseLibraries();
     }
 
     std::vector<TDiscDriveInfo> ScanDrives(TBurnFailure& failure) override {
@@ -453,6 +466,7 @@ public:
         }
         burn_disc_write(options, job_.Disc);
         running_ = true;
+        settled_ = false;
         erasing_ = false;
         return true;
     }
@@ -468,6 +482,7 @@ public:
         }
         burn_disc_erase(drive(), 1);
         running_ = true;
+        settled_ = false;
         erasing_ = true;
         return true;
     }
@@ -611,11 +626,14 @@ private:
             QFile::remove(path);
     }
 
+    // Waits for the running write or erase to end, and for the library's thread to let go of it.
     void waitIdle() {
-        if (!infos_ || !running_)
+        if (!infos_ || !running_ || settled_)
             return;
         while (burn_drive_get_status(drive(), nullptr) != BURN_DRIVE_IDLE)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(kWorkerSettle);
+        settled_ = true;
     }
 
     // The write's own objects; the image stays for another write.
@@ -657,6 +675,7 @@ private:
     QString grabbed_;                  // its address, kept for grabbing again after an eject
     TJob job_;
     bool running_ = false;
+    bool settled_ = true; // the library's thread of the last write or erase has let go
     bool erasing_ = false;
     bool fileExisted_ = false;
     std::int64_t imageBytes_ = 0;
