@@ -632,7 +632,7 @@ TVideoSoundOutcome SoundPass::run(const QString& wavPath) {
     ok = ok && buildTrack(0, fore) && buildTrack(1, back) && mix(fore, back, wavPath);
     fore.close();
     back.close();
-    outcome.Warnings = timeline_.Warnings() + warnings_;
+    outcome.Warnings = warnings_;
     if (stopped_)
         outcome.Result = TVideoSoundResult::Stopped;
     else if (!ok)
@@ -691,6 +691,7 @@ TVideoSoundOutcome WriteShowVideoSound(TSlideShow& show, const std::vector<int>&
     }
     timeline.Finish();
     outcome = WriteVideoSound(library, timeline, slides, wavPath, progress);
+    outcome.Warnings = timeline.Warnings() + outcome.Warnings;
     library.close();
     return outcome;
 }
