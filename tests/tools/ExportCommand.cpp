@@ -1,5 +1,5 @@
-// lvtool export SHOW TARGET --kind folder|zip|sfx|span [--player] [--autorun] [--render] [--fonts]
-// [--leave-free N]: the designer's export dialog without the dialog. Loads SHOW and runs the
+// lvtool export SHOW TARGET --kind folder|zip|sfx|span|exe|scr [--player] [--autorun] [--render]
+// [--fonts] [--leave-free N]: the designer's export dialog without the dialog. Loads SHOW and runs the
 // export the dialog runs after its save dialog, with its boxes set as the options say:
 //   folder  gathers the show into the folder TARGET (made when missing) and writes
 //           TARGET/<SHOW's name>.bld; --player adds the portable player, --autorun (with
@@ -8,6 +8,8 @@
 //           archive split into diskette-sized parts, TARGET the last, "<name>.z01".. the others,
 //           the first keeping --leave-free bytes free. --player adds the portable player,
 //           --render re-renders the pictures with their crop, rotation and size.
+//   exe     writes the free-standing program TARGET (the player lmvlsa with the show attached),
+//           scr the screen saver TARGET (lmvlss with the show attached); --render as for zip.
 // --fonts adds the captions' TrueType fonts (off by default here, on in the dialog).
 //
 // Exit 0 when the export was built; 1 with the reason on stderr when it was refused or failed
@@ -39,9 +41,8 @@
 namespace {
 
 int usageError() {
-    lvErr()
-        << "usage: lvtool export SHOW TARGET --kind folder|zip|sfx|span [--player] [--autorun] [--render] "
-           "[--fonts] [--leave-free N]\n";
+    lvErr() << "usage: lvtool export SHOW TARGET --kind folder|zip|sfx|span|exe|scr [--player] [--autorun] "
+               "[--render] [--fonts] [--leave-free N]\n";
     return 2;
 }
 
@@ -72,12 +73,13 @@ bool parse(const QStringList& args, TExportArgs& a) {
             plain << arg;
     }
     static const QStringList kinds{QStringLiteral("folder"), QStringLiteral("zip"), QStringLiteral("sfx"),
-                                   QStringLiteral("span")};
+                                   QStringLiteral("span"),   QStringLiteral("exe"), QStringLiteral("scr")};
     if (plain.size() != 2 || !kinds.contains(a.Kind))
         return false;
     // The folder export copies the pictures as they are; autorun.inf comes with the player.
     const bool folder = a.Kind == QLatin1String("folder");
-    if ((folder && a.Render) || (!folder && a.AutoRun) || (a.AutoRun && !a.Player))
+    const bool program = a.Kind == QLatin1String("exe") || a.Kind == QLatin1String("scr");
+    if ((folder && a.Render) || (!folder && a.AutoRun) || (a.AutoRun && !a.Player) || (program && a.Player))
         return false;
     a.Show = plain[0];
     a.Target = QFileInfo(plain[1]).absoluteFilePath();
@@ -129,6 +131,10 @@ bool runExport(TExportForm& form, const TExportArgs& a) {
         removeFolders(made);
         return false;
     }
+    if (a.Kind == QLatin1String("exe"))
+        return form.BuildExecutableShow(a.Target, TExportForm::akExecutable, a.Fonts);
+    if (a.Kind == QLatin1String("scr"))
+        return form.BuildExecutableShow(a.Target, TExportForm::akScreenSaver, a.Fonts);
     const bool sfx = a.Kind == QLatin1String("sfx");
     return form.BuildZipArchive(a.Target, sfx, a.Kind == QLatin1String("span"));
 }
@@ -166,8 +172,8 @@ int exportCommand(const QStringList& args) {
 }
 
 const LvToolCommand command("export",
-                            "export SHOW TARGET --kind folder|zip|sfx|span [--player] [--autorun] [--render] "
-                            "[--fonts] [--leave-free N]",
+                            "export SHOW TARGET --kind folder|zip|sfx|span|exe|scr [--player] [--autorun] "
+                            "[--render] [--fonts] [--leave-free N]",
                             exportCommand);
 
 } // namespace
