@@ -1,6 +1,7 @@
 // The designer's help: Help Topics and the help button open the contents beside the program, and
 // every help context its windows carry opens a page that is there.
 
+#include "DesignerTestWindow.h"
 #include "designer/DistSoundTimeForm.h"
 #include "designer/SlideCaptionForm.h"
 #include "designer/SlidePreviewBackgroundForm.h"
@@ -54,12 +55,7 @@ class DesignerHelp : public testing::Test {
 protected:
     DesignerHelp() {
         lvtest::messages().Reset();
-        TDesignerServices s;
-        s.Settings = settings;
-        s.ScreenSize = QSize(1024, 768);
-        s.ProgramFolder = kProgramFolder;
-        s.RunTip = [](QWidget*, bool&) {};
-        s.ShowSplash = [](QWidget*) {};
+        TDesignerServices s = lvtest::quietDesignerServices(settings, kProgramFolder);
         s.OpenHelpPage = [this](const QString& page) {
             opened.append(page);
             return true;

@@ -2,6 +2,7 @@
 // process on a private session bus started by the test, called through the bus. Its message boxes
 // are lines on its stderr (LUMENVALE_MESSAGES=stderr), questions answered as if closed.
 
+#include "DesignerTestWindow.h"
 #include "designer/SlideShowOLE.h"
 
 #include "model/Slide.h"
@@ -169,12 +170,7 @@ protected:
     // Three slides of ms each.
     QString writeShow(const QString& name, bool loop, int ms = 30) {
         TSlideShow show;
-        for (int i = 0; i < 3; ++i) {
-            auto slide = std::make_unique<TSlide>(&show);
-            slide->Style_Sheet_Options = SStyleSheetOptions();
-            slide->Additional_Time = ms;
-            TSlide::AddToShow(std::move(slide), show, i);
-        }
+        lvtest::appendBlankSlides(show, 3, ms);
         show.Loop = loop;
         const QString path = folder.filePath(name);
         EXPECT_TRUE(WriteShowFile(show, path, false, TShowScreen{}).Ok());

@@ -1,5 +1,6 @@
 // lvmaker as a separate process, the way a user's script or a desktop launcher starts it.
 
+#include "DesignerTestWindow.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
@@ -17,12 +18,7 @@ TEST(LvMaker, RunAndClosePlaysTheShowAndEndsByItself) {
     QTemporaryDir dir;
     // Three blank slides of 30 ms each, on the pinned screen the program runs on.
     TSlideShow show;
-    for (int i = 0; i < 3; ++i) {
-        auto slide = std::make_unique<TSlide>(&show);
-        slide->Style_Sheet_Options = SStyleSheetOptions();
-        slide->Additional_Time = 30;
-        TSlide::AddToShow(std::move(slide), show, i);
-    }
+    lvtest::appendBlankSlides(show, 3, 30);
     const QString file = dir.filePath(QStringLiteral("show.sho"));
     ASSERT_TRUE(WriteShowFile(show, file, false, TShowScreen{}).Ok());
 

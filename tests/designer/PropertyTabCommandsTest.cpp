@@ -1,6 +1,7 @@
 // The property pages' commands in the main window: the caption list with the caption dialog for
 // real, caption effects, sound files, samples and fades, textures, and applying style-sheet parts.
 
+#include "DesignerTestWindow.h"
 #include "designer/MixedStateControls.h"
 #include "designer/PropertyTabs.h"
 #include "designer/SlideCaptionForm.h"
@@ -42,12 +43,7 @@ class PropertyTabCommandsTest : public testing::Test {
 protected:
     PropertyTabCommandsTest() {
         lvtest::messages().Reset();
-        TDesignerServices s;
-        s.Settings = settings;
-        s.ScreenSize = QSize(1024, 768);
-        s.ProgramFolder = dir.path();
-        s.RunTip = [](QWidget*, bool&) {};
-        s.ShowSplash = [](QWidget*) {};
+        TDesignerServices s = lvtest::quietDesignerServices(settings, dir.path());
         form = std::make_unique<TSlideshowDesignForm>(QStringList{"/s"}, s);
         tabs = form->PageControl1;
     }
@@ -58,12 +54,7 @@ protected:
     }
 
     void addSlides(int count) {
-        TSlideShow& show = *form->Show;
-        for (int i = 0; i < count; ++i) {
-            auto slide = std::make_unique<TSlide>(&show);
-            slide->Style_Sheet_Options = SStyleSheetOptions();
-            TSlide::AddToShow(std::move(slide), show, show.Slides().Count());
-        }
+        lvtest::appendBlankSlides(*form->Show, count, 0);
         form->ImageListBoxChange();
     }
     TSlide& slide(int index) { return *form->Show->Slides().Slide(index); }
@@ -75,11 +66,7 @@ protected:
     }
 
     void select(std::initializer_list<int> indexes) {
-        for (int i = 0; i < form->Show->Slides().Count(); ++i)
-            form->ImageListBox->Items().SetSelected(i, false);
-        for (int i : indexes)
-            form->ImageListBox->Items().SetSelected(i, true);
-        form->ImageListBoxClick();
+        lvtest::selectSlides(*form, indexes);
         form->Show->Modified = false;
     }
 

@@ -3,6 +3,7 @@
 // launchers whose dialogs the designer does not have yet, and the window as the automation
 // server drives it.
 
+#include "DesignerTestWindow.h"
 #include "designer/PropertyTabs.h"
 #include "designer/SlideShowOLE.h"
 #include "designer/SlideshowDesign.h"
@@ -59,12 +60,7 @@ protected:
     ~RunCommandsTest() override { EXPECT_EQ(lvtest::messages().PendingAnswers(), 0); }
 
     TDesignerServices services() {
-        TDesignerServices s;
-        s.Settings = settings;
-        s.ScreenSize = QSize(1024, 768);
-        s.ProgramFolder = dir.path();
-        s.RunTip = [](QWidget*, bool&) {};
-        s.ShowSplash = [](QWidget*) {};
+        TDesignerServices s = lvtest::quietDesignerServices(settings, dir.path());
         s.Player = &player;
         s.DemonstrateSlide = [this](const TSlide& slide, const TStyleSheet& styleSheet, const QString& name) {
             demonstrated.append({&slide, &styleSheet, name});
@@ -79,24 +75,12 @@ protected:
 
     // Appends blank slides of 10 s each to the open show.
     void addSlides(int count) {
-        TSlideShow& show = *form->Show;
-        for (int i = 0; i < count; ++i) {
-            auto slide = std::make_unique<TSlide>(&show);
-            slide->Style_Sheet_Options = SStyleSheetOptions();
-            slide->Additional_Time = 10000;
-            TSlide::AddToShow(std::move(slide), show, show.Slides().Count());
-        }
+        lvtest::appendBlankSlides(*form->Show, count, 10000);
         form->ImageListBoxChange();
     }
     TSlide& slide(int index) { return *form->Show->Slides().Slide(index); }
 
-    void select(std::initializer_list<int> indexes) {
-        for (int i = 0; i < form->Show->Slides().Count(); ++i)
-            form->ImageListBox->Items().SetSelected(i, false);
-        for (int i : indexes)
-            form->ImageListBox->Items().SetSelected(i, true);
-        form->ImageListBoxClick();
-    }
+    void select(std::initializer_list<int> indexes) { lvtest::selectSlides(*form, indexes); }
     QList<int> selection() const {
         QList<int> selected;
         for (int i = 0; i < form->Show->Slides().Count(); ++i)
@@ -118,12 +102,7 @@ protected:
     // A show file of three slides of 10 s each, looping.
     QString writeLoopingShow(const QString& name) {
         TSlideShow show;
-        for (int i = 0; i < 3; ++i) {
-            auto slide = std::make_unique<TSlide>(&show);
-            slide->Style_Sheet_Options = SStyleSheetOptions();
-            slide->Additional_Time = 10000;
-            TSlide::AddToShow(std::move(slide), show, i);
-        }
+        lvtest::appendBlankSlides(show, 3, 10000);
         show.Loop = true;
         const QString path = dir.filePath(name);
         EXPECT_TRUE(WriteShowFile(show, path, false, TShowScreen::Current()).Ok());

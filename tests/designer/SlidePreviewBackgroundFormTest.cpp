@@ -4,6 +4,7 @@
 // and what closing writes (or, after Esc, does not write) into the slides and the show.
 
 #include "designer/SlidePreviewBackgroundForm.h"
+#include "DesignerTestWindow.h"
 
 #include "base/ColorToRGB.h"
 #include "designer/PropertyTabs.h"
@@ -927,12 +928,7 @@ class ArrangeFromTheWindowTest : public testing::Test {
 protected:
     ArrangeFromTheWindowTest() {
         lvtest::messages().Reset();
-        TDesignerServices s;
-        s.Settings = settings;
-        s.ScreenSize = QSize(1024, 768);
-        s.ProgramFolder = dir.path();
-        s.RunTip = [](QWidget*, bool&) {};
-        s.ShowSplash = [](QWidget*) {};
+        TDesignerServices s = lvtest::quietDesignerServices(settings, dir.path());
         form = std::make_unique<TSlideshowDesignForm>(QStringList{"/s"}, s);
         form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -976,13 +972,7 @@ protected:
         ASSERT_EQ(form->Show->Slides().Count(), 3);
     }
 
-    void select(const std::vector<int>& indexes) {
-        for (int i = 0; i < form->Show->Slides().Count(); ++i)
-            form->ImageListBox->Items().SetSelected(i, false);
-        for (int i : indexes)
-            form->ImageListBox->Items().SetSelected(i, true);
-        form->ImageListBoxClick();
-    }
+    void select(const std::vector<int>& indexes) { lvtest::selectSlides(*form, indexes); }
     QPoint cellOf(int index) const {
         const TGridCoord cell = form->ImageListBox->CellOfItem(index);
         return form->ImageListBox->CellRect(cell.X, cell.Y).center();

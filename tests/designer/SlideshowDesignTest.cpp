@@ -1,4 +1,5 @@
 #include "designer/SlideshowDesign.h"
+#include "DesignerTestWindow.h"
 #include "designer/PropertyTabs.h"
 #include "distribution/ExportForm.h"
 
@@ -66,13 +67,7 @@ protected:
     }
     TSlide& slide(int index) { return *form->Show->Slides().Slide(index); }
 
-    void select(std::initializer_list<int> indexes) {
-        for (int i = 0; i < form->Show->Slides().Count(); ++i)
-            form->ImageListBox->Items().SetSelected(i, false);
-        for (int i : indexes)
-            form->ImageListBox->Items().SetSelected(i, true);
-        form->ImageListBoxClick();
-    }
+    void select(std::initializer_list<int> indexes) { lvtest::selectSlides(*form, indexes); }
 
     bool enabled(const char* name) const {
         const QObject* object = form->findChild<QObject*>(QLatin1String(name));
@@ -523,12 +518,7 @@ TEST_F(DesignFormTest, ADroppedFileThatCannotBeReadIsReported) {
 // A show file of three blank slides that each stay 30 ms.
 QString writeShortShow(const QString& path) {
     TSlideShow show;
-    for (int i = 0; i < 3; ++i) {
-        auto slide = std::make_unique<TSlide>(&show);
-        slide->Style_Sheet_Options = SStyleSheetOptions();
-        slide->Additional_Time = 30;
-        TSlide::AddToShow(std::move(slide), show, i);
-    }
+    lvtest::appendBlankSlides(show, 3, 30);
     EXPECT_TRUE(WriteShowFile(show, path, false, TShowScreen::Current()).Ok());
     return path;
 }

@@ -4,6 +4,7 @@
 // dummy device. Tracks are tones written by ffmpeg at test time.
 
 #include "designer/SoundSyncForm.h"
+#include "DesignerTestWindow.h"
 
 #include "compose/ImageControl.h"
 #include "designer/SlideshowDesign.h"
@@ -609,12 +610,7 @@ protected:
         trackB = lvtest::makeTone(dir.path(), QStringLiteral("second"), lvtest::toneFormats()[1], 2000);
         ASSERT_FALSE(trackA.isEmpty());
         ASSERT_FALSE(trackB.isEmpty());
-        TDesignerServices s;
-        s.Settings = settings;
-        s.ScreenSize = QSize(1024, 768);
-        s.ProgramFolder = dir.path();
-        s.RunTip = [](QWidget*, bool&) {};
-        s.ShowSplash = [](QWidget*) {};
+        TDesignerServices s = lvtest::quietDesignerServices(settings, dir.path());
         s.Player = &player;
         form = std::make_unique<TSlideshowDesignForm>(QStringList{"/s"}, s);
         addSlides(*form->Show, 4);
@@ -631,13 +627,7 @@ protected:
     }
 
     TSlide& slide(int index) { return *form->Show->Slides().Slide(index); }
-    void select(std::initializer_list<int> indexes) {
-        for (int i = 0; i < form->Show->Slides().Count(); ++i)
-            form->ImageListBox->Items().SetSelected(i, false);
-        for (int i : indexes)
-            form->ImageListBox->Items().SetSelected(i, true);
-        form->ImageListBoxClick();
-    }
+    void select(std::initializer_list<int> indexes) { lvtest::selectSlides(*form, indexes); }
     QAction* item(const char* name) const { return form->findChild<QAction*>(QLatin1String(name)); }
 
     // Triggers the menu item and runs script on the dialog it opens; false when none opened.

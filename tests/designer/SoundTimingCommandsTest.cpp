@@ -1,6 +1,7 @@
 // The main window opens the sound timing dialogs: the sound pages' Start/Stop buttons on the
 // selected slide's track A or B, and the four Distribute items on the selected run of slides.
 
+#include "DesignerTestWindow.h"
 #include "designer/DistSoundTimeForm.h"
 #include "designer/PropertyTabs.h"
 #include "designer/SlideshowDesign.h"
@@ -30,12 +31,7 @@ class SoundTimingCommandsTest : public testing::Test {
 protected:
     SoundTimingCommandsTest() {
         lvtest::messages().Reset();
-        TDesignerServices s;
-        s.Settings = settings;
-        s.ScreenSize = QSize(1024, 768);
-        s.ProgramFolder = dir.path();
-        s.RunTip = [](QWidget*, bool&) {};
-        s.ShowSplash = [](QWidget*) {};
+        TDesignerServices s = lvtest::quietDesignerServices(settings, dir.path());
         form = std::make_unique<TSlideshowDesignForm>(QStringList{"/s"}, s);
         fileA = lvtest::makeTone(dir.path(), QStringLiteral("alpha"), lvtest::toneFormats().front(), 3000);
         fileB = lvtest::makeTone(dir.path(), QStringLiteral("beta"), lvtest::toneFormats().front(), 4000);
@@ -45,13 +41,7 @@ protected:
 
     // count blank slides of 1 s each; the second plays fileA on track A and fileB on track B.
     void addSlides(int count) {
-        TSlideShow& show = *form->Show;
-        for (int i = 0; i < count; ++i) {
-            auto slide = std::make_unique<TSlide>(&show);
-            slide->Style_Sheet_Options = SStyleSheetOptions();
-            slide->Additional_Time = 1000;
-            TSlide::AddToShow(std::move(slide), show, show.Slides().Count());
-        }
+        lvtest::appendBlankSlides(*form->Show, count, 1000);
         for (TSlideSound* track : {&slide(1).TrackA, &slide(1).TrackB}) {
             track->Play_Sound = true;
             track->FileName = track->TrackNumber == 0 ? fileA : fileB;
@@ -63,11 +53,7 @@ protected:
     TSlide& slide(int index) { return *form->Show->Slides().Slide(index); }
 
     void select(std::initializer_list<int> indexes) {
-        for (int i = 0; i < form->Show->Slides().Count(); ++i)
-            form->ImageListBox->Items().SetSelected(i, false);
-        for (int i : indexes)
-            form->ImageListBox->Items().SetSelected(i, true);
-        form->ImageListBoxClick();
+        lvtest::selectSlides(*form, indexes);
         form->Show->Modified = false;
     }
     bool enabled(const char* name) const {

@@ -1,0 +1,38 @@
+// lmvlss: the screen saver.
+//
+//   lmvlss [/s | /p WINDOW | /c | /c:WINDOW | /a WINDOW] [--frames N] [--show SHOW]
+//
+// "/s" (or any switch that is none of the others) plays the show as the screen saver until a
+// key, a click or a real mouse move; a second saver started meanwhile ends at once. "/p WINDOW"
+// draws the preview, one slide a second, inside the window with that id (a window of its own for
+// 0) until that window is gone. "/c", or no switch at all, opens the settings dialog ("Suppress
+// Sound", "Hide Mouse Cursor"). "/a WINDOW" would change the screen-saver password: this desktop
+// has none, so it ends at once. Switches are recognised in any letter case and with "-" or
+// nothing in place of "/". "--frames N" ends a run after N slides (a preview after N slides
+// drawn); "--show SHOW" plays the show file SHOW.
+//
+// Exit status 0 when done, 1 when there is no show to play or no window to draw the preview in,
+// 2 for a wrong command line (the reason on stderr).
+//
+// With LUMENVALE_MESSAGES=stderr the message boxes become lines on stderr, for unattended runs.
+// SIGTERM, SIGINT and SIGHUP end the show at once, as a key does, and the program cleans up
+// on its normal way out.
+
+#include "platform/QtMessageService.h"
+#include "platform/TerminationSignals.h"
+#include "players/ScreenSaverMain.h"
+
+#include <QApplication>
+
+#include <optional>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    TQtMessageService messages;
+    std::optional<TMessageServiceScope> messageScope;
+    if (qEnvironmentVariable("LUMENVALE_MESSAGES") != QLatin1String("stderr"))
+        messageScope.emplace(messages);
+    const TTerminationSignals termination;
+    const int status = ScreenSaverMain(QApplication::arguments().mid(1), QApplication::applicationFilePath());
+    return termination.ExitStatus(status);
+}

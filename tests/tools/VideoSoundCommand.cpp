@@ -1,0 +1,102 @@
+// lvtool video-sound SHOW OUT.wav [--standard pal|ntsc] [--rate HZ]: writes the sound track a
+// video of SHOW gets: both sound tracks with their volumes and fades, mixed into one 16-bit
+// stereo WAV file (44100 Hz unless --rate says otherwise), after the video's 2 s of black.
+// Each slide's transition is counted as the video generator counts it: composed at the show's
+// size and run off screen at the standard's frame rate (25 for PAL, the default; 30 for NTSC).
+//
+// Exit 0 when written (a sound that is missing or cannot be played gives silence and a warning
+// on stderr); 1 when SHOW does not load or OUT cannot be written (the reason on stderr, and no
+// OUT is left); 2 for a wrong command line.
+
+#include "LvTool.h"
+
+#include "base/AsmTrunc.h"
+#include "compose/RenderSlide.h"
+#include "compose/TransitionRun.h"
+#include "distribution/VideoSound.h"
+#include "model/Slide.h"
+#include "model/SlideList.h"
+#include "model/SlideShow.h"
+
+#include <QImage>
+
+namespace {
+
+constexpr const char* kUsage = "video-sound SHOW OUT.wav [--standard pal|ntsc] [--rate HZ]";
+constexpr std::uint32_t kSeed = 1; // the same random choices on every run
+
+int usage() {
+    lvErr() << "usage: lvtool " << kUsage << "\n";
+    return 2;
+}
+
+// The transition frames of every slide at fps, each slide composed at the show's size and run
+// from the picture before it.
+std::vector<int> countTransitionFrames(TSlideShow& show, int fps) {
+    std::vector<int> frames;
+    const QSize size = show.CurrentSize.isEmpty() ? QSize(640, 480) : show.CurrentSize;
+    QImage previous(size, QImage::Format_RGB32);
+    previous.fill(Qt::black);
+    show.NumberSlides();
+    for (int i = 0; i < show.Slides().Count(); ++i) {
+        TSlide work(&show);
+        work.ApplyStyleSheet(*show.Slides().Slide(i), show.StyleSheet, false);
+        if (!work.GetDisplayable()) {
+            frames.push_back(0);
+            continue;
+        }
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::black);
+        work.RenderSlide(picture, nullptr, rsDrawAll, nullptr);
+        frames.push_back(RunTransition(work.Transition, picture, previous, &work, {},
+                                       show.StyleSheet.RandomSet, fps, {}, kSeed));
+        previous = picture;
+    }
+    return frames;
+}
+
+int videoSoundCommand(const QStringList& args) {
+    if (args.size() < 2)
+        return usage();
+    double period = 40.0;
+    int rate = 44100;
+    for (int i = 2; i < args.size(); i += 2) {
+        if (i + 1 >= args.size())
+            return usage();
+        const QString& value = args[i + 1];
+        if (args[i] == QLatin1String("--standard") && value == QLatin1String("pal")) {
+            period = 40.0;
+        } else if (args[i] == QLatin1String("--standard") && value == QLatin1String("ntsc")) {
+            period = 1000.0 * 1001.0 / 30000.0;
+        } else if (args[i] == QLatin1String("--rate")) {
+            bool isNumber = false;
+            rate = value.toInt(&isNumber);
+            if (!isNumber || rate < 8000 || rate > 192000) {
+                lvErr() << "lvtool video-sound: --rate must be a number from 8000 to 192000\n";
+                return 2;
+            }
+        } else {
+            return usage();
+        }
+    }
+    TStderrMessages messages;
+    const TMessageServiceScope scope(messages);
+    TSlideShow show;
+    if (!show.LoadFromFile(args[0]))
+        return 1;
+    const int fps = int(roundHalfEven(1000.0 / period));
+    const std::vector<int> frames = countTransitionFrames(show, fps);
+    const int leadIn = int(roundHalfEven(2000.0 / period));
+    const TVideoSoundOutcome outcome = WriteShowVideoSound(show, frames, period, leadIn, rate, args[1]);
+    for (const QString& warning : outcome.Warnings)
+        lvErr() << "lvtool video-sound: warning: " << warning << "\n";
+    if (outcome.Result != TVideoSoundResult::Written) {
+        lvErr() << "lvtool video-sound: " << outcome.Error << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+const LvToolCommand command("video-sound", kUsage, videoSoundCommand);
+
+} // namespace
