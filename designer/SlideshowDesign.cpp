@@ -159,6 +159,7 @@ void TSlideshowDesignForm::FormCreate(const QStringList& parameters) {
     makeGroups();
     connectRunCommands();
     connectSoundTimingCommands();
+    connectCropZoomCommands();
     UpdateControlStates();
     LayoutThumbnailGrid();
 }

@@ -259,6 +259,15 @@ public:
     void DistributeForeSound1Click() { DistributeSound(0); }
     void DistributeBackSound1Click() { DistributeSound(1); }
 
+    // ---- Cropping and zooming (CropZoomCommands.cpp) ----
+    // The crop dialog on the first selected slide's picture; OK stores the crop and marks the
+    // show modified.
+    void CropImage1Click();
+    // The zoom dialog on the selected spacer and the picture of the slide before it.
+    void Zoom1Click();
+    // Whether the zoom applies: one slide selected, a spacer, after a slide with a picture file.
+    bool ZoomAllowed() const;
+
     // ---- The automation server's window (RunCommands.cpp) ----
     // What the automation server acts on; it lives as long as the window.
     TAutomationTarget& AutomationTarget();
@@ -387,6 +396,9 @@ private:
 
     // ---- Sound timing (SoundTimingCommands.cpp) ----
     void connectSoundTimingCommands();
+
+    // ---- Cropping and zooming (CropZoomCommands.cpp) ----
+    void connectCropZoomCommands();
 
     // ---- Running and automation (RunCommands.cpp) ----
     friend class TDesignerAutomation;

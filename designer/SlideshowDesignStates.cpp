@@ -131,7 +131,7 @@ const char* const kCommandsNotBuilt[] = {
     // Discs and video.
     "CDCompilation1", "btnCDCompilation", "VideoCenter1", "btnVideoCenter",
     // Dialogs opened from the window.
-    "CropImage1", "CropImage2", "Zoom1", "Zoom2", "JPEGCompression2", "DisplayAuditResults1"};
+    "JPEGCompression2", "DisplayAuditResults1"};
 
 void setObjectEnabled(QObject* object, bool enabled) {
     if (auto* widget = qobject_cast<QWidget*>(object))
@@ -252,11 +252,6 @@ void TSlideshowDesignForm::ImageListBoxClick() {
     const int first = ImageListBox->FirstSelected();
     const TSlide* slide = Show->Slides().Slide(first);
     SetStatusText(slide->FileName);
-    const TSlide* previous = first > 0 ? Show->Slides().Slide(first - 1) : nullptr;
-    const bool zoom = slide->Spacer && previous && !previous->FileName.isEmpty();
-    setEnabledByName("Zoom1", zoom);
-    setEnabledByName("Zoom2", zoom);
-    applyNotBuilt();
 }
 
 void TSlideshowDesignForm::UpdateControlStates() {
@@ -330,6 +325,9 @@ void TSlideshowDesignForm::UpdateControlStates() {
     const bool jpeg =
         selected >= 1 && IsPictureFileExt(Show->Slides().Slide(first)->FileName, kind) && kind == 3;
     setEnabledByName("JPEGCompression2", jpeg);
+    // Evaluated for every selection, so that the zoom never stays enabled from an earlier one.
+    setEnabledByName("Zoom1", ZoomAllowed());
+    setEnabledByName("Zoom2", ZoomAllowed());
 
     for (const char* name : {"MoveUp1", "MoveUp2"})
         setEnabledByName(name, enabledByName("btnMoveUp"));

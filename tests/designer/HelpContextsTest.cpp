@@ -2,6 +2,7 @@
 // every help context its windows carry opens a page that is there.
 
 #include "DesignerTestWindow.h"
+#include "designer/CropImageForm.h"
 #include "designer/DistSoundTimeForm.h"
 #include "designer/SlideCaptionForm.h"
 #include "designer/SlidePreviewBackgroundForm.h"
@@ -10,6 +11,7 @@
 #include "designer/SoundSyncForm.h"
 #include "designer/StyleSheetForm.h"
 #include "designer/UseHTMLHelp.h"
+#include "designer/ZoomForm.h"
 #include "distribution/ExportForm.h"
 
 #include "platform/Help.h"
@@ -124,6 +126,8 @@ TEST_F(DesignerHelp, TheOtherDialogsContextsOpenExistingPages) {
         {TSoundStartForm::kHelpContext, "Select Sound Start"},
         {TSoundSyncForm::kHelpContext, "Sound Synchronization"},
         {TSlidePreviewBackgroundForm::kHelpContext, "Arrange the Slide"},
+        {TCropImageForm::kHelpContext, "Image Cropping"},
+        {TZoomForm::kHelpContext, "Zoom"},
     };
     for (const auto& d : dialogs) {
         EXPECT_TRUE(known(d.context)) << d.window;

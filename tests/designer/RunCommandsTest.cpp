@@ -274,8 +274,7 @@ TEST_F(RunCommandsTest, LaunchersOfDialogsTheDesignerDoesNotHaveStayDisabled) {
     select({1});
     form->Edit1Click();
     form->Run1Click();
-    for (const char* name : {"CropImage1", "CropImage2", "Zoom1", "Zoom2", "JPEGCompression2",
-                             "DisplayAuditResults1", "CDCompilation1", "VideoCenter1"})
+    for (const char* name : {"JPEGCompression2", "DisplayAuditResults1", "CDCompilation1", "VideoCenter1"})
         EXPECT_FALSE(enabled(name)) << name;
     for (const char* name :
          {"StyleSheet1", "btnShowTransition", "btnShowTransition2", "miApplyStyleSheet", "pmApplyStyleSheet",
