@@ -104,7 +104,7 @@ public:
     // Builds the archive of copy (saved in work) and writes the program fileName: the player,
     // byte for byte, then the archive and its trailer.
     bool CreateExecutable(TSlideShow& copy, const QString& work, const QString& fileName, int kind);
-    // The web-page export, likewise.
+    // The web-page export: when set, it runs in place of the web page dialog (tests).
     std::function<void(TExportForm& form)> ExportJavaApplet;
 
     TSlideShow& Show() const { return show_; }

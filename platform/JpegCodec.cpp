@@ -3,10 +3,12 @@
 #include "platform/LargeBuffer.h"
 
 #include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <jerror.h>
@@ -232,6 +234,47 @@ QByteArray encodeJpeg(const QImage& picture, int quality, QString* error) {
     if (!ok && error)
         *error = QStringLiteral("JPEG error: %1").arg(QString::fromLocal8Bit(err.message));
     return bytes;
+}
+
+int jpegQuality(const QByteArray& bytes) {
+    if (!hasJpegStart(bytes))
+        return 0;
+    jpeg_decompress_struct cinfo{};
+    ErrorManager err{};
+    cinfo.err = jpeg_std_error(&err.base);
+    err.base.error_exit = onError;
+    err.base.emit_message = onMessage;
+    std::array<unsigned, DCTSIZE2> table{};
+    bool found = false;
+    if (runReadHeader(bytes, cinfo, err) && cinfo.quant_tbl_ptrs[0]) {
+        std::copy_n(cinfo.quant_tbl_ptrs[0]->quantval, DCTSIZE2, table.begin());
+        found = true;
+    }
+    jpeg_destroy_decompress(&cinfo);
+    if (!found)
+        return 0;
+    // libjpeg's standard luminance table (natural order, as quantval holds it) and its scaling
+    // by quality, limited to 1..255 as baseline files need.
+    static constexpr unsigned kStandard[DCTSIZE2] = {
+        16, 11,  10,  16, 24, 40, 51, 61, 12,  12,  14,  19,  26, 58, 60, 55,  14,  13,  16,  24, 40, 57,
+        69, 56,  14,  17, 22, 29, 51, 87, 80,  62,  18,  22,  37, 56, 68, 109, 103, 77,  24,  35, 55, 64,
+        81, 104, 113, 92, 49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98,  112, 100, 103, 99};
+    int best = 0;
+    long bestDistance = std::numeric_limits<long>::max();
+    // From the top, so that of qualities giving one table the highest is taken.
+    for (int quality = 100; quality >= 1; --quality) {
+        const long scale = quality < 50 ? 5000 / quality : 200 - 2 * quality;
+        long distance = 0;
+        for (int i = 0; i < DCTSIZE2; ++i) {
+            const long value = std::clamp((kStandard[i] * scale + 50) / 100, 1L, 255L);
+            distance += std::labs(value - static_cast<long>(table[static_cast<std::size_t>(i)]));
+        }
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = quality;
+        }
+    }
+    return best;
 }
 
 int jpegScaleNumerator(QSize full, QSize atLeast) {

@@ -44,6 +44,12 @@ QImage orientedUpright(const QImage& picture, int orientation);
 // least atLeast on both sides: 8 means full size.
 int jpegScaleNumerator(QSize full, QSize atLeast);
 
+// The quality (1..100) a JPEG file was written with, read back from its quantisation tables:
+// the quality whose scaled standard luminance table lies nearest to the file's own table (the
+// file states no quality; writers that follow libjpeg's scaling give their quality back
+// exactly, others the nearest). 0 when bytes hold no JPEG header with a luminance table.
+int jpegQuality(const QByteArray& bytes);
+
 // The quality pictures are written with unless a caller asks for another: the usual default
 // of JPEG writers, a good picture at about a tenth of the raw size.
 inline constexpr int kDefaultJpegQuality = 90;

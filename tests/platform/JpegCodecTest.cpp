@@ -6,6 +6,7 @@
 #include "PictureFixtures.h"
 
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTransform>
 
 #include <gtest/gtest.h>
@@ -179,6 +180,36 @@ TEST(JpegOrientation, DamagedOrMissingExifDataLeavesThePictureAsStored) {
     const DecodedPicture decoded = decodeJpeg(fixtures::withExifOrientation(jpeg, 9));
     ASSERT_TRUE(decoded.isLoaded());
     EXPECT_EQ(decoded.image, decodeJpeg(jpeg).image);
+}
+
+// The quality a file was written with comes back from its luminance table, whoever wrote it with
+// libjpeg's scaling: this encoder, ImageMagick and libjpeg's own cjpeg.
+TEST(JpegQuality, IsReadBackFromTheQuantisationTables) {
+    const QImage picture = smoothPicture(48, 32);
+    for (const int quality : {1, 2, 10, 25, 49, 50, 51, 75, 90, 99, 100})
+        EXPECT_EQ(jpegQuality(encodeJpeg(picture, quality)), quality) << "written at " << quality;
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString byMagick =
+        fixtures::convertPicture(picture, dir.path(), QStringLiteral("magick.jpg"), QStringLiteral("jpg"),
+                                 {QStringLiteral("-quality"), QStringLiteral("63")});
+    ASSERT_FALSE(byMagick.isEmpty());
+    EXPECT_EQ(jpegQuality(fixtures::readFile(byMagick)), 63);
+    const QString ppm = dir.filePath(QStringLiteral("in.ppm"));
+    ASSERT_TRUE(picture.save(ppm, "PPM"));
+    const QString byCjpeg = dir.filePath(QStringLiteral("cjpeg.jpg"));
+    ASSERT_TRUE(fixtures::run(QStringLiteral("cjpeg"), {QStringLiteral("-quality"), QStringLiteral("47"),
+                                                        QStringLiteral("-outfile"), byCjpeg, ppm}));
+    EXPECT_EQ(jpegQuality(fixtures::readFile(byCjpeg)), 47);
+
+    // No table to read: not a JPEG, a JPEG cut before its tables, nothing.
+    const QByteArray jpeg = encodeJpeg(picture, 80);
+    const qsizetype tables = jpeg.indexOf("\xFF\xDB");
+    ASSERT_GT(tables, 0);
+    EXPECT_EQ(jpegQuality(jpeg.left(tables)), 0);
+    EXPECT_EQ(jpegQuality(QByteArray("\x89PNG\r\n\x1A\n")), 0);
+    EXPECT_EQ(jpegQuality(QByteArray()), 0);
 }
 
 } // namespace

@@ -174,3 +174,14 @@ TEST(ScreenSaverCommandLine, SettingsAndPreviewStayUntilClosed) {
         EXPECT_EQ(saver.exitCode(), 0);
     }
 }
+
+// A generated screen saver is a copy of the program with its show behind it: the program keeps
+// its symbol table (never stripped), so a crash report names its functions.
+TEST(ScreenSaverCommandLine, TheProgramIsNotStripped) {
+    QFile program(saverProgram());
+    ASSERT_TRUE(program.open(QIODevice::ReadOnly));
+    const QByteArray bytes = program.readAll();
+    ASSERT_TRUE(bytes.startsWith("\x7f"
+                                 "ELF"));
+    EXPECT_TRUE(bytes.contains(QByteArrayLiteral("\0.symtab\0"))) << "lmvlss has no symbol table";
+}

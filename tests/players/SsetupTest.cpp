@@ -6,7 +6,9 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -130,4 +132,44 @@ TEST_F(SsetupTest, ALaterActivationKeepsTheBoxes) {
     setup->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(setup.get(), 5000));
     EXPECT_FALSE(setup->cbxSilent->isChecked());
+}
+
+// lmvlss /c on a real X server (Xvfb): a click on "Suppress Sound" and one on "Ok" store the
+// settings where the player reads them (the shared settings of this test's private home).
+TEST(SsetupProgram, TheSaversDialogStoresWhatThePlayerReads) {
+    for (const char* tool : {"xvfb-run", "xdotool"})
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed";
+    TSettings shared;
+    ASSERT_TRUE(shared.RegWriteBool(QStringLiteral("Settings"), QStringLiteral("HideMouseCursor"), false));
+    // The boxes at their places in the dialog: "Suppress Sound" (ticked, as nothing is stored),
+    // then "Ok".
+    const QString script = QStringLiteral(R"sh(
+QT_QPA_PLATFORM=xcb "$SAVER" /c & saver=$!
+win=$(xdotool search --sync --name "Screen Saver Setup" | head -n 1)
+sleep 0.5
+xdotool mousemove --window "$win" 50 34 click 1
+sleep 0.3
+xdotool mousemove --window "$win" 77 124 click 1
+for i in $(seq 100); do kill -0 "$saver" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$saver" 2>/dev/null; then echo "saver: still open"; kill "$saver"; fi
+wait "$saver"; echo "saver: $?"
+)sh");
+    QProcess xvfb;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SAVER"), QStringLiteral(LUMENVALE_BIN_DIR "/lmvlss"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    xvfb.setProcessEnvironment(environment);
+    xvfb.start(QStringLiteral("xvfb-run"),
+               {QStringLiteral("-a"), QStringLiteral("sh"), QStringLiteral("-c"), script});
+    ASSERT_TRUE(xvfb.waitForStarted(10000));
+    ASSERT_TRUE(xvfb.waitForFinished(60000)) << "the X session did not end";
+    const QString out = QString::fromLocal8Bit(xvfb.readAllStandardOutput() + xvfb.readAllStandardError());
+    EXPECT_TRUE(out.contains(QLatin1String("saver: 0"))) << out.toStdString();
+
+    Silent = true;
+    HideMouseCursor = true;
+    ReadScreenSaverSettings(shared);
+    EXPECT_FALSE(Silent);
+    EXPECT_FALSE(HideMouseCursor);
 }
