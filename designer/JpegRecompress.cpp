@@ -31,14 +31,10 @@ TRecompressedJpeg RecompressJpeg(const QString& source, int quality) {
     QString reason;
     if (!readRegularFile(source, kMaxPictureFileBytes, bytes, reason))
         return {{}, reason};
-    DecodedPicture decoded = decodeJpeg(bytes);
-    bytes = QByteArray(); // the file's memory goes back before the encoder takes its own
-    if (!decoded.isLoaded())
-        return {{}, decoded.error};
     QString error;
-    QByteArray encoded = encodeJpeg(decoded.image, quality, &error);
+    QByteArray encoded = recodeJpeg(bytes, quality, &error);
     if (encoded.isEmpty())
-        return {{}, error};
+        return {{}, error.isEmpty() ? QStringLiteral("JPEG error: nothing was written") : error};
     return {std::move(encoded), {}};
 }
 

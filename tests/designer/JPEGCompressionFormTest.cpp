@@ -36,8 +36,9 @@ protected:
     ~JPEGCompressionFormTest() override { EXPECT_EQ(lvtest::messages().PendingAnswers(), 0); }
 
     // A 320 x 240 photo-like JPEG at quality in the test's folder.
-    QString picture(const QString& name, int quality = 80, unsigned seed = 1) {
-        return lvtest::writeFile(path(name), encodeJpeg(fixtures::photoLike(320, 240, seed), quality));
+    QString picture(const QString& name, int quality = 80, unsigned seed = 1, QSize size = QSize(320, 240)) {
+        return lvtest::writeFile(path(name),
+                                 encodeJpeg(fixtures::photoLike(size.width(), size.height(), seed), quality));
     }
     QString path(const QString& name) const { return dir.filePath(name); }
     TSlide& slide(const QString& fileName) {
@@ -345,8 +346,9 @@ TEST_F(JPEGCompressionFormTest, TryOnAPictureThatHasGoneClosesTheDialog) {
 TEST_F(JPEGCompressionFormTest, StopWhileWritingKeepsWhatIsWrittenAndNothingElse) {
     constexpr int kCount = 40;
     for (int i = 0; i < kCount; ++i)
-        slide(
-            picture(QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')), 80, static_cast<unsigned>(i)));
+        // Large enough that the run is still going when Stop comes.
+        slide(picture(QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')), 80, static_cast<unsigned>(i),
+                      QSize(1024, 768)));
     const QStringList before = files();
     open(1);
     tryAt(35);
