@@ -465,6 +465,8 @@ bool TAnfyForm::eventFilter(QObject* watched, QEvent* event) {
         QPainter painter(widget);
         if (watched == PaintBox1) {
             painter.fillRect(widget->rect(), toQColor(backgroundColor_));
+            painter.setPen(Qt::black); // the box shows against the window whatever the colour
+            painter.drawRect(widget->rect().adjusted(0, 0, -1, -1));
         } else {
             painter.setBrush(QBrush(Qt::black, Qt::BDiagPattern));
             painter.setPen(QPen(Qt::black, 4));

@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+class QImage;
 class TSlide;
 
 struct TSlideJpeg {

@@ -183,6 +183,40 @@ TEST_F(VideoSound, VolumeZeroFadesDownAndStops) {
             << "step " << step;
 }
 
+// A sound played from a start point to a stop point lasts the time between them, also when its
+// slide lasts longer: 1000 ms from 1500 to 2500 ms of its file here, under a slide of 3000 ms.
+TEST_F(VideoSound, StartAndStopPoints) {
+    // A file whose value tells its second: 1000, 2000, 3000, 4000.
+    std::vector<std::int16_t> samples;
+    for (int second = 1; second <= 4; ++second)
+        samples.insert(samples.end(), std::size_t(kRate) * 2, std::int16_t(1000 * second));
+    const QString file = lvtest::writeWav(dir.filePath(QStringLiteral("steps.wav")), samples, 2, kRate);
+    TSlideShow show;
+    TSlide& slide = addSlide(show, 3000);
+    playOn(slide.TrackA, file);
+    slide.TrackA.StartPoint = 1500;
+    slide.TrackA.StopPoint = 2500;
+    ASSERT_EQ(write(show).Result, TVideoSoundResult::Written);
+    const Wav wav = readWav(wavPath);
+    ASSERT_EQ(wav.values.size(), 88200u);
+    EXPECT_EQ(wav.values.front(), 2000);
+    EXPECT_EQ(wav.values.back(), 3000);
+}
+
+// A looping sound ended by a slide with another setting plays on through that slide's
+// transition (400 ms) and stops there, not at the end of the slide.
+TEST_F(VideoSound, LoopStopsAfterTheTransitionOfItsLastSlide) {
+    TSlideShow show;
+    TSlide& first = addSlide(show, 1000);
+    playOn(first.TrackA, constantSound(dir, QStringLiteral("loop.wav"), 300, 900));
+    first.TrackA.Loop = true;
+    addSlide(show, 1000);
+    ASSERT_EQ(write(show, {0, 10}).Result, TVideoSoundResult::Written);
+    const Wav wav = readWav(wavPath);
+    ASSERT_EQ(wav.values.size(), 123480u); // 1400 ms
+    EXPECT_EQ(wav.values.back(), 900);
+}
+
 // A sound that would run past the start of the next sound on its track (its fade of 3000 ms
 // outlasts its slide of 1000 ms) is cut there: the second sound is written over its end.
 TEST_F(VideoSound, LaterSoundOverwritesOverlap) {
