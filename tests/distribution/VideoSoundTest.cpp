@@ -235,6 +235,27 @@ TEST_F(VideoSound, LaterSoundOverwritesOverlap) {
     EXPECT_EQ(wav.values.back(), 2000);
 }
 
+// Every kind of sound file the player plays renders into the track: a tone of 2000 ms under a
+// slide of 1000 ms fills exactly that slide, and it is not silence.
+TEST_F(VideoSound, EveryFormatRenders) {
+    for (const lvtest::SoundFormat& format : lvtest::toneFormats()) {
+        SCOPED_TRACE(format.extension);
+        const QString tone = lvtest::makeTone(dir.path(), QStringLiteral("tone"), format, 2000, 2);
+        ASSERT_FALSE(tone.isEmpty());
+        TSlideShow show;
+        playOn(addSlide(show, 1000).TrackA, tone);
+        const TVideoSoundOutcome outcome = write(show);
+        ASSERT_EQ(outcome.Result, TVideoSoundResult::Written) << outcome.Error.toStdString();
+        EXPECT_TRUE(outcome.Warnings.isEmpty());
+        const Wav wav = readWav(wavPath);
+        ASSERT_EQ(wav.values.size(), 88200u);
+        const auto loudest =
+            std::max_element(wav.values.begin() + 44100, wav.values.end(),
+                             [](std::int16_t a, std::int16_t b) { return std::abs(a) < std::abs(b); });
+        EXPECT_GT(std::abs(*loudest), 1000);
+    }
+}
+
 // Both tracks are added sample by sample at unity gain, saturating at the 16-bit limits.
 TEST_F(VideoSound, TracksMixSaturating) {
     struct Case {
