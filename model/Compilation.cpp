@@ -42,6 +42,23 @@ bool isDriveName(const QString& part) {
            part.at(0).isLetter();
 }
 
+// The length in UTF-16 units of the line's first character (a character beyond the first plane
+// takes two), so that the mark is taken off whole.
+qsizetype firstCharacterLength(const QString& line) {
+    return line.size() >= 2 && line.at(0).isHighSurrogate() && line.at(1).isLowSurrogate() ? 2 : 1;
+}
+
+// The first count characters of text, a character beyond the first plane counting once and never
+// cut in half.
+QString firstCharacters(const QString& text, qsizetype count) {
+    qsizetype end = 0;
+    for (qsizetype taken = 0; end < text.size() && taken < count; ++taken)
+        end += text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate()
+                   ? 2
+                   : 1;
+    return text.left(end);
+}
+
 QByteArray encodeLines(const QStringList& lines) {
     QString text;
     for (const QString& line : lines)
@@ -76,7 +93,7 @@ TCompilation ReadCompilationText(const QByteArray& bytes) {
         }
         TCompilationItem item;
         item.Marked = line.startsWith(QLatin1Char('1'));
-        item.Path = line.mid(1);
+        item.Path = line.mid(firstCharacterLength(line));
         compilation.Items.append(item);
     }
     return compilation;
@@ -98,9 +115,11 @@ QStringList CompilationDiscNames(const QStringList& paths) {
     QStringList names;
     QSet<QString> taken; // case-folded
     for (const QString& path : paths) {
-        const QString shortened = ShortenFileName(StoredFileName(path));
-        const qsizetype dot = shortened.lastIndexOf(QLatin1Char('.'));
-        QString base = dot >= 0 ? shortened.left(dot) : shortened;
+        // The file name without its extension, cut to 26 characters (as ShortenFileName cuts it,
+        // counting characters beyond the first plane once).
+        const QString fileName = StoredFileName(path);
+        const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+        QString base = firstCharacters(dot >= 0 ? fileName.left(dot) : fileName, 26);
         if (!IsSafeName(base) || base.contains(QLatin1Char('\\')) || isDriveName(base))
             base = QStringLiteral("show");
         QString name = base;
@@ -133,7 +152,7 @@ TPlayList ReadPlayListText(const QByteArray& bytes) {
             continue;
         TPlayListEntry entry;
         entry.Marked = line.at(0) == QLatin1Char('Y');
-        entry.Path = line.mid(1, kMaxPlayListPath);
+        entry.Path = firstCharacters(line.mid(firstCharacterLength(line)), kMaxPlayListPath);
         list.Entries.append(entry);
     }
     return list;

@@ -36,7 +36,8 @@ struct TCompilation {
 
 inline constexpr qsizetype kMaxLineLength = 4096;
 inline constexpr qsizetype kMaxFileBytes = 4 * 1024 * 1024;
-// The characters of path the player reads from each play-list line.
+// The characters of path the player reads from each play-list line (a character beyond the first
+// plane counts once).
 inline constexpr qsizetype kMaxPlayListPath = 260;
 
 // The compilation file's bytes, and back. ReadCompilationText never fails.

@@ -76,6 +76,8 @@ TEST(Compilation, DamagedTextReadsBackTheSameOnceWritten) {
     const QByteArray cases[] = {
         QByteArray("*N\x0d\x0aY\x5c..\x5c..\x5c\x09:m6u\xabLK\xa3"
                    "etc\x5cpasswd\x0d\x0aN\xe2:u\xc8\xe6R\x90 D:"),
+        // A mark beyond the first plane (two UTF-16 units) is taken off whole.
+        QByteArray("*Y\r\xf3\xa6\xa3\x8bg0p\\,lribpd.\r\n\xf3\xa6\xa3\x8bgtp\\N\\\\\xf3\xa4\xa3\x8bg*"),
     };
     for (const QByteArray& bytes : cases) {
         const TCompilation read = ReadCompilationText(bytes);
@@ -132,6 +134,9 @@ TEST(Compilation, EveryShowGetsADiscNameOfItsOwn) {
          {"show", "show_2", "show_3", "show_4"}},
         {"backslash paths", {"C:\\A\\trip.sho"}, {"trip"}},
         {"a name like a drive", {"/a/D:.sho", "/a/a:b.sho"}, {"show", "a:b"}},
+        {"characters beyond the first plane count once",
+         {"/a/" + QStringLiteral("\U0001F600").repeated(30) + ".sho"},
+         {QStringLiteral("\U0001F600").repeated(26)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
