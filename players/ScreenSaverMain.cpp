@@ -40,21 +40,6 @@ std::optional<std::uint64_t> numberOf(const QString& text) {
     return ok ? std::optional<std::uint64_t>(value) : std::nullopt;
 }
 
-// Ends the player's show once `frames` slides have been on screen for their time: the slide
-// change that would bring the next one closes the player window, as a key would.
-std::function<void(TPlayerState, int, std::int64_t)> frameLimit(int frames) {
-    auto changes = std::make_shared<int>(0);
-    return [frames, changes](TPlayerState state, int, std::int64_t) {
-        if (state != TPlayerState::Changing || ++*changes <= frames)
-            return;
-        QTimer::singleShot(0, qApp, [] {
-            for (QWidget* window : QApplication::topLevelWidgets())
-                if (auto* player = dynamic_cast<TSlidePrepForm*>(window); player && player->isVisible())
-                    player->close();
-        });
-    };
-}
-
 // The settings dialog, until it closes.
 int runSettings() {
     TSetup setup;
@@ -102,7 +87,7 @@ int playShow(const TScreenSaverCommandLine& command) {
     }
     TPlayerServices services;
     if (command.Frames > 0)
-        services.OnStateChanged = frameLimit(command.Frames);
+        services.OnStateChanged = ScreenSaverFrameLimit(command.Frames);
     show->Play(0, false, false, true, 0, nullptr, &services);
     return 0;
 }
@@ -181,6 +166,21 @@ TScreenSaverCommandLine ParseScreenSaverCommandLine(const QStringList& parameter
         command.Window = *window;
     }
     return command;
+}
+
+// The slide change that would bring slide frames + 1 on screen closes the player window, as a
+// key would; the close is posted, so the change in progress finishes first.
+std::function<void(TPlayerState, int, std::int64_t)> ScreenSaverFrameLimit(int frames) {
+    auto changes = std::make_shared<int>(0);
+    return [frames, changes](TPlayerState state, int, std::int64_t) {
+        if (state != TPlayerState::Changing || ++*changes <= frames)
+            return;
+        QTimer::singleShot(0, qApp, [] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* player = dynamic_cast<TSlidePrepForm*>(window); player && player->isVisible())
+                    player->close();
+        });
+    };
 }
 
 QString ScreenSaverUsage() {

@@ -4,10 +4,13 @@
 // do (change the password, draw the preview into a window, show the settings, or run), and
 // the saver does that one thing and ends.
 
+#include "player/SlidePrep.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 // What one start of the screen saver does.
 enum class TScreenSaverMode : std::uint8_t {
@@ -35,6 +38,10 @@ struct TScreenSaverCommandLine {
     QString Error; // not empty: the command line is wrong, and why
 };
 TScreenSaverCommandLine ParseScreenSaverCommandLine(const QStringList& parameters);
+
+// The player's state watcher (TPlayerServices::OnStateChanged) that ends the show once `frames`
+// slides have been on screen for their time (--frames).
+std::function<void(TPlayerState state, int shownIndex, std::int64_t tick)> ScreenSaverFrameLimit(int frames);
 
 // The usage line for a wrong command line.
 QString ScreenSaverUsage();
