@@ -28,11 +28,11 @@ const QString kProgramTitle = QStringLiteral("Lumenvale");
 // The designed layout of the bottom panel.
 constexpr int kPanelHeight = 44;
 constexpr int kMargin = 8;
-constexpr int kLabelWidth = 44;
-constexpr int kSpinWidth = 64;
+constexpr int kLabelGap = 4;
+constexpr int kSpinWidth = 60;
 constexpr int kControlHeight = 24;
-constexpr int kGap = 12;
-constexpr int kButtonWidth = 80;
+constexpr int kGap = 10;
+constexpr int kButtonWidth = 72;
 
 constexpr QRgb kBlack = 0xFF000000u;
 
@@ -217,9 +217,10 @@ void TCropImageForm::layoutControls() {
     const std::pair<QLabel*, QSpinBox*> pairs[] = {
         {lblLeft, seLeft}, {lblRight, seRight}, {lblTop, seTop}, {lblBottom, seBottom}};
     for (const auto& [label, spin] : pairs) {
-        label->setGeometry(x, y, kLabelWidth, kControlHeight);
-        spin->setGeometry(x + kLabelWidth, y, kSpinWidth, kControlHeight);
-        x += kLabelWidth + kSpinWidth + kGap;
+        const int labelWidth = label->sizeHint().width() + kLabelGap;
+        label->setGeometry(x, y, labelWidth, kControlHeight);
+        spin->setGeometry(x + labelWidth, y, kSpinWidth, kControlHeight);
+        x += labelWidth + kSpinWidth + kGap;
     }
     int right = w - kMargin;
     for (QPushButton* button : {BitBtn2, BitBtn1, btnReset}) {

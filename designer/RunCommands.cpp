@@ -5,6 +5,8 @@
 
 #include "designer/SlideshowDesign.h"
 
+#include "designer/AuditDisplayForm.h"
+#include "designer/JPEGCompressionForm.h"
 #include "designer/PropertyTabs.h"
 #include "designer/SlidePreviewBackgroundForm.h"
 #include "designer/SlideShowOLE.h"
@@ -15,6 +17,7 @@
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
 #include "model/TransitionUnit.h"
+#include "pictures/LoadPictureUnit.h"
 #include "player/SlidePrep.h"
 #include "widgets/ListDrawGrid.h"
 #include "widgets/ScreenCursor.h"
@@ -23,10 +26,14 @@
 #include <QAction>
 #include <QComboBox>
 
+#include <utility>
+
 namespace {
 
 const QString kProcess = QStringLiteral("PROCESS");
 const QString kAuditQuery = QStringLiteral("AuditQuery");
+// The picture kind of JPEG files ("jpg", "jpeg", "jpe"; not "jif").
+constexpr int kJpegKind = 3;
 
 } // namespace
 
@@ -58,6 +65,7 @@ void TSlideshowDesignForm::connectRunCommands() {
     } items[] = {
         {"StyleSheet1", &TSlideshowDesignForm::StyleSheet1Click},
         {"DisplayAuditResults1", &TSlideshowDesignForm::DisplayAuditResults1Click},
+        {"JPEGCompression2", &TSlideshowDesignForm::JPEGCompression2Click},
         {"SyncForeSound1", &TSlideshowDesignForm::SyncForeSound1Click},
         {"SyncForeSound2", &TSlideshowDesignForm::SyncForeSound1Click},
         {"SyncBackSound1", &TSlideshowDesignForm::SyncBackSound1Click},
@@ -109,13 +117,10 @@ void TSlideshowDesignForm::connectRunCommands() {
     }
 }
 
-// ---- The audit offer ----
+// ---- The audit offer and the audit window ----
 
-// The offer leads to the audit window, so it is made only where that window can be opened; until
-// then it waits for a later run.
+// The question comes once for a user, after the first run ever, whatever the answer.
 void TSlideshowDesignForm::OfferAudit() {
-    if (notBuilt_.contains(QStringLiteral("DisplayAuditResults1")))
-        return;
     if (!services_.Settings.RegReadBool(kProcess, kAuditQuery, false)) {
         const QString text = QStringLiteral("Would you like to see the audit of your show's run?") +
                              QStringLiteral("\r") +
@@ -128,8 +133,34 @@ void TSlideshowDesignForm::OfferAudit() {
     services_.Settings.RegWriteBool(kProcess, kAuditQuery, true);
 }
 
-// The audit results window is not part of the designer yet; its command stays disabled.
-void TSlideshowDesignForm::DisplayAuditResults1Click() {}
+void TSlideshowDesignForm::DisplayAuditResults1Click() {
+    closeAuditWindow();
+    if (!Show)
+        return;
+    auto* window = new TAuditDisplayForm(Show.get(), [this](int index) { selectSlideFromAudit(index); });
+    auditForm_ = window;
+    connect(window, &TAuditDisplayForm::Released, this, [this, window] {
+        if (auditForm_ == window)
+            auditForm_ = nullptr;
+    });
+    window->show();
+}
+
+void TSlideshowDesignForm::closeAuditWindow() {
+    delete std::exchange(auditForm_, nullptr);
+}
+
+// The lines do not follow later edits of the show: a line whose slide has gone selects nothing.
+void TSlideshowDesignForm::selectSlideFromAudit(int index) {
+    if (!Show || index < 0 || index >= Show->Slides().Count())
+        return;
+    TDrawGridStringList& items = ImageListBox->Items();
+    for (int i = 0; i < items.Count(); ++i)
+        items.SetSelected(i, false);
+    items.SetSelected(index, true);
+    ImageListBoxClick();
+    ImageListBox->MakeItemVisible(index);
+}
 
 // ---- "Show Me" ----
 
@@ -222,6 +253,36 @@ void TSlideshowDesignForm::SynchronizeSound(int Track) {
     ImageListBoxClick();
 }
 
+// The selected slides whose picture is a JPEG file ("jif" and the others of the kind's list do
+// not count). OK refreshes the pages and marks the show changed; so does a run that ended early,
+// since the slides before that point show their new files.
+void TSlideshowDesignForm::JPEGCompression2Click() {
+    if (!Show)
+        return;
+    QList<TSlide*> slides;
+    QStringList before;
+    for (int index : selectedIndexes()) {
+        TSlide* slide = Show->Slides().Slide(index);
+        int kind = -1;
+        if (!slide->FileName.isEmpty() && IsPictureFileExt(slide->FileName, kind) && kind == kJpegKind) {
+            slides.append(slide);
+            before.append(slide->FileName);
+        }
+    }
+    if (!slides.isEmpty()) {
+        TJPEGCompressionForm form(this, services_.Settings);
+        form.SetSlides(slides);
+        bool changed = form.exec() == QDialog::Accepted;
+        for (qsizetype i = 0; i < slides.size(); ++i)
+            changed = changed || slides[i]->FileName != before[i];
+        if (changed) {
+            ImageListBoxClick();
+            Show->Modified = true;
+        }
+    }
+    UpdateControlStates();
+}
+
 // ---- The automation server's window ----
 
 TAutomationTarget& TSlideshowDesignForm::AutomationTarget() {
@@ -237,7 +298,8 @@ bool TSlideshowDesignForm::RunShowFile(const QString& FileName) {
     TSlideShow show;
     if (!show.LoadFromFile(FileName))
         return false;
-    show.Play(0, true, false, false, 0, nullptr, services_.Player);
+    const TPlayerServices player = playerServices();
+    show.Play(0, true, false, false, 0, nullptr, &player);
     return true;
 }
 

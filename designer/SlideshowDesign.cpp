@@ -167,6 +167,8 @@ void TSlideshowDesignForm::FormCreate(const QStringList& parameters) {
 // The show's slides live in the grid's own item list, so the grid shows them as they change.
 void TSlideshowDesignForm::newShow() {
     Show = std::make_unique<TSlideShow>(&ImageListBox->Items(), ThumbnailList.get());
+    // The audit window reads the show's statistics: it goes with the show.
+    Show->OnDestroying = [this] { closeAuditWindow(); };
     PageControl1->SetShow(Show.get());
 }
 
@@ -250,6 +252,7 @@ bool TSlideshowDesignForm::FormClose() {
         services_.Settings.RegWriteBool(kProcess, kPlayInWindow,
                                         findChild<QToolButton*>(QStringLiteral("btnWindow"))->isChecked());
     }
+    closeAuditWindow();
     return !stays;
 }
 
@@ -289,8 +292,8 @@ void TSlideshowDesignForm::RunShowFrom(int start) {
         return;
     const int remembered = ImageListBox->FirstSelected();
     const bool windowed = findChild<QAction*>(QStringLiteral("Window1"))->isChecked();
-    const int result =
-        Show->Play(start, commandLine_.RunAndClose, windowed, false, 0, nullptr, services_.Player);
+    const TPlayerServices player = playerServices();
+    const int result = Show->Play(start, commandLine_.RunAndClose, windowed, false, 0, nullptr, &player);
     if (closeAfterPlay_) {
         closeAfterPlay_ = false;
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
@@ -305,6 +308,16 @@ void TSlideshowDesignForm::RunShowFrom(int start) {
     }
     OfferAudit();
     ImageListBoxClick();
+}
+
+TPlayerServices TSlideshowDesignForm::playerServices() {
+    TPlayerServices player = services_.Player ? *services_.Player : TPlayerServices{};
+    player.CloseAuditWindow = [this, given = player.CloseAuditWindow] {
+        closeAuditWindow();
+        if (given)
+            given();
+    };
+    return player;
 }
 
 void TSlideshowDesignForm::RunFromStart1Click() {

@@ -44,6 +44,7 @@ struct TParsedShow;
 struct TPlayerServices;
 // Running, "Show Me", the launchers and the automation server's window.
 class TAutomationTarget;
+class TAuditDisplayForm;
 class TSlideCaption;
 class TStyleSheet;
 
@@ -229,9 +230,13 @@ public:
     static void SetRemovableMediaAnswer(int answer);
 
     // ---- Running, the audit offer, "Show Me" and the launchers (RunCommands.cpp) ----
-    // Offers the audit of the run once for a user, while the audit window can be opened.
+    // Offers the audit of the run once for a user.
     void OfferAudit();
+    // Opens the audit window on the open show, in place of one that is open.
     void DisplayAuditResults1Click();
+    // The one audit window while it is open; null otherwise. Running, loading or freeing the show
+    // and closing the main window free it; closing it lets go of it.
+    TAuditDisplayForm* AuditDisplayForm() const { return auditForm_; }
     // Demonstrates the first selected slide's transition on the two demonstration pictures.
     void btnShowTransitionClick();
     void StyleSheet1Click();
@@ -248,6 +253,9 @@ public:
     void SynchronizeSound(int Track);
     void SyncForeSound1Click() { SynchronizeSound(0); }
     void SyncBackSound1Click() { SynchronizeSound(1); }
+    // The JPEG quality dialog on the selected slides whose picture is a JPEG file; nothing when
+    // there are none.
+    void JPEGCompression2Click();
 
     // ---- Sound timing (SoundTimingCommands.cpp) ----
     // The sound pages' "Start/Stop": the start and stop points of the first selected slide's
@@ -347,6 +355,9 @@ private:
 
     // ---- Running ----
     void RunShowFrom(int start);
+    // The player's services for a run of the designer: the given ones, and the audit window
+    // freed before the statistics it shows are reset.
+    TPlayerServices playerServices();
 
     // ---- File commands (FileCommands.cpp) ----
     void connectFileCommands();
@@ -406,6 +417,10 @@ private:
     // The interactive add of one picture file, for the automation server.
     void automationAddSlide(const QString& FileName);
     std::unique_ptr<TAutomationTarget> automation_; // made with the window
+    // The audit window: frees it, or selects a clicked line's slide in the grid.
+    void closeAuditWindow();
+    void selectSlideFromAudit(int index);
+    TAuditDisplayForm* auditForm_ = nullptr; // owned: deleted here or by itself once released
 
     qint32 controllerWindow_ = 0;
 };

@@ -129,9 +129,7 @@ const char* const kEditControls[] = {"Edit1",        "btnInsertBlank", "btnInser
 // Commands present in the menus and on the tool bar whose work is not built yet.
 const char* const kCommandsNotBuilt[] = {
     // Discs and video.
-    "CDCompilation1", "btnCDCompilation", "VideoCenter1", "btnVideoCenter",
-    // Dialogs opened from the window.
-    "JPEGCompression2", "DisplayAuditResults1"};
+    "CDCompilation1", "btnCDCompilation", "VideoCenter1", "btnVideoCenter"};
 
 void setObjectEnabled(QObject* object, bool enabled) {
     if (auto* widget = qobject_cast<QWidget*>(object))

@@ -278,6 +278,7 @@ void TZoomForm::layoutControls() {
     TrackBar1->setGeometry(kMargin + kLabelWidth, row1, std::max(tighterLeft - kMargin - kLabelWidth, 0),
                            kRowHeight);
     lblTighter->setGeometry(tighterLeft, row1, kLabelWidth, kRowHeight);
+    lblTighter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblMilliseconds->setGeometry(msLeft, row1, kMsLabelWidth, kRowHeight);
     seMilliseconds->setGeometry(spinLeft, row1, kSpinWidth, kRowHeight);
     btnReset->setGeometry(kMargin, row2, kButtonWidth, kRowHeight);

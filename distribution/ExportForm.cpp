@@ -4,6 +4,7 @@
 
 #include "base/FilePaths.h"
 #include "base/MessageService.h"
+#include "distribution/AnfyForm.h"
 #include "distribution/GatherThread.h"
 #include "model/ImageList.h"
 #include "model/LMVL_Common.h"
@@ -473,7 +474,7 @@ void TExportForm::BitBtn1Click() {
         if (ExportJavaApplet)
             ExportJavaApplet(*this);
         else
-            ErrorBox(QStringLiteral("Error"), QStringLiteral("This program cannot make web pages."));
+            RunAnfyForm(this, show_, programFolder_);
         break;
     default:
         break;

@@ -89,7 +89,7 @@ public:
 
     // The program and screen-saver exports (kind 0 or 1) are made by another unit, which sets this.
     std::function<bool(TExportForm& form, int kind)> ExportExecutable;
-    // The web-page export, likewise.
+    // The web-page export: when set, it runs in place of the web page dialog (tests).
     std::function<void(TExportForm& form)> ExportJavaApplet;
 
     TSlideShow& Show() const { return show_; }

@@ -21,7 +21,10 @@ struct Contributions {
 double filterWeight(ResampleFilter filter, double t) {
     if (filter == ResampleFilter::Box)
         return (t >= -0.5 && t < 0.5) ? 1.0 : 0.0;
-    return std::max(0.0, 1.0 - std::abs(t));
+    const double a = std::abs(t);
+    if (filter == ResampleFilter::Hermite)
+        return a < 1.0 ? (2.0 * a - 3.0) * a * a + 1.0 : 0.0;
+    return std::max(0.0, 1.0 - a);
 }
 
 Contributions contributions(int src, int dst, ResampleFilter filter) {
@@ -133,11 +136,20 @@ QImage resamplePicture(const QImage& picture, int width, int height, ResampleFil
         return {};
     const QImage source =
         picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_RGB32);
-    QImage across(width, source.height(), QImage::Format_RGB32);
+    // Every filter here weighs a pixel's own position 1 and its neighbours 0, so an axis whose
+    // length stays is a copy: it is skipped (a same-size resample returns the picture itself).
+    QImage across = source;
+    if (width != source.width()) {
+        across = QImage(width, source.height(), QImage::Format_RGB32);
+        if (across.isNull())
+            return {};
+        filterRows(source, across, contributions(source.width(), width, filter));
+    }
+    if (height == across.height())
+        return across;
     QImage result(width, height, QImage::Format_RGB32);
-    if (across.isNull() || result.isNull())
+    if (result.isNull())
         return {};
-    filterRows(source, across, contributions(source.width(), width, filter));
     filterColumns(across, result, contributions(source.height(), height, filter));
     return result;
 }

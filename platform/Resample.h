@@ -14,6 +14,7 @@
 enum class ResampleFilter {
     Box,      // f(t) = 1 for -0.5 <= t < 0.5: nearest pixel when enlarging, averaging when shrinking
     Triangle, // f(t) = max(0, 1 - |t|): linear interpolation, a tent average when shrinking
+    Hermite,  // f(t) = 2|t|^3 - 3|t|^2 + 1 for |t| < 1: a smooth cubic of radius 1, no ringing
 };
 
 // The picture resampled to width x height (both at least 1). A null or empty picture gives a

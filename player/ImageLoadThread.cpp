@@ -1,6 +1,7 @@
 #include "player/ImageLoadThread.h"
 
 #include "model/Slide.h"
+#include "model/SlideCaption.h"
 #include "pictures/LoadPictureUnit.h"
 #include "platform/PictureDecoding.h"
 #include "platform/RegularFile.h"
@@ -50,4 +51,18 @@ void TImageLoadThread::Execute() {
         bytes_.clear();
         returnValue_ = 1;
     }
+}
+
+std::unique_ptr<TSlideCaption> MissingPictureCaption(const QString& fileName, int imageWidth) {
+    constexpr TColor kMissingPictureColor = 0x00FFFF; // yellow
+    constexpr int kMissingPictureFontSize = 16;
+    auto caption = std::make_unique<TSlideCaption>();
+    caption->Lines =
+        QStringList{QStringLiteral("Image file ") + fileName + QStringLiteral(" could not be found.")};
+    caption->Font.Size = kMissingPictureFontSize;
+    caption->CaptionWidth = static_cast<std::int16_t>(imageWidth / 2);
+    caption->BackColor = kMissingPictureColor;
+    caption->HorzPosition = 1; // centred
+    caption->VertPosition = 1;
+    return caption;
 }

@@ -8,6 +8,7 @@
 
 class TShowArchive;
 class TSlide;
+class TSlideCaption;
 
 // The player's picture thread: reads the picture file of the slide that comes next into memory
 // while the slide on screen is still showing, so that composing it needs no disc access.
@@ -47,3 +48,7 @@ private:
 // Reads a whole picture file into bytes. False when it is not a regular file (a FIFO, a device,
 // a folder), cannot be opened or read, or is larger than any picture the program loads.
 bool ReadPictureFile(const QString& path, QByteArray& bytes);
+
+// The caption that stands in for a picture the picture thread could not read: "Image file ...
+// could not be found." in black on yellow, half the picture's width wide, in the middle.
+std::unique_ptr<TSlideCaption> MissingPictureCaption(const QString& fileName, int imageWidth);

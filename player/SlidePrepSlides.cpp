@@ -15,26 +15,6 @@
 #include <QBuffer>
 #include <QPainter>
 
-namespace {
-
-constexpr TColor kMissingPictureColor = 0x00FFFF; // yellow
-constexpr int kMissingPictureFontSize = 16;
-
-// The caption that stands in for a picture the picture thread could not read.
-std::unique_ptr<TSlideCaption> missingPictureCaption(const QString& fileName, int imageWidth) {
-    auto caption = std::make_unique<TSlideCaption>();
-    caption->Lines =
-        QStringList{QStringLiteral("Image file ") + fileName + QStringLiteral(" could not be found.")};
-    caption->Font.Size = kMissingPictureFontSize;
-    caption->CaptionWidth = static_cast<std::int16_t>(imageWidth / 2);
-    caption->BackColor = kMissingPictureColor;
-    caption->HorzPosition = 1; // centred
-    caption->VertPosition = 1;
-    return caption;
-}
-
-} // namespace
-
 // The size slides are composed at: the screen the show's geometry is expressed in.
 QSize TSlidePrepForm::showScreenSize() const {
     if (currentShow_ && !currentShow_->CurrentSize.isEmpty())
@@ -83,7 +63,7 @@ void TSlidePrepForm::ComposeSlide(TSlide& S, QImage& Bitmap) {
         ImageStream_ = std::move(ImageThread_->Bytes());
         imageStreamValid_ = returnValue == 0 && !ImageStream_.isEmpty();
         if (returnValue != 0)
-            S.Captions.push_back(missingPictureCaption(S.FileName, Bitmap.width()));
+            S.Captions.push_back(MissingPictureCaption(S.FileName, Bitmap.width()));
         ImageThread_.reset();
     }
     ChangedRegion_ = QRegion();

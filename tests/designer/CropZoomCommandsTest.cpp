@@ -2,6 +2,7 @@
 // selected spacer: when the commands are enabled, what OK and Cancel leave in the slides and the
 // show's unsaved-changes state, and pictures that vanished before the command.
 
+#include "DesignerTestWindow.h"
 #include "designer/CropImageForm.h"
 #include "designer/SlideshowDesign.h"
 #include "designer/ZoomForm.h"
@@ -31,13 +32,8 @@ class CropZoomCommandsTest : public testing::Test {
 protected:
     CropZoomCommandsTest() {
         lvtest::messages().Reset();
-        TDesignerServices s;
-        s.Settings = settings;
-        s.ScreenSize = QSize(1024, 768);
-        s.ProgramFolder = dir.path();
-        s.RunTip = [](QWidget*, bool&) {};
-        s.ShowSplash = [](QWidget*) {};
-        form = std::make_unique<TSlideshowDesignForm>(QStringList{"/s"}, s);
+        form = std::make_unique<TSlideshowDesignForm>(QStringList{"/s"},
+                                                      lvtest::quietDesignerServices(settings, dir.path()));
         QImage image(200, 150, QImage::Format_RGB32);
         image.fill(qRgb(30, 140, 200));
         picture = dir.filePath(QStringLiteral("beach.png"));
@@ -65,11 +61,7 @@ protected:
     TSlide& slide(int index) { return *form->Show->Slides().Slide(index); }
 
     void select(std::initializer_list<int> indexes) {
-        for (int i = 0; i < form->Show->Slides().Count(); ++i)
-            form->ImageListBox->Items().SetSelected(i, false);
-        for (int i : indexes)
-            form->ImageListBox->Items().SetSelected(i, true);
-        form->ImageListBoxClick();
+        lvtest::selectSlides(*form, indexes);
         form->Show->Modified = false;
         form->UpdateControlStates();
     }

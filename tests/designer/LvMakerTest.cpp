@@ -27,11 +27,17 @@ TEST(LvMaker, RunAndClosePlaysTheShowAndEndsByItself) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"),
                QStringLiteral("offscreen:configfile=" LUMENVALE_TEST_DATA "/screen-1024x768.json"));
     env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+    // Settings of its own, where this is the first run ever, and boxes as lines on stderr: the
+    // unattended run still offers the audit once, and the offer answered by no one ends nothing.
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("LUMENVALE_MESSAGES"), QStringLiteral("stderr"));
     lvmaker.setProcessEnvironment(env);
     lvmaker.start(QStringLiteral(LUMENVALE_BIN_DIR "/lvmaker"), {QStringLiteral("/r"), file});
     ASSERT_TRUE(lvmaker.waitForFinished(60000)) << "lvmaker /r did not end by itself";
     EXPECT_EQ(lvmaker.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(lvmaker.exitCode(), 0) << lvmaker.readAllStandardError().toStdString();
+    const QByteArray errors = lvmaker.readAllStandardError();
+    EXPECT_EQ(lvmaker.exitCode(), 0) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("Display Audit?")) << errors.toStdString();
 }
 
 } // namespace

@@ -43,6 +43,7 @@ class RunCommandsTest : public testing::Test {
 protected:
     RunCommandsTest() {
         lvtest::messages().Reset();
+        settings.RegWriteBool("PROCESS", "AuditQuery", true); // the audit offer was made long ago
         player.Clock = &clock;
         player.Settings = &settings;
         player.OnStateChanged = [this](TPlayerState state, int index, std::int64_t) {
@@ -172,7 +173,6 @@ TEST_F(RunCommandsTest, TheAuditIsOfferedOnceForAUserWhateverTheAnswer) {
     for (const TModalResult answer : {mrYes, mrNo}) {
         settings.RegWriteBool("PROCESS", "AuditQuery", false);
         open();
-        form->SetCommandsNotBuilt({}); // a designer that has its audit window
         addSlides(1);
         lvtest::messages().Reset();
         lvtest::messages().Expect(QStringLiteral("Display Audit?"), answer);
@@ -190,22 +190,11 @@ TEST_F(RunCommandsTest, TheAuditIsOfferedOnceForAUserWhateverTheAnswer) {
         EXPECT_EQ(lvtest::messages().Shown().size(), 1) << "no second offer";
         form.reset();
         open();
-        form->SetCommandsNotBuilt({});
         addSlides(1);
         form->RunFromStart1Click();
         EXPECT_EQ(lvtest::messages().Shown().size(), 1) << "nor in a later start";
         form.reset();
     }
-}
-
-TEST_F(RunCommandsTest, NoAuditOfferWhileTheAuditWindowCannotBeOpened) {
-    open();
-    addSlides(1);
-    form->RunFromStart1Click();
-    form->Run1Click();
-    EXPECT_TRUE(lvtest::messages().Shown().isEmpty());
-    EXPECT_FALSE(enabled("DisplayAuditResults1"));
-    EXPECT_FALSE(settings.RegReadBool("PROCESS", "AuditQuery", false)) << "the offer is still to come";
 }
 
 // ---- "Show Me" ----
@@ -274,12 +263,13 @@ TEST_F(RunCommandsTest, LaunchersOfDialogsTheDesignerDoesNotHaveStayDisabled) {
     select({1});
     form->Edit1Click();
     form->Run1Click();
-    for (const char* name : {"JPEGCompression2", "DisplayAuditResults1", "CDCompilation1", "VideoCenter1"})
+    for (const char* name : {"CDCompilation1", "VideoCenter1"})
         EXPECT_FALSE(enabled(name)) << name;
     for (const char* name :
-         {"StyleSheet1", "btnShowTransition", "btnShowTransition2", "miApplyStyleSheet", "pmApplyStyleSheet",
-          "Caption1", "Caption2", "btnPlayForegroundSound", "btnChangeBackgroundSound",
-          "btnSetForegroundStart", "btnSetBackgroundStart", "AboutOrvanel1", "JoinOureGroup1"})
+         {"JPEGCompression2", "DisplayAuditResults1", "StyleSheet1", "btnShowTransition",
+          "btnShowTransition2", "miApplyStyleSheet", "pmApplyStyleSheet", "Caption1", "Caption2",
+          "btnPlayForegroundSound", "btnChangeBackgroundSound", "btnSetForegroundStart",
+          "btnSetBackgroundStart", "AboutOrvanel1", "JoinOureGroup1"})
         EXPECT_TRUE(enabled(name)) << name;
 }
 

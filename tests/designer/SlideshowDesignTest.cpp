@@ -37,7 +37,10 @@ namespace {
 // A window started with "/s" on settings of its own, on a 1024 x 768 screen.
 class DesignFormTest : public testing::Test {
 protected:
-    DesignFormTest() { lvtest::messages().Reset(); }
+    DesignFormTest() {
+        lvtest::messages().Reset();
+        settings.RegWriteBool("PROCESS", "AuditQuery", true); // the audit offer was made long ago
+    }
     ~DesignFormTest() override { EXPECT_EQ(lvtest::messages().PendingAnswers(), 0); }
 
     TDesignerServices services(QSize screen = QSize(1024, 768)) {

@@ -6,6 +6,7 @@
 #include "PictureFixtures.h"
 
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTransform>
 
 #include <gtest/gtest.h>
@@ -179,6 +180,83 @@ TEST(JpegOrientation, DamagedOrMissingExifDataLeavesThePictureAsStored) {
     const DecodedPicture decoded = decodeJpeg(fixtures::withExifOrientation(jpeg, 9));
     ASSERT_TRUE(decoded.isLoaded());
     EXPECT_EQ(decoded.image, decodeJpeg(jpeg).image);
+}
+
+// The quality a file was written with comes back from its luminance table, whoever wrote it with
+// libjpeg's scaling: this encoder, ImageMagick and libjpeg's own cjpeg.
+TEST(JpegQuality, IsReadBackFromTheQuantisationTables) {
+    const QImage picture = smoothPicture(48, 32);
+    for (const int quality : {1, 2, 10, 25, 49, 50, 51, 75, 90, 99, 100})
+        EXPECT_EQ(jpegQuality(encodeJpeg(picture, quality)), quality) << "written at " << quality;
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString byMagick =
+        fixtures::convertPicture(picture, dir.path(), QStringLiteral("magick.jpg"), QStringLiteral("jpg"),
+                                 {QStringLiteral("-quality"), QStringLiteral("63")});
+    ASSERT_FALSE(byMagick.isEmpty());
+    EXPECT_EQ(jpegQuality(fixtures::readFile(byMagick)), 63);
+    const QString ppm = dir.filePath(QStringLiteral("in.ppm"));
+    ASSERT_TRUE(picture.save(ppm, "PPM"));
+    const QString byCjpeg = dir.filePath(QStringLiteral("cjpeg.jpg"));
+    ASSERT_TRUE(fixtures::run(QStringLiteral("cjpeg"), {QStringLiteral("-quality"), QStringLiteral("47"),
+                                                        QStringLiteral("-outfile"), byCjpeg, ppm}));
+    EXPECT_EQ(jpegQuality(fixtures::readFile(byCjpeg)), 47);
+
+    // No table to read: not a JPEG, a JPEG cut before its tables, nothing.
+    const QByteArray jpeg = encodeJpeg(picture, 80);
+    const qsizetype tables = jpeg.indexOf("\xFF\xDB");
+    ASSERT_GT(tables, 0);
+    EXPECT_EQ(jpegQuality(jpeg.left(tables)), 0);
+    EXPECT_EQ(jpegQuality(QByteArray("\x89PNG\r\n\x1A\n")), 0);
+    EXPECT_EQ(jpegQuality(QByteArray()), 0);
+}
+
+// Re-encoding a file: the picture it shows at the new quality, upright, grey kept grey, and the
+// decoder's refusals passed on.
+TEST(JpegRecode, EncodesThePictureTheFileShowsAtTheNewQuality) {
+    const QImage picture = smoothPicture(67, 45); // sides that are not multiples of the blocks
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString ppm = dir.filePath(QStringLiteral("in.ppm"));
+    ASSERT_TRUE(picture.save(ppm, "PPM"));
+    const QString grey = dir.filePath(QStringLiteral("grey.jpg"));
+    ASSERT_TRUE(fixtures::run(QStringLiteral("cjpeg"),
+                              {QStringLiteral("-grayscale"), QStringLiteral("-quality"), QStringLiteral("95"),
+                               QStringLiteral("-outfile"), grey, ppm}));
+    const struct {
+        const char* what;
+        QByteArray file;
+        QSize size;
+        bool grey;
+    } cases[] = {
+        {"colour", encodeJpeg(picture, 95), QSize(67, 45), false},
+        {"turned by its Exif data", fixtures::withExifOrientation(encodeJpeg(picture, 95), 6), QSize(45, 67),
+         false},
+        {"grey", fixtures::readFile(grey), QSize(67, 45), true},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        const QByteArray recoded = recodeJpeg(c.file, 40, &error);
+        ASSERT_FALSE(recoded.isEmpty()) << c.what << ": " << error.toStdString();
+        EXPECT_EQ(jpegQuality(recoded), 40) << c.what;
+        const DecodedPicture before = decodeJpeg(c.file);
+        const DecodedPicture after = decodeJpeg(recoded);
+        ASSERT_TRUE(after.isLoaded()) << c.what;
+        EXPECT_EQ(after.image.size(), c.size) << c.what;
+        EXPECT_LE(fixtures::maxDifference(after.image, before.image), 24) << c.what;
+        // The first frame header (SOF0) says how many components the file has.
+        const qsizetype frame = recoded.indexOf("\xFF\xC0");
+        ASSERT_GT(frame, 0) << c.what;
+        EXPECT_EQ(static_cast<int>(recoded[frame + 9]), c.grey ? 1 : 3) << c.what;
+    }
+
+    const QByteArray jpeg = encodeJpeg(picture, 90);
+    for (const QByteArray& bad : {jpeg.left(jpeg.size() / 2), QByteArray("GIF89a"), QByteArray()}) {
+        QString error;
+        EXPECT_TRUE(recodeJpeg(bad, 40, &error).isEmpty());
+        EXPECT_TRUE(error.startsWith(QLatin1String("JPEG error"))) << error.toStdString();
+    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// The thumbnail resampler: box and triangle filters with exact, repeatable results.
+// Our resampler: box, triangle and Hermite filters with exact, repeatable results.
 
 #include "platform/Resample.h"
 #include "PictureFixtures.h"
@@ -36,7 +36,8 @@ TEST(ResampleTest, UniformPicturesStayUniformAtEverySize) {
     const QRgb colour = qRgb(123, 45, 210);
     const QImage picture = filled(97, 61, colour);
     for (QSize size : {QSize(60, 38), QSize(1, 1), QSize(13, 61), QSize(200, 7)})
-        for (ResampleFilter filter : {ResampleFilter::Box, ResampleFilter::Triangle}) {
+        for (ResampleFilter filter :
+             {ResampleFilter::Box, ResampleFilter::Triangle, ResampleFilter::Hermite}) {
             const QImage out = resamplePicture(picture, size.width(), size.height(), filter);
             ASSERT_EQ(out.size(), size);
             EXPECT_EQ(fixtures::maxDifference(out, filled(size.width(), size.height(), colour)), 0)
@@ -56,6 +57,21 @@ TEST(ResampleTest, TriangleHalvingAveragesWithATent) {
     EXPECT_EQ(qRed(half.pixel(2, 0)), 180);
     // At the edge source -1 drops out: (3 x 0 + 3 x 40 + 1 x 80) / 7 = 28.57.
     EXPECT_EQ(qRed(half.pixel(0, 0)), 29);
+}
+
+TEST(ResampleTest, HermiteAtTheSameSizeIsAnExactCopyAndEnlargesWithItsCubic) {
+    const QImage picture = fixtures::positionCoded();
+    EXPECT_EQ(resamplePicture(picture, picture.width(), picture.height(), ResampleFilter::Hermite), picture);
+    // A row 0, 160 doubled: outputs are centred at -0.25, 0.25, 0.75, 1.25; the cubic weighs a
+    // pixel 0.25 away 0.84375 and one 0.75 away 0.15625 (pixels outside the row drop out).
+    QImage row(2, 1, QImage::Format_RGB32);
+    row.setPixel(0, 0, qRgb(0, 0, 0));
+    row.setPixel(1, 0, qRgb(160, 0, 0));
+    const QImage wide = resamplePicture(row, 4, 1, ResampleFilter::Hermite);
+    ASSERT_EQ(wide.size(), QSize(4, 1));
+    const int expected[] = {0, 25, 135, 160};
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(qRed(wide.pixel(x, 0)), expected[x]) << "pixel " << x;
 }
 
 TEST(ResampleTest, EmptyInputsGiveANullImage) {

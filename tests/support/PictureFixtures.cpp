@@ -159,6 +159,21 @@ bool run(const QString& program, const QStringList& arguments) {
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+QImage photoLike(int width, int height, unsigned seed) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    unsigned state = seed * 2654435761U + 1;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            state = state * 1103515245U + 12345U;
+            const int noise = static_cast<int>((state >> 16) & 31) - 16;
+            row[x] = qRgb(std::clamp(255 * x / width + noise, 0, 255),
+                          std::clamp(255 * y / height + noise, 0, 255), std::clamp(128 + noise, 0, 255));
+        }
+    }
+    return picture;
+}
+
 QString convertPicture(const QImage& picture, const QString& dir, const QString& name, const QString& coder,
                        const QStringList& extra) {
     const QString source = dir + QStringLiteral("/source-") + name + QStringLiteral(".png");

@@ -22,6 +22,10 @@ QImage positionCoded(int width = 24, int height = 16);
 // The same with other codes: red = xStep x, green = yStep y, blue = blue.
 QImage positionCoded(QSize size, int xStep, int yStep, int blue);
 
+// A photo-like picture: smooth colour ramps under fine noise from seed, so that a JPEG of it
+// grows and shrinks with the quality as a photo's does.
+QImage photoLike(int width, int height, unsigned seed);
+
 // A pixel as "#rrggbb".
 std::string hexColour(QRgb pixel);
 // Where two pictures differ, as text: "" when their sizes and colours (alpha aside) are equal,

@@ -1,5 +1,6 @@
 // lvtool export SHOW TARGET --kind folder|zip|sfx|span [--player] [--autorun] [--render] [--fonts]
-// [--leave-free N]: the designer's export dialog without the dialog. Loads SHOW and runs the
+// [--leave-free N], or lvtool export SHOW DIR --kind web --applet N [--size S]: the designer's
+// export dialog without the dialog. Loads SHOW and runs the
 // export the dialog runs after its save dialog, with its boxes set as the options say:
 //   folder  gathers the show into the folder TARGET (made when missing) and writes
 //           TARGET/<SHOW's name>.bld; --player adds the portable player, --autorun (with
@@ -9,6 +10,10 @@
 //           the first keeping --leave-free bytes free. --player adds the portable player,
 //           --render re-renders the pictures with their crop, rotation and size.
 // --fonts adds the captions' TrueType fonts (off by default here, on in the dialog).
+//   web     writes the web page DIR/<SHOW's name>.htm for the applet N (0 Cross-Fade, 1 Book
+//           Flip, 2 Mosaic) with one JPEG picture per slide, the dialog's other settings as it
+//           opens; S is the applet's height (the dialog's slider), by default the slider's start.
+//           DIR is made when missing. Applet files missing beside lvtool are named on stderr.
 //
 // Exit 0 when the export was built; 1 with the reason on stderr when it was refused or failed
 // (nothing is then left at TARGET); 2 for a wrong command line. Boxes print on stderr.
@@ -20,6 +25,7 @@
 #include "LvTool.h"
 
 #include "base/MessageService.h"
+#include "distribution/AnfyForm.h"
 #include "distribution/ExportForm.h"
 #include "model/ImageList.h"
 #include "model/SlideShow.h"
@@ -30,6 +36,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QSlider>
+#include <QTabWidget>
 
 #include <sys/stat.h>
 
@@ -41,13 +49,15 @@ namespace {
 int usageError() {
     lvErr()
         << "usage: lvtool export SHOW TARGET --kind folder|zip|sfx|span [--player] [--autorun] [--render] "
-           "[--fonts] [--leave-free N]\n";
+           "[--fonts] [--leave-free N]\n"
+           "       lvtool export SHOW DIR --kind web --applet N [--size S]\n";
     return 2;
 }
 
 struct TExportArgs {
     QString Show, Target, Kind, LeaveFree = QStringLiteral("0");
     bool Player = false, AutoRun = false, Render = false, Fonts = false;
+    int Applet = -1, Size = -1; // web: the applet's page and height (-1: the slider's start)
 };
 
 bool parse(const QStringList& args, TExportArgs& a) {
@@ -58,7 +68,14 @@ bool parse(const QStringList& args, TExportArgs& a) {
             a.Kind = args[++i];
         else if (arg == QLatin1String("--leave-free") && i + 1 < args.size())
             a.LeaveFree = args[++i];
-        else if (arg == QLatin1String("--player"))
+        else if ((arg == QLatin1String("--applet") || arg == QLatin1String("--size")) &&
+                 i + 1 < args.size()) {
+            bool ok = false;
+            const int value = args[++i].toInt(&ok);
+            if (!ok || value < 0)
+                return false;
+            (arg == QLatin1String("--applet") ? a.Applet : a.Size) = value;
+        } else if (arg == QLatin1String("--player"))
             a.Player = true;
         else if (arg == QLatin1String("--autorun"))
             a.AutoRun = true;
@@ -72,8 +89,13 @@ bool parse(const QStringList& args, TExportArgs& a) {
             plain << arg;
     }
     static const QStringList kinds{QStringLiteral("folder"), QStringLiteral("zip"), QStringLiteral("sfx"),
-                                   QStringLiteral("span")};
+                                   QStringLiteral("span"), QStringLiteral("web")};
     if (plain.size() != 2 || !kinds.contains(a.Kind))
+        return false;
+    // The web page takes only its own options, and its applet always.
+    const bool web = a.Kind == QLatin1String("web");
+    if (web != (a.Applet >= 0) || (!web && a.Size >= 0) || a.Applet > 2 ||
+        (web && (a.Player || a.AutoRun || a.Render || a.Fonts)))
         return false;
     // The folder export copies the pictures as they are; autorun.inf comes with the player.
     const bool folder = a.Kind == QLatin1String("folder");
@@ -111,6 +133,24 @@ void removeFolders(const QStringList& made) {
         QDir().rmdir(*it);
 }
 
+// The web page export: the page and its pictures in the folder a.Target, made when missing and
+// taken away again when nothing was built.
+bool runWebExport(TAnfyForm& web, const TExportArgs& a) {
+    QStringList made;
+    QString reason;
+    if (!makeFolder(a.Target, made, reason)) {
+        lvErr() << "lvtool export: the folder " << a.Target << " cannot be made: " << reason << "\n";
+        removeFolders(made);
+        return false;
+    }
+    const QString page =
+        QDir(a.Target).filePath(QFileInfo(a.Show).completeBaseName() + QStringLiteral(".htm"));
+    if (web.CreatePage(page) == TAnfyForm::TPageResult::Built)
+        return true;
+    removeFolders(made);
+    return false;
+}
+
 // Runs the export the options ask for; false when it was refused, failed or stopped.
 bool runExport(TExportForm& form, const TExportArgs& a) {
     if (a.Kind == QLatin1String("folder")) {
@@ -146,6 +186,25 @@ int exportCommand(const QStringList& args) {
     if (!show.LoadFromFile(a.Show))
         return 1;
 
+    if (a.Kind == QLatin1String("web")) {
+        TAnfyForm web(nullptr, show);
+        QObject::connect(&termination, &TTerminationSignals::Requested, &web,
+                         [&web](int) { web.btnStopClick(); });
+        QCoreApplication::processEvents(); // a signal that came while the show loaded
+        web.PageControl1->setCurrentIndex(a.Applet);
+        if (a.Size >= 0) {
+            if (a.Size < web.TrackBar1->minimum() || a.Size > web.TrackBar1->maximum()) {
+                lvErr() << "lvtool export: --size " << a.Size << " is out of range ("
+                        << web.TrackBar1->minimum() << " to " << web.TrackBar1->maximum() << ")\n";
+                return 2;
+            }
+            web.TrackBar1->setValue(a.Size);
+        }
+        if (runWebExport(web, a))
+            return 0;
+        return termination.Received() ? 128 + termination.Received() : 1;
+    }
+
     TExportForm form(nullptr, show);
     QObject::connect(&termination, &TTerminationSignals::Requested, &form, [&form](int) { form.Cancel(); });
     QCoreApplication::processEvents(); // a signal that came while the show loaded
@@ -167,7 +226,7 @@ int exportCommand(const QStringList& args) {
 
 const LvToolCommand command("export",
                             "export SHOW TARGET --kind folder|zip|sfx|span [--player] [--autorun] [--render] "
-                            "[--fonts] [--leave-free N]",
+                            "[--fonts] [--leave-free N] | export SHOW DIR --kind web --applet N [--size S]",
                             exportCommand);
 
 } // namespace

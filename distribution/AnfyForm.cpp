@@ -1,0 +1,874 @@
+// The web page export's dialog and its run.
+
+#include "distribution/AnfyForm.h"
+
+#include "base/ColorToRGB.h"
+#include "base/FilePaths.h"
+#include "base/MessageService.h"
+#include "distribution/AnfyPage.h"
+#include "distribution/SlideJpegRenderer.h"
+#include "model/LMVL_Common.h"
+#include "model/Slide.h"
+#include "model/SlideList.h"
+#include "model/SlideShow.h"
+#include "platform/App_Common.h"
+#include "platform/FileOps.h"
+#include "platform/JpegCodec.h"
+#include "platform/RegularFile.h"
+#include "platform/SaveFile.h"
+#include "widgets/DialogService.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSet>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const char* const TAnfyForm::HomePage = "https://www.anfyteam.com/";
+
+namespace {
+
+constexpr int kHelpContext = 3002;
+// How long the run waits for the next picture before it serves the window again.
+constexpr std::chrono::milliseconds kPictureWait{20};
+
+const char* const kFlipStyles[] = {"0-Close page from LL", "1-Close page from UL", "2-Close page from UR",
+                                   "3-Close page from LR", "4-Open page from UR",  "5-Open page from LR",
+                                   "6-Open page from LL",  "7-Open page from UL"};
+
+QString withSeparator(const QString& folder) {
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+QString withExtension(const QString& path, const QString& extension) {
+    const QFileInfo info(path);
+    const QString base = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
+    return info.dir().filePath(base + extension);
+}
+
+TColor toTColor(const QColor& color) {
+    return static_cast<TColor>(color.red() | (color.green() << 8) | (color.blue() << 16));
+}
+
+// The busy cursor for the length of a run.
+class TBusyCursor {
+public:
+    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+// Marks a run as under way for its length.
+class TRunning {
+public:
+    explicit TRunning(bool& flag) : flag_(flag) { flag_ = true; }
+    ~TRunning() { flag_ = false; }
+    TRunning(const TRunning&) = delete;
+    TRunning& operator=(const TRunning&) = delete;
+
+private:
+    bool& flag_;
+};
+
+// The files a slide shows, as the style sheet shows it: its picture and its texture.
+QStringList shownFiles(const TSlide& slide, const TStyleSheet& sheet) {
+    TSlide shown;
+    shown.ApplyStyleSheet(slide, sheet, false);
+    QStringList files;
+    if (shown.GetDisplayable() && !shown.FileName.isEmpty())
+        files << shown.FileName;
+    if (shown.Background.Use_Texture && !shown.Background.Texture.isEmpty())
+        files << shown.Background.Texture;
+    return files;
+}
+
+// Every file of the show: the show file, the pictures and textures, the sounds.
+QStringList showFiles(const TSlideShow& show) {
+    QStringList files{show.FileName, show.StyleSheet.Background.Texture};
+    for (int i = 0; i < show.Slides().Count(); ++i) {
+        const TSlide& slide = *show.Slides().Slide(i);
+        files << slide.FileName << slide.Background.Texture << slide.TrackA.FileName << slide.TrackB.FileName;
+    }
+    files.removeAll(QString());
+    files.removeDuplicates();
+    return files;
+}
+
+// The device and inode of the file path names (through links); none when there is no such file.
+std::optional<QPair<dev_t, ino_t>> fileIdentity(const QString& path) {
+    struct stat info {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return QPair<dev_t, ino_t>(info.st_dev, info.st_ino);
+}
+
+} // namespace
+
+// Files written to temporary names in their folder first and given their names only once
+// everything of a run is there: a run that fails or is stopped takes its files away again, and
+// what stood under those names stays as it was.
+class TStagedFiles {
+public:
+    TStagedFiles() = default;
+    ~TStagedFiles() { Discard(); }
+    TStagedFiles(const TStagedFiles&) = delete;
+    TStagedFiles& operator=(const TStagedFiles&) = delete;
+
+    // bytes become target's content once CommitAll runs. False with the reason in error when the
+    // temporary file cannot be made or written (a full disc, a read-only folder).
+    bool Stage(const QString& target, const QByteArray& bytes, QString& error) {
+        const QFileInfo info(target);
+        QString temp;
+        int fd = -1;
+        for (int n = 0; fd < 0; ++n) {
+            temp = info.dir().filePath(
+                QStringLiteral(".%1.%2-%3.part").arg(info.fileName()).arg(::getpid()).arg(n));
+            fd = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0 && (errno != EEXIST || n >= 100)) {
+                error = QString::fromLocal8Bit(std::strerror(errno));
+                return false;
+            }
+        }
+        const char* data = bytes.constData();
+        qint64 left = bytes.size();
+        while (left > 0) {
+            const ssize_t written = ::write(fd, data, static_cast<std::size_t>(left));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0) {
+                error = QString::fromLocal8Bit(std::strerror(written < 0 ? errno : ENOSPC));
+                ::close(fd);
+                QFile::remove(temp);
+                return false;
+            }
+            data += written;
+            left -= written;
+        }
+        if (::close(fd) != 0) {
+            error = QString::fromLocal8Bit(std::strerror(errno));
+            QFile::remove(temp);
+            return false;
+        }
+        entries_.push_back({temp, target});
+        return true;
+    }
+
+    // Renames every staged file over its target, in the order they were staged.
+    bool CommitAll(QString& error) {
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (std::rename(QFile::encodeName(entries_[i].Temp).constData(),
+                            QFile::encodeName(entries_[i].Target).constData()) != 0) {
+                error = QStringLiteral("%1 cannot be written: %2")
+                            .arg(entries_[i].Target, QString::fromLocal8Bit(std::strerror(errno)));
+                entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(i));
+                return false;
+            }
+        }
+        entries_.clear();
+        return true;
+    }
+
+    void Discard() {
+        for (const TEntry& entry : entries_)
+            QFile::remove(entry.Temp);
+        entries_.clear();
+    }
+
+private:
+    struct TEntry {
+        QString Temp, Target;
+    };
+    std::vector<TEntry> entries_;
+};
+
+TAnfyForm::TAnfyForm(QWidget* parent, TSlideShow& show, const QString& programFolder)
+    : QDialog(parent), show_(show), programFolder_(programFolder.isEmpty() ? AppFolder() : programFolder) {
+    setObjectName(QStringLiteral("AnfyForm"));
+    setWindowTitle(QStringLiteral("Convert to an Anfy Applet"));
+    setProperty("HelpContext", kHelpContext);
+    buildControls();
+    FormCreate();
+    FormShow();
+}
+
+TAnfyForm::~TAnfyForm() = default;
+
+void TAnfyForm::buildControls() {
+    auto* layout = new QHBoxLayout(this);
+
+    auto* left = new QVBoxLayout;
+    Panel1 = new QFrame(this);
+    Panel1->setFrameShape(QFrame::StyledPanel);
+    Shape1 = new QWidget(Panel1);
+    Shape1->installEventFilter(this);
+    left->addWidget(Panel1, 0, Qt::AlignHCenter);
+    TrackBar1 = new QSlider(Qt::Horizontal, this);
+    left->addWidget(TrackBar1);
+    lblSlider = new QLabel(QStringLiteral("Use the slider to increase or decrease the applet size"), this);
+    lblSlider->setAlignment(Qt::AlignCenter);
+    left->addWidget(lblSlider);
+    left->addStretch();
+    layout->addLayout(left);
+
+    Panel2 = buildOptions();
+    layout->addWidget(Panel2);
+
+    // The progress panel floats over the dialog, outside the layout.
+    pnlProgress = new QFrame(this);
+    pnlProgress->setFrameShape(QFrame::Panel);
+    pnlProgress->setFrameShadow(QFrame::Raised);
+    pnlProgress->setAutoFillBackground(true);
+    auto* panel = new QVBoxLayout(pnlProgress);
+    lblProgress = new QLabel(pnlProgress);
+    lblProgress->setAlignment(Qt::AlignCenter);
+    pbProgress = new QProgressBar(pnlProgress);
+    pbProgress->setTextVisible(false);
+    btnStop = new QPushButton(QStringLiteral("Stop"), pnlProgress);
+    panel->addWidget(lblProgress);
+    panel->addWidget(pbProgress);
+    panel->addWidget(btnStop, 0, Qt::AlignHCenter);
+    pnlProgress->resize(300, 110);
+    pnlProgress->hide();
+
+    connect(TrackBar1, &QSlider::valueChanged, this, &TAnfyForm::TrackBar1Change);
+    connect(btnBackground, &QPushButton::clicked, this, &TAnfyForm::btnBackgroundClick);
+    connect(cbxUseBackground, &QCheckBox::clicked, this, &TAnfyForm::cbxUseBackgroundClick);
+    connect(cbSoundFile, &QComboBox::currentIndexChanged, this, &TAnfyForm::cbSoundFileClick);
+    connect(BitBtn1, &QPushButton::clicked, this, &TAnfyForm::BitBtn1Click);
+    connect(btnTry, &QPushButton::clicked, this, &TAnfyForm::btnTryClick);
+    connect(Button1, &QPushButton::clicked, this, &TAnfyForm::Button1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnStop, &QPushButton::clicked, this, &TAnfyForm::btnStopClick);
+}
+
+QWidget* TAnfyForm::buildOptions() {
+    auto* options = new QWidget(this);
+    auto* column = new QVBoxLayout(options);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    auto* colour = new QHBoxLayout;
+    btnBackground = new QPushButton(QStringLiteral("&Background"), options);
+    PaintBox1 = new QWidget(options);
+    PaintBox1->setFixedSize(40, 20);
+    PaintBox1->installEventFilter(this);
+    colour->addWidget(btnBackground);
+    colour->addWidget(PaintBox1);
+    colour->addStretch();
+    column->addLayout(colour);
+    cbxUseBackground = new QCheckBox(QStringLiteral("Replace backgrounds with this color"), options);
+    cbxUseBackground->setChecked(true);
+    column->addWidget(cbxUseBackground);
+
+    lblSoundFile = new QLabel(QStringLiteral("Play sound in the background:"), options);
+    cbSoundFile = new QComboBox(options);
+    lblSoundFile->setBuddy(cbSoundFile);
+    cbxLoopSound = new QCheckBox(QStringLiteral("Play continuously"), options);
+    column->addWidget(lblSoundFile);
+    column->addWidget(cbSoundFile);
+    column->addWidget(cbxLoopSound);
+
+    column->addWidget(buildAppletPages());
+
+    auto* pause = new QHBoxLayout;
+    auto* pauseLabel = new QLabel(QStringLiteral("Pause (secs): "), options);
+    sePause = new QSpinBox(options);
+    sePause->setRange(1, 15);
+    sePause->setValue(4);
+    pauseLabel->setBuddy(sePause);
+    pause->addWidget(pauseLabel);
+    pause->addWidget(sePause);
+    pause->addStretch();
+    column->addLayout(pause);
+    column->addStretch();
+
+    auto* buttons = new QGridLayout;
+    BitBtn1 = new QPushButton(QStringLiteral("OK"), options);
+    BitBtn1->setDefault(true);
+    btnTry = new QPushButton(QStringLiteral("Try Your Page"), options);
+    btnTry->setEnabled(false);
+    Button1 = new QPushButton(QStringLiteral("Visit the Anfy Home Page"), options);
+    BitBtn2 = new QPushButton(QStringLiteral("&Close"), options);
+    buttons->addWidget(BitBtn1, 0, 0);
+    buttons->addWidget(btnTry, 0, 1);
+    buttons->addWidget(Button1, 1, 0);
+    buttons->addWidget(BitBtn2, 1, 1);
+    column->addLayout(buttons);
+    return options;
+}
+
+QWidget* TAnfyForm::buildAppletPages() {
+    PageControl1 = new QTabWidget(this);
+    const auto spin = [](QWidget* page, int low, int high, int value) {
+        auto* edit = new QSpinBox(page);
+        edit->setRange(low, high);
+        edit->setValue(value);
+        return edit;
+    };
+    const auto row = [](QGridLayout* grid, int r, const QString& text, QWidget* edit) {
+        auto* label = new QLabel(text, edit->parentWidget());
+        label->setBuddy(edit);
+        grid->addWidget(label, r, 0);
+        grid->addWidget(edit, r, 1);
+    };
+
+    auto* fade = new QWidget(PageControl1);
+    auto* fadeGrid = new QGridLayout(fade);
+    seCFSpeed = spin(fade, 1, 255, 50);
+    row(fadeGrid, 0, QStringLiteral("Speed:"), seCFSpeed);
+    cbxProgressiveFade = new QCheckBox(QStringLiteral("Progressive Fade"), fade);
+    fadeGrid->addWidget(cbxProgressiveFade, 1, 0, 1, 2);
+    PageControl1->addTab(fade, QStringLiteral("&Cross-Fade"));
+
+    auto* flip = new QWidget(PageControl1);
+    auto* flipGrid = new QGridLayout(flip);
+    sePFSpeed = spin(flip, 1, 255, 50);
+    sePFCurve = spin(flip, 1, 10, 4);
+    row(flipGrid, 0, QStringLiteral("Speed:"), sePFSpeed);
+    row(flipGrid, 1, QStringLiteral("Curve:"), sePFCurve);
+    cbFlip = new QComboBox(flip);
+    for (const char* style : kFlipStyles)
+        cbFlip->addItem(QString::fromLatin1(style));
+    flipGrid->addWidget(cbFlip, 2, 0, 1, 2);
+    PageControl1->addTab(flip, QStringLiteral("&Book Flip"));
+
+    auto* mosaic = new QWidget(PageControl1);
+    auto* mosaicGrid = new QGridLayout(mosaic);
+    seMTilesWidth = spin(mosaic, 8, 16, 8);
+    seMTilesHeight = spin(mosaic, 8, 16, 8);
+    row(mosaicGrid, 0, QStringLiteral("No. Horizontal Tiles:"), seMTilesWidth);
+    row(mosaicGrid, 1, QStringLiteral("No. Vertical Tiles:"), seMTilesHeight);
+    PageControl1->addTab(mosaic, QStringLiteral("&Mosaic"));
+    return PageControl1;
+}
+
+void TAnfyForm::FormCreate() {
+    backgroundColor_ = clWhite;
+    mustRender_ = true;
+    recycleConfirmed_ = false;
+}
+
+// Runs once, as the dialog is made rather than each time it shows: the show does not change
+// while the dialog is open, and a run without the window needs the same slider and sound list.
+void TAnfyForm::FormShow() {
+    designSize_ = show_.DesignSize;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int dpi = screen ? static_cast<int>(screen->logicalDotsPerInchY()) : 96;
+    const int maximum = dpi * 7 / 2; // Trunc(dpi x 3.5)
+    // The preview panel holds the largest applet; the shape inside it shows the chosen one.
+    TrackBar1->blockSignals(true);
+    TrackBar1->setRange(dpi, maximum);
+    TrackBar1->setValue(maximum);
+    TrackBar1->blockSignals(false);
+    Panel1->setFixedSize(AppletSize());
+    TrackBar1->setValue((maximum - dpi) / 2);
+    TrackBar1Change();
+
+    fillSoundList();
+    cbFlip->setCurrentIndex(0);
+    pageFile_.clear();
+}
+
+void TAnfyForm::fillSoundList() {
+    QStringList names;
+    for (int i = 0; i < show_.Slides().Count(); ++i) {
+        const TSlide& slide = *show_.Slides().Slide(i);
+        for (const TSlideSound* track : {&slide.TrackA, &slide.TrackB}) {
+            const QString name = ExtractFileName(track->FileName);
+            if (track->Play_Sound && !name.isEmpty() && !names.contains(name)) {
+                names << name;
+                soundFiles_ << track->FileName;
+            }
+        }
+    }
+    // Sorted without regard to case; "(none)" stays first whatever the names begin with.
+    std::vector<int> order(static_cast<std::size_t>(names.size()));
+    for (int i = 0; i < names.size(); ++i)
+        order[static_cast<std::size_t>(i)] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return QString::compare(names[a], names[b], Qt::CaseInsensitive) < 0;
+    });
+    QStringList sortedFiles;
+    cbSoundFile->blockSignals(true);
+    cbSoundFile->clear();
+    cbSoundFile->addItem(QStringLiteral("(none)"));
+    for (const int i : order) {
+        cbSoundFile->addItem(names[i]);
+        sortedFiles << soundFiles_[i];
+    }
+    soundFiles_ = sortedFiles;
+    cbSoundFile->setCurrentIndex(0);
+    cbSoundFile->blockSignals(false);
+    const bool any = cbSoundFile->count() > 1;
+    cbSoundFile->setEnabled(any);
+    cbxLoopSound->setEnabled(any);
+    cbSoundFileClick();
+}
+
+void TAnfyForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (shown_)
+        return;
+    shown_ = true;
+    adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+QSize TAnfyForm::AppletSize() const {
+    const qint64 height = TrackBar1->value();
+    // Trunc(height x design width / design height), exactly.
+    const qint64 width =
+        designSize_.height() > 0 ? height * designSize_.width() / designSize_.height() : height;
+    return {static_cast<int>(width), static_cast<int>(height)};
+}
+
+int TAnfyForm::AppletIndex() const {
+    return PageControl1->currentIndex();
+}
+
+void TAnfyForm::TrackBar1Change() {
+    const QSize size = AppletSize();
+    Shape1->setGeometry((Panel1->width() - size.width()) / 2, (Panel1->height() - size.height()) / 2,
+                        size.width(), size.height());
+    mustRender_ = true;
+}
+
+bool TAnfyForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && (watched == Shape1 || watched == PaintBox1)) {
+        auto* widget = static_cast<QWidget*>(watched);
+        QPainter painter(widget);
+        if (watched == PaintBox1) {
+            painter.fillRect(widget->rect(), toQColor(backgroundColor_));
+            painter.setPen(Qt::black); // the box shows against the window whatever the colour
+            painter.drawRect(widget->rect().adjusted(0, 0, -1, -1));
+        } else {
+            painter.setBrush(QBrush(Qt::black, Qt::BDiagPattern));
+            painter.setPen(QPen(Qt::black, 4));
+            painter.drawRect(widget->rect().adjusted(2, 2, -2, -2));
+        }
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TAnfyForm::btnBackgroundClick() {
+    TColorDialogRequest request;
+    request.Color = toQColor(backgroundColor_);
+    request.FullOpen = false; // solid colours
+    QColor chosen = request.Color;
+    if (!DialogService().ChooseColor(this, request, chosen))
+        return;
+    backgroundColor_ = toTColor(chosen);
+    mustRender_ = true;
+    PaintBox1->update();
+}
+
+void TAnfyForm::cbxUseBackgroundClick() {
+    mustRender_ = true;
+}
+
+void TAnfyForm::cbSoundFileClick() {
+    cbxLoopSound->setEnabled(cbSoundFile->currentIndex() != 0);
+}
+
+void TAnfyForm::btnStopClick() {
+    stop_ = true;
+}
+
+void TAnfyForm::btnTryClick() {
+    if (!ShellOpen(pageFile_))
+        MessageDlg(QStringLiteral("Error"),
+                   QStringLiteral("Unable to start your browser to display your HTML page."), mtError,
+                   {mbOK});
+}
+
+void TAnfyForm::Button1Click() {
+    if (!ShellOpen(QString::fromLatin1(HomePage)))
+        MessageDlg(QStringLiteral("Error"),
+                   QStringLiteral("Unable to start your browser to visit the Anfy home page at %1.")
+                       .arg(QString::fromLatin1(HomePage)),
+                   mtError, {mbOK});
+}
+
+void TAnfyForm::closeEvent(QCloseEvent* event) {
+    if (running_) {
+        stop_ = true;
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TAnfyForm::reject() {
+    if (running_) {
+        stop_ = true;
+        return;
+    }
+    QDialog::reject();
+}
+
+void TAnfyForm::EnableAll(bool enabled) {
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->setEnabled(enabled);
+    if (enabled) {
+        btnTry->setEnabled(pageWritten_);
+        cbSoundFileClick();
+    }
+}
+
+void TAnfyForm::showProgressPanel(int slides) {
+    pbProgress->setRange(0, std::max(1, slides));
+    pbProgress->setValue(0);
+    lblProgress->clear();
+    pnlProgress->move((width() - pnlProgress->width()) / 2, (height() - pnlProgress->height()) / 2);
+    pnlProgress->setEnabled(true);
+    btnStop->setEnabled(true);
+    pnlProgress->show();
+    pnlProgress->raise();
+    repaint();
+}
+
+QString TAnfyForm::ProgramFile(const QString& name) const {
+    const QDir folder(programFolder_);
+    for (const QString& entry : folder.entryList(QDir::Files))
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return folder.filePath(entry);
+    return {};
+}
+
+QString TAnfyForm::soundFile() const {
+    const int index = cbSoundFile->currentIndex();
+    return index > 0 ? soundFiles_.value(index - 1) : QString();
+}
+
+TAnfyPageSettings TAnfyForm::PageSettings(int slideCount) const {
+    TAnfyPageSettings s;
+    s.Applet = static_cast<TAnfyApplet>(std::clamp(AppletIndex(), 0, kAnfyAppletCount - 1));
+    s.AppletSize = AppletSize();
+    s.SlideCount = slideCount;
+    s.Background = backgroundColor_;
+    s.Title = ExtractFileName(show_.FileName);
+    s.SoundName = ExtractFileName(soundFile());
+    s.LoopSound = cbxLoopSound->isChecked();
+    s.PauseSeconds = sePause->value();
+    s.FadeSpeed = seCFSpeed->value();
+    s.ProgressiveFade = cbxProgressiveFade->isChecked();
+    s.FlipSpeed = sePFSpeed->value();
+    s.FlipCurve = sePFCurve->value();
+    s.FlipStyle = cbFlip->currentIndex();
+    s.TilesWidth = seMTilesWidth->value();
+    s.TilesHeight = seMTilesHeight->value();
+    return s;
+}
+
+void TAnfyForm::BitBtn1Click() {
+    stop_ = false;
+    pageWritten_ = false;
+    btnTry->setEnabled(false);
+    TFileDialogRequest request;
+    request.Title = QStringLiteral("Create a Web Page");
+    request.Filter = QStringLiteral("HTML Files (*.htm)");
+    request.DefaultSuffix = QStringLiteral("htm");
+    request.FileName =
+        pageFile_.isEmpty() ? withExtension(show_.FileName, QStringLiteral(".htm")) : pageFile_;
+    for (;;) {
+        request.Folder = QFileInfo(request.FileName).absolutePath();
+        QString fileName = request.FileName;
+        if (!DialogService().SaveFileName(this, request, fileName)) {
+            // The next run renders again.
+            lastFolder_.clear();
+            return;
+        }
+        if (CreatePage(fileName) != TPageResult::AskAgain)
+            return;
+        request.FileName = fileName;
+    }
+}
+
+TAnfyForm::TPageResult TAnfyForm::CreatePage(const QString& chosen) {
+    const QString fileName = QFileInfo(chosen).absoluteFilePath();
+    const QString folder = withSeparator(QFileInfo(fileName).absolutePath());
+    const int count = show_.Slides().Count();
+    QStringList pictureNames;
+    for (int i = 0; i < count; ++i)
+        pictureNames << AnfyPictureName(i);
+    if (!mustRender_ && folder != lastFolder_)
+        mustRender_ = true;
+    // Pictures of an earlier run that are gone since are made again.
+    if (!mustRender_ && std::any_of(pictureNames.begin(), pictureNames.end(),
+                                    [&](const QString& name) { return !QFileInfo(folder + name).isFile(); }))
+        mustRender_ = true;
+
+    if (!targetUsable(fileName, mustRender_ ? pictureNames : QStringList()) ||
+        (mustRender_ && !picturesPresent()))
+        return TPageResult::Failed;
+    if (mustRender_ && !show_.EmptyTargetFolder(fileName))
+        return TPageResult::AskAgain;
+
+    const TRunning running(running_);
+    stop_ = false;
+    pageWritten_ = false;
+    const TBusyCursor busy;
+    EnableAll(false);
+    const auto finish = [&](TPageResult result) {
+        pnlProgress->hide();
+        if (result == TPageResult::Built) {
+            lastFolder_ = folder;
+            mustRender_ = false;
+        }
+        EnableAll(true);
+        return result;
+    };
+
+    if (mustRender_)
+        recycleConfirmed_ = false;
+    else
+        RecycleOldFiles(folder);
+
+    TStagedFiles staged;
+    if (mustRender_) {
+        const TPageResult rendered = renderPictures(folder, staged);
+        if (rendered != TPageResult::Built)
+            return finish(rendered);
+    }
+
+    QStringList added; // files the run made that were not there before
+    const auto failed = [&] {
+        for (const QString& file : added)
+            QFile::remove(file);
+        return finish(TPageResult::Failed);
+    };
+    if (!copyAppletFiles(folder, added) || !copySound(folder, added))
+        return failed();
+
+    QString error;
+    if (!staged.Stage(fileName, AnfyPageText(PageSettings(count)), error) || !staged.CommitAll(error)) {
+        ErrorBox(QStringLiteral("Error"),
+                 QStringLiteral("The page %1 cannot be written: %2").arg(fileName, error));
+        return failed();
+    }
+    pageFile_ = fileName;
+    pageWritten_ = true;
+    MessageDlg(QStringLiteral("HTML Generated"),
+               QStringLiteral("File ") + fileName.trimmed() + QStringLiteral(" has been built.") +
+                   QStringLiteral("\r") + QStringLiteral("Click the \"Try Your Page\" button to ") +
+                   QStringLiteral("view it with your default browser."),
+               mtWarning, {mbOK});
+    return finish(TPageResult::Built);
+}
+
+// pictureNames: the pictures the run writes. Every file the run writes must be one that can be
+// replaced (nothing, or a regular file) and must not be a file of the show.
+bool TAnfyForm::targetUsable(const QString& fileName, const QStringList& pictureNames) {
+    const QString folder = QFileInfo(fileName).absolutePath();
+    const QFileInfo info(folder);
+    if (info.exists() && !info.isDir()) {
+        ErrorBox(QStringLiteral("Error"), QStringLiteral("%1 is a file, not a folder.").arg(folder));
+        return false;
+    }
+    if (!info.isDir()) {
+        ErrorBox(QStringLiteral("Error"), QStringLiteral("The folder %1 does not exist.").arg(folder));
+        return false;
+    }
+    if (!info.isWritable()) {
+        ErrorBox(QStringLiteral("Error"),
+                 QStringLiteral("The folder %1 is read-only: nothing can be written there.").arg(folder));
+        return false;
+    }
+    QStringList targets{fileName};
+    for (const QString& name : pictureNames + AnfyAppletFiles(static_cast<TAnfyApplet>(AppletIndex())))
+        targets << QDir(folder).filePath(name);
+    if (const QString sound = soundFile(); !sound.isEmpty())
+        targets << QDir(folder).filePath(ExtractFileName(sound));
+    // Files compared by device and inode: the show's files are stat'ed once, not once a target.
+    QSet<QPair<dev_t, ino_t>> ownFiles;
+    for (const QString& own : showFiles(show_))
+        if (const auto id = fileIdentity(own))
+            ownFiles.insert(*id);
+    const auto soundItself = fileIdentity(soundFile());
+    for (const QString& target : targets) {
+        if (const QString refusal = replaceRefusal(target); !refusal.isEmpty()) {
+            ErrorBox(QStringLiteral("Error"),
+                     QStringLiteral("%1 cannot be written. %2").arg(target, refusal));
+            return false;
+        }
+        // The sound copied onto itself is left as it is; nothing else may replace a file of the show.
+        const auto id = fileIdentity(target);
+        if (id && ownFiles.contains(*id) && id != soundItself) {
+            ErrorBox(QStringLiteral("Error"),
+                     QStringLiteral("%1 is a file of the show and cannot be written over.").arg(target));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every picture and texture the slides show must be there and readable: a page whose pictures
+// lack what the show shows is refused before anything is written.
+bool TAnfyForm::picturesPresent() {
+    QStringList files;
+    if (show_.StyleSheet.Background.Use_Texture && !show_.StyleSheet.Background.Texture.isEmpty())
+        files << show_.StyleSheet.Background.Texture;
+    for (int i = 0; i < show_.Slides().Count(); ++i)
+        files << shownFiles(*show_.Slides().Slide(i), show_.StyleSheet);
+    files.removeDuplicates();
+    QStringList unusable;
+    for (const QString& file : files) {
+        std::int64_t size = 0;
+        QString reason;
+        const int fd = openRegularDescriptor(file, size, reason);
+        if (fd >= 0) {
+            ::close(fd);
+            if (size == 0)
+                reason = QStringLiteral("it is empty");
+        }
+        if (!reason.isEmpty())
+            unusable << file + QStringLiteral(": ") + reason;
+    }
+    if (unusable.isEmpty())
+        return true;
+    ErrorBox(
+        QStringLiteral("Error"),
+        QStringLiteral("The web page cannot be made because these pictures of the show cannot be read:\r") +
+            unusable.join(QLatin1Char('\r')));
+    return false;
+}
+
+// The pictures of the earlier run stay; the files it copied and the old page go to the trash,
+// after the user agreed once. The show's own files stay wherever they lie: the run still reads
+// them (the sound is copied from there).
+void TAnfyForm::RecycleOldFiles(const QString& folder) {
+    if (!recycleConfirmed_) {
+        const TModalResult answer =
+            MessageDlg(QStringLiteral("Delete Files?"),
+                       QStringLiteral("May I move files from the destination directory to the Recycle Bin?"),
+                       mtConfirmation, {mbYes, mbNo});
+        recycleConfirmed_ = answer == mrYes;
+        if (!recycleConfirmed_)
+            return;
+    }
+    TProtectedPaths keep;
+    for (const QString& own : showFiles(show_))
+        keep.Add(own);
+    QStringList old;
+    const QDir dir(folder);
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        if (entry.fileName().startsWith(QLatin1Char('.')) ||
+            entry.suffix().compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0 ||
+            keep.Protects(entry.filePath()))
+            continue;
+        old << entry.filePath();
+    }
+    const QStringList kept = RecycleFiles(old);
+    if (!kept.isEmpty())
+        ErrorBox(QStringLiteral("Error"),
+                 QStringLiteral("These files could not be moved to the trash and stay where they are:\r") +
+                     kept.join(QLatin1Char('\r')));
+}
+
+TAnfyForm::TPageResult TAnfyForm::renderPictures(const QString& folder, TStagedFiles& staged) {
+    // The slides are composed from a copy of the show: the workers read it while the window
+    // serves its events, and nothing else may change it meanwhile.
+    TSlideShow copy;
+    TSlideShow::GiveBackShowNumber();
+    copy.AssignShow(show_, false);
+    copy.NumberSlides();
+    const bool replaceBackground = cbxUseBackground->isChecked();
+    std::vector<std::unique_ptr<TSlide>> slides;
+    for (int i = 0; i < copy.Slides().Count(); ++i) {
+        auto shown = std::make_unique<TSlide>();
+        shown->ApplyStyleSheet(*copy.Slides().Slide(i), copy.StyleSheet, false);
+        if (replaceBackground)
+            shown->Background.Color = backgroundColor_;
+        slides.push_back(std::move(shown));
+    }
+    const int count = static_cast<int>(slides.size());
+    showProgressPanel(count);
+    TSlideJpegRenderer renderer(std::move(slides), AppletSize(), kDefaultJpegQuality);
+    for (int i = 0; i < count; ++i) {
+        lblProgress->setText(QStringLiteral("Processing Slide #") + QString::number(i + 1));
+        std::optional<TSlideJpeg> picture;
+        while (!stop_ && !(picture = renderer.Take(i, kPictureWait)))
+            QCoreApplication::processEvents();
+        if (stop_)
+            return TPageResult::Stopped;
+        QString error;
+        if (!picture->Error.isEmpty()) {
+            ErrorBox(QStringLiteral("Error"), picture->Error);
+            return TPageResult::Failed;
+        }
+        const QString target = folder + AnfyPictureName(i);
+        if (!staged.Stage(target, picture->Jpeg, error)) {
+            ErrorBox(QStringLiteral("Error"), QStringLiteral("%1 cannot be written: %2").arg(target, error));
+            return TPageResult::Failed;
+        }
+        pbProgress->setValue(i + 1);
+        QCoreApplication::processEvents();
+    }
+    return stop_ ? TPageResult::Stopped : TPageResult::Built;
+}
+
+// Copies source into folder as name, over what is there. A source that cannot be read is told
+// and passed over; a copy the folder will not take ends the run, as the page would fail too.
+bool TAnfyForm::copyFileInto(const QString& source, const QString& folder, const QString& name,
+                             QStringList& added) {
+    const QString target = folder + name;
+    const bool existed = QFileInfo::exists(target) || QFileInfo(target).isSymLink();
+    QString error;
+    TCopyFailure failure = TCopyFailure::None;
+    if (copyFileReplacing(source, target, &error, &failure)) {
+        if (!existed)
+            added << target;
+        return true;
+    }
+    ErrorBox(QStringLiteral("Error"), QStringLiteral("Failed to copy file: ") + source +
+                                          QStringLiteral(" to ") + target + QLatin1Char('\r') + error);
+    return failure != TCopyFailure::Target;
+}
+
+bool TAnfyForm::copyAppletFiles(const QString& folder, QStringList& added) {
+    for (const QString& name : AnfyAppletFiles(static_cast<TAnfyApplet>(AppletIndex()))) {
+        QString source = ProgramFile(name);
+        if (source.isEmpty())
+            source = QDir(programFolder_).filePath(name);
+        if (!copyFileInto(source, folder, name, added))
+            return false;
+    }
+    return true;
+}
+
+bool TAnfyForm::copySound(const QString& folder, QStringList& added) {
+    const QString sound = soundFile();
+    return sound.isEmpty() || copyFileInto(sound, folder, ExtractFileName(sound), added);
+}
+
+void RunAnfyForm(QWidget* parent, TSlideShow& show, const QString& programFolder) {
+    TAnfyForm form(parent, show, programFolder);
+    form.exec();
+}

@@ -1,0 +1,137 @@
+#include "distribution/SlideJpegRenderer.h"
+
+#include "compose/RenderSlide.h"
+#include "model/Slide.h"
+#include "platform/JpegCodec.h"
+#include "platform/RegularFile.h"
+
+#include <QImage>
+#include <QThread>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+// How many slides per worker may be composed ahead of the caller.
+constexpr int kLookaheadPerWorker = 3;
+
+} // namespace
+
+TSlideJpegRenderer::TSlideJpegRenderer(std::vector<std::unique_ptr<TSlide>> slides, QSize size, int quality,
+                                       int threads)
+    : slides_(std::move(slides)), size_(size), quality_(quality), results_(slides_.size()) {
+    for (int i = 0; i < Count(); ++i) {
+        if (runs_.empty() || drawsOwnBackground(i))
+            runs_.push_back({i, i});
+        else
+            runs_.back().Last = i;
+    }
+    const int cores = threads > 0 ? threads : std::max(1, QThread::idealThreadCount());
+    const int count = std::min(cores, static_cast<int>(runs_.size()));
+    lookahead_ = std::max(1, count) * kLookaheadPerWorker;
+    for (int i = 0; i < count; ++i)
+        workers_.emplace_back([this](std::stop_token stop) { work(stop); });
+}
+
+TSlideJpegRenderer::~TSlideJpegRenderer() {
+    Stop();
+    workers_.clear(); // joins
+}
+
+void TSlideJpegRenderer::Stop() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopped_ = true;
+    }
+    changed_.notify_all();
+}
+
+// Whether the slide covers the whole picture with its background, so that what lay there before
+// does not show: not for an overlay slide, one floating in, or a spacer that draws nothing.
+bool TSlideJpegRenderer::drawsOwnBackground(int index) const {
+    const TSlide& slide = *slides_[static_cast<std::size_t>(index)];
+    return slide.GetDisplayable() && !slide.Overlay && slide.Transition.TransitionType() != ttFloat;
+}
+
+std::optional<TSlideJpeg> TSlideJpegRenderer::Take(int index, std::chrono::milliseconds wait) {
+    std::unique_lock lock(mutex_);
+    auto& result = results_.at(static_cast<std::size_t>(index));
+    if (!changed_.wait_for(lock, wait, [&] { return result.has_value(); }))
+        return std::nullopt;
+    std::optional<TSlideJpeg> taken = std::move(result);
+    result.reset();
+    taken_ = std::max(taken_, index + 1);
+    lock.unlock();
+    changed_.notify_all();
+    return taken;
+}
+
+void TSlideJpegRenderer::work(std::stop_token stop) {
+    for (;;) {
+        TRun run{};
+        {
+            std::unique_lock lock(mutex_);
+            const bool go = changed_.wait(lock, stop, [&] {
+                return stopped_ || nextRun_ >= runs_.size() || runs_[nextRun_].First < taken_ + lookahead_;
+            });
+            if (!go || stopped_ || nextRun_ >= runs_.size())
+                return;
+            run = runs_[nextRun_++];
+        }
+        QImage canvas;
+        for (int i = run.First; i <= run.Last; ++i) {
+            TSlideJpeg result;
+            try {
+                result = compose(i, canvas);
+            } catch (const std::exception& e) {
+                // A worker must not end the program (std::bad_alloc for a huge picture): the
+                // slide fails, and the caller tells it.
+                result = {{},
+                          QStringLiteral("Slide %1 cannot be composed: %2")
+                              .arg(i + 1)
+                              .arg(QString::fromLocal8Bit(e.what()))};
+                canvas = QImage();
+            }
+            {
+                const std::lock_guard lock(mutex_);
+                results_[static_cast<std::size_t>(i)] = std::move(result);
+                if (stopped_)
+                    return;
+            }
+            changed_.notify_all();
+        }
+    }
+}
+
+// Composes slide index into canvas (a new black picture for the first slide of a run, the
+// previous slide's picture for the others) and encodes it.
+TSlideJpeg TSlideJpegRenderer::compose(int index, QImage& canvas) const {
+    TSlide& slide = *slides_[static_cast<std::size_t>(index)];
+    const QString name = QStringLiteral("slide %1").arg(index + 1);
+    if (canvas.isNull()) {
+        canvas = QImage(size_, QImage::Format_RGB32);
+        if (canvas.isNull())
+            return {{}, QStringLiteral("There is not enough memory to compose %1.").arg(name)};
+        canvas.fill(Qt::black);
+    }
+    // Composition leaves out a picture it cannot load, as the player does; a picture that went
+    // away since the export checked it is an error here instead, as the page would show less
+    // than the show.
+    if (slide.GetDisplayable() && !slide.FileName.isEmpty()) {
+        QString reason;
+        if (!isReadableRegularFile(slide.FileName, reason))
+            return {
+                {},
+                QStringLiteral("The picture %1 of %2 cannot be read: %3.").arg(slide.FileName, name, reason)};
+    }
+    slide.RenderSlide(canvas, nullptr, rsDrawAll, nullptr);
+    // A Pan slide's canvas grows; the picture keeps the size asked for.
+    if (canvas.size() != size_)
+        canvas = canvas.copy(QRect(QPoint(), size_));
+    QString error;
+    QByteArray jpeg = encodeJpeg(canvas, quality_, &error);
+    if (jpeg.isEmpty())
+        return {{}, QStringLiteral("The picture of %1 cannot be encoded: %2").arg(name, error)};
+    return {std::move(jpeg), {}};
+}

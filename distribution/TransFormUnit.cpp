@@ -1,0 +1,630 @@
+#include "distribution/TransFormUnit.h"
+
+#include "base/MessageService.h"
+#include "base/Random.h"
+#include "compose/RenderSlide.h"
+#include "compose/TransitionRun.h"
+#include "distribution/VideoSound.h"
+#include "model/LMVL_Common.h"
+#include "model/Slide.h"
+#include "model/SlideCaption.h"
+#include "model/SlideList.h"
+#include "model/SlideShow.h"
+#include "platform/App_Common.h"
+#include "platform/Resample.h"
+#include "platform/SaveFile.h"
+#include "platform/SoundLibrary.h"
+#include "platform/VideoEncoder.h"
+#include "player/ImageLoadThread.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTemporaryFile>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+int nearest(double x) {
+    return static_cast<int>(std::nearbyint(x));
+}
+
+std::int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The Video Center's output modes: which disc format and standard each is made from.
+struct VideoModeRow {
+    int presetFormat; // 0 Video CD, 1 Super Video CD, 2 DVD, -1 a free MPEG stream
+    TVideoStandard standard;
+};
+constexpr VideoModeRow kVideoModes[9] = {
+    {0, TVideoStandard::Ntsc}, {0, TVideoStandard::Pal},  {-1, TVideoStandard::Pal},
+    {1, TVideoStandard::Ntsc}, {1, TVideoStandard::Pal},  {2, TVideoStandard::Ntsc},
+    {2, TVideoStandard::Pal},  {-1, TVideoStandard::Pal}, {-1, TVideoStandard::Pal},
+};
+
+bool isNtscMode(int mode) {
+    return mode == 0 || mode == 3 || mode == 5;
+}
+
+// A frame record: a picture and how many video frames show it.
+struct FrameRecord {
+    QImage picture;
+    int repeats = 1;
+};
+
+// The ordered hand-over from the rendering thread to the encoder: the renderer waits while the
+// queue is full, the encoder while it is empty; closing wakes both.
+class RecordQueue {
+public:
+    explicit RecordQueue(std::size_t capacity) : capacity_(capacity) {}
+
+    bool push(FrameRecord record) {
+        std::unique_lock lock(mutex_);
+        notFull_.wait(lock, [&] { return closed_ || items_.size() < capacity_; });
+        if (closed_)
+            return false;
+        items_.push_back(std::move(record));
+        notEmpty_.notify_one();
+        return true;
+    }
+    // False once the queue is closed and empty.
+    bool pop(FrameRecord& record) {
+        std::unique_lock lock(mutex_);
+        notEmpty_.wait(lock, [&] { return closed_ || !items_.empty(); });
+        if (items_.empty())
+            return false;
+        record = std::move(items_.front());
+        items_.pop_front();
+        notFull_.notify_one();
+        return true;
+    }
+    void close() {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        notFull_.notify_all();
+        notEmpty_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable notFull_, notEmpty_;
+    std::deque<FrameRecord> items_; // guarded by mutex_
+    std::size_t capacity_;
+    bool closed_ = false; // guarded by mutex_
+};
+
+} // namespace
+
+struct TTransitionForm::Geometry {
+    QSize frame;   // the file's W x H
+    QSize picture; // the show's shape at the frame size
+    QSize box;     // MPEG frames are letterboxed into it, then scaled to the frame size
+    QSize client;  // slides are rendered at this size
+    QRect fit;     // where the show's screen lies in the client area
+};
+
+struct TTransitionForm::SoundState {
+    lvsound::SoundLibrary library;
+    std::unique_ptr<TVideoSoundTimeline> timeline;
+};
+
+namespace {
+
+// Renders slides as the video shows them: each composed over the frame shown before it and
+// brought in by its transition. One renderer serves one pass, on one thread.
+class SlideRenderer {
+public:
+    SlideRenderer(TSlideShow& show, const QRect& fit, QSize client, int fps, std::uint32_t baseSeed,
+                  const std::atomic<bool>& abort)
+        : show_(show), fit_(fit), client_(client), fps_(fps), baseSeed_(baseSeed), abort_(abort) {
+        previous_ = QImage(client, QImage::Format_RGB32);
+        previous_.fill(Qt::black);
+    }
+
+    const QImage& previous() const { return previous_; }
+
+    // The style-sheet-applied copy of slide index, composed; a picture that cannot be read is
+    // replaced by the player's notice, and named in `warning`.
+    struct Composed {
+        std::unique_ptr<TSlide> work;
+        QImage picture;
+        QRegion region;
+    };
+    Composed compose(int index, QString* warning) {
+        Composed c;
+        const TSlide* slide = show_.Slides().Slide(index);
+        c.work = std::make_unique<TSlide>(&show_);
+        c.work->ApplyStyleSheet(*slide, show_.StyleSheet, false);
+        if (!c.work->GetDisplayable())
+            return c;
+        QByteArray bytes;
+        bool haveBytes = false;
+        if (!c.work->FileName.isEmpty()) {
+            auto request = std::make_unique<TSlide>(&show_);
+            request->ApplyStyleSheet(*slide, show_.StyleSheet, false);
+            TImageLoadThread load(std::move(request), nullptr);
+            const int returnValue = load.WaitFor();
+            bytes = std::move(load.Bytes());
+            haveBytes = returnValue == 0 && !bytes.isEmpty();
+            if (returnValue != 0) {
+                c.work->Captions.push_back(MissingPictureCaption(c.work->FileName, fit_.width()));
+                if (warning)
+                    *warning = QStringLiteral("Slide %1: the picture %2 could not be read.")
+                                   .arg(index + 1)
+                                   .arg(c.work->FileName);
+            }
+        }
+        // Composed over what is shown now, as the player composes: an overlay slide keeps it.
+        QImage canvas = previous_.copy(fit_);
+        QBuffer stream(&bytes);
+        const bool open = haveBytes && stream.open(QIODevice::ReadOnly);
+        c.work->RenderSlide(canvas, open ? &stream : nullptr, rsDrawAll, &c.region);
+        const bool pan = descriptor(*c.work).TransitionType() == ttPan;
+        if (pan || fit_ == QRect(QPoint(0, 0), client_)) {
+            c.picture = canvas;
+        } else {
+            // The show's screen lies inside the client area: the area and region move with it.
+            c.picture = previous_.copy();
+            QPainter(&c.picture).drawImage(fit_.topLeft(), canvas);
+            TRect& a = c.work->ChangedArea;
+            if (a.Right != 0) {
+                a.Left += fit_.x();
+                a.Right += fit_.x();
+                a.Top += fit_.y();
+                a.Bottom += fit_.y();
+            }
+            c.region.translate(fit_.topLeft());
+        }
+        return c;
+    }
+
+    // Runs the slide's transition from the frame shown to the composed picture; every frame goes
+    // to onFrame when given. Returns the transition's frame count; the last frame becomes the
+    // frame shown. An error inside the run ends it and is named in `error`.
+    int renderSlideFrames(Composed& c, int index, const std::function<void(const QImage&)>& onFrame,
+                          QString* error) {
+        if (!c.work || !c.work->GetDisplayable())
+            return 0; // the frame shown stays; no transition
+        TTransition& transition = descriptor(*c.work);
+        const bool pan = transition.TransitionType() == ttPan;
+        const QImage newPicture =
+            pan ? c.picture
+                : resamplePicture(c.picture, client_.width(), client_.height(), ResampleFilter::Hermite);
+        transition.Region = c.region;
+        QImage last;
+        const auto frameWriter = [&](const QImage& frame, lvfx::FrameInfo) {
+            last = frame.copy();
+            if (onFrame)
+                onFrame(last);
+        };
+        const auto abortQuery = [this](TTransitionEffect&, bool& abort) {
+            if (abort_.load())
+                abort = true;
+        };
+        int frames = 0;
+        try {
+            frames = RunTransition(transition, newPicture, previous_, c.work.get(), abortQuery,
+                                   show_.StyleSheet.RandomSet, fps_, frameWriter,
+                                   TTransitionForm::SlideSeed(baseSeed_, index));
+        } catch (const std::exception& e) {
+            if (error)
+                *error = QString::fromUtf8(e.what());
+        }
+        transition.Region = QRegion();
+        if (!last.isNull())
+            previous_ = last;
+        return frames;
+    }
+
+private:
+    TTransition& descriptor(TSlide& work) {
+        return work.Style_Sheet_Options.Contains(ssTransition) ? show_.StyleSheet.Transition
+                                                               : work.Transition;
+    }
+
+    TSlideShow& show_;
+    QRect fit_;
+    QSize client_;
+    int fps_;
+    std::uint32_t baseSeed_;
+    const std::atomic<bool>& abort_;
+    QImage previous_;
+};
+
+// The frame centred in a black picture of `size`.
+QImage letterbox(const QImage& frame, QSize size) {
+    if (frame.size() == size)
+        return frame;
+    QImage out(size, QImage::Format_RGB32);
+    out.fill(Qt::black);
+    QPainter(&out).drawImage(QPoint((size.width() - frame.width()) / 2, (size.height() - frame.height()) / 2),
+                             frame);
+    return out;
+}
+
+} // namespace
+
+TTransitionForm::TTransitionForm(QObject* owner, TSlideShow& show)
+    : QObject(owner), show_(show), geometry_(std::make_unique<Geometry>()) {}
+
+TTransitionForm::~TTransitionForm() = default;
+
+std::unique_ptr<TTransitionForm>
+TTransitionForm::CreateForVideo(QObject* Owner, bool CloseGOP, int CodecValue, QStatusBar* StatusBar,
+                                QProgressBar* ProgressBar, QLabel* ProgressLabel, int OutputMode,
+                                QLabel* Preview, const QString& OutputPath, TSlideShow& Show) {
+    auto form = std::unique_ptr<TTransitionForm>(new TTransitionForm(Owner, Show));
+    form->closeGop_ = CloseGOP;
+    form->codecValue_ = CodecValue;
+    form->statusBar_ = StatusBar;
+    form->progressBar_ = ProgressBar;
+    form->progressLabel_ = ProgressLabel;
+    form->mode_ = OutputMode;
+    form->preview_ = Preview;
+    form->outputPath_ = OutputPath;
+    const QString extension = QFileInfo(OutputPath).suffix().toLower();
+    form->mpeg_ = extension == QLatin1String("mpg");
+    form->avi_ = extension == QLatin1String("avi");
+    form->wmv_ = extension == QLatin1String("wmv");
+    form->thumbnailWanted_ = form->mpeg_ && (OutputMode == 5 || OutputMode == 6);
+    QFile::remove(form->ThumbnailPath());
+    return form;
+}
+
+std::uint32_t TTransitionForm::SlideSeed(std::uint32_t Base, int Index) {
+    return Base + static_cast<std::uint32_t>(Index) * 0x9E3779B9u;
+}
+
+QString TTransitionForm::ThumbnailPath() const {
+    const QFileInfo info(outputPath_);
+    return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".bmp");
+}
+
+QSize TTransitionForm::FrameSize() const {
+    return geometry_->frame;
+}
+QSize TTransitionForm::PictureBox() const {
+    return geometry_->box;
+}
+QSize TTransitionForm::ClientSize() const {
+    return geometry_->client;
+}
+
+void TTransitionForm::Abort() {
+    abort_.store(true);
+}
+
+void TTransitionForm::report(const QString& label, std::int64_t position, std::int64_t maximum) {
+    progressText_ = label;
+    TVideoProgress p;
+    p.Label = label;
+    p.Position = position;
+    p.Maximum = maximum;
+    p.ElapsedSeconds = static_cast<std::uint64_t>(std::max<std::int64_t>(0, nowMs() - startTick_)) / 1000;
+    if (progressLabel_)
+        progressLabel_->setText(label);
+    if (progressBar_) {
+        progressBar_->setMaximum(static_cast<int>(std::min<std::int64_t>(maximum, INT32_MAX)));
+        progressBar_->setValue(static_cast<int>(std::min<std::int64_t>(position, INT32_MAX)));
+    }
+    if (statusBar_) {
+        const std::uint64_t s = p.ElapsedSeconds;
+        statusBar_->showMessage(QStringLiteral("Elapsed Time: %1:%2:%3")
+                                    .arg(s / 3600, 2, 10, QLatin1Char('0'))
+                                    .arg(s % 3600 / 60, 2, 10, QLatin1Char('0'))
+                                    .arg(s % 60, 2, 10, QLatin1Char('0')));
+    }
+    if (OnProgress)
+        OnProgress(p);
+}
+
+void TTransitionForm::fail(const QString& message) {
+    if (error_.isEmpty())
+        error_ = message;
+    if (ShowErrors)
+        ErrorBox(QStringLiteral("Error"), message);
+}
+
+bool TTransitionForm::MakeVideo(bool MenuVideo) {
+    PrepareSlidesForVideo(show_.Slides());
+    abort_.store(false);
+    error_.clear();
+    warnings_.clear();
+    return generateVideo(MenuVideo);
+}
+
+bool TTransitionForm::setUp(bool menu, TVideoFormat& format) {
+    if (mode_ < 0 || mode_ > 8) {
+        fail(QStringLiteral("There is no video output mode %1.").arg(mode_));
+        return false;
+    }
+    if (!mpeg_ && !avi_ && !wmv_) {
+        fail(QStringLiteral("The video file %1 must end in .mpg, .avi or .wmv.").arg(outputPath_));
+        return false;
+    }
+    period_ = isNtscMode(mode_) ? 1000.0 * 1001.0 / 30000.0 : 40.0;
+    const VideoModeRow& row = kVideoModes[mode_];
+    format = DiscVideoFormat(row.presetFormat, row.standard);
+    const QSize showSize = show_.CurrentSize.isEmpty() ? QSize(1024, 768) : show_.CurrentSize;
+    if (row.presetFormat < 0) {
+        // The free MPEG modes run at 25 frames a second with a key frame every 20 frames.
+        format.Container = mode_ == 8 ? TVideoContainer::Mpeg2 : TVideoContainer::Mpeg1;
+        format.Gop = 20;
+        if (mode_ == 2) {
+            QSize screen = ScreenSize;
+            if (screen.isEmpty() && QGuiApplication::primaryScreen())
+                screen = QGuiApplication::primaryScreen()->size();
+            if (screen.isEmpty())
+                screen = QSize(1024, 768);
+            SetVideoFrameSize(format, QSize(352, nearest(352.0 * screen.height() / screen.width())));
+        }
+    }
+    if (mode_ == 7 || mode_ == 8 || menu)
+        SetVideoFrameSize(format, showSize);
+    if (wmv_) {
+        ApplyWindowsMediaFormat(format);
+        format.Gop = 20;
+    } else if (avi_) {
+        ApplyAviFormat(format);
+        format.Gop = 20;
+    }
+    format.ClosedGop = mpeg_ && closeGop_;
+
+    Geometry& g = *geometry_;
+    g.frame = format.FrameSize;
+    const int W = g.frame.width(), H = g.frame.height();
+    const double a = double(showSize.height()) / showSize.width();
+    if (menu) {
+        g.picture = g.frame;
+    } else {
+        int w = W, h = nearest(W * a);
+        if (h >= H) {
+            h = H;
+            w = nearest(H / a);
+        }
+        g.picture = QSize(w, h);
+    }
+    const int w = g.picture.width(), h = g.picture.height();
+    // The 4:3 box around the picture: as wide as a picture wider than 4:3, else as high.
+    if (menu)
+        g.box = g.picture;
+    else
+        g.box = std::int64_t{w} * 3 >= std::int64_t{h} * 4 ? QSize(w, nearest(w * 0.75))
+                                                           : QSize(nearest(h / 0.75), h);
+    g.client = (mode_ == 2 || menu) ? g.picture : QSize(nearest(w * 0.9), nearest(h * 0.9));
+    g.fit = FitToAspect(showSize, QRect(QPoint(0, 0), g.client));
+    return true;
+}
+
+bool TTransitionForm::generateVideo(bool menu) {
+    startTick_ = nowMs();
+    TVideoFormat format;
+    if (!setUp(menu, format))
+        return false;
+    baseSeed_ = Seed ? *Seed : static_cast<std::uint32_t>(lvrandom::Random(0x7FFFFFFF));
+    const int count = show_.Slides().Count();
+    transitionFrames_.assign(static_cast<std::size_t>(count), 0);
+    holdFrames_.assign(static_cast<std::size_t>(count), 0);
+    totalFrames_ = 0;
+    framesEncoded_ = 0;
+
+    // The mixed sound is written beside the other work files, under a name of its own.
+    const QString temp = GetTempFolder();
+    if (temp.isEmpty()) {
+        fail(QStringLiteral("The temporary folder cannot be used."));
+        return false;
+    }
+    QTemporaryFile wave(temp + QStringLiteral("_temp_XXXXXX.wav"));
+    if (!wave.open()) {
+        fail(QStringLiteral("Cannot create a sound file in %1: %2").arg(temp, wave.errorString()));
+        return false;
+    }
+    wave.close();
+
+    show_.NumberSlides();
+    show_.SetPlaying(true);
+    struct PlayingOff {
+        TSlideShow& show;
+        ~PlayingOff() { show.SetPlaying(false); }
+    } playingOff{show_};
+
+    sound_ = std::make_unique<SoundState>();
+    bool ok = sound_->library.startNonRealtime(format.SampleRate);
+    if (!ok)
+        fail(QStringLiteral("The sound library does not start at %1 Hz.").arg(format.SampleRate));
+    if (ok) {
+        sound_->timeline = std::make_unique<TVideoSoundTimeline>([this](const QString& file, QString* error) {
+            return SoundFileLengthMs(sound_->library, file, error);
+        });
+        ok = countingPass(menu);
+    }
+    if (ok && !Aborted())
+        ok = soundPass(wave.fileName());
+    sound_->library.close();
+    sound_.reset();
+    if (ok && !Aborted())
+        ok = encodingPass(format, wave.fileName(), menu);
+    if (Aborted()) {
+        report(QStringLiteral("Generation aborted"), 0, 0);
+        return false;
+    }
+    report(QString(), totalFrames_, totalFrames_);
+    return ok;
+}
+
+bool TTransitionForm::countingPass(bool menu) {
+    const Geometry& g = *geometry_;
+    const int count = show_.Slides().Count();
+    const int fps = nearest(1000.0 / period_);
+    SlideRenderer renderer(show_, g.fit, g.client, fps, baseSeed_, abort_);
+    double videoTime = 0;
+    if (!menu) {
+        const int leadIn = nearest(2000.0 / period_);
+        totalFrames_ = leadIn;
+        videoTime = leadIn * period_;
+    }
+    for (int i = 0; i < count && !Aborted(); ++i) {
+        report(QStringLiteral("Calculating frame count for Slide %1 of %2.").arg(i + 1).arg(count), i, count);
+        QString warning, error;
+        SlideRenderer::Composed c = renderer.compose(i, &warning);
+        if (!warning.isEmpty())
+            warnings_ << warning;
+        const int f = renderer.renderSlideFrames(c, i, {}, &error);
+        if (!error.isEmpty()) {
+            fail(error);
+            Abort();
+            return false;
+        }
+        transitionFrames_[static_cast<std::size_t>(i)] = f;
+        totalFrames_ += f;
+        const double t = f * period_;
+        videoTime += t;
+        TSlide& work = *c.work;
+        sound_->timeline->SlideTransition(work, i, t, videoTime);
+        const std::int64_t hold = sound_->timeline->HoldMs(work, t);
+        const int holdFrames = nearest(double(hold) / period_);
+        holdFrames_[static_cast<std::size_t>(i)] = holdFrames;
+        videoTime += double(hold);
+        totalFrames_ += holdFrames;
+        sound_->timeline->SlideHold(work, hold);
+    }
+    sound_->timeline->Finish();
+    warnings_ << sound_->timeline->Warnings();
+    if (count > 0) {
+        // The last picture stays a little longer, so that the video does not end on its cut.
+        holdFrames_.back() += 19;
+        totalFrames_ += 19;
+    }
+    report(QString(), count, count);
+    return true;
+}
+
+bool TTransitionForm::soundPass(const QString& wavPath) {
+    TVideoSoundProgress progress;
+    progress.Label = [this](const QString& text) { report(text, 0, 0); };
+    progress.StopRequested = [this] { return Aborted(); };
+    const TVideoSoundOutcome outcome =
+        WriteVideoSound(sound_->library, *sound_->timeline, show_.Slides(), wavPath, progress);
+    warnings_ << outcome.Warnings;
+    if (outcome.Result == TVideoSoundResult::Stopped) {
+        Abort();
+        return false;
+    }
+    if (outcome.Result == TVideoSoundResult::Failed) {
+        fail(outcome.Error);
+        return false;
+    }
+    return true;
+}
+
+bool TTransitionForm::encodingPass(const TVideoFormat& format, const QString& wavPath, bool menu) {
+    const Geometry g = *geometry_;
+    report(QStringLiteral("Writing the output file..."), 0, totalFrames_);
+    QString error;
+    std::unique_ptr<TVideoEncoder> encoder =
+        TVideoEncoder::Open(format, outputPath_, wavPath, Threads, error);
+    if (!encoder) {
+        fail(error);
+        return false;
+    }
+
+    // The renderer runs ahead on its own thread; at most a few records wait for the encoder.
+    RecordQueue queue(6);
+    QString renderError;
+    const int count = show_.Slides().Count();
+    const int fps = nearest(1000.0 / period_);
+    const std::vector<int> holds = holdFrames_;
+    std::thread renderer([&] {
+        SlideRenderer slides(show_, g.fit, g.client, fps, baseSeed_, abort_);
+        bool open = true;
+        if (!menu)
+            open = queue.push({slides.previous(), nearest(2000.0 / period_)});
+        for (int i = 0; open && i < count && !Aborted(); ++i) {
+            SlideRenderer::Composed c = slides.compose(i, nullptr);
+            QString error;
+            slides.renderSlideFrames(
+                c, i,
+                [&](const QImage& frame) {
+                    open = open && queue.push({frame, 1});
+                },
+                &error);
+            if (!error.isEmpty()) {
+                renderError = error;
+                Abort();
+                break;
+            }
+            if (!open)
+                break;
+            if (thumbnailWanted_ && c.work && (!c.work->FileName.isEmpty() || !c.work->Captions.empty())) {
+                const QImage thumbnail =
+                    slides.previous().scaled(120, 90, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                QString reason;
+                if (!saveImageReplacing(ThumbnailPath(), thumbnail, "BMP", &reason))
+                    renderError =
+                        QStringLiteral("Cannot write the thumbnail %1: %2").arg(ThumbnailPath(), reason);
+                thumbnailWanted_ = false;
+            }
+            open = queue.push({slides.previous(), holds[static_cast<std::size_t>(i)]});
+        }
+        queue.close();
+    });
+    struct Join {
+        std::thread& thread;
+        RecordQueue& queue;
+        ~Join() {
+            queue.close();
+            if (thread.joinable())
+                thread.join();
+        }
+    } join{renderer, queue};
+
+    const QSize target = mpeg_ ? g.box : g.frame;
+    FrameRecord record;
+    bool ok = true;
+    while (ok && !Aborted() && queue.pop(record)) {
+        const QImage picture = letterbox(record.picture, target);
+        if (OnFrameRecord)
+            OnFrameRecord(picture, record.repeats);
+        ok = encoder->WriteFrame(picture, record.repeats, error);
+        framesEncoded_ += std::max(1, record.repeats);
+        report(QStringLiteral("Writing Frame %1 of %2")
+                   .arg(std::min(framesEncoded_, totalFrames_))
+                   .arg(totalFrames_),
+               std::min(framesEncoded_, totalFrames_), totalFrames_);
+    }
+    queue.close();
+    renderer.join();
+    if (!renderError.isEmpty()) {
+        encoder->Abandon();
+        fail(renderError);
+        return false;
+    }
+    if (Aborted()) {
+        encoder->Abandon();
+        QFile::remove(ThumbnailPath());
+        return false;
+    }
+    if (!ok || !encoder->Finish(error)) {
+        encoder->Abandon();
+        QFile::remove(ThumbnailPath());
+        fail(error);
+        return false;
+    }
+    return true;
+}

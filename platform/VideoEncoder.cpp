@@ -1,0 +1,625 @@
+#include "platform/VideoEncoder.h"
+
+#include "platform/FfmpegHandles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+QString avError(int code) {
+    std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
+    av_strerror(code, text.data(), text.size());
+    return QString::fromUtf8(text.data());
+}
+
+struct MuxerCloser {
+    void operator()(AVFormatContext* p) const {
+        if (!p)
+            return;
+        if (p->pb && !(p->oformat->flags & AVFMT_NOFILE))
+            avio_closep(&p->pb);
+        avformat_free_context(p);
+    }
+};
+using MuxerPtr = std::unique_ptr<AVFormatContext, MuxerCloser>;
+using CodecPtr = std::unique_ptr<AVCodecContext, lvav::CodecFreer>;
+using FramePtr = std::unique_ptr<AVFrame, lvav::FrameFreer>;
+using PacketPtr = std::unique_ptr<AVPacket, lvav::PacketFreer>;
+using ScalerPtr = std::unique_ptr<SwsContext, lvav::ScalerFreer>;
+using ResamplerPtr = std::unique_ptr<SwrContext, lvav::ResamplerFreer>;
+
+AVCodecID videoCodecOf(TVideoContainer c) {
+    switch (c) {
+    case TVideoContainer::Vcd:
+    case TVideoContainer::Mpeg1:
+        return AV_CODEC_ID_MPEG1VIDEO;
+    case TVideoContainer::Svcd:
+    case TVideoContainer::Dvd:
+    case TVideoContainer::Mpeg2:
+        return AV_CODEC_ID_MPEG2VIDEO;
+    case TVideoContainer::Avi:
+        return AV_CODEC_ID_MPEG4;
+    case TVideoContainer::Asf:
+        return AV_CODEC_ID_WMV2;
+    }
+    return AV_CODEC_ID_MPEG1VIDEO;
+}
+
+// The sound encoder: AC-3 on DVD, WMA 2 in ASF, layer II everywhere else (also in AVI: an MP3
+// encoder's start-up delay and padding would make the sound outlast the pictures there, where the
+// container cannot say to skip them).
+const AVCodec* audioEncoderOf(TVideoContainer c) {
+    switch (c) {
+    case TVideoContainer::Dvd:
+        return avcodec_find_encoder(AV_CODEC_ID_AC3);
+    case TVideoContainer::Asf:
+        return avcodec_find_encoder(AV_CODEC_ID_WMAV2);
+    default:
+        return avcodec_find_encoder(AV_CODEC_ID_MP2);
+    }
+}
+
+// The 16-bit stereo samples of a wave file, read as the video needs them.
+class WaveSource {
+public:
+    // Empty path: silence. Returns an error text, empty on success.
+    QString open(const QString& path, int sampleRate) {
+        if (path.isEmpty())
+            return {};
+        file_.setFileName(path);
+        if (!file_.open(QIODevice::ReadOnly))
+            return QStringLiteral("Cannot read the sound file %1: %2").arg(path, file_.errorString());
+        char riff[12];
+        if (file_.read(riff, 12) != 12 || std::memcmp(riff, "RIFF", 4) != 0 ||
+            std::memcmp(riff + 8, "WAVE", 4) != 0)
+            return QStringLiteral("The sound file %1 is not a wave file").arg(path);
+        bool haveFormat = false;
+        for (;;) {
+            char header[8];
+            if (file_.read(header, 8) != 8)
+                return QStringLiteral("The sound file %1 has no sound data").arg(path);
+            std::uint32_t size = 0;
+            std::memcpy(&size, header + 4, 4); // little-endian on every machine we build for
+            if (std::memcmp(header, "fmt ", 4) == 0) {
+                if (size < 16)
+                    return QStringLiteral("The sound file %1 has a damaged format block").arg(path);
+                unsigned char fmt[16];
+                if (file_.read(reinterpret_cast<char*>(fmt), 16) != 16)
+                    return QStringLiteral("The sound file %1 is cut short").arg(path);
+                const int tag = fmt[0] | fmt[1] << 8;
+                const int channels = fmt[2] | fmt[3] << 8;
+                const int rate = fmt[4] | fmt[5] << 8 | fmt[6] << 16 | fmt[7] << 24;
+                const int bits = fmt[14] | fmt[15] << 8;
+                if (tag != 1 || channels != 2 || bits != 16)
+                    return QStringLiteral("The sound file %1 is not 16-bit stereo PCM").arg(path);
+                if (rate != sampleRate)
+                    return QStringLiteral("The sound file %1 has %2 samples a second; the video needs %3")
+                        .arg(path)
+                        .arg(rate)
+                        .arg(sampleRate);
+                haveFormat = true;
+                if (!file_.seek(file_.pos() + (size - 16) + (size & 1)))
+                    return QStringLiteral("The sound file %1 is cut short").arg(path);
+            } else if (std::memcmp(header, "data", 4) == 0) {
+                if (!haveFormat)
+                    return QStringLiteral("The sound file %1 has no format block").arg(path);
+                // A header that claims more than the file holds (a writer that stopped) reads to
+                // the end of the file.
+                left_ = std::min<qint64>(size, file_.size() - file_.pos()) / 4;
+                return {};
+            } else if (!file_.seek(file_.pos() + size + (size & 1))) {
+                return QStringLiteral("The sound file %1 is cut short").arg(path);
+            }
+        }
+    }
+
+    // Fills `frames` sample frames (interleaved 16-bit stereo); silence after the end.
+    void read(std::int16_t* out, int frames) {
+        const qint64 fromFile = std::min<qint64>(frames, left_);
+        qint64 got = 0;
+        if (fromFile > 0) {
+            got = std::max<qint64>(0, file_.read(reinterpret_cast<char*>(out), fromFile * 4)) / 4;
+            left_ -= fromFile;
+        }
+        std::fill(out + got * 2, out + std::int64_t{frames} * 2, std::int16_t{0});
+    }
+
+private:
+    QFile file_;
+    qint64 left_ = 0;
+};
+
+} // namespace
+
+TVideoFormat DiscVideoFormat(int format, TVideoStandard standard) {
+    const bool ntsc = standard == TVideoStandard::Ntsc;
+    TVideoFormat f;
+    f.RateNum = ntsc ? 30000 : 25;
+    f.RateDen = ntsc ? 1001 : 1;
+    f.Gop = ntsc ? 18 : 15;
+    f.FourByThree = true;
+    switch (format) {
+    case 0: // Video CD: constant 1150 kbit/s, a 40 KiB video buffer
+        f.Container = TVideoContainer::Vcd;
+        f.FrameSize = ntsc ? QSize(352, 240) : QSize(352, 288);
+        f.BitRate = f.MaxRate = f.MinRate = 1150000;
+        f.BufferSize = 40 * 1024 * 8;
+        f.PacketSize = 2324;
+        f.MuxRate = 2352 * 75 * 8;
+        break;
+    case 1: // Super Video CD
+        f.Container = TVideoContainer::Svcd;
+        f.FrameSize = ntsc ? QSize(480, 480) : QSize(480, 576);
+        f.BitRate = 2040000;
+        f.MaxRate = 2516000;
+        f.BufferSize = 224 * 1024 * 8;
+        f.PacketSize = 2324;
+        break;
+    case 2: // DVD-Video
+        f.Container = TVideoContainer::Dvd;
+        f.FrameSize = ntsc ? QSize(720, 480) : QSize(720, 576);
+        f.BitRate = 6000000;
+        f.MaxRate = 9000000;
+        f.BufferSize = 224 * 1024 * 8;
+        f.PacketSize = 2048;
+        f.MuxRate = 10080 * 1000;
+        f.SampleRate = 48000;
+        f.AudioBitRate = 448000;
+        break;
+    default:
+        f.Container = TVideoContainer::Mpeg1;
+        f.FrameSize = ntsc ? QSize(352, 240) : QSize(352, 288);
+        break;
+    }
+    return f;
+}
+
+void ApplyWindowsMediaFormat(TVideoFormat& format) {
+    format.Container = TVideoContainer::Asf;
+    format.BitRate = format.MaxRate = format.MinRate = 0;
+    format.BufferSize = 0;
+    format.BFrames = 0;
+    format.FourByThree = false;
+    format.SampleRate = 44100;
+    format.AudioBitRate = 128000;
+    format.PacketSize = 0;
+    format.MuxRate = 0;
+}
+
+void ApplyAviFormat(TVideoFormat& format) {
+    format.Container = TVideoContainer::Avi;
+    // AVI keeps no presentation times: bidirectional frames would have players start a frame late.
+    format.BFrames = 0;
+    format.BitRate = format.MaxRate = format.MinRate = 0;
+    format.BufferSize = 0;
+    format.SampleRate = 44100;
+    format.AudioBitRate = 224000;
+    format.PacketSize = 0;
+    format.MuxRate = 0;
+}
+
+void SetVideoFrameSize(TVideoFormat& format, QSize size) {
+    format.FrameSize = QSize(std::max(16, size.width() & ~1), std::max(16, size.height() & ~1));
+}
+
+const char* ContainerMuxerName(TVideoContainer container) {
+    switch (container) {
+    case TVideoContainer::Vcd:
+        return "vcd";
+    case TVideoContainer::Svcd:
+        return "svcd";
+    case TVideoContainer::Dvd:
+        return "dvd";
+    case TVideoContainer::Mpeg1:
+        return "mpeg";
+    case TVideoContainer::Mpeg2:
+        return "vob";
+    case TVideoContainer::Avi:
+        return "avi";
+    case TVideoContainer::Asf:
+        return "asf";
+    }
+    return "mpeg";
+}
+
+struct TVideoEncoder::State {
+    TVideoFormat format;
+    QString path;     // the video's name
+    QString workPath; // the file written, renamed to path when complete
+    MuxerPtr muxer;
+    CodecPtr video;
+    CodecPtr audio;
+    AVStream* videoStream = nullptr;
+    AVStream* audioStream = nullptr;
+    ScalerPtr scaler;
+    QSize scalerSource;
+    ResamplerPtr resampler;
+    WaveSource wave;
+    PacketPtr packet{av_packet_alloc()};
+    std::vector<std::int16_t> samples;
+    std::int64_t framesWritten = 0;
+    std::int64_t samplesWritten = 0;
+    int threads = 0;
+    bool fileOpen = false;
+    bool finished = false;
+
+    QString fail(const QString& what) const { return QStringLiteral("%1: %2").arg(path, what); }
+
+    // Sends a frame (null flushes) and writes every packet the encoder gives back.
+    int encode(AVCodecContext* codec, AVStream* stream, const AVFrame* frame) {
+        int rc = avcodec_send_frame(codec, frame);
+        if (rc < 0)
+            return rc;
+        for (;;) {
+            rc = avcodec_receive_packet(codec, packet.get());
+            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+                return 0;
+            if (rc < 0)
+                return rc;
+            av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            rc = av_interleaved_write_frame(muxer.get(), packet.get());
+            if (rc < 0)
+                return rc;
+        }
+    }
+
+    // The sample frames that belong with the first `frames` video frames.
+    std::int64_t samplesFor(std::int64_t frames) const {
+        return av_rescale(frames * format.RateDen, format.SampleRate, format.RateNum);
+    }
+
+    // Encodes sound up to `until` sample frames; at the end (`flush`) the last block is padded
+    // with silence and the encoder drained.
+    int encodeAudio(std::int64_t until, bool flush) {
+        const int block = audio->frame_size > 0 ? audio->frame_size : 1152;
+        while (samplesWritten < until && (flush || samplesWritten + block <= until)) {
+            const int n = static_cast<int>(std::min<std::int64_t>(block, until - samplesWritten));
+            samples.resize(static_cast<std::size_t>(block) * 2);
+            wave.read(samples.data(), n);
+            std::fill(samples.begin() + n * 2, samples.end(), std::int16_t{0});
+            FramePtr frame(av_frame_alloc());
+            frame->nb_samples = block;
+            frame->format = audio->sample_fmt;
+            frame->sample_rate = audio->sample_rate;
+            if (av_channel_layout_copy(&frame->ch_layout, &audio->ch_layout) < 0 ||
+                av_frame_get_buffer(frame.get(), 0) < 0)
+                return AVERROR(ENOMEM);
+            const auto* in = reinterpret_cast<const std::uint8_t*>(samples.data());
+            const int rc = swr_convert(resampler.get(), frame->data, block, &in, block);
+            if (rc < 0)
+                return rc;
+            frame->pts = samplesWritten;
+            samplesWritten += block;
+            const int sent = encode(audio.get(), audioStream, frame.get());
+            if (sent < 0)
+                return sent;
+        }
+        if (flush)
+            return encode(audio.get(), audioStream, nullptr);
+        return 0;
+    }
+
+    bool makeScaler(QSize source) {
+        if (scaler && scalerSource == source)
+            return true;
+        scaler.reset(sws_alloc_context());
+        if (!scaler)
+            return false;
+        SwsContext* s = scaler.get();
+        av_opt_set_int(s, "srcw", source.width(), 0);
+        av_opt_set_int(s, "srch", source.height(), 0);
+        av_opt_set_int(s, "src_format", AV_PIX_FMT_BGR0, 0);
+        av_opt_set_int(s, "dstw", format.FrameSize.width(), 0);
+        av_opt_set_int(s, "dsth", format.FrameSize.height(), 0);
+        av_opt_set_int(s, "dst_format", AV_PIX_FMT_YUV420P, 0);
+        av_opt_set_int(s, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND, 0);
+        av_opt_set_int(s, "threads", threads, 0);
+        if (sws_init_context(s, nullptr, nullptr) < 0) {
+            scaler.reset();
+            return false;
+        }
+        scalerSource = source;
+        return true;
+    }
+};
+
+namespace {
+
+QString openVideoCodec(AVFormatContext* muxer, const TVideoFormat& f, int threads, CodecPtr& codec,
+                       AVStream*& stream) {
+    const AVCodec* encoder = avcodec_find_encoder(videoCodecOf(f.Container));
+    if (!encoder)
+        return QStringLiteral("FFmpeg has no encoder for this video format");
+    codec.reset(avcodec_alloc_context3(encoder));
+    AVCodecContext* c = codec.get();
+    c->width = f.FrameSize.width();
+    c->height = f.FrameSize.height();
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->framerate = AVRational{f.RateNum, f.RateDen};
+    c->time_base = AVRational{f.RateDen, f.RateNum};
+    c->gop_size = f.Gop;
+    c->max_b_frames = f.BFrames;
+    c->thread_count = threads;
+    c->thread_type = FF_THREAD_SLICE;
+    if (f.ClosedGop)
+        c->flags |= AV_CODEC_FLAG_CLOSED_GOP;
+    if (f.BitRate > 0) {
+        c->bit_rate = f.BitRate;
+        c->rc_max_rate = f.MaxRate;
+        c->rc_min_rate = f.MinRate;
+        c->rc_buffer_size = f.BufferSize;
+    } else {
+        c->flags |= AV_CODEC_FLAG_QSCALE;
+        c->global_quality = FF_QP2LAMBDA * f.QScale;
+    }
+    if (f.FourByThree)
+        av_reduce(&c->sample_aspect_ratio.num, &c->sample_aspect_ratio.den, 4LL * c->height, 3LL * c->width,
+                  255);
+    else
+        c->sample_aspect_ratio = AVRational{1, 1};
+    if (f.Container == TVideoContainer::Svcd)
+        av_opt_set_int(c->priv_data, "scan_offset", 1, 0);
+    if (muxer->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const int rc = avcodec_open2(c, encoder, nullptr);
+    if (rc < 0)
+        return QStringLiteral("the video encoder refused the format (%1)").arg(avError(rc));
+    stream = avformat_new_stream(muxer, nullptr);
+    if (!stream || avcodec_parameters_from_context(stream->codecpar, c) < 0)
+        return QStringLiteral("out of memory");
+    stream->time_base = c->time_base;
+    stream->avg_frame_rate = c->framerate;
+    // The buffer sizes and rates a program stream's header declares.
+    for (int i = 0; i < c->nb_coded_side_data; ++i) {
+        const AVPacketSideData& side = c->coded_side_data[i];
+        std::uint8_t* copy = av_stream_new_side_data(stream, side.type, side.size);
+        if (!copy)
+            return QStringLiteral("out of memory");
+        std::memcpy(copy, side.data, side.size);
+    }
+    stream->sample_aspect_ratio = c->sample_aspect_ratio;
+    return {};
+}
+
+QString openAudioCodec(AVFormatContext* muxer, const TVideoFormat& f, CodecPtr& codec, AVStream*& stream,
+                       ResamplerPtr& resampler) {
+    const AVCodec* encoder = audioEncoderOf(f.Container);
+    if (!encoder)
+        return QStringLiteral("FFmpeg has no encoder for this sound format");
+    codec.reset(avcodec_alloc_context3(encoder));
+    AVCodecContext* c = codec.get();
+    c->sample_rate = f.SampleRate;
+    c->bit_rate = f.AudioBitRate;
+    av_channel_layout_default(&c->ch_layout, 2);
+    c->time_base = AVRational{1, f.SampleRate};
+    // The first sample format the encoder takes; they all come from 16-bit samples exactly.
+    c->sample_fmt = encoder->sample_fmts ? encoder->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+    if (muxer->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int rc = avcodec_open2(c, encoder, nullptr);
+    if (rc < 0)
+        return QStringLiteral("the sound encoder refused the format (%1)").arg(avError(rc));
+    stream = avformat_new_stream(muxer, nullptr);
+    if (!stream || avcodec_parameters_from_context(stream->codecpar, c) < 0)
+        return QStringLiteral("out of memory");
+    stream->time_base = c->time_base;
+    SwrContext* s = nullptr;
+    AVChannelLayout stereo;
+    av_channel_layout_default(&stereo, 2);
+    rc = swr_alloc_set_opts2(&s, &c->ch_layout, c->sample_fmt, c->sample_rate, &stereo, AV_SAMPLE_FMT_S16,
+                             f.SampleRate, 0, nullptr);
+    resampler.reset(s);
+    if (rc < 0 || swr_init(s) < 0)
+        return QStringLiteral("the sound converter could not be set up");
+    return {};
+}
+
+} // namespace
+
+TVideoEncoder::TVideoEncoder(std::unique_ptr<State> state) : d_(std::move(state)) {}
+
+TVideoEncoder::~TVideoEncoder() {
+    if (!d_->finished)
+        Abandon();
+}
+
+std::unique_ptr<TVideoEncoder> TVideoEncoder::Open(const TVideoFormat& format, const QString& path,
+                                                   const QString& wavePath, int threads, QString& error) {
+    auto state = std::make_unique<State>();
+    State& s = *state;
+    s.format = format;
+    s.path = path;
+    s.threads = threads;
+    if (format.FrameSize.width() < 16 || format.FrameSize.height() < 16 || (format.FrameSize.width() & 1) ||
+        (format.FrameSize.height() & 1) || format.RateNum <= 0 || format.RateDen <= 0) {
+        error = s.fail(QStringLiteral("frame size %1 x %2 at %3/%4 frames a second cannot be encoded")
+                           .arg(format.FrameSize.width())
+                           .arg(format.FrameSize.height())
+                           .arg(format.RateNum)
+                           .arg(format.RateDen));
+        return nullptr;
+    }
+    if (!s.packet) {
+        error = s.fail(QStringLiteral("out of memory"));
+        return nullptr;
+    }
+    // The sound is checked before any file is made.
+    if (const QString waveError = s.wave.open(wavePath, format.SampleRate); !waveError.isEmpty()) {
+        error = waveError;
+        return nullptr;
+    }
+    AVFormatContext* muxer = nullptr;
+    const QByteArray name = path.toUtf8();
+    int rc = avformat_alloc_output_context2(&muxer, nullptr, ContainerMuxerName(format.Container),
+                                            name.constData());
+    s.muxer.reset(muxer);
+    if (rc < 0 || !muxer) {
+        error = s.fail(QStringLiteral("FFmpeg has no muxer for this format (%1)").arg(avError(rc)));
+        return nullptr;
+    }
+    if (QString e = openVideoCodec(muxer, format, threads, s.video, s.videoStream); !e.isEmpty()) {
+        error = s.fail(e);
+        return nullptr;
+    }
+    if (QString e = openAudioCodec(muxer, format, s.audio, s.audioStream, s.resampler); !e.isEmpty()) {
+        error = s.fail(e);
+        return nullptr;
+    }
+    if (format.PacketSize > 0)
+        muxer->packet_size = static_cast<unsigned>(format.PacketSize);
+    AVDictionary* options = nullptr;
+    if (format.MuxRate > 0)
+        av_dict_set_int(&options, "muxrate", format.MuxRate, 0);
+    if (format.Container == TVideoContainer::Vcd)
+        av_dict_set_int(&options, "preload", 440000, 0); // the Video CD's start-up delay, microseconds
+    // The video is written under a name of its own beside the target and takes the target's
+    // name only when complete: a failure or a stop leaves no partial video, and an older video
+    // of that name stays as it was until then.
+    const QFileInfo target(path);
+    QTemporaryFile work(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                        QStringLiteral(".XXXXXX"));
+    work.setAutoRemove(false);
+    if (!work.open()) {
+        av_dict_free(&options);
+        error = QStringLiteral("Cannot write the video file %1: %2").arg(path, work.errorString());
+        return nullptr;
+    }
+    s.workPath = work.fileName();
+    work.close();
+    rc = avio_open(&muxer->pb, QFile::encodeName(s.workPath).constData(), AVIO_FLAG_WRITE);
+    if (rc < 0) {
+        av_dict_free(&options);
+        QFile::remove(s.workPath);
+        error = QStringLiteral("Cannot write the video file %1: %2").arg(path, avError(rc));
+        return nullptr;
+    }
+    s.fileOpen = true;
+    auto encoder = std::unique_ptr<TVideoEncoder>(new TVideoEncoder(std::move(state)));
+    rc = avformat_write_header(muxer, &options);
+    av_dict_free(&options);
+    if (rc < 0) {
+        error =
+            encoder->d_->fail(QStringLiteral("the file header could not be written (%1)").arg(avError(rc)));
+        return nullptr; // the destructor deletes the partial file
+    }
+    return encoder;
+}
+
+bool TVideoEncoder::WriteFrame(const QImage& picture, int repeats, QString& error) {
+    State& s = *d_;
+    if (s.finished || !s.fileOpen) {
+        error = s.fail(QStringLiteral("the file is already closed"));
+        return false;
+    }
+    const QImage rgb =
+        picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_RGB32);
+    if (rgb.isNull() || !s.makeScaler(rgb.size())) {
+        error = s.fail(QStringLiteral("a picture of %1 x %2 cannot be scaled to the frame size")
+                           .arg(picture.width())
+                           .arg(picture.height()));
+        return false;
+    }
+    FramePtr source(av_frame_alloc());
+    FramePtr frame(av_frame_alloc());
+    if (!source || !frame) {
+        error = s.fail(QStringLiteral("out of memory"));
+        return false;
+    }
+    source->format = AV_PIX_FMT_BGR0;
+    source->width = rgb.width();
+    source->height = rgb.height();
+    source->data[0] = const_cast<std::uint8_t*>(rgb.constBits());
+    source->linesize[0] = static_cast<int>(rgb.bytesPerLine());
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = s.format.FrameSize.width();
+    frame->height = s.format.FrameSize.height();
+    int rc = av_frame_get_buffer(frame.get(), 0);
+    if (rc >= 0)
+        rc = sws_scale_frame(s.scaler.get(), frame.get(), source.get());
+    if (rc < 0) {
+        error = s.fail(QStringLiteral("the picture could not be converted (%1)").arg(avError(rc)));
+        return false;
+    }
+    frame->sample_aspect_ratio = s.video->sample_aspect_ratio;
+    // The encoder keeps a reference to the frame, so one converted picture serves every repeat.
+    for (int i = 0; i < std::max(1, repeats); ++i) {
+        frame->pts = s.framesWritten;
+        rc = s.encode(s.video.get(), s.videoStream, frame.get());
+        if (rc >= 0)
+            rc = s.encodeAudio(s.samplesFor(s.framesWritten + 1), false);
+        if (rc < 0) {
+            error = QStringLiteral("Cannot write the video file %1: %2").arg(s.path, avError(rc));
+            return false;
+        }
+        ++s.framesWritten;
+    }
+    return true;
+}
+
+bool TVideoEncoder::Finish(QString& error) {
+    State& s = *d_;
+    if (s.finished || !s.fileOpen) {
+        error = s.fail(QStringLiteral("the file is already closed"));
+        return false;
+    }
+    int rc = s.encode(s.video.get(), s.videoStream, nullptr);
+    if (rc >= 0)
+        rc = s.encodeAudio(s.samplesFor(s.framesWritten), true);
+    if (rc >= 0)
+        rc = av_write_trailer(s.muxer.get());
+    if (rc >= 0 && s.muxer->pb && s.muxer->pb->error < 0)
+        rc = s.muxer->pb->error;
+    if (rc >= 0)
+        rc = avio_closep(&s.muxer->pb);
+    if (rc < 0) {
+        error = QStringLiteral("Cannot write the video file %1: %2").arg(s.path, avError(rc));
+        Abandon();
+        return false;
+    }
+    QFile::setPermissions(s.workPath,
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    std::error_code renameError;
+    std::filesystem::rename(QFile::encodeName(s.workPath).toStdString(),
+                            QFile::encodeName(s.path).toStdString(), renameError);
+    if (renameError) {
+        error = QStringLiteral("Cannot write the video file %1: %2")
+                    .arg(s.path, QString::fromLocal8Bit(renameError.message().c_str()));
+        Abandon();
+        return false;
+    }
+    s.finished = true;
+    return true;
+}
+
+void TVideoEncoder::Abandon() {
+    State& s = *d_;
+    if (s.finished)
+        return;
+    s.muxer.reset(); // closes the file
+    if (s.fileOpen)
+        QFile::remove(s.workPath);
+    s.fileOpen = false;
+    s.finished = true;
+}
+
+std::int64_t TVideoEncoder::FramesWritten() const {
+    return d_->framesWritten;
+}
+
+const TVideoFormat& TVideoEncoder::Format() const {
+    return d_->format;
+}

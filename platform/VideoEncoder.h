@@ -1,0 +1,96 @@
+#pragma once
+
+// Video files written with FFmpeg's encoders and muxers: MPEG-1 and MPEG-2 program streams (the
+// Video CD, Super Video CD and DVD-Video standards among them), MPEG-4 in AVI and Windows Media
+// Video 8 in ASF, each with the sound of a 16-bit stereo wave file.
+//
+// Contract: one TVideoEncoder writes one file from one thread (the caller's); FFmpeg's slice
+// threads and the scaler's threads work inside WriteFrame. Pictures are Format_RGB32 of any size;
+// each is scaled to the format's frame size. The sound is read from the wave file as the video
+// goes and encoded up to the video's end: a shorter sound is followed by silence, a longer one is
+// cut, so both streams last as long as the frames. A failure returns false with a message naming
+// the file; the caller then calls Abandon (or lets the encoder go), which deletes the partial file.
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+enum class TVideoContainer {
+    Vcd,   // MPEG-1 video and MPEG audio layer II, Video CD program stream
+    Svcd,  // MPEG-2 video and layer II, Super Video CD program stream
+    Dvd,   // MPEG-2 video and AC-3, DVD-Video program stream
+    Mpeg1, // MPEG-1 video and layer II in an MPEG-1 program stream
+    Mpeg2, // MPEG-2 video and layer II in an MPEG-2 program stream
+    Avi,   // MPEG-4 part 2 video and MPEG audio layer II in AVI
+    Asf,   // Windows Media Video 8 and Windows Media Audio 2 in ASF
+};
+
+enum class TVideoStandard { Pal, Ntsc };
+
+// Everything an output file is encoded with. A bit rate of 0 encodes at the fixed quantiser QScale.
+struct TVideoFormat {
+    TVideoContainer Container = TVideoContainer::Mpeg1;
+    QSize FrameSize{352, 288};
+    int RateNum = 25; // frames per second, RateNum / RateDen
+    int RateDen = 1;
+    int Gop = 15;    // frames from one key frame to the next
+    int BFrames = 2; // bidirectional frames between reference frames
+    bool ClosedGop = false;
+    std::int64_t BitRate = 0;
+    std::int64_t MaxRate = 0;
+    std::int64_t MinRate = 0;
+    int BufferSize = 0; // the decoder's video buffer, bits
+    int QScale = 3;
+    bool FourByThree = false; // frames are shown at a 4:3 display aspect whatever their pixel size
+    int SampleRate = 44100;
+    std::int64_t AudioBitRate = 224000;
+    int PacketSize = 0;       // the program stream's pack size (0: the muxer's own)
+    std::int64_t MuxRate = 0; // bits per second (0: the muxer's own)
+};
+
+// The disc formats as their standards fix them: 0 Video CD, 1 Super Video CD, 2 DVD-Video.
+// Anything else gives a plain MPEG-1 stream of the standard's frame rate.
+TVideoFormat DiscVideoFormat(int format, TVideoStandard standard);
+
+// Turns a format into Windows Media (ASF, WMV 8, WMA 2), keeping its frame size and rate.
+void ApplyWindowsMediaFormat(TVideoFormat& format);
+
+// Turns a format into MPEG-4 in AVI at a fixed quantiser, keeping its frame size and rate.
+void ApplyAviFormat(TVideoFormat& format);
+
+// Sets the frame size, each side brought down to an even number (at least 16) as 4:2:0 needs.
+void SetVideoFrameSize(TVideoFormat& format, QSize size);
+
+// libavformat's name for the container ("vcd", "dvd", "avi", ...).
+const char* ContainerMuxerName(TVideoContainer container);
+
+class TVideoEncoder {
+public:
+    // Checks the format and the wave file (16-bit stereo at the format's sample rate; an empty
+    // path is silence), then creates the file at `path`. `threads` 0 lets FFmpeg use every core.
+    // Null with `error` set when anything fails; no file is left then.
+    static std::unique_ptr<TVideoEncoder> Open(const TVideoFormat& format, const QString& path,
+                                               const QString& wavePath, int threads, QString& error);
+    ~TVideoEncoder();
+    TVideoEncoder(const TVideoEncoder&) = delete;
+    TVideoEncoder& operator=(const TVideoEncoder&) = delete;
+
+    // Encodes `picture` (RGB32, any size, scaled to the frame size) as the next `repeats` frames;
+    // a repeat count below 1 still writes one frame.
+    bool WriteFrame(const QImage& picture, int repeats, QString& error);
+    // Ends the streams (the sound up to the video's end) and closes the file.
+    bool Finish(QString& error);
+    // Closes and deletes the partial file (also what the destructor does before Finish).
+    void Abandon();
+
+    std::int64_t FramesWritten() const;
+    const TVideoFormat& Format() const;
+
+private:
+    struct State;
+    explicit TVideoEncoder(std::unique_ptr<State> state);
+    std::unique_ptr<State> d_;
+};

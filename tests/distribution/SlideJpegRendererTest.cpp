@@ -1,0 +1,147 @@
+// Slides composed into JPEG pictures on several workers: each picture is its own slide's, in
+// slide order, and a slide without a background of its own lies over the one before it.
+
+#include "distribution/SlideJpegRenderer.h"
+
+#include "model/ImageList.h"
+#include "model/Slide.h"
+#include "model/SlideCaption.h"
+#include "model/SlideList.h"
+#include "model/SlideShow.h"
+#include "support/TestSupport.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr QSize kSize(64, 48);
+
+// A show of 64 x 48 slides with the given background colours; the slides it hands out are copies
+// (as the export makes them), to be rendered.
+class SlideJpegRendererTest : public testing::Test {
+protected:
+    void SetUp() override {
+        show.CurrentSize = kSize;
+        show.DesignSize = kSize;
+    }
+
+    TSlide* addSlide(QRgb background) {
+        auto slide = std::make_unique<TSlide>(&show);
+        slide->Background.Color =
+            static_cast<TColor>(qRed(background) | (qGreen(background) << 8) | (qBlue(background) << 16));
+        return TSlide::AddToShow(std::move(slide), show, show.Slides().Count());
+    }
+
+    std::vector<std::unique_ptr<TSlide>> copies() const {
+        std::vector<std::unique_ptr<TSlide>> slides;
+        for (int i = 0; i < show.Slides().Count(); ++i) {
+            auto copy = std::make_unique<TSlide>();
+            copy->ApplyStyleSheet(*show.Slides().Slide(i), show.StyleSheet, false);
+            slides.push_back(std::move(copy));
+        }
+        return slides;
+    }
+
+    // Takes every picture in order, each within a bounded wait.
+    static std::vector<TSlideJpeg> takeAll(TSlideJpegRenderer& renderer) {
+        std::vector<TSlideJpeg> pictures;
+        for (int i = 0; i < renderer.Count(); ++i) {
+            std::optional<TSlideJpeg> picture = renderer.Take(i, 30s);
+            EXPECT_TRUE(picture.has_value()) << "slide " << i << " never came";
+            pictures.push_back(picture.value_or(TSlideJpeg{{}, QStringLiteral("missing")}));
+        }
+        return pictures;
+    }
+
+    static QRgb pixel(const TSlideJpeg& picture, QPoint at) {
+        return QImage::fromData(picture.Jpeg, "JPEG").pixel(at);
+    }
+
+    static bool near(QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 8 && std::abs(qGreen(a) - qGreen(b)) <= 8 &&
+               std::abs(qBlue(a) - qBlue(b)) <= 8;
+    }
+
+    QTemporaryDir root;
+    TImageList thumbnails;
+    TSlideShow show{nullptr, &thumbnails};
+};
+
+// Each slide also has a caption in its top-left corner: text is drawn on the workers too.
+TEST_F(SlideJpegRendererTest, PicturesComeInSlideOrderFromEveryWorker) {
+    std::vector<QRgb> colours;
+    for (int i = 0; i < 40; ++i) {
+        colours.push_back(qRgb((i * 37) % 256, (i * 91) % 256, (i * 53) % 256));
+        auto caption = std::make_unique<TSlideCaption>();
+        caption->Lines = QStringList{QStringLiteral("Slide %1").arg(i)};
+        caption->CaptionWidth = 30;
+        addSlide(colours.back())->Captions.push_back(std::move(caption));
+    }
+    TSlideJpegRenderer renderer(copies(), kSize, 90, 4);
+    EXPECT_EQ(renderer.Threads(), 4);
+    const std::vector<TSlideJpeg> pictures = takeAll(renderer);
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(pictures[i].Error.isEmpty()) << pictures[i].Error.toStdString();
+        EXPECT_EQ(QImage::fromData(pictures[i].Jpeg, "JPEG").size(), kSize);
+        EXPECT_TRUE(near(pixel(pictures[i], {32, 24}), colours[i]));
+    }
+}
+
+// An overlay slide with a small picture shows the slide before it around the picture; a slide
+// after it with a background of its own does not.
+TEST_F(SlideJpegRendererTest, AnOverlaySlideLiesOverThePictureBeforeIt) {
+    QImage blue(16, 16, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    const QString picture = root.filePath("blue.png");
+    ASSERT_TRUE(blue.save(picture));
+    addSlide(qRgb(255, 0, 0));
+    TSlide* overlay = addSlide(qRgb(0, 255, 0));
+    overlay->Overlay = true;
+    overlay->FileName = picture;
+    overlay->Center = true;
+    overlay->Placement = {16, 16, 0, 0};
+    addSlide(qRgb(255, 255, 0));
+    TSlideJpegRenderer renderer(copies(), kSize, 90, 3);
+    const std::vector<TSlideJpeg> pictures = takeAll(renderer);
+    ASSERT_EQ(pictures.size(), 3u);
+    EXPECT_TRUE(near(pixel(pictures[1], {2, 2}), qRgb(255, 0, 0)));   // the slide before it
+    EXPECT_TRUE(near(pixel(pictures[1], {32, 24}), qRgb(0, 0, 255))); // its own picture
+    EXPECT_TRUE(near(pixel(pictures[2], {2, 2}), qRgb(255, 255, 0)));
+}
+
+TEST_F(SlideJpegRendererTest, APictureThatIsGoneIsNamed) {
+    addSlide(qRgb(255, 0, 0));
+    TSlide* lost = addSlide(qRgb(0, 255, 0));
+    lost->FileName = root.filePath("gone.png");
+    lost->Placement = {16, 16, 0, 0};
+    TSlideJpegRenderer renderer(copies(), kSize, 90, 2);
+    const std::vector<TSlideJpeg> pictures = takeAll(renderer);
+    EXPECT_TRUE(pictures[0].Error.isEmpty());
+    EXPECT_TRUE(pictures[1].Jpeg.isEmpty());
+    EXPECT_TRUE(pictures[1].Error.contains(root.filePath("gone.png"))) << pictures[1].Error.toStdString();
+    EXPECT_TRUE(pictures[1].Error.contains("slide 2")) << pictures[1].Error.toStdString();
+}
+
+// Stopping, or giving up the renderer before every picture was taken, ends the workers: the
+// test would hang in the destructor otherwise.
+TEST_F(SlideJpegRendererTest, StoppingEndsTheWorkersWithPicturesUntaken) {
+    for (int i = 0; i < 200; ++i)
+        addSlide(qRgb(i, 0, 0));
+    {
+        TSlideJpegRenderer renderer(copies(), kSize, 90, 4);
+        ASSERT_TRUE(renderer.Take(0, 30s).has_value());
+        renderer.Stop();
+    }
+    TSlideJpegRenderer untaken(copies(), kSize, 90, 4);
+    ASSERT_TRUE(untaken.Take(0, 30s).has_value());
+}
+
+} // namespace

@@ -1,0 +1,309 @@
+// The video generator: frame counts and hold times per slide, the frame records handed to the
+// encoder, every output mode as ffprobe reads the file back, repeatable frames, the DVD
+// thumbnail, and what missing pictures, unwritable targets and Stop do. Shows are built in code
+// from solid-colour pictures written by the tests; videos stay a few seconds long.
+
+#include "distribution/TransFormUnit.h"
+
+#include "model/Slide.h"
+#include "model/SlideCaption.h"
+#include "model/SlideList.h"
+#include "model/SlideShow.h"
+#include "support/TestSupport.h"
+#include "support/VideoProbe.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr QSize kShowSize(640, 480);
+
+int blendRow() {
+    return FirstRowOfType(ttBlend);
+}
+
+// One frame record as the encoder received it: a digest of the picture, a sample of its middle
+// pixel and its repeat count.
+struct Record {
+    QByteArray digest;
+    QRgb middle = 0;
+    int repeats = 0;
+    bool operator==(const Record&) const = default;
+};
+
+class VideoGenerator : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        show.CurrentSize = kShowSize;
+    }
+
+    // A picture file filling the show's screen in one colour.
+    QString picture(const QString& name, QRgb colour) {
+        QImage image(kShowSize, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = dir.filePath(name + QStringLiteral(".png"));
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+
+    // A timed slide showing file (empty: a blank slide) over the whole screen, brought in by
+    // `row` over transitionMs.
+    TSlide& addSlide(const QString& file, int holdMs, int transitionMs = 1000, int row = blendRow()) {
+        TSlideList& slides = show.Slides();
+        auto slide = std::make_unique<TSlide>(&show);
+        slide->FileName = file;
+        slide->Placement =
+            TPlacement{std::int16_t(kShowSize.height()), std::int16_t(kShowSize.width()), 0, 0};
+        slide->BorderWidth = 0;
+        slide->Style_Sheet_Options = SStyleSheetOptions{};
+        slide->Duration = sdTimeElapsed;
+        slide->Additional_Time = holdMs;
+        slide->Transition.TransitionNumber = static_cast<std::uint8_t>(row);
+        slide->Transition.Milliseconds = transitionMs;
+        return *slides.Insert(slides.Count(), QStringLiteral("slide"), std::move(slide));
+    }
+
+    std::unique_ptr<TTransitionForm> generator(int mode, const QString& name) {
+        auto form = TTransitionForm::CreateForVideo(nullptr, false, 0, nullptr, nullptr, nullptr, mode,
+                                                    nullptr, dir.filePath(name), show);
+        form->Seed = 7;
+        form->ShowErrors = false;
+        form->ScreenSize = QSize(1280, 1024);
+        form->OnFrameRecord = [this](const QImage& picture, int repeats) {
+            records.push_back(
+                {QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char*>(picture.constBits()),
+                                                         picture.sizeInBytes()),
+                                          QCryptographicHash::Sha1),
+                 picture.pixel(picture.width() / 2, picture.height() / 2), repeats});
+        };
+        return form;
+    }
+
+    QTemporaryDir dir;
+    TSlideShow show;
+    std::vector<Record> records;
+};
+
+// ---- Frame counts ------------------------------------------------------------------------------
+
+// A PAL show of one slide timed at 3000 ms: 50 frames of black, the transition's f frames, then
+// the picture for 94 - f frames (75 - f for the rest of its time, 19 more as the last slide);
+// a transition of 75 frames or more leaves only those 19.
+TEST_F(VideoGenerator, PalFramesOfOneThreeSecondSlide) {
+    struct Case {
+        int transitionMs;
+        bool longTransition;
+    };
+    for (const Case c : {Case{1000, false}, Case{3600, true}}) {
+        SCOPED_TRACE(c.transitionMs);
+        show.Slides().Clear();
+        records.clear();
+        addSlide(picture("red", 0xFFFF0000u), 3000, c.transitionMs);
+        auto form = generator(1, QStringLiteral("pal.mpg"));
+        ASSERT_TRUE(form->MakeVideo()) << form->ErrorText().toStdString();
+        const int f = form->TransitionFrames().at(0);
+        EXPECT_EQ(f >= 75, c.longTransition) << "f = " << f;
+        const int hold = c.longTransition ? 19 : 94 - f;
+        EXPECT_EQ(form->HoldFrames().at(0), hold);
+        EXPECT_EQ(form->TotalFrames(), 50 + f + hold);
+        EXPECT_EQ(form->FramesEncoded(), form->TotalFrames());
+
+        // The records: black lead-in, one record a transition frame, the picture held.
+        ASSERT_EQ(records.size(), std::size_t(1 + f + 1));
+        EXPECT_EQ(records.front().repeats, 50);
+        EXPECT_EQ(records.front().middle, 0xFF000000u);
+        for (int i = 1; i <= f; ++i)
+            EXPECT_EQ(records[std::size_t(i)].repeats, 1) << "transition frame " << i;
+        EXPECT_EQ(records.back().repeats, hold);
+        EXPECT_EQ(records.back().middle, 0xFFFF0000u);
+
+        const lvtest::ProbedVideo probe = lvtest::probeVideo(dir.filePath("pal.mpg"));
+        ASSERT_TRUE(probe.ok) << probe.error.toStdString();
+        ASSERT_TRUE(probe.first("video"));
+        EXPECT_EQ(probe.first("video")->packets, 50 + f + hold);
+    }
+}
+
+TEST_F(VideoGenerator, AnEnterSlideShowsForItsTransitionAndFiveSeconds) {
+    TSlide& slide = addSlide(picture("green", 0xFF00FF00u), 0, 1000);
+    slide.Duration = sdEnterPressed;
+    auto form = generator(1, QStringLiteral("enter.mpg"));
+    ASSERT_TRUE(form->MakeVideo()) << form->ErrorText().toStdString();
+    EXPECT_EQ(slide.Duration, sdTimeElapsed);
+    EXPECT_EQ(slide.Additional_Time, 6000);
+    const int f = form->TransitionFrames().at(0);
+    // 6000 ms in all: the hold is what the transition leaves of it, and 19 frames as the last.
+    EXPECT_EQ(form->HoldFrames().at(0), int(std::nearbyint((6000 - f * 40) / 40.0)) + 19);
+}
+
+// A slide (not the last) timed shorter than its transition holds for 0 frames, yet its picture
+// is still shown once: the video has one frame more than counted.
+TEST_F(VideoGenerator, AZeroHoldStillShowsThePictureOnce) {
+    addSlide(picture("red", 0xFFFF0000u), 500, 1000);
+    addSlide(picture("blue", 0xFF0000FFu), 1000, 400);
+    auto form = generator(1, QStringLiteral("zero.mpg"));
+    ASSERT_TRUE(form->MakeVideo()) << form->ErrorText().toStdString();
+    EXPECT_EQ(form->HoldFrames().at(0), 0);
+    EXPECT_EQ(form->FramesEncoded(), form->TotalFrames() + 1);
+    const std::size_t held = 1 + std::size_t(form->TransitionFrames().at(0));
+    ASSERT_GT(records.size(), held);
+    EXPECT_EQ(records[held].repeats, 0);
+    EXPECT_EQ(records[held].middle, 0xFFFF0000u);
+    const lvtest::ProbedVideo probe = lvtest::probeVideo(dir.filePath("zero.mpg"));
+    ASSERT_TRUE(probe.ok && probe.first("video"));
+    EXPECT_EQ(probe.first("video")->packets, form->FramesEncoded());
+}
+
+// ---- Output modes -------------------------------------------------------------------------------
+
+TEST_F(VideoGenerator, EveryModeAsFfprobeReadsIt) {
+    addSlide(picture("red", 0xFFFF0000u), 500, 200);
+    addSlide(picture("white", 0xFFFFFFFFu), 400, 200);
+    struct Case {
+        int mode;
+        const char* file;
+        const char* videoCodec;
+        QSize size;
+        const char* rate;
+        const char* audioCodec;
+    };
+    const Case cases[] = {
+        {0, "m0.mpg", "mpeg1video", {352, 240}, "30000/1001", "mp2"},
+        {1, "m1.mpg", "mpeg1video", {352, 288}, "25/1", "mp2"},
+        {2, "m2.mpg", "mpeg1video", {352, 282}, "25/1", "mp2"}, // the 1280 x 1024 screen's shape
+        {3, "m3.mpg", "mpeg2video", {480, 480}, "30000/1001", "mp2"},
+        {4, "m4.mpg", "mpeg2video", {480, 576}, "25/1", "mp2"},
+        {5, "m5.mpg", "mpeg2video", {720, 480}, "30000/1001", "ac3"},
+        {6, "m6.mpg", "mpeg2video", {720, 576}, "25/1", "ac3"},
+        {7, "m7.mpg", "mpeg1video", {640, 480}, "25/1", "mp2"}, // the show's size
+        {8, "m8.mpg", "mpeg2video", {640, 480}, "25/1", "mp2"},
+        {6, "m6.avi", "mpeg4", {720, 576}, "25/1", "mp2"},
+        {1, "m1.wmv", "wmv2", {352, 288}, "25/1", "wmav2"}, // Windows Media's own preset
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto form = generator(c.mode, QString::fromLatin1(c.file));
+        ASSERT_TRUE(form->MakeVideo()) << form->ErrorText().toStdString();
+        const QString path = dir.filePath(QString::fromLatin1(c.file));
+        const lvtest::ProbedVideo probe = lvtest::probeVideo(path);
+        ASSERT_TRUE(probe.ok) << probe.error.toStdString();
+        const lvtest::ProbedStream* video = probe.first("video");
+        const lvtest::ProbedStream* audio = probe.first("audio");
+        ASSERT_TRUE(video && audio);
+        EXPECT_EQ(video->codec, c.videoCodec);
+        EXPECT_EQ(QSize(video->width, video->height), c.size);
+        EXPECT_EQ(video->frameRate, c.rate);
+        EXPECT_EQ(audio->codec, c.audioCodec);
+        EXPECT_EQ(video->packets, form->FramesEncoded());
+        const double frame = form->FramePeriodMs() / 1000.0;
+        EXPECT_NEAR(audio->spanSeconds, video->spanSeconds, frame)
+            << "audio " << audio->spanSeconds << " s, video " << video->spanSeconds << " s";
+        // Two seconds of black, then the first slide comes in.
+        const double black = lvtest::leadingBlackSeconds(path);
+        EXPECT_GE(black, 2.0 - frame);
+        EXPECT_LE(black, 2.0 + 0.2 + frame);
+    }
+}
+
+// ---- Repeatable frames ---------------------------------------------------------------------------
+
+TEST_F(VideoGenerator, TheSameShowRenderedTwiceGivesTheSameFrames) {
+    // Random transitions: the seed decides which rows run, and the counting pass and the
+    // encoding pass must agree on them.
+    addSlide(picture("red", 0xFFFF0000u), 800, 600, RandomTransitionNumber);
+    addSlide(picture("green", 0xFF00FF00u), 800, 600, RandomTransitionNumber);
+    addSlide(picture("blue", 0xFF0000FFu), 800, 600, RandomTransitionNumber);
+    std::vector<Record> first;
+    std::int64_t firstTotal = 0;
+    for (int run = 0; run < 2; ++run) {
+        records.clear();
+        auto form = generator(1, QStringLiteral("again.mpg"));
+        ASSERT_TRUE(form->MakeVideo()) << form->ErrorText().toStdString();
+        // What the encoding pass delivered is what the counting pass counted.
+        EXPECT_EQ(form->FramesEncoded(), form->TotalFrames());
+        if (run == 0) {
+            first = records;
+            firstTotal = form->TotalFrames();
+        }
+    }
+    EXPECT_EQ(records.size(), first.size());
+    EXPECT_TRUE(records == first);
+    EXPECT_GT(firstTotal, 50);
+}
+
+// ---- The DVD thumbnail ---------------------------------------------------------------------------
+
+TEST_F(VideoGenerator, TheDvdThumbnailComesFromTheFirstSlideWithAPictureOrCaption) {
+    addSlide(QString(), 400, 200); // blank: neither picture nor caption
+    addSlide(picture("green", 0xFF00FF00u), 400, 200);
+    addSlide(picture("blue", 0xFF0000FFu), 400, 200);
+    const QString thumbnail = dir.filePath("dvd.bmp");
+    lvtest::writeFile(thumbnail, "an old thumbnail");
+    auto form = generator(6, QStringLiteral("dvd.mpg"));
+    EXPECT_FALSE(QFile::exists(thumbnail)); // an old one goes when the generator is made
+    ASSERT_TRUE(form->MakeVideo()) << form->ErrorText().toStdString();
+    QImageReader reader(thumbnail);
+    EXPECT_EQ(reader.format(), "bmp");
+    const QImage image = reader.read();
+    ASSERT_EQ(image.size(), QSize(120, 90));
+    EXPECT_EQ(image.pixel(60, 45) & 0xFFFFFFu, 0x00FF00u);
+
+    // Only DVD modes make one.
+    auto vcd = generator(1, QStringLiteral("vcd.mpg"));
+    ASSERT_TRUE(vcd->MakeVideo());
+    EXPECT_FALSE(QFile::exists(dir.filePath("vcd.bmp")));
+}
+
+// ---- Bad input ----------------------------------------------------------------------------------
+
+TEST_F(VideoGenerator, AMissingPictureRendersThePlayersNoticeWithAWarning) {
+    const QString gone = dir.filePath("gone.png");
+    addSlide(gone, 600, 200);
+    auto form = generator(1, QStringLiteral("missing.mpg"));
+    ASSERT_TRUE(form->MakeVideo()) << form->ErrorText().toStdString();
+    ASSERT_EQ(form->Warnings().size(), 1);
+    EXPECT_TRUE(form->Warnings()[0].contains(gone)) << form->Warnings()[0].toStdString();
+    // The notice's yellow box stands in the middle of the held picture.
+    EXPECT_EQ(records.back().middle & 0xFFFFFFu, 0xFFFF00u);
+    EXPECT_TRUE(QFile::exists(dir.filePath("missing.mpg")));
+}
+
+TEST_F(VideoGenerator, AnUnwritableTargetIsAClearErrorAndLeavesNothing) {
+    addSlide(picture("red", 0xFFFF0000u), 400, 200);
+    const QString target = dir.filePath("no/such/folder/out.mpg");
+    auto form = generator(1, QStringLiteral("no/such/folder/out.mpg"));
+    EXPECT_FALSE(form->MakeVideo());
+    EXPECT_TRUE(form->ErrorText().contains(target)) << form->ErrorText().toStdString();
+    EXPECT_FALSE(QFile::exists(target));
+
+    // A wrong extension is refused before anything is done.
+    auto text = generator(1, QStringLiteral("out.txt"));
+    EXPECT_FALSE(text->MakeVideo());
+    EXPECT_TRUE(text->ErrorText().contains(".mpg")) << text->ErrorText().toStdString();
+}
+
+TEST_F(VideoGenerator, StopHalfwayDeletesThePartialFile) {
+    addSlide(picture("red", 0xFFFF0000u), 3000, 600);
+    addSlide(picture("blue", 0xFF0000FFu), 3000, 600);
+    auto form = generator(6, QStringLiteral("stopped.mpg"));
+    QString lastLabel;
+    form->OnProgress = [&](const TVideoProgress& p) {
+        lastLabel = p.Label;
+        if (p.Label.startsWith(QStringLiteral("Writing Frame")) && p.Position >= 80)
+            form->Abort();
+    };
+    EXPECT_FALSE(form->MakeVideo());
+    EXPECT_TRUE(form->Aborted());
+    EXPECT_EQ(lastLabel, "Generation aborted");
+    EXPECT_FALSE(QFile::exists(dir.filePath("stopped.mpg")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("stopped.bmp")));
+    EXPECT_LT(form->FramesEncoded(), form->TotalFrames());
+}
+
+} // namespace

@@ -1,0 +1,210 @@
+// The video file layer: each container with its codecs, frame size, rate and sound as ffprobe
+// reads them back, sound and picture of the same length, and no file left after a failure.
+
+#include "platform/VideoEncoder.h"
+
+#include "SoundFixtures.h"
+#include "VideoProbe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include <cmath>
+
+namespace {
+
+QImage solidPicture(QSize size, QRgb colour) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+// A second of a rising tone pattern at `rate`, 16-bit stereo.
+QString writeSineWave(const QString& path, int rate, int ms) {
+    std::vector<std::int16_t> samples;
+    const int frames = rate * ms / 1000;
+    for (int i = 0; i < frames; ++i) {
+        const auto v = static_cast<std::int16_t>(8000 * std::sin(i * 0.05));
+        samples.push_back(v);
+        samples.push_back(v);
+    }
+    return lvtest::writeWav(path, samples, 2, rate);
+}
+
+struct ContainerCase {
+    const char* what;
+    TVideoFormat format;
+    const char* extension;
+    const char* videoCodec;
+    const char* audioCodec;
+    QSize size;
+    const char* rate;
+};
+
+TVideoFormat windowsMedia() {
+    TVideoFormat f = DiscVideoFormat(1, TVideoStandard::Pal);
+    ApplyWindowsMediaFormat(f);
+    return f;
+}
+
+TVideoFormat avi() {
+    TVideoFormat f = DiscVideoFormat(2, TVideoStandard::Ntsc);
+    ApplyAviFormat(f);
+    return f;
+}
+
+TVideoFormat fullScreenMpeg2() {
+    TVideoFormat f = DiscVideoFormat(-1, TVideoStandard::Pal);
+    f.Container = TVideoContainer::Mpeg2;
+    SetVideoFrameSize(f, QSize(321, 199));
+    return f;
+}
+
+TEST(VideoEncoderTest, EachContainerCarriesItsCodecsSizeRateAndSound) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const ContainerCase cases[] = {
+        {"VCD NTSC",
+         DiscVideoFormat(0, TVideoStandard::Ntsc),
+         "mpg",
+         "mpeg1video",
+         "mp2",
+         {352, 240},
+         "30000/1001"},
+        {"SVCD PAL", DiscVideoFormat(1, TVideoStandard::Pal), "mpg", "mpeg2video", "mp2", {480, 576}, "25/1"},
+        {"DVD PAL", DiscVideoFormat(2, TVideoStandard::Pal), "mpg", "mpeg2video", "ac3", {720, 576}, "25/1"},
+        {"MPEG-2, odd size made even", fullScreenMpeg2(), "mpg", "mpeg2video", "mp2", {320, 198}, "25/1"},
+        {"AVI", avi(), "avi", "mpeg4", "mp2", {720, 480}, "30000/1001"},
+        {"WMV", windowsMedia(), "wmv", "wmv2", "wmav2", {480, 576}, "25/1"},
+    };
+    for (const ContainerCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString wave = writeSineWave(dir.filePath(QStringLiteral("%1.wav").arg(c.format.SampleRate)),
+                                           c.format.SampleRate, 300);
+        const QString path = dir.filePath(QStringLiteral("out.%1").arg(c.extension));
+        QString error;
+        auto encoder = TVideoEncoder::Open(c.format, path, wave, 0, error);
+        ASSERT_TRUE(encoder) << error.toStdString();
+        // Pictures of another size are scaled; 3 + 1 (a repeat count of 0 still shows once) + 26.
+        ASSERT_TRUE(encoder->WriteFrame(solidPicture(QSize(200, 150), 0xFF000000u), 3, error))
+            << error.toStdString();
+        ASSERT_TRUE(encoder->WriteFrame(solidPicture(QSize(200, 150), 0xFFFFFFFFu), 0, error));
+        ASSERT_TRUE(encoder->WriteFrame(solidPicture(c.format.FrameSize, 0xFF3080C0u), 26, error));
+        EXPECT_EQ(encoder->FramesWritten(), 30);
+        ASSERT_TRUE(encoder->Finish(error)) << error.toStdString();
+
+        const lvtest::ProbedVideo probe = lvtest::probeVideo(path);
+        ASSERT_TRUE(probe.ok) << probe.error.toStdString();
+        const lvtest::ProbedStream* video = probe.first("video");
+        const lvtest::ProbedStream* audio = probe.first("audio");
+        ASSERT_TRUE(video && audio);
+        EXPECT_EQ(video->codec, c.videoCodec);
+        EXPECT_EQ(QSize(video->width, video->height), c.size);
+        EXPECT_EQ(video->frameRate, c.rate);
+        EXPECT_EQ(audio->codec, c.audioCodec);
+        EXPECT_EQ(audio->sampleRate, c.format.SampleRate);
+        EXPECT_EQ(video->packets, 30);
+        // The sound lasts as long as the pictures (the tone was shorter: silence follows it).
+        const double frame = double(c.format.RateDen) / c.format.RateNum;
+        EXPECT_NEAR(audio->spanSeconds, video->spanSeconds, frame)
+            << "audio " << audio->spanSeconds << " s, video " << video->spanSeconds << " s";
+        if (c.format.FourByThree &&
+            QString(c.videoCodec) == "mpeg2video") { // MPEG-1 keeps a nearby pixel shape
+            EXPECT_EQ(video->displayAspect, "4:3");
+        }
+    }
+}
+
+TEST(VideoEncoderTest, ALongerSoundIsCutAtTheVideosEnd) {
+    QTemporaryDir dir;
+    const QString wave = writeSineWave(dir.filePath("long.wav"), 44100, 3000);
+    const QString path = dir.filePath("short.mpg");
+    QString error;
+    auto encoder = TVideoEncoder::Open(DiscVideoFormat(0, TVideoStandard::Pal), path, wave, 2, error);
+    ASSERT_TRUE(encoder) << error.toStdString();
+    ASSERT_TRUE(encoder->WriteFrame(solidPicture(QSize(352, 288), 0xFF808080u), 25, error));
+    ASSERT_TRUE(encoder->Finish(error));
+    const lvtest::ProbedVideo probe = lvtest::probeVideo(path);
+    ASSERT_TRUE(probe.ok && probe.first("audio") && probe.first("video"));
+    EXPECT_NEAR(probe.first("audio")->spanSeconds, 1.0, 0.04);
+    EXPECT_NEAR(probe.first("video")->spanSeconds, 1.0, 0.04);
+}
+
+TEST(VideoEncoderTest, FailuresNameTheFileAndLeaveNothing) {
+    QTemporaryDir dir;
+    const TVideoFormat dvd = DiscVideoFormat(2, TVideoStandard::Pal);
+    QString error;
+    // A folder that does not exist.
+    const QString nowhere = dir.filePath("missing/out.mpg");
+    EXPECT_FALSE(TVideoEncoder::Open(dvd, nowhere, {}, 0, error));
+    EXPECT_TRUE(error.contains(nowhere)) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(nowhere));
+
+    // A sound at the wrong rate, and a file that is no wave file: refused before any file is made.
+    const QString target = dir.filePath("out.mpg");
+    const QString at44 = writeSineWave(dir.filePath("44.wav"), 44100, 100);
+    EXPECT_FALSE(TVideoEncoder::Open(dvd, target, at44, 0, error));
+    EXPECT_TRUE(error.contains("48000")) << error.toStdString();
+    const QString text = dir.filePath("text.wav");
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a wave file at all, just text");
+    f.close();
+    EXPECT_FALSE(TVideoEncoder::Open(dvd, target, text, 0, error));
+    EXPECT_TRUE(error.contains("not a wave file")) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(target));
+
+    // Stopped halfway: the partial file goes, also when the encoder is simply let go.
+    for (bool explicitly : {true, false}) {
+        auto encoder = TVideoEncoder::Open(dvd, target, {}, 0, error);
+        ASSERT_TRUE(encoder) << error.toStdString();
+        ASSERT_TRUE(encoder->WriteFrame(solidPicture(QSize(720, 576), 0xFF102030u), 30, error));
+        EXPECT_EQ(QDir(dir.path()).entryList({"*.mpg*"}, QDir::Files | QDir::Hidden).size(), 1);
+        if (explicitly)
+            encoder->Abandon();
+        else
+            encoder.reset();
+        EXPECT_TRUE(QDir(dir.path()).entryList({"*.mpg*"}, QDir::Files | QDir::Hidden).isEmpty())
+            << "explicitly " << explicitly;
+    }
+}
+
+TEST(VideoEncoderTest, AFullDiscIsAClearErrorAndKeepsTheOlderVideo) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath("full.mpg");
+    QFile older(target);
+    ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+    older.write("an older video");
+    older.close();
+    // A file size limit stands in for a full disc: writes beyond it fail ("File too large").
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 100000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString error;
+    auto encoder = TVideoEncoder::Open(DiscVideoFormat(2, TVideoStandard::Pal), target, {}, 0, error);
+    bool failed = !encoder;
+    for (int i = 0; encoder && i < 40 && !failed; ++i)
+        failed = !encoder->WriteFrame(solidPicture(QSize(720, 576), 0xFF000000u + 0x050301u * i), 5, error);
+    if (!failed)
+        failed = !encoder->Finish(error);
+    encoder.reset();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(error.startsWith("Cannot write the video file " + target)) << error.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"full.mpg"});
+    ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+    EXPECT_EQ(older.readAll(), "an older video");
+}
+
+} // namespace

@@ -1,0 +1,114 @@
+// lvtool video SHOW OUT --mode N --format mpeg|avi|wmv [--standard pal|ntsc] [--seed S]
+//                       [--threads N]
+// Writes the video the Video Center makes of SHOW in output mode N (0..8, the Video Center's
+// numbers: 0/1 Video CD NTSC/PAL, 2 the monitor's shape, 3/4 Super Video CD, 5/6 DVD, 7 and 8
+// MPEG-1 and MPEG-2 at the show's size), with its sound. --format picks the kind of file; OUT
+// must carry its extension (.mpg, .avi, .wmv). --standard moves a disc mode to the same disc in
+// that standard (modes 2, 7 and 8 are PAL-rate only). --seed fixes the random choices of the
+// transitions (default 1, so two runs give the same frames); --threads bounds the encoder's
+// threads (default: every core). Prints "frames\t<count>" and the file's "size\tW x H".
+//
+// Exit 0 when written (a picture or sound that is missing renders as the player shows it, with
+// a warning on stderr); 1 when SHOW does not load or the video cannot be written (the reason on
+// stderr, and no partial video is left); 2 for a wrong command line.
+
+#include "LvTool.h"
+
+#include "distribution/TransFormUnit.h"
+#include "model/SlideShow.h"
+
+#include <QFileInfo>
+
+namespace {
+
+constexpr const char* kUsage =
+    "video SHOW OUT --mode N --format mpeg|avi|wmv [--standard pal|ntsc] [--seed S] [--threads N]";
+
+int usageError(const QString& text) {
+    lvErr() << "lvtool video: " << text << "\nusage: lvtool " << kUsage << "\n";
+    return 2;
+}
+
+// The disc mode of the same disc in the other standard; -1 for modes that have none.
+int modeInStandard(int mode, bool ntsc) {
+    static const int pairs[3][2] = {{1, 0}, {4, 3}, {6, 5}}; // PAL, NTSC
+    for (const auto& pair : pairs)
+        if (mode == pair[0] || mode == pair[1])
+            return pair[ntsc ? 1 : 0];
+    return ntsc ? -1 : mode;
+}
+
+int videoCommand(const QStringList& args) {
+    if (args.size() < 2)
+        return usageError(QStringLiteral("SHOW and OUT are required"));
+    int mode = -1;
+    QString format, standard;
+    std::uint32_t seed = 1;
+    int threads = 0;
+    for (int i = 2; i < args.size(); i += 2) {
+        if (i + 1 >= args.size())
+            return usageError(QStringLiteral("%1 needs a value").arg(args[i]));
+        const QString& name = args[i];
+        const QString& value = args[i + 1];
+        bool ok = true;
+        if (name == QLatin1String("--mode")) {
+            mode = value.toInt(&ok);
+            ok = ok && mode >= 0 && mode <= 8;
+        } else if (name == QLatin1String("--format")) {
+            format = value;
+            ok = format == QLatin1String("mpeg") || format == QLatin1String("avi") ||
+                 format == QLatin1String("wmv");
+        } else if (name == QLatin1String("--standard")) {
+            standard = value;
+            ok = standard == QLatin1String("pal") || standard == QLatin1String("ntsc");
+        } else if (name == QLatin1String("--seed")) {
+            seed = value.toUInt(&ok);
+        } else if (name == QLatin1String("--threads")) {
+            threads = value.toInt(&ok);
+            ok = ok && threads >= 0 && threads <= 64;
+        } else {
+            return usageError(QStringLiteral("unknown argument %1").arg(name));
+        }
+        if (!ok)
+            return usageError(QStringLiteral("bad value for %1: %2").arg(name, value));
+    }
+    if (mode < 0 || format.isEmpty())
+        return usageError(QStringLiteral("--mode and --format are required"));
+    if (!standard.isEmpty()) {
+        mode = modeInStandard(mode, standard == QLatin1String("ntsc"));
+        if (mode < 0)
+            return usageError(QStringLiteral("modes 2, 7 and 8 have no NTSC form"));
+    }
+    const QString extension = format == QLatin1String("mpeg") ? QStringLiteral("mpg") : format;
+    const QString out = args[1];
+    if (QFileInfo(out).suffix().toLower() != extension)
+        return usageError(QStringLiteral("OUT must end in .%1 for --format %2").arg(extension, format));
+
+    TStderrMessages messages;
+    const TMessageServiceScope scope(messages);
+    TSlideShow show;
+    if (!show.LoadFromFile(args[0]))
+        return 1;
+    auto form = TTransitionForm::CreateForVideo(nullptr, false, 0, nullptr, nullptr, nullptr, mode, nullptr,
+                                                out, show);
+    form->Seed = seed;
+    form->Threads = threads;
+    form->ShowErrors = false;
+    const bool written = form->MakeVideo(false);
+    for (const QString& warning : form->Warnings())
+        lvErr() << "lvtool video: warning: " << warning << "\n";
+    if (!written) {
+        lvErr() << "lvtool video: "
+                << (form->ErrorText().isEmpty() ? QStringLiteral("the video was not written")
+                                                : form->ErrorText())
+                << "\n";
+        return 1;
+    }
+    lvOut() << "frames\t" << QString::number(form->FramesEncoded()) << "\n"
+            << "size\t" << form->FrameSize().width() << " x " << form->FrameSize().height() << "\n";
+    return 0;
+}
+
+const LvToolCommand command("video", kUsage, videoCommand);
+
+} // namespace
