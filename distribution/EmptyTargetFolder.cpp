@@ -72,6 +72,10 @@ bool TSlideShow::EmptyTargetFolder(const QString& target) {
     // still reads them, and gathering copies them from there. Linux lets anyone delete an open
     // file, so they are listed and skipped explicitly.
     TProtectedPaths keep;
+    // The show's own file too: a show saved with its media beside itself, or a web page made in
+    // the show's folder, must not throw the show away.
+    if (!FileName.isEmpty() && IsInFolder(FileName, folder))
+        keep.Add(FileName);
     for (int i = 0; i < Slides().Count(); ++i) {
         TSlide shown;
         shown.ApplyStyleSheet(*Slides().Slide(i), StyleSheet, false);

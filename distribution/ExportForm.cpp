@@ -267,6 +267,7 @@ TExportForm::TExportForm(QWidget* parent, TSlideShow& show, const QString& progr
     setProperty("HelpContext", 3001);
     buildControls();
     FormCreate();
+    ExportExecutable = [](TExportForm& form, int kind) { return form.ExportExecutableFile(kind); };
 }
 
 TExportForm::~TExportForm() = default;

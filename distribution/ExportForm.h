@@ -87,8 +87,23 @@ public:
     bool AssembleZip(TSlideShow& copy, const QString& fileName, int kind, bool span, bool player,
                      std::int32_t leaveFree, bool fonts);
 
-    // The program and screen-saver exports (kind 0 or 1) are made by another unit, which sets this.
+    // The program and screen-saver exports (kind akExecutable or akScreenSaver), as OK runs them:
+    // ExportExecutableFile by default (tests may put another in its place).
     std::function<bool(TExportForm& form, int kind)> ExportExecutable;
+
+    // The free-standing program (akExecutable, a copy of "lmvlsa") or screen saver
+    // (akScreenSaver, "lmvlss") with the show attached (ExportExecutable.cpp). Asks for the
+    // program's name first; a program's name has its blanks turned into "_".
+    bool ExportExecutableFile(int kind);
+    // fileName trimmed, with every blank of its file-name part replaced by "_".
+    static QString MakeExeFileName(const QString& fileName);
+    // Gathers a copy of the show in a work folder named after fileName, saves it there as
+    // "LMVLFSS.BLD" and writes the program fileName; the work folder is removed afterwards.
+    // False, after telling why, when nothing was built (nothing is then left at fileName).
+    bool BuildExecutableShow(const QString& fileName, int kind, bool fonts);
+    // Builds the archive of copy (saved in work) and writes the program fileName: the player,
+    // byte for byte, then the archive and its trailer.
+    bool CreateExecutable(TSlideShow& copy, const QString& work, const QString& fileName, int kind);
     // The web-page export: when set, it runs in place of the web page dialog (tests).
     std::function<void(TExportForm& form)> ExportJavaApplet;
 

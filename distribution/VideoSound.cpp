@@ -220,6 +220,13 @@ struct Segment {
     std::int64_t Length; // 16-bit values
 };
 
+// How long the occurrence played: from its start point to where it stopped in its file. (Its
+// position alone would let a sound that starts late in its file run on past its stop point by
+// that start point.)
+std::int64_t playedMs(const TSoundRec& o) {
+    return std::max<std::int64_t>(std::int64_t{o.Position} - o.StartPoint, 0);
+}
+
 // The volume envelope of occurrence o, as segments from the start of its rendering: the levels
 // of the slides it plays under, with their fades, until its budget of values is spent, its
 // volume falls to 0 or a slide starts another sound on its track.
@@ -231,7 +238,7 @@ std::vector<Segment> envelopeOf(const TSoundRec& o, const TSlideList& slides,
     if (k < 0 || k > last)
         return out;
     const TSlideSound* s = &trackOf(*slides.Slide(k), o.Track);
-    const std::int64_t budgetAll = nearest(valuesPerMs * o.Position);
+    const std::int64_t budgetAll = nearest(valuesPerMs * playedMs(o));
     std::int64_t budget = budgetAll;
     int level = s->FadeOption == foNone     ? settingVolume(*s)
                 : s->FadeOption == foFadeUp ? kFadeUpStart
@@ -287,7 +294,10 @@ std::vector<Segment> envelopeOf(const TSoundRec& o, const TSlideList& slides,
         accumulated += span;
         const std::int64_t used = budgetAll - budget;
         if ((long double)used < accumulated) {
-            const std::int64_t length = nearest(accumulated - used);
+            // This catches up with the slides' time, never past the budget: a sound that stopped
+            // in the middle of a slide (its stop point, a looping sound ended there) stops there.
+            const std::int64_t length =
+                std::min(nearest(accumulated - used), std::max<std::int64_t>(budget, 0));
             add(level, length);
             budget -= length;
         }
@@ -408,7 +418,7 @@ bool SoundPass::renderStream(const TSoundRec& o, QFile& stream) {
                          .arg(o.File, error);
         return true;
     }
-    const std::int64_t limit = std::int64_t(std::ceil(4.0L * valuesPerMs_ * o.Position));
+    const std::int64_t limit = std::int64_t(std::ceil(4.0L * valuesPerMs_ * playedMs(o)));
     bool writeFailed = false;
     std::int64_t written = 0;
     library_.setMixTap([&](const std::int16_t* samples, int frames) {
@@ -622,7 +632,7 @@ TVideoSoundOutcome SoundPass::run(const QString& wavPath) {
     ok = ok && buildTrack(0, fore) && buildTrack(1, back) && mix(fore, back, wavPath);
     fore.close();
     back.close();
-    outcome.Warnings = timeline_.Warnings() + warnings_;
+    outcome.Warnings = warnings_;
     if (stopped_)
         outcome.Result = TVideoSoundResult::Stopped;
     else if (!ok)
@@ -681,6 +691,7 @@ TVideoSoundOutcome WriteShowVideoSound(TSlideShow& show, const std::vector<int>&
     }
     timeline.Finish();
     outcome = WriteVideoSound(library, timeline, slides, wavPath, progress);
+    outcome.Warnings = timeline.Warnings() + outcome.Warnings;
     library.close();
     return outcome;
 }

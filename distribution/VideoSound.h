@@ -114,7 +114,7 @@ enum class TVideoSoundResult { Written, Stopped, Failed };
 struct TVideoSoundOutcome {
     TVideoSoundResult Result = TVideoSoundResult::Failed;
     QString Error;        // Failed: a sentence for the user
-    QStringList Warnings; // sounds that gave silence
+    QStringList Warnings; // sounds that gave silence (WriteVideoSound: only those found while rendering)
 };
 
 // The sound pass: renders every occurrence of the timeline through library (started in the

@@ -64,7 +64,7 @@ public:
     // Prepares target's folder (target is the folder with a trailing separator, or a file in
     // it) to receive the show with its media: asks once per open show whether to empty it, and
     // on Yes deletes the media names gathering will write and moves everything else to the
-    // trash, never touching the show's own media lying in the folder. False when the folder is
+    // trash, never touching the show's own file or media lying in the folder. False when the folder is
     // refused (a prohibited folder, with its message).
     bool EmptyTargetFolder(const QString& target);
 

@@ -114,6 +114,16 @@ TEST_F(EmptyTargetFolder, YesEmptiesTheFolderAroundTheShowsOwnMedia) {
     EXPECT_EQ(lvtest::messages().Shown().size(), 1);
 }
 
+// Saving with the media beside the show itself (or making a web page there) keeps the show's file.
+TEST_F(EmptyTargetFolder, TheShowsOwnFileInTheFolderStays) {
+    show.FileName = target + QStringLiteral("Trip.sho");
+    lvtest::writeFile(show.FileName, "the show");
+    lvtest::messages().Expect(kQuestion, mrYes);
+    EXPECT_TRUE(show.EmptyTargetFolder(target + QStringLiteral("index.html")));
+    EXPECT_EQ(lvtest::readFile(show.FileName), "the show");
+    EXPECT_FALSE(exists(QStringLiteral("u.txt")));
+}
+
 TEST_F(EmptyTargetFolder, NoLeavesEverythingAndIsNeverAskedAgain) {
     const QStringList before = QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     lvtest::messages().Expect(kQuestion, mrNo);

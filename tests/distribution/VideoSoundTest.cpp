@@ -183,6 +183,40 @@ TEST_F(VideoSound, VolumeZeroFadesDownAndStops) {
             << "step " << step;
 }
 
+// A sound played from a start point to a stop point lasts the time between them, also when its
+// slide lasts longer: 1000 ms from 1500 to 2500 ms of its file here, under a slide of 3000 ms.
+TEST_F(VideoSound, StartAndStopPoints) {
+    // A file whose value tells its second: 1000, 2000, 3000, 4000.
+    std::vector<std::int16_t> samples;
+    for (int second = 1; second <= 4; ++second)
+        samples.insert(samples.end(), std::size_t(kRate) * 2, std::int16_t(1000 * second));
+    const QString file = lvtest::writeWav(dir.filePath(QStringLiteral("steps.wav")), samples, 2, kRate);
+    TSlideShow show;
+    TSlide& slide = addSlide(show, 3000);
+    playOn(slide.TrackA, file);
+    slide.TrackA.StartPoint = 1500;
+    slide.TrackA.StopPoint = 2500;
+    ASSERT_EQ(write(show).Result, TVideoSoundResult::Written);
+    const Wav wav = readWav(wavPath);
+    ASSERT_EQ(wav.values.size(), 88200u);
+    EXPECT_EQ(wav.values.front(), 2000);
+    EXPECT_EQ(wav.values.back(), 3000);
+}
+
+// A looping sound ended by a slide with another setting plays on through that slide's
+// transition (400 ms) and stops there, not at the end of the slide.
+TEST_F(VideoSound, LoopStopsAfterTheTransitionOfItsLastSlide) {
+    TSlideShow show;
+    TSlide& first = addSlide(show, 1000);
+    playOn(first.TrackA, constantSound(dir, QStringLiteral("loop.wav"), 300, 900));
+    first.TrackA.Loop = true;
+    addSlide(show, 1000);
+    ASSERT_EQ(write(show, {0, 10}).Result, TVideoSoundResult::Written);
+    const Wav wav = readWav(wavPath);
+    ASSERT_EQ(wav.values.size(), 123480u); // 1400 ms
+    EXPECT_EQ(wav.values.back(), 900);
+}
+
 // A sound that would run past the start of the next sound on its track (its fade of 3000 ms
 // outlasts its slide of 1000 ms) is cut there: the second sound is written over its end.
 TEST_F(VideoSound, LaterSoundOverwritesOverlap) {
@@ -199,6 +233,27 @@ TEST_F(VideoSound, LaterSoundOverwritesOverlap) {
     EXPECT_LT(wav.values[88000], 1000);
     EXPECT_EQ(wav.values[second], 2000);
     EXPECT_EQ(wav.values.back(), 2000);
+}
+
+// Every kind of sound file the player plays renders into the track: a tone of 2000 ms under a
+// slide of 1000 ms fills exactly that slide, and it is not silence.
+TEST_F(VideoSound, EveryFormatRenders) {
+    for (const lvtest::SoundFormat& format : lvtest::toneFormats()) {
+        SCOPED_TRACE(format.extension);
+        const QString tone = lvtest::makeTone(dir.path(), QStringLiteral("tone"), format, 2000, 2);
+        ASSERT_FALSE(tone.isEmpty());
+        TSlideShow show;
+        playOn(addSlide(show, 1000).TrackA, tone);
+        const TVideoSoundOutcome outcome = write(show);
+        ASSERT_EQ(outcome.Result, TVideoSoundResult::Written) << outcome.Error.toStdString();
+        EXPECT_TRUE(outcome.Warnings.isEmpty());
+        const Wav wav = readWav(wavPath);
+        ASSERT_EQ(wav.values.size(), 88200u);
+        const auto loudest =
+            std::max_element(wav.values.begin() + 44100, wav.values.end(),
+                             [](std::int16_t a, std::int16_t b) { return std::abs(a) < std::abs(b); });
+        EXPECT_GT(std::abs(*loudest), 1000);
+    }
 }
 
 // Both tracks are added sample by sample at unity gain, saturating at the 16-bit limits.

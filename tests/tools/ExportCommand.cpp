@@ -1,6 +1,6 @@
-// lvtool export SHOW TARGET --kind folder|zip|sfx|span [--player] [--autorun] [--render] [--fonts]
-// [--leave-free N], or lvtool export SHOW DIR --kind web --applet N [--size S]: the designer's
-// export dialog without the dialog. Loads SHOW and runs the
+// lvtool export SHOW TARGET --kind folder|zip|sfx|span|exe|scr [--player] [--autorun] [--render]
+// [--fonts] [--leave-free N], or lvtool export SHOW DIR --kind web --applet N [--size S]: the
+// designer's export dialog without the dialog. Loads SHOW and runs the
 // export the dialog runs after its save dialog, with its boxes set as the options say:
 //   folder  gathers the show into the folder TARGET (made when missing) and writes
 //           TARGET/<SHOW's name>.bld; --player adds the portable player, --autorun (with
@@ -9,6 +9,8 @@
 //           archive split into diskette-sized parts, TARGET the last, "<name>.z01".. the others,
 //           the first keeping --leave-free bytes free. --player adds the portable player,
 //           --render re-renders the pictures with their crop, rotation and size.
+//   exe     writes the free-standing program TARGET (the player lmvlsa with the show attached),
+//           scr the screen saver TARGET (lmvlss with the show attached); --render as for zip.
 // --fonts adds the captions' TrueType fonts (off by default here, on in the dialog).
 //   web     writes the web page DIR/<SHOW's name>.htm for the applet N (0 Cross-Fade, 1 Book
 //           Flip, 2 Mosaic) with one JPEG picture per slide, the dialog's other settings as it
@@ -47,10 +49,9 @@
 namespace {
 
 int usageError() {
-    lvErr()
-        << "usage: lvtool export SHOW TARGET --kind folder|zip|sfx|span [--player] [--autorun] [--render] "
-           "[--fonts] [--leave-free N]\n"
-           "       lvtool export SHOW DIR --kind web --applet N [--size S]\n";
+    lvErr() << "usage: lvtool export SHOW TARGET --kind folder|zip|sfx|span|exe|scr [--player] [--autorun] "
+               "[--render] [--fonts] [--leave-free N]\n"
+               "       lvtool export SHOW DIR --kind web --applet N [--size S]\n";
     return 2;
 }
 
@@ -89,7 +90,8 @@ bool parse(const QStringList& args, TExportArgs& a) {
             plain << arg;
     }
     static const QStringList kinds{QStringLiteral("folder"), QStringLiteral("zip"), QStringLiteral("sfx"),
-                                   QStringLiteral("span"), QStringLiteral("web")};
+                                   QStringLiteral("span"),   QStringLiteral("exe"), QStringLiteral("scr"),
+                                   QStringLiteral("web")};
     if (plain.size() != 2 || !kinds.contains(a.Kind))
         return false;
     // The web page takes only its own options, and its applet always.
@@ -99,7 +101,8 @@ bool parse(const QStringList& args, TExportArgs& a) {
         return false;
     // The folder export copies the pictures as they are; autorun.inf comes with the player.
     const bool folder = a.Kind == QLatin1String("folder");
-    if ((folder && a.Render) || (!folder && a.AutoRun) || (a.AutoRun && !a.Player))
+    const bool program = a.Kind == QLatin1String("exe") || a.Kind == QLatin1String("scr");
+    if ((folder && a.Render) || (!folder && a.AutoRun) || (a.AutoRun && !a.Player) || (program && a.Player))
         return false;
     a.Show = plain[0];
     a.Target = QFileInfo(plain[1]).absoluteFilePath();
@@ -169,6 +172,10 @@ bool runExport(TExportForm& form, const TExportArgs& a) {
         removeFolders(made);
         return false;
     }
+    if (a.Kind == QLatin1String("exe"))
+        return form.BuildExecutableShow(a.Target, TExportForm::akExecutable, a.Fonts);
+    if (a.Kind == QLatin1String("scr"))
+        return form.BuildExecutableShow(a.Target, TExportForm::akScreenSaver, a.Fonts);
     const bool sfx = a.Kind == QLatin1String("sfx");
     return form.BuildZipArchive(a.Target, sfx, a.Kind == QLatin1String("span"));
 }
@@ -225,8 +232,9 @@ int exportCommand(const QStringList& args) {
 }
 
 const LvToolCommand command("export",
-                            "export SHOW TARGET --kind folder|zip|sfx|span [--player] [--autorun] [--render] "
-                            "[--fonts] [--leave-free N] | export SHOW DIR --kind web --applet N [--size S]",
+                            "export SHOW TARGET --kind folder|zip|sfx|span|exe|scr [--player] [--autorun] "
+                            "[--render] [--fonts] [--leave-free N] | export SHOW DIR --kind web --applet N "
+                            "[--size S]",
                             exportCommand);
 
 } // namespace

@@ -1,0 +1,249 @@
+// The export dialog's free-standing program and screen saver: the player program beside the
+// designer ("lmvlsa" or "lmvlss"), byte for byte, with the gathered show appended as a zip
+// archive and the trailer that lets the player find it (platform/AttachedShow.h).
+
+#include "distribution/ExportForm.h"
+
+#include "base/MessageService.h"
+#include "distribution/GatherThread.h"
+#include "model/ImageList.h"
+#include "model/LMVL_Common.h"
+#include "model/SlideShow.h"
+#include "platform/App_Common.h"
+#include "platform/AttachedShow.h"
+#include "platform/FileOps.h"
+#include "platform/SaveFile.h"
+#include "widgets/DialogService.h"
+
+#include "model/Slide.h"
+#include "model/SlideList.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLockFile>
+#include <QProgressBar>
+#include <QStatusBar>
+
+namespace {
+
+const QString kShowEntry = QStringLiteral("LMVLFSS.BLD");
+const QString kArchiveFile = QStringLiteral("LMVLARC.ZIP");
+
+// The player each kind copies.
+QString playerName(int kind) {
+    return kind == TExportForm::akScreenSaver ? QStringLiteral("lmvlss") : QStringLiteral("lmvlsa");
+}
+
+// The path with its extension (the last one) replaced.
+QString withSuffix(const QString& path, const QString& suffix) {
+    const QFileInfo info(path);
+    const QString base = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
+    return QDir(info.path()).filePath(base + suffix);
+}
+
+class TBusy {
+public:
+    TBusy() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusy() { QApplication::restoreOverrideCursor(); }
+    TBusy(const TBusy&) = delete;
+    TBusy& operator=(const TBusy&) = delete;
+};
+
+// The folder the program is built in, taken for the build's length; a player running from a
+// program of the same name holds its own folder, and the build then takes one of its own.
+class TWorkFolder {
+public:
+    bool Take(const QString& base) {
+        for (const QString& candidate :
+             {base, base + QStringLiteral("-%1").arg(QCoreApplication::applicationPid())}) {
+            auto lock = std::make_unique<QLockFile>(candidate + QStringLiteral(".lock"));
+            lock->setStaleLockTime(0);
+            if (!lock->tryLock(0))
+                continue;
+            TExportForm::ClearWorkFolder(candidate);
+            if (QFileInfo(candidate).isSymLink() || QFileInfo(candidate).isFile())
+                QFile::remove(candidate);
+            if (!QDir().mkdir(candidate))
+                return false;
+            path_ = candidate;
+            lock_ = std::move(lock);
+            return true;
+        }
+        return false;
+    }
+    ~TWorkFolder() {
+        if (!path_.isEmpty())
+            TExportForm::ClearWorkFolder(path_);
+    }
+    const QString& Path() const { return path_; }
+
+private:
+    QString path_;
+    std::unique_ptr<QLockFile> lock_;
+};
+
+} // namespace
+
+QString TExportForm::MakeExeFileName(const QString& fileName) {
+    const QString trimmed = fileName.trimmed();
+    const qsizetype slash = trimmed.lastIndexOf(QLatin1Char('/'));
+    QString name = trimmed.mid(slash + 1);
+    name.replace(QLatin1Char(' '), QLatin1Char('_'));
+    return trimmed.left(slash + 1) + name;
+}
+
+bool TExportForm::ExportExecutableFile(int kind) {
+    const bool saver = kind == akScreenSaver;
+    TFileDialogRequest request;
+    if (saver) {
+        request.FileName = withSuffix(show_.FileName, QStringLiteral(".scr"));
+        request.Filter = QStringLiteral("Screen Savers (*.scr)");
+        request.DefaultSuffix = QStringLiteral("scr");
+        request.Title = QStringLiteral("Create a Screen Saver");
+    } else {
+        request.FileName = MakeExeFileName(withSuffix(show_.FileName, QStringLiteral(".exe")));
+        request.Filter = QStringLiteral("Applications (*.exe)");
+        request.DefaultSuffix = QStringLiteral("exe");
+        request.Title = QStringLiteral("Create a Free-Standing Slide Show");
+    }
+    request.Folder = QFileInfo(request.FileName).absolutePath();
+    QString name;
+    for (;;) {
+        QString chosen = request.FileName;
+        if (!DialogService().SaveFileName(this, request, chosen))
+            return false;
+        repaint();
+        name = saver ? chosen : MakeExeFileName(chosen);
+        request.FileName = chosen;
+        if (RefuseCDTarget(QFileInfo(name).absolutePath() + QLatin1Char('/')))
+            continue;
+        // The dialog asked about the name it was given; the program is written under another one.
+        if (name != chosen && QFileInfo::exists(name) &&
+            MessageDlg(QStringLiteral("Confirm"),
+                       QStringLiteral("%1 already exists.\rDo you want to replace it?").arg(name),
+                       mtConfirmation, {mbYes, mbNo}, mbNo) != mrYes)
+            continue;
+        break;
+    }
+    if (!BuildExecutableShow(name, kind, cbxTrueTypeFonts->isChecked()))
+        return false;
+    if (!saver && cbxAutoRun->isChecked()) {
+        StatusBar1->showMessage(QStringLiteral("Creating autorun.inf ..."));
+        const QString program = QFileInfo(name).fileName();
+        if (!WriteAutorunInf(QFileInfo(name).absolutePath(), program, program))
+            ErrorBox(QStringLiteral("Error"),
+                     QStringLiteral("The file autorun.inf could not be written in %1.")
+                         .arg(QFileInfo(name).absolutePath()));
+        StatusBar1->clearMessage();
+    }
+    const QString text =
+        saver ? QStringLiteral("Your screen saver has been built in ") + name + QStringLiteral(".") +
+                    QStringLiteral("\r") + QStringLiteral("Right-click on its file name or icon to ") +
+                    QStringLiteral("install or configure it.")
+              : QStringLiteral("Your free-standing executable slide show has been built in ") + name +
+                    QStringLiteral(".");
+    MessageDlg(QStringLiteral("Done"), text, mtInformation, {mbOK});
+    return true;
+}
+
+bool TExportForm::BuildExecutableShow(const QString& fileName, int kind, bool fonts) {
+    exporting_ = true;
+    const auto done = [this](bool built) {
+        exporting_ = false;
+        pnlProgress->hide();
+        return built;
+    };
+    const QString output = QFileInfo(fileName).absoluteFilePath();
+    const QString player = ProgramFile(playerName(kind));
+    if (player.isEmpty()) {
+        ErrorBox(QStringLiteral("Error!"),
+                 QStringLiteral("The slide show player (%1) is not installed in %2.")
+                     .arg(playerName(kind), programFolder_));
+        return done(false);
+    }
+    // The program is never written over the player it copies, nor over a file of the show.
+    if (SameFile(output, player) || SameFile(output, QCoreApplication::applicationFilePath())) {
+        ErrorBox(QStringLiteral("Error!"),
+                 QStringLiteral("%1 is the player the program is made from and cannot be written over.")
+                     .arg(output));
+        return done(false);
+    }
+    if (!targetFolderUsable(QFileInfo(output).absolutePath(), false) ||
+        !targetIsNoFileOfTheShow({output}, false) || !mediaPresent(show_))
+        return done(false);
+    if (const QString refusal = replaceRefusal(output); !refusal.isEmpty()) {
+        ErrorBox(QStringLiteral("Error!"), QStringLiteral("%1 cannot be written. %2").arg(output, refusal));
+        return done(false);
+    }
+
+    const TBusy busy;
+    const QString remembered = QDir::currentPath();
+    const QString outputName = QFileInfo(output).fileName();
+    const QString temp = GetTempFolder();
+    const QString base = QFileInfo(output).completeBaseName();
+    TWorkFolder work;
+    if (temp.isEmpty() || !IsSafeName(base) || !work.Take(temp + base)) {
+        ErrorBox(QStringLiteral("Error!"), QStringLiteral("Lumenvale cannot create the file ") + outputName +
+                                               QStringLiteral(". The name may have an invalid ") +
+                                               QStringLiteral("syntax."));
+        return done(false);
+    }
+    const QString folder = work.Path() + QLatin1Char('/');
+
+    TImageList thumbnails;
+    TSlideShow copy(nullptr, &thumbnails);
+    copy.AssignShow(show_, true);
+    ShowProgressPanel();
+    QStringList pictures;
+    for (int i = 0; i < copy.Slides().Count(); ++i)
+        pictures << copy.Slides().Slide(i)->FileName;
+    const bool render = cbxRender->isChecked();
+    gathering_ =
+        GatherShowFiles(copy, folder, render, true, fonts, pbProgress, lblProgress, false, false, {}, false);
+    gathering_->WaitFor();
+    const TGatherResult gathered = gathering_->Result();
+    gathering_.reset();
+    bool built = false;
+    if (gathered.Status != TGatherStatus::Done) {
+        if (!gathered.Error.isEmpty() && !cancelled_)
+            ErrorBox(QStringLiteral("Error"), gathered.Error);
+    } else if (!cancelled_ && (!render || allPicturesRendered(pictures, copy))) {
+        // The portable save names the file ".bld"; the archive's first entry is "LMVLFSS.BLD".
+        copy.FileName = folder + kShowEntry;
+        if (copy.SaveToFile(true, false)) {
+            const QString saved = copy.FileName;
+            copy.FileName = folder + kShowEntry;
+            if (saved == copy.FileName || QFile::rename(saved, copy.FileName))
+                built = CreateExecutable(copy, folder, output, kind);
+        }
+    }
+    QDir::setCurrent(remembered);
+    return done(built);
+}
+
+bool TExportForm::CreateExecutable(TSlideShow& copy, const QString& work, const QString& fileName, int kind) {
+    const QString archive = QDir(work).filePath(kArchiveFile);
+    if (!AssembleZip(copy, archive, kind, false, false, 0, cbxTrueTypeFonts->isChecked())) {
+        pnlProgress->hide();
+        return false;
+    }
+    ShowProgressPanel();
+    lblProgress->setText(QStringLiteral("Adding driver..."));
+    lblProgress->repaint();
+    QString error;
+    const bool written = WriteAttachedProgram(ProgramFile(playerName(kind)), archive, fileName, error,
+                                              [this] { return archiveCancelled(); });
+    QFile::remove(archive);
+    pnlProgress->hide();
+    if (!written) {
+        if (!cancelled_)
+            ErrorBox(QStringLiteral("Error!"),
+                     QStringLiteral("Unable to create the output file for this reason: ") + error +
+                         QStringLiteral("\r") + QStringLiteral("The file may be in use."));
+        return false;
+    }
+    return true;
+}
