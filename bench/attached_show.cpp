@@ -7,7 +7,7 @@
 // about 1 MB each (written by the program's own encoder) under 200 names, a show of one slide
 // per picture saved as a portable show, the archive the export builds from them (the JPEGs
 // stored, as the export stores them) and the program: the real lmvlsa beside this benchmark with
-// the archive attached. Each unpacking side runs twice, alternating, with the files in the page
+// the archive attached. Each unpacking side runs three times, alternating, with the files in the page
 // cache; the best time of each counts. The first-slide run plays in this process on Qt's
 // offscreen platform (QT_QPA_PLATFORM=offscreen when no desktop is there) and closes the
 // player as soon as the first slide is up.
@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
         ->Iterations(3)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 3; ++round) {
         benchmark::RegisterBenchmark("Unpack/unzip", BM_Unzip)
             ->Iterations(1)
             ->UseManualTime()

@@ -2,19 +2,22 @@
 
 #include "base/WildMatch.h"
 #include "platform/RegularFile.h"
-#include "platform/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
 
 namespace {
 
@@ -38,6 +41,67 @@ QString zipErrorText(zip_error_t* error) {
 QString libzipText(zip_t* zip) {
     return QString::fromUtf8(zip_strerror(zip));
 }
+
+// An entry being unpacked: written under a hidden name of its own (made new, never through a
+// link), renamed over the entry's name once complete, removed when it is not. The unpacking
+// folder is temporary work, so nothing is forced to the disc.
+class TPartFile {
+public:
+    explicit TPartFile(const QString& folder) : folder_(folder) {}
+    ~TPartFile() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (!committed_ && !path_.isEmpty())
+            ::unlink(path_.constData());
+    }
+    TPartFile(const TPartFile&) = delete;
+    TPartFile& operator=(const TPartFile&) = delete;
+
+    // A name no file in the folder has: an entry of that name, unpacked earlier, is never touched.
+    bool Open(QString& reason) {
+        for (int n = 0; n < 1000; ++n) {
+            path_ = QFile::encodeName(QDir(folder_).filePath(QStringLiteral(".unpacking-%1").arg(n)));
+            fd_ = ::open(path_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (fd_ >= 0 || errno != EEXIST)
+                break;
+        }
+        if (fd_ < 0) {
+            reason = QString::fromLocal8Bit(std::strerror(errno));
+            path_.clear();
+        }
+        return fd_ >= 0;
+    }
+    bool Write(const char* data, std::int64_t size, QString& reason) {
+        while (size > 0) {
+            const ssize_t written = ::write(fd_, data, static_cast<std::size_t>(size));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0) {
+                reason = QString::fromLocal8Bit(std::strerror(written < 0 ? errno : ENOSPC));
+                return false;
+            }
+            data += written;
+            size -= written;
+        }
+        return true;
+    }
+    // Renames the file over target (a link of that name is replaced, never written through).
+    bool Commit(const QString& target, QString& reason) {
+        const int fd = std::exchange(fd_, -1);
+        if (::close(fd) != 0 || ::rename(path_.constData(), QFile::encodeName(target).constData()) != 0) {
+            reason = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        committed_ = true;
+        return true;
+    }
+
+private:
+    const QString folder_;
+    QByteArray path_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
 
 } // namespace
 
@@ -251,12 +315,9 @@ TUnzipResult TAttachedArchive::extractEntry(const TEntry& entry, const QString& 
     if (OnProgress)
         OnProgress(TUnzipProgress::NewFile, entry.Size, entry.Name);
     const QString target = QDir(folder).filePath(entry.Name);
-    // A link of that name is replaced, never written through.
-    if (QFileInfo(target).isSymLink())
-        QFile::remove(target);
-    QSaveFile out(target);
+    TPartFile out(folder);
     QString reason;
-    if (!openSaveFile(out, &reason))
+    if (!out.Open(reason))
         return {kErrWrite, QStringLiteral("%1 cannot be written: %2").arg(target, reason)};
     zip_file_t* file = zip_fopen_index(zip_->Zip, entry.Index, 0);
     if (!file)
@@ -284,7 +345,7 @@ TUnzipResult TAttachedArchive::extractEntry(const TEntry& entry, const QString& 
             result = {ZIP_ER_INCONS, QStringLiteral("%1 holds more bytes than it claims.").arg(entry.Name)};
             break;
         }
-        if (!writeAll(out, block.constData(), got, &reason)) {
+        if (!out.Write(block.constData(), got, reason)) {
             result = {kErrWrite, QStringLiteral("%1 cannot be written: %2").arg(target, reason)};
             break;
         }
@@ -294,7 +355,7 @@ TUnzipResult TAttachedArchive::extractEntry(const TEntry& entry, const QString& 
     zip_fclose(file);
     if (result.Code == 0 && done != entry.Size)
         result = {ZIP_ER_INCONS, QStringLiteral("%1 is cut short.").arg(entry.Name)};
-    if (result.Code == 0 && !commitSaveFile(out, &reason))
+    if (result.Code == 0 && !out.Commit(target, reason))
         result = {kErrWrite, QStringLiteral("%1 cannot be written: %2").arg(target, reason)};
     return result;
 }
