@@ -163,7 +163,10 @@ std::unique_ptr<TTransitionEffect> CreateTransitionEffect(TTransition& Own, cons
 }
 
 int RunTransition(TTransition& Transition, const QImage& NewPicture, TImage& Image, TSlide* Slide,
-                  const TTEAbortQueryEvent& OnAbortQuery, const std::vector<std::uint8_t>& RandomSet) {
+                  const TTEAbortQueryEvent& OnAbortQuery, const std::vector<std::uint8_t>& RandomSet,
+                  lvfx::EngineClock* Clock, std::optional<std::uint32_t> Seed) {
+    if (Seed)
+        lvrandom::setSeed(*Seed);
     QImage& canvas = Image.Canvas();
     std::optional<RunPlan> plan =
         planRun(Transition, NewPicture, Image.size(), Slide, OnAbortQuery, RandomSet);
@@ -171,6 +174,8 @@ int RunTransition(TTransition& Transition, const QImage& NewPicture, TImage& Ima
         return 0;
     TTransitionEffect& effect = *plan->effect;
     Unpreparer unprepare{effect};
+    if (Clock)
+        effect.setClock(Clock);
 
     bool prepared = false;
     try {
@@ -184,6 +189,8 @@ int RunTransition(TTransition& Transition, const QImage& NewPicture, TImage& Ima
 
     if (prepared) {
         effect.OnFinalizeTransition = CopyFinalTransitionFrame;
+        if (Seed)
+            lvrandom::setSeed(*Seed);
         try {
             effect.Execute();
         } catch (...) {

@@ -43,9 +43,12 @@ std::unique_ptr<TTransitionEffect> CreateTransitionEffect(TTransition& Own, cons
 // slide at Image's size; for Pan the larger picture it travels across) and leaves the new picture
 // in Image. Slide may be null (demonstrations); RandomSet is the style sheet's. Returns 0. An
 // effect that cannot be prepared leaves the new picture drawn without animation; errors inside
-// the run are swallowed.
+// the run are swallowed. Clock paces the run (null: the steady clock); with a Seed the random
+// generator starts from it before the random pick and again when the frames start, as the
+// off-screen run below does, so that both drivers make the same choices.
 int RunTransition(TTransition& Transition, const QImage& NewPicture, TImage& Image, TSlide* Slide,
-                  const TTEAbortQueryEvent& OnAbortQuery, const std::vector<std::uint8_t>& RandomSet);
+                  const TTEAbortQueryEvent& OnAbortQuery, const std::vector<std::uint8_t>& RandomSet,
+                  lvfx::EngineClock* Clock = nullptr, std::optional<std::uint32_t> Seed = std::nullopt);
 
 // Off screen (the video generator, lvtool): renders the change from Target (the frame now shown,
 // which fixes the frame size) to NewPicture and hands every frame to OnFrame (may be empty, to

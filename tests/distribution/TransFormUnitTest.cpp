@@ -5,6 +5,10 @@
 
 #include "distribution/TransFormUnit.h"
 
+#include "compose/ImageControl.h"
+#include "compose/TransitionRun.h"
+#include "transitions/teRender.h"
+
 #include "model/Slide.h"
 #include "model/SlideCaption.h"
 #include "model/SlideList.h"
@@ -13,6 +17,7 @@
 #include "support/VideoProbe.h"
 
 #include <QCryptographicHash>
+#include <QEvent>
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -235,6 +240,133 @@ TEST_F(VideoGenerator, TheSameShowRenderedTwiceGivesTheSameFrames) {
     EXPECT_EQ(records.size(), first.size());
     EXPECT_TRUE(records == first);
     EXPECT_GT(firstTotal, 50);
+}
+
+// ---- The player's frames ------------------------------------------------------------------------
+
+// A clock that moves one PAL frame each time the overlay paints: the player's run then takes the
+// steps a video's run takes, one frame period apart.
+class FramePaintClock final : public lvfx::EngineClock {
+public:
+    Nanoseconds now() override { return now_; }
+    void waitUntil(Nanoseconds deadline) override { now_ = std::max(now_, deadline); }
+    void advanceOneFrame() { now_ += std::chrono::milliseconds(40); }
+
+private:
+    Nanoseconds now_{0};
+};
+
+// Records every picture the overlay of a run on `image` paints, and moves the clock with it.
+class OverlayRecorder : public QObject {
+public:
+    OverlayRecorder(TImage& image, FramePaintClock& clock) : clock_(clock) { image.installEventFilter(this); }
+    std::vector<QImage> painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded) {
+            // The overlay is announced while it is still being made: its class is known at its
+            // first paint.
+            static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
+        } else if (event->type() == QEvent::Paint) {
+            if (auto* overlay = qobject_cast<TTERenderWindow*>(watched); overlay && overlay->surface()) {
+                painted.push_back(overlay->surface()->copy(QRect(QPoint(0, 0), overlay->size())));
+                clock_.advanceOneFrame();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    FramePaintClock& clock_;
+};
+
+// Drops a frame that repeats the one before it: painting the same picture again shows nothing.
+std::vector<QImage> distinct(const std::vector<QImage>& frames) {
+    std::vector<QImage> out;
+    for (const QImage& f : frames)
+        if (out.empty() || out.back() != f)
+            out.push_back(f);
+    return out;
+}
+
+// The generator's frames for a slide change are those the player shows for it: same effect, same
+// seed, same steps (the player's run paced so that each frame takes one video frame period).
+TEST_F(VideoGenerator, TheFramesOfASlideChangeAreThoseThePlayerShows) {
+    struct Case {
+        const char* what;
+        TTransitionType type;
+        TTEPassSettingType passes;
+    };
+    const Case cases[] = {
+        {"blend", ttBlend, teOnePass},
+        {"masked (circle)", ttCircle, teOnePass},
+        {"two passes (blend)", ttBlend, teTwoPasses},
+    };
+    // The new slide's picture has a different colour in every place, so a misplaced pixel shows.
+    QImage coded(kShowSize, QImage::Format_RGB32);
+    for (int y = 0; y < coded.height(); ++y)
+        for (int x = 0; x < coded.width(); ++x)
+            coded.setPixel(x, y, qRgb(x * 255 / kShowSize.width(), y * 255 / kShowSize.height(), 160));
+    const QString codedPath = dir.filePath("coded.png");
+    ASSERT_TRUE(coded.save(codedPath));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        show.Slides().Clear();
+        std::vector<QImage> generated; // every record's picture, letterboxed as the encoder gets it
+        addSlide(picture("red", 0xFFFF0000u), 400, 200);
+        TSlide& next = addSlide(codedPath, 400, 1000, FirstRowOfType(c.type));
+        next.Transition.PassSetting = c.passes;
+        auto form = generator(1, QStringLiteral("player.mpg"));
+        form->OnFrameRecord = [&](const QImage& picture, int) { generated.push_back(picture); };
+        ASSERT_TRUE(form->MakeVideo()) << form->ErrorText().toStdString();
+
+        // The client area in the letterboxed records, and the records of the second change.
+        const QSize client = form->ClientSize();
+        const QRect area(QPoint((form->PictureBox().width() - client.width()) / 2,
+                                (form->PictureBox().height() - client.height()) / 2),
+                         client);
+        const std::size_t first = 1 + std::size_t(form->TransitionFrames()[0]) + 1;
+        const std::size_t count = std::size_t(form->TransitionFrames()[1]);
+        ASSERT_GE(generated.size(), first + count);
+        ASSERT_GT(count, 2u);
+        std::vector<QImage> video;
+        for (std::size_t i = first; i < first + count; ++i)
+            video.push_back(generated[i].copy(area));
+        const QImage before = generated[first - 1].copy(area);
+
+        // The player: the slide canvas shows the picture before, the run brings in the new one.
+        TImage image;
+        image.resize(client);
+        image.SetPicture(before);
+        image.show();
+        FramePaintClock clock;
+        OverlayRecorder recorder(image, clock);
+        TTransition transition;
+        transition.Assign(next.Transition);
+        RunTransition(transition, video.back(), image, nullptr, {}, show.StyleSheet.RandomSet, &clock,
+                      TTransitionForm::SlideSeed(7, 1));
+        std::vector<QImage> shown = distinct(recorder.painted);
+        // The overlay shows the old look before the first step.
+        if (!shown.empty() && shown.front() == before)
+            shown.erase(shown.begin());
+        const std::vector<QImage> frames = distinct(video);
+        ASSERT_EQ(shown.size(), frames.size());
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            if (shown[i] == frames[i])
+                continue;
+            QPoint at;
+            for (int y = 0; y < frames[i].height() && at.isNull(); ++y)
+                for (int x = 0; x < frames[i].width(); ++x)
+                    if (frames[i].pixel(x, y) != shown[i].pixel(x, y)) {
+                        at = QPoint(x, y);
+                        break;
+                    }
+            ADD_FAILURE() << "frame " << i << " differs first at " << at.x() << "," << at.y() << ": video "
+                          << std::hex << frames[i].pixel(at) << ", player " << shown[i].pixel(at);
+            break;
+        }
+    }
 }
 
 // ---- The DVD thumbnail ---------------------------------------------------------------------------
