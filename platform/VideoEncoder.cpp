@@ -482,8 +482,17 @@ std::unique_ptr<TVideoEncoder> TVideoEncoder::Open(const TVideoFormat& format, c
     if (format.PacketSize > 0)
         muxer->packet_size = static_cast<unsigned>(format.PacketSize);
     AVDictionary* options = nullptr;
-    if (format.MuxRate > 0)
-        av_dict_set_int(&options, "muxrate", format.MuxRate, 0);
+    // A program stream at a fixed quantiser declares no rate of its own: give the muxer room for
+    // the largest frames (about a bit a pixel), or it warns of underflows and overfull packs.
+    std::int64_t muxRate = format.MuxRate;
+    const bool programStream =
+        format.Container == TVideoContainer::Mpeg1 || format.Container == TVideoContainer::Mpeg2;
+    if (muxRate == 0 && programStream && format.BitRate == 0)
+        muxRate = std::max<std::int64_t>(
+            10080000, av_rescale(std::int64_t{format.FrameSize.width()} * format.FrameSize.height(),
+                                 format.RateNum, format.RateDen));
+    if (muxRate > 0)
+        av_dict_set_int(&options, "muxrate", muxRate, 0);
     if (format.Container == TVideoContainer::Vcd)
         av_dict_set_int(&options, "preload", 440000, 0); // the Video CD's start-up delay, microseconds
     // The video is written under a name of its own beside the target and takes the target's

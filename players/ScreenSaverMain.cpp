@@ -3,7 +3,9 @@
 #include "model/ImageList.h"
 #include "model/SlideShow.h"
 #include "model/TransitionUnit.h"
+#include "platform/TerminationSignals.h"
 #include "player/SlidePrep.h"
+#include "players/PlayFreestanding.h"
 #include "players/ScreenSaverPreview.h"
 #include "players/SingleInstance.h"
 #include "players/Ssetup.h"
@@ -40,21 +42,6 @@ std::optional<std::uint64_t> numberOf(const QString& text) {
     return ok ? std::optional<std::uint64_t>(value) : std::nullopt;
 }
 
-// Ends the player's show once `frames` slides have been on screen for their time: the slide
-// change that would bring the next one closes the player window, as a key would.
-std::function<void(TPlayerState, int, std::int64_t)> frameLimit(int frames) {
-    auto changes = std::make_shared<int>(0);
-    return [frames, changes](TPlayerState state, int, std::int64_t) {
-        if (state != TPlayerState::Changing || ++*changes <= frames)
-            return;
-        QTimer::singleShot(0, qApp, [] {
-            for (QWidget* window : QApplication::topLevelWidgets())
-                if (auto* player = dynamic_cast<TSlidePrepForm*>(window); player && player->isVisible())
-                    player->close();
-        });
-    };
-}
-
 // The settings dialog, until it closes.
 int runSettings() {
     TSetup setup;
@@ -79,32 +66,72 @@ std::unique_ptr<TLoadedShow> loadShow(const QString& fileName) {
     return loaded;
 }
 
-int playShow(const TScreenSaverCommandLine& command) {
-    if (command.ShowFile.isEmpty()) {
-        printError(QStringLiteral("There's no slide show attached to this program!"));
-        return 1;
-    }
+// Ends a preview once `frames` slides have been drawn (--frames); no limit for 0.
+std::function<void(TScreenSaverPreviewForm&, int)> previewFrameLimit(int frames) {
+    return [frames, count = 0](TScreenSaverPreviewForm& form, int) mutable {
+        if (frames > 0 && ++count >= frames)
+            QTimer::singleShot(0, &form, &QWidget::close);
+    };
+}
+
+// The preview of show in the command line's window; false, told on stderr, when that window
+// cannot take it.
+bool playPreview(TSlideShow& show, const TScreenSaverCommandLine& command) {
+    QString error;
+    if (PlayPreview(show, command.Window, &error, previewFrameLimit(command.Frames)))
+        return true;
+    printError(QStringLiteral("no preview in window %1: %2").arg(command.Window).arg(error));
+    return false;
+}
+
+TPlayerServices playerServices(const TScreenSaverCommandLine& command) {
+    TPlayerServices services;
+    if (command.Frames > 0)
+        services.OnStateChanged = ScreenSaverFrameLimit(command.Frames);
+    return services;
+}
+
+// The show file named by --show, played or previewed.
+int playShowFile(const TScreenSaverCommandLine& command) {
     const std::unique_ptr<TLoadedShow> loaded = loadShow(command.ShowFile);
     if (!loaded)
         return 1;
-    TSlideShow* show = &loaded->show;
-    if (command.Mode == TScreenSaverMode::Preview) {
-        QString error;
-        const auto drawn = [frames = command.Frames, count = 0](TScreenSaverPreviewForm& form, int) mutable {
-            if (frames > 0 && ++count >= frames)
-                QTimer::singleShot(0, &form, &QWidget::close);
-        };
-        if (!PlayPreview(*show, command.Window, &error, drawn)) {
-            printError(QStringLiteral("no preview in window %1: %2").arg(command.Window).arg(error));
-            return 1;
-        }
-        return 0;
-    }
-    TPlayerServices services;
-    if (command.Frames > 0)
-        services.OnStateChanged = frameLimit(command.Frames);
-    show->Play(0, false, false, true, 0, nullptr, &services);
+    if (command.Mode == TScreenSaverMode::Preview)
+        return playPreview(loaded->show, command) ? 0 : 1;
+    const TPlayerServices services = playerServices(command);
+    loaded->show.Play(0, false, false, true, 0, nullptr, &services);
     return 0;
+}
+
+// The show attached to the program, unpacked into the saver's work folder, played or previewed,
+// and the work folder removed. Silent as a screen saver is: no boxes, only a line on stderr when
+// the program carries no show at all.
+int playAttachedShow(const TScreenSaverCommandLine& command, const QString& programFile,
+                     TTerminationSignals* termination) {
+    TPlayFreeStandingForm form(programFile);
+    form.ScreenSaverMode = true;
+    form.PreviewMode = command.Mode == TScreenSaverMode::Preview;
+    form.Services = playerServices(command);
+    bool previewRefused = false;
+    form.PlayPreview = [&command, &previewRefused](TSlideShow& show) {
+        previewRefused = !playPreview(show, command);
+    };
+    if (termination)
+        QObject::connect(termination, &TTerminationSignals::Requested, &form,
+                         [&form](int) { form.Cancel(); });
+    const TAttachedRunResult result = form.PlayAttachedShow();
+    if (result == TAttachedRunResult::NoShow)
+        printError(QStringLiteral("There's no slide show attached to this program!"));
+    if (previewRefused)
+        return 1;
+    return TPlayFreeStandingForm::ExitStatusOf(result);
+}
+
+int playShow(const TScreenSaverCommandLine& command, const QString& programFile,
+             TTerminationSignals* termination) {
+    if (!command.ShowFile.isEmpty())
+        return playShowFile(command);
+    return playAttachedShow(command, programFile, termination);
 }
 
 } // namespace
@@ -183,13 +210,29 @@ TScreenSaverCommandLine ParseScreenSaverCommandLine(const QStringList& parameter
     return command;
 }
 
+// The slide change that would bring slide frames + 1 on screen closes the player window, as a
+// key would; the close is posted, so the change in progress finishes first.
+std::function<void(TPlayerState, int, std::int64_t)> ScreenSaverFrameLimit(int frames) {
+    auto changes = std::make_shared<int>(0);
+    return [frames, changes](TPlayerState state, int, std::int64_t) {
+        if (state != TPlayerState::Changing || ++*changes <= frames)
+            return;
+        QTimer::singleShot(0, qApp, [] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* player = dynamic_cast<TSlidePrepForm*>(window); player && player->isVisible())
+                    player->close();
+        });
+    };
+}
+
 QString ScreenSaverUsage() {
     return QStringLiteral("usage: lmvlss [/s | /p WINDOW | /c | /a WINDOW] [--frames N] [--show SHOW]");
 }
 
 void ChangeScreenSaverPassword(const QString& /*key*/, std::uint64_t /*parent*/) {}
 
-int ScreenSaverMain(const QStringList& parameters, const QString& programFile) {
+int ScreenSaverMain(const QStringList& parameters, const QString& programFile,
+                    TTerminationSignals* termination) {
     const TScreenSaverCommandLine command = ParseScreenSaverCommandLine(parameters);
     if (!command.Error.isEmpty()) {
         printError(command.Error);
@@ -208,11 +251,11 @@ int ScreenSaverMain(const QStringList& parameters, const QString& programFile) {
         if (!instance.IsFirst())
             return 0;
         InitializeTransitionUnit();
-        return playShow(command);
+        return playShow(command, programFile, termination);
     }
     case TScreenSaverMode::Preview:
         InitializeTransitionUnit();
-        return playShow(command);
+        return playShow(command, programFile, termination);
     case TScreenSaverMode::Done:
         break;
     }

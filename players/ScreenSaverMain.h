@@ -4,10 +4,15 @@
 // do (change the password, draw the preview into a window, show the settings, or run), and
 // the saver does that one thing and ends.
 
+#include "player/SlidePrep.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
+
+class TTerminationSignals;
 
 // What one start of the screen saver does.
 enum class TScreenSaverMode : std::uint8_t {
@@ -26,7 +31,7 @@ TScreenSaverMode ScreenSaverModeOf(const QString& parameter1);
 // The command line, read. Options of our own start with "--" and may stand anywhere:
 //   --frames N   ends the run after N slides (the preview after N slides drawn); for tests and
 //                unattended runs, since a screen saver otherwise plays until a key or a mouse move
-//   --show SHOW  plays the show file SHOW instead of the show attached to the program
+//   --show SHOW  plays the show file SHOW instead of the show attached to the program (tests)
 struct TScreenSaverCommandLine {
     TScreenSaverMode Mode = TScreenSaverMode::Run;
     std::uint64_t Window = 0; // the second parameter of "/a" and "/p"; 0 when not given
@@ -35,6 +40,10 @@ struct TScreenSaverCommandLine {
     QString Error; // not empty: the command line is wrong, and why
 };
 TScreenSaverCommandLine ParseScreenSaverCommandLine(const QStringList& parameters);
+
+// The player's state watcher (TPlayerServices::OnStateChanged) that ends the show once `frames`
+// slides have been on screen for their time (--frames).
+std::function<void(TPlayerState state, int shownIndex, std::int64_t tick)> ScreenSaverFrameLimit(int frames);
 
 // The usage line for a wrong command line.
 QString ScreenSaverUsage();
@@ -45,7 +54,10 @@ QString ScreenSaverUsage();
 void ChangeScreenSaverPassword(const QString& key, std::uint64_t parent);
 
 // The whole run for the command line's parameters (without the program's name); programFile is
-// the running program's file, whose base name names the single-instance lock. Returns the exit
-// status: 0 when done (also when another instance was running), 1 when the show could not be
-// played, 2 for a wrong command line. Needs the application object.
-int ScreenSaverMain(const QStringList& parameters, const QString& programFile);
+// the running program's file, whose base name names the single-instance lock and whose attached
+// show is played (unless --show names a show file). termination, when given, stops the
+// unpacking of the attached show. Returns the exit status: 0 when done (also when another
+// instance was running), 1 when the show could not be played, 2 for a wrong command line. Needs
+// the application object.
+int ScreenSaverMain(const QStringList& parameters, const QString& programFile,
+                    TTerminationSignals* termination = nullptr);

@@ -3,7 +3,10 @@
 // given to lmvlss itself: each mode that ends by itself ends with its status, and a wrong line
 // ends with its reason and status 2 instead of a crash or a run.
 
+#include "PlayerFixtures.h"
 #include "ScreenSaverFixtures.h"
+
+#include "platform/Settings.h"
 
 #include "players/ScreenSaverMain.h"
 
@@ -184,4 +187,32 @@ TEST(ScreenSaverCommandLine, TheProgramIsNotStripped) {
     ASSERT_TRUE(bytes.startsWith("\x7f"
                                  "ELF"));
     EXPECT_TRUE(bytes.contains(QByteArrayLiteral("\0.symtab\0"))) << "lmvlss has no symbol table";
+}
+
+// --frames N: the saver's show ends once N slides have been on screen for their time, also
+// when the looping show has gone round.
+TEST(ScreenSaverCommandLine, FramesEndTheRunAfterThatManySlides) {
+    for (int frames : {1, 3, 5}) {
+        SCOPED_TRACE(frames);
+        auto show =
+            playertest::makeShow(playertest::testFolder(), {{sdTimeElapsed, 1000}, {sdTimeElapsed, 2000}});
+        playertest::PlayerRecorder recorder;
+        const auto record = recorder.services.OnStateChanged;
+        const auto limit = ScreenSaverFrameLimit(frames);
+        recorder.services.OnStateChanged = [&](TPlayerState state, int shownIndex, std::int64_t tick) {
+            record(state, shownIndex, tick);
+            limit(state, shownIndex, tick);
+        };
+        const QString settings = playertest::testFolder() + QStringLiteral("/frames.ini");
+        const TSettings quiet(settings, settings + QStringLiteral(".system"));
+        recorder.services.Settings = &quiet;
+        show->Play(0, false, false, true, 0, nullptr, &recorder.services);
+
+        std::vector<int> shown;
+        for (const auto& [index, ms] : recorder.shown())
+            shown.push_back(index);
+        const std::vector<int> expected{0, 1, 0, 1, 0};
+        EXPECT_EQ(shown, std::vector<int>(expected.begin(), expected.begin() + frames));
+        EXPECT_EQ(recorder.events.back().state, TPlayerState::Closed);
+    }
 }

@@ -1,0 +1,142 @@
+// A screen saver made by the export (lvtool export --kind scr) run as its own process: the run
+// unpacks its show into "<name>~s", the preview into "<name>~p", and each removes its folder
+// when it ends, also when a SIGTERM ends the show; the saver as shipped carries no show.
+
+#include "LvToolRun.h"
+#include "ScreenSaverFixtures.h"
+#include "TestSupport.h"
+
+#include "platform/App_Common.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace savertest;
+
+namespace {
+
+class AttachedSaver : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        QDir().mkpath(path("pictures"));
+        QDir().mkpath(path("elsewhere"));
+        QStringList pictures;
+        for (const auto& [name, colour] : {std::pair{"red.png", Qt::red}, std::pair{"blue.png", Qt::blue}}) {
+            QImage picture(64, 48, QImage::Format_RGB32);
+            picture.fill(colour);
+            pictures << path(QStringLiteral("pictures/") + name);
+            ASSERT_TRUE(picture.save(pictures.last()));
+        }
+        show = path("Trip.sho");
+        const lvtest::ToolRun add = lvtest::runLvTool(QStringList{"show", "add", show} + pictures);
+        ASSERT_EQ(add.exitCode, 0) << add.err.toStdString();
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    // Every slide shown for slideMs, then the screen saver exported.
+    void exportSaver(const QString& program, int slideMs) {
+        const lvtest::ToolRun set = lvtest::runLvTool(
+            {"show", "set", show, QStringLiteral("styleSheet.DurationTime=%1").arg(slideMs)});
+        ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
+        const lvtest::ToolRun made = lvtest::runLvTool({"export", show, program, "--kind", "scr"});
+        ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+        ASSERT_TRUE(QFileInfo(program).isExecutable());
+    }
+
+    // Starts program with args in the folder "elsewhere", boxes on stderr.
+    void start(QProcess& process, const QString& program, const QStringList& args) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LUMENVALE_MESSAGES", "stderr");
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(path("elsewhere"));
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, args);
+        ASSERT_TRUE(process.waitForStarted(10000));
+        // The waits below look at files, which send no events: the ticks wake them.
+        ticker.start(10);
+    }
+
+    QTemporaryDir dir;
+    QString show;
+    QTimer ticker;
+};
+
+TEST_F(AttachedSaver, RunAndPreviewUnpackIntoTheirOwnFoldersAndRemoveThem) {
+    const QString program = path("out/Trip_2.scr");
+    QDir().mkpath(path("out"));
+    exportSaver(program, 300);
+    struct Case {
+        QStringList args;
+        const char* folder;
+    };
+    for (const Case& c :
+         {Case{{"/s", "--frames", "3"}, "Trip_2~s"}, Case{{"/p", "0", "--frames", "2"}, "Trip_2~p"}}) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const QString work = GetTempFolder() + QLatin1String(c.folder);
+        QProcess process;
+        start(process, program, c.args);
+        bool unpacked = false;
+        EXPECT_TRUE(lvtest::waitFor(
+            [&] {
+                unpacked = unpacked || QFileInfo(work + "/LMVLFSS.BLD").isFile();
+                return process.state() == QProcess::NotRunning;
+            },
+            60000));
+        ASSERT_EQ(process.state(), QProcess::NotRunning) << "the saver did not end after its frames";
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
+        EXPECT_TRUE(unpacked) << "the show was not unpacked into " << work.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(work));
+    }
+    EXPECT_TRUE(QDir(path("elsewhere")).isEmpty()) << "nothing is written into the current folder";
+}
+
+TEST_F(AttachedSaver, SigtermDuringTheShowEndsItAtOnceWithoutAWorkFolder) {
+    const QString program = path("Long Show.scr");
+    exportSaver(program, 60000);
+    const QString work = GetTempFolder() + "Long Show~s";
+
+    QProcess process;
+    start(process, program, {"/s"});
+    ASSERT_TRUE(lvtest::waitFor([&] { return QFileInfo(work + "/LMVLFSS.BLD").isFile(); }, 30000))
+        << process.readAll().toStdString();
+    // The show file is unpacked last before the play: a moment later the first slide is up.
+    lvtest::waitFor([] { return false; }, 1500);
+    ASSERT_EQ(process.state(), QProcess::Running);
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(lvtest::waitFor([&] { return process.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_LT(timer.elapsed(), 20000) << "a 60-second slide was not cut short";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(work));
+}
+
+TEST_F(AttachedSaver, TheSaverAsShippedCarriesNoShow) {
+    const QString copy = path("elsewhere/Plain.scr");
+    ASSERT_TRUE(QFile::copy(saverProgram(), copy));
+    for (const QStringList& args : {QStringList{"/s"}, QStringList{"/p", "0"}}) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        QProcess process;
+        start(process, copy, args);
+        ASSERT_TRUE(lvtest::waitFor([&] { return process.state() == QProcess::NotRunning; }, 30000));
+        EXPECT_EQ(process.exitCode(), 1);
+        EXPECT_TRUE(process.readAll().contains("There's no slide show attached to this program!"));
+        EXPECT_FALSE(QFileInfo::exists(GetTempFolder() + "Plain~s"));
+        EXPECT_FALSE(QFileInfo::exists(GetTempFolder() + "Plain~p"));
+    }
+}
+
+} // namespace
