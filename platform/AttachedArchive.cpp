@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -284,19 +285,23 @@ std::int64_t TAttachedArchive::EntrySize(const QString& name) const {
     return 0;
 }
 
-TUnzipResult TAttachedArchive::Extract(const QStringList& specs, const QString& folder) {
+TUnzipResult TAttachedArchive::Extract(const QStringList& patterns, const QString& folder) {
     const std::lock_guard lock(mutex_);
     TWildMatch match;
+    // A name is taken when it equals a pattern in any letter case or matches it as a wildcard.
+    const auto wanted = [&](const QString& name) {
+        return std::any_of(patterns.begin(), patterns.end(), [&](const QString& pattern) {
+            return !pattern.isEmpty() &&
+                   (name.compare(pattern, Qt::CaseInsensitive) == 0 || match.Matches(name, pattern));
+        });
+    };
     std::vector<const TEntry*> chosen;
     std::int64_t total = 0;
     for (const TEntry& entry : entries_)
-        for (const QString& spec : specs)
-            if (!spec.isEmpty() &&
-                (entry.Name.compare(spec, Qt::CaseInsensitive) == 0 || match.Matches(entry.Name, spec))) {
-                chosen.push_back(&entry);
-                total += entry.Size;
-                break;
-            }
+        if (wanted(entry.Name)) {
+            chosen.push_back(&entry);
+            total += entry.Size;
+        }
     if (chosen.empty())
         return {};
     if (!QFileInfo(folder).isDir() || QFileInfo(folder).isSymLink())

@@ -63,9 +63,9 @@ public:
     // The size of the entry name (0 when there is none).
     std::int64_t EntrySize(const QString& name) const;
 
-    // Unpacks every entry whose name matches one of specs (a file name or a wildcard pattern
+    // Unpacks every entry whose name matches one of patterns (a file name or a wildcard pattern
     // such as "*.mp3", letter case ignored) into folder, over the files of its name there.
-    TUnzipResult Extract(const QStringList& specs, const QString& folder);
+    TUnzipResult Extract(const QStringList& patterns, const QString& folder);
 
     // Called while Extract works (may be empty).
     std::function<void(TUnzipProgress kind, std::int64_t size, const QString& name)> OnProgress;

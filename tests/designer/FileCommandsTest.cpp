@@ -9,6 +9,7 @@
 #include "model/ImageList.h"
 #include "model/SlideList.h"
 #include "showfile/ShowFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestSupport.h"
 #include "widgets/DialogService.h"
 #include "widgets/ListDrawGrid.h"
@@ -40,28 +41,7 @@ using TKind = TScriptedDialogService::TKind;
 const QString kConfirm = QStringLiteral("Confirm");
 const QString kEmptyQuestion = QStringLiteral("Empty the Target Directory?");
 
-// Lets writes of regular files grow to at most limit bytes while it lives, and turns the
-// signal a longer write raises into a plain write error: a full disc, also for root.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t limit) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = saved_;
-        lowered.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~TFileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    TFileSizeLimit(const TFileSizeLimit&) = delete;
-    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*previousHandler_)(int) = SIG_DFL;
-};
+using lvtest::TFileSizeLimit;
 
 // Names in folder other than the ones given: temporary files a save left behind.
 QStringList strayFiles(const QString& folder, const QStringList& expected) {

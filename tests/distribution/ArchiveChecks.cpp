@@ -70,19 +70,4 @@ QByteArray noiseJpeg(int width, int height, int seed) {
     return encodeJpeg(picture, 90);
 }
 
-TFileSizeLimit::TFileSizeLimit(rlim_t bytes) {
-    // Past the limit the system sends SIGXFSZ, which would end the test program: ignored, the
-    // write fails with EFBIG instead.
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit limit = previous_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-}
-
-TFileSizeLimit::~TFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousHandler_);
-}
-
 } // namespace archive_checks

@@ -3,6 +3,8 @@
 // Checking archives with Info-ZIP's own programs, run as separate processes, the pictures the
 // export tests put into them, and a stand-in for a full disc.
 
+#include "support/FileSizeLimit.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -32,18 +34,7 @@ QList<TEntryFacts> entryFacts(const QString& archive);
 // A JPEG of random pixels (which deflate cannot shrink much), different for each seed.
 QByteArray noiseJpeg(int width, int height, int seed);
 
-// Lowers the largest file this process may write while it lives, so that a write fails as on a
-// full disc ("File too large"), without a file system of its own (which takes the superuser).
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t bytes);
-    ~TFileSizeLimit();
-    TFileSizeLimit(const TFileSizeLimit&) = delete;
-    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-};
+// A full disc without a disc of its own (the shared test helper).
+using TFileSizeLimit = lvtest::TFileSizeLimit;
 
 } // namespace archive_checks

@@ -8,6 +8,7 @@
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
 #include "platform/SoundLibrary.h"
+#include "support/FileSizeLimit.h"
 #include "support/SoundFixtures.h"
 #include "support/TestSupport.h"
 
@@ -358,15 +359,10 @@ TEST_F(VideoSound, FullDiscFailsWithoutPartialFile) {
     TSlideShow show;
     playOn(addSlide(show, 3000).TrackA, constantSound(dir, QStringLiteral("a.wav"), 3000, 100));
     lvtest::writeFile(wavPath, "older");
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 200000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const TVideoSoundOutcome outcome = write(show);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    const TVideoSoundOutcome outcome = [&] {
+        const lvtest::TFileSizeLimit fullDisc(200000);
+        return write(show);
+    }();
     EXPECT_EQ(outcome.Result, TVideoSoundResult::Failed);
     EXPECT_TRUE(outcome.Error.startsWith(QLatin1String("Cannot write the file")))
         << outcome.Error.toStdString();

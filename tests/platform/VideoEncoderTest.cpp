@@ -3,6 +3,7 @@
 
 #include "platform/VideoEncoder.h"
 
+#include "FileSizeLimit.h"
 #include "SoundFixtures.h"
 #include "VideoProbe.h"
 
@@ -11,8 +12,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <sys/resource.h>
 
 #include <csignal>
 
@@ -184,22 +183,18 @@ TEST(VideoEncoderTest, AFullDiscIsAClearErrorAndKeepsTheOlderVideo) {
     older.write("an older video");
     older.close();
     // A file size limit stands in for a full disc: writes beyond it fail ("File too large").
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 100000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     QString error;
-    auto encoder = TVideoEncoder::Open(DiscVideoFormat(2, TVideoStandard::Pal), target, {}, 0, error);
-    bool failed = !encoder;
-    for (int i = 0; encoder && i < 40 && !failed; ++i)
-        failed = !encoder->WriteFrame(solidPicture(QSize(720, 576), 0xFF000000u + 0x050301u * i), 5, error);
-    if (!failed)
-        failed = !encoder->Finish(error);
-    encoder.reset();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    bool failed = false;
+    {
+        const lvtest::TFileSizeLimit fullDisc(100000);
+        auto encoder = TVideoEncoder::Open(DiscVideoFormat(2, TVideoStandard::Pal), target, {}, 0, error);
+        failed = !encoder;
+        for (int i = 0; encoder && i < 40 && !failed; ++i)
+            failed =
+                !encoder->WriteFrame(solidPicture(QSize(720, 576), 0xFF000000u + 0x050301u * i), 5, error);
+        if (!failed)
+            failed = !encoder->Finish(error);
+    }
     EXPECT_TRUE(failed);
     EXPECT_TRUE(error.startsWith("Cannot write the video file " + target)) << error.toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"full.mpg"});
