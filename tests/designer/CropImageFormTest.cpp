@@ -416,7 +416,7 @@ TEST_F(CropImageFormTest, OkGivesTheRectangleAndTheWholePictureAsZeros) {
 TEST_F(CropImageFormTest, APictureThatDoesNotLoadIsToldAndNoDialogOpens) {
     const QString missing = dir.filePath(QStringLiteral("gone.png"));
     const QString damaged = dir.filePath(QStringLiteral("damaged.jpg"));
-    lvtest::writeFile(damaged, QByteArray("\xFF\xD8\xFF\xE0 not really a JPEG", 24));
+    lvtest::writeFile(damaged, QByteArray("\xFF\xD8\xFF\xE0 not really a JPEG", 22));
     const QString truncated = dir.filePath(QStringLiteral("truncated.png"));
     {
         const QString whole = writePicture(positionCoded(64, 48), QStringLiteral("whole.png"));

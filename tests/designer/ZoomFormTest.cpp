@@ -406,7 +406,7 @@ TEST_F(ZoomFormTest, WithoutAPrecedingPictureItSaysSoAndNothingChanges) {
     spacer->ZoomOrigin = {100, 50};
     const Zoom before = zoomOf(*spacer);
     const QString damaged = dir.filePath(QStringLiteral("damaged.jpg"));
-    lvtest::writeFile(damaged, QByteArray("\xFF\xD8\xFF\xE0 not really a JPEG", 24));
+    lvtest::writeFile(damaged, QByteArray("\xFF\xD8\xFF\xE0 not really a JPEG", 22));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.png")));
     const struct {
         const char* name;
