@@ -2,6 +2,7 @@
 // unpacks its show into "<name>~s", the preview into "<name>~p", and each removes its folder
 // when it ends, also when a SIGTERM ends the show; the saver as shipped carries no show.
 
+#include "ExportedProgram.h"
 #include "LvToolRun.h"
 #include "ScreenSaverFixtures.h"
 #include "TestSupport.h"
@@ -25,51 +26,11 @@ using namespace savertest;
 
 namespace {
 
-class AttachedSaver : public testing::Test {
+class AttachedSaver : public lvtest::ExportedProgram {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        QDir().mkpath(path("pictures"));
-        QDir().mkpath(path("elsewhere"));
-        QStringList pictures;
-        for (const auto& [name, colour] : {std::pair{"red.png", Qt::red}, std::pair{"blue.png", Qt::blue}}) {
-            QImage picture(64, 48, QImage::Format_RGB32);
-            picture.fill(colour);
-            pictures << path(QStringLiteral("pictures/") + name);
-            ASSERT_TRUE(picture.save(pictures.last()));
-        }
-        show = path("Trip.sho");
-        const lvtest::ToolRun add = lvtest::runLvTool(QStringList{"show", "add", show} + pictures);
-        ASSERT_EQ(add.exitCode, 0) << add.err.toStdString();
-    }
-    QString path(const QString& name) const { return dir.filePath(name); }
-
-    // Every slide shown for slideMs, then the screen saver exported.
     void exportSaver(const QString& program, int slideMs) {
-        const lvtest::ToolRun set = lvtest::runLvTool(
-            {"show", "set", show, QStringLiteral("styleSheet.DurationTime=%1").arg(slideMs)});
-        ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
-        const lvtest::ToolRun made = lvtest::runLvTool({"export", show, program, "--kind", "scr"});
-        ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
-        ASSERT_TRUE(QFileInfo(program).isExecutable());
+        exportAs(program, QStringLiteral("scr"), slideMs);
     }
-
-    // Starts program with args in the folder "elsewhere", boxes on stderr.
-    void start(QProcess& process, const QString& program, const QStringList& args) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("LUMENVALE_MESSAGES", "stderr");
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(path("elsewhere"));
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(program, args);
-        ASSERT_TRUE(process.waitForStarted(10000));
-        // The waits below look at files, which send no events: the ticks wake them.
-        ticker.start(10);
-    }
-
-    QTemporaryDir dir;
-    QString show;
-    QTimer ticker;
 };
 
 TEST_F(AttachedSaver, RunAndPreviewUnpackIntoTheirOwnFoldersAndRemoveThem) {
