@@ -1,11 +1,15 @@
 #include "ExportedProgram.h"
 
 #include "LvToolRun.h"
+#include "TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcessEnvironment>
+
+#include <csignal>
 
 namespace lvtest {
 
@@ -46,6 +50,37 @@ void ExportedProgram::start(QProcess& process, const QString& program, const QSt
     ASSERT_TRUE(process.waitForStarted(10000));
     // The waits of the tests look at files, which send no events: the ticks wake them.
     ticker.start(10);
+}
+
+void ExportedProgram::expectEndsByItself(QProcess& process, const QString& work) {
+    bool unpacked = false;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            unpacked = unpacked || QFileInfo(work + "/LMVLFSS.BLD").isFile();
+            return process.state() == QProcess::NotRunning;
+        },
+        60000));
+    ASSERT_EQ(process.state(), QProcess::NotRunning) << "the program did not end by itself";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
+    EXPECT_TRUE(unpacked) << "the show was not unpacked into " << work.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(work));
+}
+
+void ExportedProgram::expectTerminationEndsTheShow(QProcess& process, const QString& work, int limitMs) {
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(work + "/LMVLFSS.BLD").isFile(); }, 30000))
+        << process.readAll().toStdString();
+    // The show file is unpacked last before the play: a moment later the first slide is up.
+    waitFor([] { return false; }, 1500);
+    ASSERT_EQ(process.state(), QProcess::Running);
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(waitFor([&] { return process.state() == QProcess::NotRunning; }, limitMs + 10000));
+    EXPECT_LT(timer.elapsed(), limitMs) << "a 60-second slide was not cut short";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(work));
 }
 
 } // namespace lvtest

@@ -27,6 +27,14 @@ protected:
     // sound device, its message boxes as lines on its output.
     void start(QProcess& process, const QString& program, const QStringList& args = {});
 
+    // Waits up to a minute for the program to end by itself, well, having unpacked its show into
+    // the folder work meanwhile and removed that folder since.
+    void expectEndsByItself(QProcess& process, const QString& work);
+
+    // Once the program has unpacked its show into work and its first slide is up, sends SIGTERM:
+    // it ends well within limitMs and leaves no work folder.
+    void expectTerminationEndsTheShow(QProcess& process, const QString& work, int limitMs);
+
     QTemporaryDir dir;
     QString show;
     QTimer ticker;

@@ -43,18 +43,7 @@ TEST_F(LmvlsaProcess, AnExportedProgramPlaysItsShowByItselfAndRemovesItsWorkFold
 
     QProcess process;
     start(process, program);
-    bool unpacked = false;
-    EXPECT_TRUE(lvtest::waitFor(
-        [&] {
-            unpacked = unpacked || QFileInfo(work + "/LMVLFSS.BLD").isFile();
-            return process.state() == QProcess::NotRunning;
-        },
-        60000));
-    ASSERT_EQ(process.state(), QProcess::NotRunning) << "the show did not end by itself";
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
-    EXPECT_TRUE(unpacked) << "the show was unpacked into " << work.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(work));
+    expectEndsByItself(process, work);
     EXPECT_TRUE(QDir(path("elsewhere")).isEmpty()) << "nothing is written into the current folder";
 }
 
@@ -65,19 +54,7 @@ TEST_F(LmvlsaProcess, TerminationDuringTheShowEndsItAtOnceWithoutAWorkFolder) {
 
     QProcess process;
     start(process, program);
-    ASSERT_TRUE(lvtest::waitFor([&] { return QFileInfo(work + "/LMVLFSS.BLD").isFile(); }, 30000))
-        << process.readAll().toStdString();
-    // The show file is unpacked last before the play: a moment later the first slide is up.
-    lvtest::waitFor([] { return false; }, 1500);
-    ASSERT_EQ(process.state(), QProcess::Running);
-    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_TRUE(lvtest::waitFor([&] { return process.state() == QProcess::NotRunning; }, 10000));
-    EXPECT_LT(timer.elapsed(), 5000) << "a 60-second slide was cut short";
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(work));
+    expectTerminationEndsTheShow(process, work, 5000);
 }
 
 TEST_F(LmvlsaProcess, ThePlayerAsShippedCarriesNoShow) {

@@ -47,18 +47,7 @@ TEST_F(AttachedSaver, RunAndPreviewUnpackIntoTheirOwnFoldersAndRemoveThem) {
         const QString work = GetTempFolder() + QLatin1String(c.folder);
         QProcess process;
         start(process, program, c.args);
-        bool unpacked = false;
-        EXPECT_TRUE(lvtest::waitFor(
-            [&] {
-                unpacked = unpacked || QFileInfo(work + "/LMVLFSS.BLD").isFile();
-                return process.state() == QProcess::NotRunning;
-            },
-            60000));
-        ASSERT_EQ(process.state(), QProcess::NotRunning) << "the saver did not end after its frames";
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
-        EXPECT_TRUE(unpacked) << "the show was not unpacked into " << work.toStdString();
-        EXPECT_FALSE(QFileInfo::exists(work));
+        expectEndsByItself(process, work);
     }
     EXPECT_TRUE(QDir(path("elsewhere")).isEmpty()) << "nothing is written into the current folder";
 }
@@ -70,19 +59,7 @@ TEST_F(AttachedSaver, SigtermDuringTheShowEndsItAtOnceWithoutAWorkFolder) {
 
     QProcess process;
     start(process, program, {"/s"});
-    ASSERT_TRUE(lvtest::waitFor([&] { return QFileInfo(work + "/LMVLFSS.BLD").isFile(); }, 30000))
-        << process.readAll().toStdString();
-    // The show file is unpacked last before the play: a moment later the first slide is up.
-    lvtest::waitFor([] { return false; }, 1500);
-    ASSERT_EQ(process.state(), QProcess::Running);
-    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_TRUE(lvtest::waitFor([&] { return process.state() == QProcess::NotRunning; }, 30000));
-    EXPECT_LT(timer.elapsed(), 20000) << "a 60-second slide was not cut short";
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(work));
+    expectTerminationEndsTheShow(process, work, 20000);
 }
 
 TEST_F(AttachedSaver, TheSaverAsShippedCarriesNoShow) {
