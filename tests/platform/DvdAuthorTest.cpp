@@ -9,6 +9,7 @@
 #include "platform/App_Common.h"
 #include "platform/VideoEncoder.h"
 #include "support/DvdImage.h"
+#include "support/ScopedToolPath.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -45,33 +46,6 @@ QImage solid(QColor colour) {
 QStringList workFoldersLeft() {
     return QDir(GetTempFolder()).entryList({QStringLiteral("dvdauthor-*")}, QDir::Dirs);
 }
-
-// PATH holds only a folder of our own for as long as it lives: links to the real tools that are
-// named, and scripts standing in for others.
-class ToolPath {
-public:
-    ToolPath() : saved_(qgetenv("PATH")) {
-        EXPECT_TRUE(dir_.isValid());
-        qputenv("PATH", QFile::encodeName(dir_.path()));
-    }
-    ~ToolPath() { qputenv("PATH", saved_); }
-    ToolPath(const ToolPath&) = delete;
-    ToolPath& operator=(const ToolPath&) = delete;
-
-    void link(const char* tool) {
-        const QString real = QStringLiteral("/usr/bin/") + QLatin1String(tool);
-        EXPECT_TRUE(QFile::link(real, dir_.filePath(QLatin1String(tool))));
-    }
-    void script(const char* tool, const QByteArray& body) {
-        const QString path = dir_.filePath(QLatin1String(tool));
-        lvtest::writeFile(path, "#!/bin/sh\nPATH=/usr/bin:/bin\n" + body + "\n");
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-
-private:
-    QByteArray saved_;
-    QTemporaryDir dir_;
-};
 
 TEST(DvdAuthorButtons, SubpictureRectsStartOnEvenLinesAndStayInTheFrame) {
     struct Case {
@@ -236,7 +210,7 @@ TEST_F(DvdAuthoring, AMissingOrFailingToolIsNamedAndNothingIsLeft) {
         ASSERT_TRUE(fresh.AddMenuButton(44, 41, 356, 134, 1, one_));
         bool built = true;
         {
-            ToolPath path;
+            lvtest::ScopedToolPath path;
             for (const char* tool : c.realTools)
                 path.link(tool);
             for (const auto& [tool, body] : c.scripts)
@@ -252,7 +226,7 @@ TEST_F(DvdAuthoring, AMissingOrFailingToolIsNamedAndNothingIsLeft) {
 
 TEST_F(DvdAuthoring, StopKillsTheRunningToolAndTheBuildFails) {
     addButtons();
-    ToolPath path;
+    lvtest::ScopedToolPath path;
     path.link("spumux");
     path.script("dvdauthor", "mkdir -p \"$2/VIDEO_TS\"\nexec sleep 60");
     QObject::connect(&author, &TDvdAuthor::OnTotalProcessing, [this](int, int step, int) {
