@@ -152,8 +152,8 @@ public:
         return true;
     }
     bool StartWriteImage(const QString& imageFile, bool simulate, TBurnFailure&) override {
-        call(QStringLiteral("StartWriteImage %1%2").arg(QFileInfo(imageFile).fileName(),
-                                                        simulate ? QStringLiteral(" test") : QString()));
+        call(QStringLiteral("StartWriteImage %1%2")
+                 .arg(QFileInfo(imageFile).fileName(), simulate ? QStringLiteral(" test") : QString()));
         simulate_ = simulate;
         polls_ = 3;
         erasing_ = false;
