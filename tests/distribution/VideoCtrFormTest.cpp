@@ -14,6 +14,7 @@
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
 #include "platform/App_Common.h"
+#include "support/ScreenSaverService.h"
 #include "support/TestSupport.h"
 #include "widgets/DialogService.h"
 
@@ -21,6 +22,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDBusConnection>
 #include <QDateTime>
 #include <QDir>
 #include <QDropEvent>
@@ -29,13 +31,19 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <mutex>
+#include <optional>
 
 namespace {
 
@@ -146,6 +154,7 @@ protected:
             if (onGenerator)
                 onGenerator(generator);
         };
+        s.Bus = busFor;
         form = std::make_unique<TVideoCtrForm>(nullptr, s);
         form->show();
     }
@@ -184,6 +193,7 @@ protected:
     bool burnSucceeds = true;
     QStringList generated; // the videos' names in the order they were generated
     std::function<void(TTransitionForm&)> onGenerator;
+    std::optional<QDBusConnection> busFor;
     std::unique_ptr<TVideoCtrForm> form;
 };
 
@@ -514,6 +524,93 @@ TEST_F(VideoCtrForm, AVideoWhoseShowIsGoneCannotBeRegeneratedButCanBeDeleted) {
     EXPECT_EQ(form->lbShowsToConvert->count(), 0) << "no show to return";
 }
 
+// ---- Locate File ----
+
+// The file manager's service on a private bus, on a thread of its own (the dialog waits for the
+// answer): it records the items it is asked to show.
+class RecordingFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+public:
+    explicit RecordingFileManager(std::function<void(const QStringList&)> record)
+        : record_(std::move(record)) {}
+
+public slots:
+    void ShowItems(const QStringList& uris, const QString&) { record_(uris); }
+
+private:
+    std::function<void(const QStringList&)> record_;
+};
+
+class FileManagerService : public QThread {
+public:
+    explicit FileManagerService(QString address) : address_(std::move(address)) {}
+    ~FileManagerService() override {
+        quit();
+        wait();
+    }
+    QStringList shown() const {
+        std::lock_guard lock(mutex_);
+        return shown_;
+    }
+    QSemaphore ready;
+    bool registered = false;
+
+protected:
+    void run() override {
+        const QString name = QStringLiteral("recording-file-manager");
+        {
+            // Made on this thread, so that its calls are answered here.
+            RecordingFileManager service([this](const QStringList& uris) {
+                std::lock_guard lock(mutex_);
+                shown_ << uris;
+            });
+            QDBusConnection bus = QDBusConnection::connectToBus(address_, name);
+            registered = bus.isConnected() &&
+                         bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &service,
+                                            QDBusConnection::ExportAllSlots) &&
+                         bus.registerService(QStringLiteral("org.freedesktop.FileManager1"));
+            ready.release();
+            exec();
+            bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+        }
+        QDBusConnection::disconnectFromBus(name);
+    }
+
+private:
+    QString address_;
+    mutable std::mutex mutex_;
+    QStringList shown_; // guarded by mutex_
+};
+
+TEST_F(VideoCtrForm, LocateFileAsksTheFileManagerToShowTheFile) {
+    const lvtest::PrivateBus bus;
+    ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
+    FileManagerService fileManager(bus.address);
+    fileManager.start();
+    fileManager.ready.acquire();
+    ASSERT_TRUE(fileManager.registered);
+    const QDBusConnection caller = QDBusConnection::connectToBus(bus.address, QStringLiteral("video-center"));
+    busFor = caller;
+
+    const QString trip = saveShow(QStringLiteral("my trip.sho"));
+    const QString party = saveShow(QStringLiteral("party.sho"));
+    const QString video = catalogued(QStringLiteral("Video VCD PAL"), kMpeg, party, false);
+    writeChoice("VideoCtrOutput", kPalVcdIndex);
+    open();
+    form->lbShowsToConvert->setCurrentRow(0);
+    form->pmShowsToConvert->actions().first()->trigger();
+    selectVideo(QStringLiteral("party"));
+    form->pmAvailable->actions().first()->trigger();
+    EXPECT_EQ(fileManager.shown().join(QLatin1Char('|')).toStdString(),
+              QUrl::fromLocalFile(trip).toString().toStdString() + "|" +
+                  QUrl::fromLocalFile(video).toString().toStdString());
+    EXPECT_TRUE(lvtest::messages().Shown().isEmpty());
+    form.reset();
+    QDBusConnection::disconnectFromBus(QStringLiteral("video-center"));
+}
+
 // ---- Burning ----
 
 class VideoCtrBurn : public VideoCtrForm {
@@ -683,6 +780,58 @@ TEST_F(VideoCtrForm, DvdMenuButtonsSitInTwoColumnsCentredOnTheFrame) {
     EXPECT_EQ(form->MenuButtons(1), (QList<TMenuButtonEdges>{{43, 41, 356, 133}}));
 }
 
+// The DVD's work folders in the temporary folder are gone after every burn click.
+bool dvdWorkFoldersGone() {
+    return !QFileInfo::exists(GetTempFolder() + QStringLiteral("DVDAuth")) &&
+           !QFileInfo::exists(GetTempFolder() + QStringLiteral("DVD"));
+}
+
+TEST_F(VideoCtrForm, ADvdThatCannotBeAuthoredIsNotBurnt) {
+    // A stand-in that is no MPEG video: the authoring tools refuse it.
+    const QString trip = saveShow(QStringLiteral("trip.sho"));
+    catalogued(QStringLiteral("Video DVD PAL"), kMpeg, trip, true);
+    writeChoice("VideoCtrOutput", kPalDvdIndex);
+    open();
+    form->edDiscLabel->setText(QStringLiteral("TRIP"));
+    lvtest::messages().Expect(QStringLiteral("Insert a DVD"), mrOk);
+    form->btnBurn->click();
+    EXPECT_EQ(generated, QStringList{"menu"});
+    EXPECT_EQ(shownCaptions(), (QStringList{"Insert a DVD", "Error"}));
+    EXPECT_FALSE(lvtest::messages().Shown().value(1).Text.isEmpty());
+    EXPECT_TRUE(burns.empty());
+    EXPECT_TRUE(state->Calls.contains(QStringLiteral("Shutdown")));
+    EXPECT_TRUE(dvdWorkFoldersGone());
+    EXPECT_TRUE(controlsUnlocked());
+}
+
+TEST_F(VideoCtrForm, StopWhileTheDvdIsBuiltBurnsNothing) {
+    const QString trip = saveShow(QStringLiteral("trip.sho"));
+    catalogued(QStringLiteral("Video DVD NTSC"), kMpeg, trip, true);
+    writeChoice("VideoCtrOutput", kNtscDvdIndex);
+    open();
+    form->edDiscLabel->setText(QStringLiteral("TRIP"));
+    bool stopped = false;
+    onGenerator = [&](TTransitionForm& generator) {
+        auto inner = generator.OnProgress;
+        generator.OnProgress = [&, inner](const TVideoProgress& progress) {
+            if (!stopped && form->BuildingDvd()) {
+                stopped = true;
+                lvtest::messages().Expect(QStringLiteral(" "), mrYes);
+                form->btnStop->click();
+            }
+            inner(progress);
+        };
+    };
+    lvtest::messages().Expect(QStringLiteral("Insert a DVD"), mrOk);
+    form->btnBurn->click();
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(generated, QStringList{"menu"});
+    EXPECT_EQ(shownCaptions(), (QStringList{"Insert a DVD", " "})) << "no error for a build that was stopped";
+    EXPECT_TRUE(burns.empty());
+    EXPECT_TRUE(dvdWorkFoldersGone());
+    EXPECT_TRUE(controlsUnlocked());
+}
+
 // The titles of a DVD image: the count in the title search table of its VIDEO_TS.IFO, read with
 // isoinfo; -1 when it cannot be read.
 int dvdTitleCount(const QString& image) {
@@ -730,9 +879,10 @@ TEST_F(VideoCtrForm, TwoShowsBecomeADvdWithOneTitleEach) {
     }
     EXPECT_EQ(ticked(form->lbAvailable), (QStringList{"party", "trip"}));
     EXPECT_EQ(dvdTitleCount(image), 2);
-    EXPECT_FALSE(QFileInfo::exists(GetTempFolder() + QStringLiteral("DVDAuth")));
-    EXPECT_FALSE(QFileInfo::exists(GetTempFolder() + QStringLiteral("DVD")));
+    EXPECT_TRUE(dvdWorkFoldersGone());
     EXPECT_TRUE(controlsUnlocked());
 }
 
 } // namespace
+
+#include "VideoCtrFormTest.moc"
