@@ -847,10 +847,31 @@ TEST_F(VideoCtrForm, TwoShowsBecomeADvdWithOneTitleEach) {
     tick(form->lbShowsToConvert, QStringLiteral("trip"));
     tick(form->lbShowsToConvert, QStringLiteral("party"));
     ASSERT_TRUE(form->btnBurn->isEnabled());
+    // The first burn makes the videos and is stopped while it makes the menu, so that the second
+    // finds its buttons alone.
+    onGenerator = [this](TTransitionForm& generator) {
+        if (generated.size() != 3)
+            return;
+        auto inner = generator.OnProgress;
+        generator.OnProgress = [this, inner, stopped = false](const TVideoProgress& progress) mutable {
+            if (!stopped && form->BuildingDvd()) {
+                stopped = true;
+                lvtest::messages().Expect(QStringLiteral(" "), mrYes);
+                form->btnStop->click();
+            }
+            inner(progress);
+        };
+    };
+    lvtest::messages().Expect(QStringLiteral("Insert a DVD"), mrOk);
+    form->btnBurn->click();
+    EXPECT_EQ(generated, (QStringList{"trip", "party", "menu"}));
+    EXPECT_FALSE(QFileInfo::exists(image));
+
+    lvtest::messages().Reset();
     lvtest::messages().Expect(QStringLiteral("Insert a DVD"), mrOk);
     lvtest::messages().Expect(QStringLiteral("Burn another?"), mrNo);
     form->btnBurn->click();
-
+    EXPECT_EQ(generated, (QStringList{"trip", "party", "menu", "menu"}));
     EXPECT_EQ(shownCaptions(), (QStringList{"Insert a DVD", "Burn another?"}));
     const QString folder = shows + QStringLiteral("/Video DVD PAL/");
     for (const char* name : {"trip", "party"}) {
