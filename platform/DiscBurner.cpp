@@ -894,7 +894,9 @@ public:
             freeWrite();
             return false;
         }
-        if (!simulate && writesPlainFile()) {
+        // Only an image laid out from a tree comes from libisofs's buffer, which the writer
+        // around libburn reads; a prepared image file goes through libburn.
+        if (!simulate && job_.Image && writesPlainFile()) {
             fileWriter_ = TImageFileWriter::Start(filePathOf(grabbed_), job_.Source, imageBytes_, failure);
             if (!fileWriter_) {
                 freeWrite();
