@@ -16,6 +16,7 @@
 #include "players/PlayerArchive.h"
 #include "players/ShowFonts.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
