@@ -95,22 +95,10 @@ TRect StartingCrop(const TRect& stored, QSize picture) {
 
 // ---- The frame ----
 
-TCropFrame::TCropFrame(QWidget* picture) : QWidget(picture) {
+TCropFrame::TCropFrame(QWidget* picture) : TPictureOutline(picture) {
     setObjectName(QStringLiteral("CropRect"));
     // Hovering shows the sizing cursors, so moves arrive without a button held too.
     setMouseTracking(true);
-}
-
-void TCropFrame::paintEvent(QPaintEvent* /*event*/) {
-    // A red pen and a clear brush: only the outline, on the rectangle's outermost pixels.
-    QPainter painter(this);
-    painter.setPen(QPen(toQColor(clRed), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRect(0, 0, width() - 1, height() - 1));
-}
-
-QPoint TCropFrame::inPicture(const QMouseEvent* event) const {
-    return event->position().toPoint() + pos();
 }
 
 void TCropFrame::mousePressEvent(QMouseEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "designer/PictureOutline.h"
 #include "model/ModelTypes.h"
 #include "widgets/CustomForms.h"
 
@@ -22,7 +23,7 @@ class TSlide;
 // is resized by dragging its edges with the bands and cursors of the arrange editor's panels. A
 // press inside it does nothing: the frame never moves whole. The dialog decides where a drag
 // leaves it. GUI thread only.
-class TCropFrame : public QWidget {
+class TCropFrame : public TPictureOutline {
     Q_OBJECT
 
 public:
@@ -38,15 +39,11 @@ public:
     void CancelDrag();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    // The mouse in the picture's coordinates.
-    QPoint inPicture(const QMouseEvent* event) const;
-
     bool dragging_ = false;
     TPanelSides sides_ = 0;
     QPoint lastPoint_;

@@ -16,6 +16,7 @@
 #include "platform/App_Common.h"
 #include "widgets/DialogService.h"
 #include "widgets/ListDrawGrid.h"
+#include "widgets/ScreenCursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -96,15 +97,6 @@ bool isShortcutFile(const QString& fileName) {
     const QString suffix = QFileInfo(fileName).suffix().toLower();
     return suffix == QLatin1String("lnk") || suffix == QLatin1String("desktop");
 }
-
-// The busy pointer for as long as the object lives.
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 std::int16_t truncated(double value) {
     return static_cast<std::int16_t>(std::clamp(value, -32768.0, 32767.0));

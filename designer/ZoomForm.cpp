@@ -102,21 +102,9 @@ QImage renderedPicture(const TSlide& preceding, QString& reason) {
 
 // ---- The rectangle ----
 
-TZoomShape::TZoomShape(QWidget* picture) : QWidget(picture) {
+TZoomShape::TZoomShape(QWidget* picture) : TPictureOutline(picture) {
     setObjectName(QStringLiteral("Shape1"));
     setToolTip(QStringLiteral("Move the rectangle around to change the area that zooms"));
-}
-
-void TZoomShape::paintEvent(QPaintEvent* /*event*/) {
-    // A red pen and a clear brush: only the outline, on the rectangle's outermost pixels.
-    QPainter painter(this);
-    painter.setPen(QPen(toQColor(clRed), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRect(0, 0, width() - 1, height() - 1));
-}
-
-QPoint TZoomShape::inPicture(const QMouseEvent* event) const {
-    return event->position().toPoint() + pos();
 }
 
 void TZoomShape::mousePressEvent(QMouseEvent* event) {

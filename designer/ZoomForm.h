@@ -1,5 +1,6 @@
 #pragma once
 
+#include "designer/PictureOutline.h"
 #include "platform/Settings.h"
 
 #include <QDialog>
@@ -23,7 +24,7 @@ class TSlide;
 // The red rectangle of the zoom dialog: it lies over the picture, in the picture's own pixels,
 // and follows the mouse while the left button holds it; its size does not change. The dialog
 // decides where a move leaves it. GUI thread only.
-class TZoomShape : public QWidget {
+class TZoomShape : public TPictureOutline {
     Q_OBJECT
 
 public:
@@ -35,15 +36,11 @@ public:
     bool Following() const { return following_; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    // The mouse in the picture's coordinates.
-    QPoint inPicture(const QMouseEvent* event) const;
-
     bool following_ = false;
     QPoint dragPoint_;
 };

@@ -17,6 +17,7 @@
 #include "platform/RegularFile.h"
 #include "platform/SaveFile.h"
 #include "widgets/DialogService.h"
+#include "widgets/ScreenCursor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,6 +32,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSet>
 #include <QSlider>
@@ -74,27 +76,6 @@ QString withExtension(const QString& path, const QString& extension) {
 TColor toTColor(const QColor& color) {
     return static_cast<TColor>(color.red() | (color.green() << 8) | (color.blue() << 16));
 }
-
-// The busy cursor for the length of a run.
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
-
-// Marks a run as under way for its length.
-class TRunning {
-public:
-    explicit TRunning(bool& flag) : flag_(flag) { flag_ = true; }
-    ~TRunning() { flag_ = false; }
-    TRunning(const TRunning&) = delete;
-    TRunning& operator=(const TRunning&) = delete;
-
-private:
-    bool& flag_;
-};
 
 // The files a slide shows, as the style sheet shows it: its picture and its texture.
 QStringList shownFiles(const TSlide& slide, const TStyleSheet& sheet) {
@@ -631,7 +612,7 @@ TAnfyForm::TPageResult TAnfyForm::CreatePage(const QString& chosen) {
     if (mustRender_ && !show_.EmptyTargetFolder(fileName))
         return TPageResult::AskAgain;
 
-    const TRunning running(running_);
+    const QScopedValueRollback<bool> running(running_, true);
     stop_ = false;
     pageWritten_ = false;
     const TBusyCursor busy;

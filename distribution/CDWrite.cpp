@@ -138,6 +138,8 @@ QString TCDWrite::FailureText(const QString& prefix, const TBurnFailure& failure
 
 void TCDWrite::ShowBurnStatus(const QString& text) {
     lastStatus_ = text;
+    if (OnStatus)
+        OnStatus(text);
     if (!statusLabel_)
         return;
     statusLabel_->setText(text);
@@ -146,6 +148,8 @@ void TCDWrite::ShowBurnStatus(const QString& text) {
 
 void TCDWrite::setLabelText(const QString& text) {
     lastStatus_ = text;
+    if (OnStatus)
+        OnStatus(text);
     if (statusLabel_)
         statusLabel_->setText(text);
 }

@@ -17,8 +17,10 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -60,6 +62,35 @@ public:
     bool BurnDataDisc(const QString& folder, QProgressBar* bar, QLabel* label, const QString& volumeLabel,
                       int writeMode, bool testWrite);
 
+    // ---- Video discs ----
+    // Writes one MPEG file as a Video CD (super other than 1) or Super Video CD (super 1). The
+    // file is checked before the writer is touched ("Unable to open file"); vcdimager makes the
+    // disc's image (a .bin track and its .cue sheet) in a work folder, and cdrdao writes it (disc
+    // at once, the only way it writes: burnMode, 0 track at once or 1 session at once, cannot
+    // change that). A file drive ("stdio:PATH") takes the image itself: the .bin at PATH and
+    // its .cue beside it (PATH with ".cue" for the extension). A test write makes the image and
+    // writes nothing. Failures end in an error box ("Error") with the step's text; a session
+    // that does not close is told but the burn still counts. The work folder is always removed.
+    bool BurnVideoCD(const QString& mpegPath, QProgressBar* bar, QLabel* label, const QString& volumeLabel,
+                     int burnMode, bool testWrite, int super);
+    // Writes an authored DVD-Video folder (VIDEO_TS; a trailing separator is supplied) as a UDF
+    // disc with VIDEO_TS and AUDIO_TS. The three VIDEO_TS files must be there (looked up without
+    // regard to case) before anything else happens; the title sets follow in their order
+    // (DvdVideoFiles). genisoimage makes the image in a work folder, the writer writes it as
+    // one track. A failing step leaves its detailed text in the status label and shows "Error"
+    // in an error box. The work folder is always removed.
+    bool BurnDVDVideo(const QString& videoTsFolder, QProgressBar* bar, QLabel* label,
+                      const QString& volumeLabel, bool testWrite);
+
+    // The files of a VIDEO_TS folder in the order they go on the disc: VIDEO_TS.IFO, .VOB and
+    // .BUP, then per title set (by name) its IFO, its VOBs, its BUP. Names as the folder spells
+    // them; VOB and BUP files of no title set are left out. missing: the first of the three
+    // VIDEO_TS names that is not there (empty when all are).
+    static QStringList DvdVideoFiles(const QString& videoTsFolder, QString* missing = nullptr);
+
+    // Every status text as it is shown (also without a label), for logs and tests.
+    std::function<void(const QString&)> OnStatus;
+
     // "n text" for a failure code (the code and 127).
     static QString BurnErrorText(int code);
     // The text of a step's failure: prefix + ", exception " + BurnErrorText + ", status " +
@@ -88,6 +119,10 @@ private:
     bool probeDevice(const TDiscDriveInfo& drive);
     bool waitForDrive(bool writing);
     void discStatusError(const TBurnFailure& failure);
+    bool writeVideoCdImage(const QString& cueFile, const QString& binFile, bool testWrite,
+                           TBurnFailure& failure);
+    bool stageDvdVideo(const QString& folder, const QStringList& files, const QString& work,
+                       const QString& volumeLabel, TBurnFailure& failure);
 
     std::unique_ptr<TDiscBurner> burner_;
     bool loaded_ = false;

@@ -17,6 +17,7 @@
 
 #include "model/Slide.h"
 #include "model/SlideList.h"
+#include "widgets/ScreenCursor.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -43,14 +44,6 @@ QString withSuffix(const QString& path, const QString& suffix) {
     const QString base = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
     return QDir(info.path()).filePath(base + suffix);
 }
-
-class TBusy {
-public:
-    TBusy() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusy() { QApplication::restoreOverrideCursor(); }
-    TBusy(const TBusy&) = delete;
-    TBusy& operator=(const TBusy&) = delete;
-};
 
 // The folder the program is built in, taken for the build's length; a player running from a
 // program of the same name holds its own folder, and the build then takes one of its own.
@@ -179,7 +172,7 @@ bool TExportForm::BuildExecutableShow(const QString& fileName, int kind, bool fo
         return done(false);
     }
 
-    const TBusy busy;
+    const TBusyCursor busy;
     const QString remembered = QDir::currentPath();
     const QString outputName = QFileInfo(output).fileName();
     const QString temp = GetTempFolder();

@@ -18,6 +18,7 @@
 #include "player/Sound.h"
 #include "widgets/DialogService.h"
 #include "widgets/FormMemory.h"
+#include "widgets/ScreenCursor.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -34,6 +35,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -150,27 +152,6 @@ const std::array<QStringList, 5>& helpParagraphs() {
     }};
     return texts;
 }
-
-// The busy cursor for the length of an export.
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
-
-// Marks an export as running for its length.
-class TExporting {
-public:
-    explicit TExporting(bool& flag) : flag_(flag) { flag_ = true; }
-    ~TExporting() { flag_ = false; }
-    TExporting(const TExporting&) = delete;
-    TExporting& operator=(const TExporting&) = delete;
-
-private:
-    bool& flag_;
-};
 
 QString withSeparator(const QString& folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
@@ -667,7 +648,7 @@ bool TExportForm::ExportGatherToFolder() {
 }
 
 bool TExportForm::GatherToFolder(const QString& fileName) {
-    const TExporting exporting(exporting_);
+    const QScopedValueRollback<bool> exporting(exporting_, true);
     const QString folder = QFileInfo(fileName).absolutePath();
     const bool driver = cbxDriver->isChecked();
     // The save gives the portable show's extension whatever name was chosen.
@@ -775,7 +756,7 @@ bool TExportForm::ExportZipArchive() {
 }
 
 bool TExportForm::BuildZipArchive(const QString& fileName, bool selfExtracting, bool spanned) {
-    const TExporting exporting(exporting_);
+    const QScopedValueRollback<bool> exporting(exporting_, true);
     const std::int32_t leaveFree = LeaveFreeBytes();
     const bool driver = cbxDriver->isChecked();
     if (!targetFolderUsable(QFileInfo(fileName).absolutePath(), false) ||

@@ -531,6 +531,33 @@ public:
 
     bool CloseSession(TBurnFailure& failure) override { return ensureGrabbed(failure); }
 
+    // ---- Prepared images ----
+    // The file becomes the track's source in place of a laid-out tree; the write itself is the
+    // data disc's, track at once.
+    bool StartWriteImage(const QString& imageFile, bool simulate, TBurnFailure& failure) override {
+        DestroyTree();
+        drainMessages();
+        const QFileInfo info(imageFile);
+        if (!info.isFile() || info.size() <= 0) {
+            failure =
+                TBurnFailure{2, ENOENT, QStringLiteral("The image file %1 does not exist").arg(imageFile)};
+            return false;
+        }
+        QByteArray path = QFile::encodeName(info.absoluteFilePath());
+        burn::burn_source* source = burn_file_source_new(path.constData(), nullptr);
+        if (!source) {
+            failure = burnFailure(QStringLiteral("The image file %1 could not be opened").arg(imageFile), 5);
+            return false;
+        }
+        job_.Source = reinterpret_cast<::burn_source*>(source);
+        imageBytes_ = info.size();
+        if (!StartWrite(TWriteMode::TrackAtOnce, simulate, failure)) {
+            DestroyTree();
+            return false;
+        }
+        return true;
+    }
+
     void Cancel() override {
         if (infos_ && running_ && !erasing_)
             burn_drive_cancel(drive());

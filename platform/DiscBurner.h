@@ -147,6 +147,18 @@ public:
     virtual bool CloseSession(TBurnFailure& failure) = 0;
     // Asks a running write to stop.
     virtual void Cancel() = 0;
+
+    // ---- Prepared images ----
+    // Starts writing a prepared image file (a DVD-Video image, say) as the disc's one data
+    // track, track at once; simulate as in StartWrite. Poll, EndOperation and Cancel follow as
+    // for StartWrite; ImageBytes is the file's size. Drops a tree made before. A burner that
+    // cannot write files fails.
+    virtual bool StartWriteImage(const QString& imageFile, bool simulate, TBurnFailure& failure) {
+        (void)imageFile;
+        (void)simulate;
+        failure = TBurnFailure{16, 0, QStringLiteral("This writer cannot write image files")};
+        return false;
+    }
 };
 
 // The libburn and libisofs burner. driveAddress: the setting naming the drive ("stdio:PATH" for

@@ -65,3 +65,11 @@ QCursor CursorShape(TCursor cursor) {
     const auto found = shapes.find(cursor);
     return found != shapes.end() ? found->second : QCursor(Qt::ArrowCursor);
 }
+
+TBusyCursor::TBusyCursor() {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+TBusyCursor::~TBusyCursor() {
+    QGuiApplication::restoreOverrideCursor();
+}

@@ -24,3 +24,13 @@ void SetScreenCursor(TCursor cursor);
 void SetScreenCursorShape(TCursor cursor, const QCursor& shape);
 // The shape a cursor number shows.
 QCursor CursorShape(TCursor cursor);
+
+// The hourglass over every window of the program for as long as the object lives (a long task
+// on the GUI thread); the cursor shown before comes back when it goes, also on an exception.
+class TBusyCursor {
+public:
+    TBusyCursor();
+    ~TBusyCursor();
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};

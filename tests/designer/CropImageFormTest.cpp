@@ -7,6 +7,7 @@
 
 #include "compose/ImageControl.h"
 #include "model/Slide.h"
+#include "support/MouseDrag.h"
 #include "support/TestSupport.h"
 #include "widgets/ScreenCursor.h"
 
@@ -65,26 +66,6 @@ std::string difference(const QImage& actual, const QImage& expected) {
                 return "first difference at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
     return {};
 }
-
-// A left-button drag; points are in the picture's coordinates, so that they stay put while the
-// frame moves or grows under the mouse.
-class MouseDrag {
-public:
-    MouseDrag(QWidget* widget, QPoint pressAt) : widget_(widget), at_(widget->mapToParent(pressAt)) {
-        QTest::mousePress(widget_, Qt::LeftButton, {}, pressAt);
-    }
-    void moveBy(QPoint step) {
-        at_ += step;
-        QTest::mouseMove(widget_, nonNull(widget_->mapFromParent(at_)));
-    }
-    void release() { QTest::mouseRelease(widget_, Qt::LeftButton, {}, nonNull(widget_->mapFromParent(at_))); }
-
-private:
-    // QTest reads a null point as the widget's centre.
-    static QPoint nonNull(QPoint p) { return p.isNull() ? QPoint(0, 1) : p; }
-    QWidget* widget_;
-    QPoint at_;
-};
 
 class CropImageFormTest : public testing::Test {
 protected:
@@ -291,7 +272,7 @@ TEST_F(CropImageFormTest, DraggingAnEdgeMovesItsSidesAndHoldsThemToThePicture) {
     };
     for (const auto& c : cases) {
         open(200, 150, start);
-        MouseDrag drag(form->CropRect, c.pressAt);
+        lvtest::MouseDrag drag(form->CropRect, c.pressAt);
         for (int i = 1; i <= 4; ++i)
             drag.moveBy(
                 QPoint(c.by.x() * i / 4 - c.by.x() * (i - 1) / 4, c.by.y() * i / 4 - c.by.y() * (i - 1) / 4));
@@ -339,7 +320,7 @@ TEST_F(CropImageFormTest, ACropMadeWhileScrolledLandsOnTheSamePixels) {
     vertical->setValue(vertical->maximum());
     // The right and bottom edges are in view now; drag the corner up and to the left.
     {
-        MouseDrag drag(form->CropRect, QPoint(1198, 898));
+        lvtest::MouseDrag drag(form->CropRect, QPoint(1198, 898));
         drag.moveBy(QPoint(-100, -60));
         drag.release();
     }

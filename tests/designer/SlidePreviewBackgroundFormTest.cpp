@@ -15,6 +15,7 @@
 #include "model/SlideShow.h"
 #include "model/StyleSheet.h"
 #include "showfile/ShowFile.h"
+#include "support/MouseDrag.h"
 #include "support/TestSupport.h"
 #include "widgets/ListDrawGrid.h"
 #include "widgets/ScreenCursor.h"
@@ -114,28 +115,8 @@ void choose(QWidget* widget, const QString& text) {
     action->trigger();
 }
 
-// A left-button drag step by step; points are in the parent's coordinates, so that they stay put
-// while the widget moves or grows under the mouse.
-class MouseDrag {
-public:
-    MouseDrag(QWidget* widget, QPoint pressAt) : widget_(widget), at_(widget->mapToParent(pressAt)) {
-        QTest::mousePress(widget_, Qt::LeftButton, {}, pressAt);
-    }
-    void moveBy(QPoint step) {
-        at_ += step;
-        QTest::mouseMove(widget_, nonNull(widget_->mapFromParent(at_)));
-    }
-    void release() { QTest::mouseRelease(widget_, Qt::LeftButton, {}, nonNull(widget_->mapFromParent(at_))); }
-
-private:
-    // QTest reads a null point as the widget's centre.
-    static QPoint nonNull(QPoint p) { return p.isNull() ? QPoint(0, 1) : p; }
-    QWidget* widget_;
-    QPoint at_;
-};
-
 void dragBy(QWidget* widget, QPoint pressAt, QPoint by) {
-    MouseDrag drag(widget, pressAt);
+    lvtest::MouseDrag drag(widget, pressAt);
     drag.moveBy(QPoint(by.x() / 2, by.y() / 2));
     drag.moveBy(by - QPoint(by.x() / 2, by.y() / 2));
     drag.release();

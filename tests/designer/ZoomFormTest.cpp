@@ -11,6 +11,7 @@
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
 #include "model/TransitionUnit.h"
+#include "support/MouseDrag.h"
 #include "support/TestSupport.h"
 #include "transitions/teZoom.h"
 #include "widgets/ScreenCursor.h"
@@ -47,25 +48,6 @@ QImage gradient(int width, int height) {
             image.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, 77));
     return image;
 }
-
-// A left-button drag; points are in the picture's coordinates, so that they stay put while the
-// rectangle moves under the mouse.
-class MouseDrag {
-public:
-    MouseDrag(QWidget* widget, QPoint pressAt) : widget_(widget), at_(widget->mapToParent(pressAt)) {
-        QTest::mousePress(widget_, Qt::LeftButton, {}, pressAt);
-    }
-    void moveBy(QPoint step) {
-        at_ += step;
-        QTest::mouseMove(widget_, nonNull(widget_->mapFromParent(at_)));
-    }
-    void release() { QTest::mouseRelease(widget_, Qt::LeftButton, {}, nonNull(widget_->mapFromParent(at_))); }
-
-private:
-    static QPoint nonNull(QPoint p) { return p.isNull() ? QPoint(0, 1) : p; }
-    QWidget* widget_;
-    QPoint at_;
-};
 
 // A show of two slides: a picture slide placed at the given size and a spacer after it.
 class ZoomFormTest : public testing::Test {
@@ -234,7 +216,7 @@ TEST_F(ZoomFormTest, AStepThatWouldLeaveThePictureIsRefusedAndTheSliderGoesBack)
     form->TrackBar1->setValue(200);
     ASSERT_EQ(form->Rectangle(), QRect(100, 63, 200, 125)) << rectText(form->Rectangle());
     {
-        MouseDrag drag(form->Shape1, QPoint(50, 50));
+        lvtest::MouseDrag drag(form->Shape1, QPoint(50, 50));
         drag.moveBy(QPoint(-300, -300));
         drag.release();
     }
@@ -281,7 +263,7 @@ TEST_F(ZoomFormTest, TheRectangleIsDraggedButNeverOutOfThePicture) {
     };
     for (const auto& c : cases) {
         open();
-        MouseDrag drag(form->Shape1, QPoint(100, 60));
+        lvtest::MouseDrag drag(form->Shape1, QPoint(100, 60));
         EXPECT_EQ(ScreenCursor(), crHandPoint) << c.name;
         drag.moveBy(QPoint(c.by.x() / 2, c.by.y() / 2));
         drag.moveBy(c.by - QPoint(c.by.x() / 2, c.by.y() / 2));
@@ -307,7 +289,7 @@ TEST_F(ZoomFormTest, DraggingWhileScrolledStaysInsideAndKeepsThePicturesPixels) 
     EXPECT_EQ(form->Rectangle(), QRect(300, 200, 400, 250))
         << rectText(form->Rectangle()) << ", scrolling moves no picture pixel";
     {
-        MouseDrag drag(form->Shape1, QPoint(350, 200));
+        lvtest::MouseDrag drag(form->Shape1, QPoint(350, 200));
         drag.moveBy(QPoint(200, 100));
         drag.moveBy(QPoint(400, 100));
         drag.release();

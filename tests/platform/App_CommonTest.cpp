@@ -40,6 +40,7 @@ TEST(GetTempFolder, RefusesAPlantedLinkOrFile) {
     const QString folder = QDir::tempPath() + QStringLiteral("/lumenvale-") + QString::number(::getuid());
     const QString elsewhere = QDir::tempPath() + QStringLiteral("/elsewhere");
     QDir().mkpath(elsewhere);
+    QDir(folder).removeRecursively(); // made by an earlier test of this process (a private temp folder)
     ASSERT_TRUE(QFile::link(elsewhere, folder));
     EXPECT_EQ(GetTempFolder(), QString());
     QFile::remove(folder);

@@ -7,102 +7,19 @@
 #include "platform/ScreenSaverInhibit.h"
 #include "platform/Settings.h"
 
+#include "ScreenSaverService.h"
+
 #include <QDBusConnection>
 #include <QProcess>
-#include <QSemaphore>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 using namespace playertest;
 
-namespace {
-
-// The freedesktop.org screen-saver interface, recording its calls. It lives on a thread of its
-// own, so that the player's blocking calls from the GUI thread get their answers.
-class FakeScreenSaver : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
-
-public:
-    QStringList calls() const {
-        std::lock_guard lock(mutex_);
-        return calls_;
-    }
-
-public slots:
-    uint Inhibit(const QString& application, const QString& reason) {
-        std::lock_guard lock(mutex_);
-        calls_ << QStringLiteral("Inhibit %1: %2").arg(application, reason);
-        return 42;
-    }
-    void UnInhibit(uint cookie) {
-        std::lock_guard lock(mutex_);
-        calls_ << QStringLiteral("UnInhibit %1").arg(cookie);
-    }
-
-private:
-    mutable std::mutex mutex_;
-    QStringList calls_;
-};
-
-class ServiceThread : public QThread {
-public:
-    explicit ServiceThread(QString address) : address_(std::move(address)) {}
-
-    FakeScreenSaver* saver = nullptr;
-    QSemaphore ready;
-    bool registered = false;
-
-protected:
-    void run() override {
-        {
-            QDBusConnection bus =
-                QDBusConnection::connectToBus(address_, QStringLiteral("fake-screen-saver"));
-            FakeScreenSaver service;
-            registered = bus.isConnected() &&
-                         bus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &service,
-                                            QDBusConnection::ExportAllSlots) &&
-                         bus.registerService(QStringLiteral("org.freedesktop.ScreenSaver"));
-            saver = &service;
-            ready.release();
-            exec();
-            bus.unregisterService(QStringLiteral("org.freedesktop.ScreenSaver"));
-            saver = nullptr;
-        }
-        QDBusConnection::disconnectFromBus(QStringLiteral("fake-screen-saver"));
-    }
-
-private:
-    QString address_;
-};
-
-// A session bus of the test's own.
-class PrivateBus {
-public:
-    PrivateBus() {
-        daemon_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address"});
-        if (daemon_.waitForStarted(10000) && daemon_.waitForReadyRead(10000))
-            address = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        daemon_.kill();
-        daemon_.waitForFinished(5000);
-    }
-    QString address;
-
-private:
-    QProcess daemon_;
-};
-
-} // namespace
-
 TEST(ScreenSaverInhibit, AShowKeepsTheDesktopsScreenSaverAwayWhileItPlays) {
-    PrivateBus privateBus;
+    lvtest::PrivateBus privateBus;
     ASSERT_FALSE(privateBus.address.isEmpty());
-    ServiceThread service(privateBus.address);
+    lvtest::ScreenSaverService service(privateBus.address, 42);
     service.start();
     service.ready.acquire();
     ASSERT_TRUE(service.registered);
@@ -119,13 +36,13 @@ TEST(ScreenSaverInhibit, AShowKeepsTheDesktopsScreenSaverAwayWhileItPlays) {
             const QString settings = testFolder() + QStringLiteral("/inhibit.ini");
             TSettings quiet(settings, settings + QStringLiteral(".system"));
             recorder.services.Settings = &quiet;
-            recorder.at(500, [&] { during = service.saver->calls(); });
+            recorder.at(500, [&] { during = service.calls(); });
             if (screenSaver)
                 recorder.at(2000, [] { currentForm()->close(); });
-            const QStringList before = service.saver->calls();
+            const QStringList before = service.calls();
             show->Play(0, true, false, screenSaver, 0, nullptr, &recorder.services);
             during = during.mid(before.size());
-            after = service.saver->calls().mid(before.size());
+            after = service.calls().mid(before.size());
         }
         QDBusConnection::disconnectFromBus(name);
         if (screenSaver) {
@@ -138,12 +55,10 @@ TEST(ScreenSaverInhibit, AShowKeepsTheDesktopsScreenSaverAwayWhileItPlays) {
                                           QStringLiteral("UnInhibit 42")}));
         }
     }
-    service.quit();
-    service.wait();
 }
 
 TEST(ScreenSaverInhibit, ABusWithoutTheServiceDoesNotStopTheShow) {
-    PrivateBus privateBus;
+    lvtest::PrivateBus privateBus;
     ASSERT_FALSE(privateBus.address.isEmpty());
     {
         TScreenSaverInhibitor inhibitor(
@@ -161,5 +76,3 @@ TEST(ScreenSaverInhibit, ABusWithoutTheServiceDoesNotStopTheShow) {
     TScreenSaverInhibitor nowhere(QDBusConnection(QStringLiteral("never-connected")));
     EXPECT_FALSE(nowhere.Inhibit(QStringLiteral("Lumenvale"), QStringLiteral("test")));
 }
-
-#include "ScreenSaverInhibitTest.moc"

@@ -3,6 +3,7 @@
 // folder; a termination signal during the show ends it at once, also without a work folder; the
 // player as shipped says that it carries no show.
 
+#include "ExportedProgram.h"
 #include "TestSupport.h"
 
 #include "platform/App_Common.h"
@@ -26,52 +27,11 @@ namespace {
 
 const QString kBin = QStringLiteral(LUMENVALE_BIN_DIR);
 
-class LmvlsaProcess : public testing::Test {
+class LmvlsaProcess : public lvtest::ExportedProgram {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        QDir().mkpath(path("pictures"));
-        QDir().mkpath(path("elsewhere"));
-        QStringList pictures;
-        for (const auto& [name, colour] : {std::pair{"red.png", Qt::red}, std::pair{"blue.png", Qt::blue}}) {
-            QImage picture(64, 48, QImage::Format_RGB32);
-            picture.fill(colour);
-            pictures << path(QStringLiteral("pictures/") + name);
-            ASSERT_TRUE(picture.save(pictures.last()));
-        }
-        show = path("My Trip.sho");
-        const lvtest::ToolRun add = lvtest::runLvTool(QStringList{"show", "add", show} + pictures);
-        ASSERT_EQ(add.exitCode, 0) << add.err.toStdString();
-    }
-    QString path(const QString& name) const { return dir.filePath(name); }
-
-    // Sets every slide's time (the style sheet's), then exports the program.
     void exportProgram(const QString& program, int slideMs) {
-        const lvtest::ToolRun set = lvtest::runLvTool(
-            {"show", "set", show, QStringLiteral("styleSheet.DurationTime=%1").arg(slideMs)});
-        ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
-        const lvtest::ToolRun made = lvtest::runLvTool({"export", show, program, "--kind", "exe"});
-        ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+        exportAs(program, QStringLiteral("exe"), slideMs);
     }
-
-    // Starts program in the folder "elsewhere" on the offscreen platform, boxes on stderr.
-    void start(QProcess& process, const QString& program) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("SDL_AUDIODRIVER", "dummy");
-        environment.insert("LUMENVALE_MESSAGES", "stderr");
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(path("elsewhere"));
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(program, {});
-        ASSERT_TRUE(process.waitForStarted(10000));
-        // The waits below look at files, which send no events: the ticks wake them.
-        ticker.start(10);
-    }
-
-    QTemporaryDir dir;
-    QString show;
-    QTimer ticker;
 };
 
 TEST_F(LmvlsaProcess, AnExportedProgramPlaysItsShowByItselfAndRemovesItsWorkFolder) {
@@ -83,18 +43,7 @@ TEST_F(LmvlsaProcess, AnExportedProgramPlaysItsShowByItselfAndRemovesItsWorkFold
 
     QProcess process;
     start(process, program);
-    bool unpacked = false;
-    EXPECT_TRUE(lvtest::waitFor(
-        [&] {
-            unpacked = unpacked || QFileInfo(work + "/LMVLFSS.BLD").isFile();
-            return process.state() == QProcess::NotRunning;
-        },
-        60000));
-    ASSERT_EQ(process.state(), QProcess::NotRunning) << "the show did not end by itself";
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
-    EXPECT_TRUE(unpacked) << "the show was unpacked into " << work.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(work));
+    expectEndsByItself(process, work);
     EXPECT_TRUE(QDir(path("elsewhere")).isEmpty()) << "nothing is written into the current folder";
 }
 
@@ -105,19 +54,7 @@ TEST_F(LmvlsaProcess, TerminationDuringTheShowEndsItAtOnceWithoutAWorkFolder) {
 
     QProcess process;
     start(process, program);
-    ASSERT_TRUE(lvtest::waitFor([&] { return QFileInfo(work + "/LMVLFSS.BLD").isFile(); }, 30000))
-        << process.readAll().toStdString();
-    // The show file is unpacked last before the play: a moment later the first slide is up.
-    lvtest::waitFor([] { return false; }, 1500);
-    ASSERT_EQ(process.state(), QProcess::Running);
-    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_TRUE(lvtest::waitFor([&] { return process.state() == QProcess::NotRunning; }, 10000));
-    EXPECT_LT(timer.elapsed(), 5000) << "a 60-second slide was cut short";
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(work));
+    expectTerminationEndsTheShow(process, work, 5000);
 }
 
 TEST_F(LmvlsaProcess, ThePlayerAsShippedCarriesNoShow) {

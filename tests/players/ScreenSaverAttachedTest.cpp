@@ -2,6 +2,7 @@
 // unpacks its show into "<name>~s", the preview into "<name>~p", and each removes its folder
 // when it ends, also when a SIGTERM ends the show; the saver as shipped carries no show.
 
+#include "ExportedProgram.h"
 #include "LvToolRun.h"
 #include "ScreenSaverFixtures.h"
 #include "TestSupport.h"
@@ -25,51 +26,11 @@ using namespace savertest;
 
 namespace {
 
-class AttachedSaver : public testing::Test {
+class AttachedSaver : public lvtest::ExportedProgram {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        QDir().mkpath(path("pictures"));
-        QDir().mkpath(path("elsewhere"));
-        QStringList pictures;
-        for (const auto& [name, colour] : {std::pair{"red.png", Qt::red}, std::pair{"blue.png", Qt::blue}}) {
-            QImage picture(64, 48, QImage::Format_RGB32);
-            picture.fill(colour);
-            pictures << path(QStringLiteral("pictures/") + name);
-            ASSERT_TRUE(picture.save(pictures.last()));
-        }
-        show = path("Trip.sho");
-        const lvtest::ToolRun add = lvtest::runLvTool(QStringList{"show", "add", show} + pictures);
-        ASSERT_EQ(add.exitCode, 0) << add.err.toStdString();
-    }
-    QString path(const QString& name) const { return dir.filePath(name); }
-
-    // Every slide shown for slideMs, then the screen saver exported.
     void exportSaver(const QString& program, int slideMs) {
-        const lvtest::ToolRun set = lvtest::runLvTool(
-            {"show", "set", show, QStringLiteral("styleSheet.DurationTime=%1").arg(slideMs)});
-        ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
-        const lvtest::ToolRun made = lvtest::runLvTool({"export", show, program, "--kind", "scr"});
-        ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
-        ASSERT_TRUE(QFileInfo(program).isExecutable());
+        exportAs(program, QStringLiteral("scr"), slideMs);
     }
-
-    // Starts program with args in the folder "elsewhere", boxes on stderr.
-    void start(QProcess& process, const QString& program, const QStringList& args) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("LUMENVALE_MESSAGES", "stderr");
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(path("elsewhere"));
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(program, args);
-        ASSERT_TRUE(process.waitForStarted(10000));
-        // The waits below look at files, which send no events: the ticks wake them.
-        ticker.start(10);
-    }
-
-    QTemporaryDir dir;
-    QString show;
-    QTimer ticker;
 };
 
 TEST_F(AttachedSaver, RunAndPreviewUnpackIntoTheirOwnFoldersAndRemoveThem) {
@@ -86,18 +47,7 @@ TEST_F(AttachedSaver, RunAndPreviewUnpackIntoTheirOwnFoldersAndRemoveThem) {
         const QString work = GetTempFolder() + QLatin1String(c.folder);
         QProcess process;
         start(process, program, c.args);
-        bool unpacked = false;
-        EXPECT_TRUE(lvtest::waitFor(
-            [&] {
-                unpacked = unpacked || QFileInfo(work + "/LMVLFSS.BLD").isFile();
-                return process.state() == QProcess::NotRunning;
-            },
-            60000));
-        ASSERT_EQ(process.state(), QProcess::NotRunning) << "the saver did not end after its frames";
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
-        EXPECT_TRUE(unpacked) << "the show was not unpacked into " << work.toStdString();
-        EXPECT_FALSE(QFileInfo::exists(work));
+        expectEndsByItself(process, work);
     }
     EXPECT_TRUE(QDir(path("elsewhere")).isEmpty()) << "nothing is written into the current folder";
 }
@@ -109,19 +59,7 @@ TEST_F(AttachedSaver, SigtermDuringTheShowEndsItAtOnceWithoutAWorkFolder) {
 
     QProcess process;
     start(process, program, {"/s"});
-    ASSERT_TRUE(lvtest::waitFor([&] { return QFileInfo(work + "/LMVLFSS.BLD").isFile(); }, 30000))
-        << process.readAll().toStdString();
-    // The show file is unpacked last before the play: a moment later the first slide is up.
-    lvtest::waitFor([] { return false; }, 1500);
-    ASSERT_EQ(process.state(), QProcess::Running);
-    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_TRUE(lvtest::waitFor([&] { return process.state() == QProcess::NotRunning; }, 30000));
-    EXPECT_LT(timer.elapsed(), 20000) << "a 60-second slide was not cut short";
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(work));
+    expectTerminationEndsTheShow(process, work, 20000);
 }
 
 TEST_F(AttachedSaver, TheSaverAsShippedCarriesNoShow) {

@@ -5,112 +5,20 @@
 
 #include "ScreenSaverFixtures.h"
 
+#include "ScreenSaverService.h"
+
 #include <QDBusConnection>
 #include <QProcess>
-#include <QSemaphore>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 using namespace savertest;
 
-namespace {
-
-class RecordingScreenSaver : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
-
-public:
-    QStringList calls() const {
-        std::lock_guard lock(mutex_);
-        return calls_;
-    }
-
-public slots:
-    uint Inhibit(const QString& application, const QString& reason) {
-        std::lock_guard lock(mutex_);
-        calls_ << QStringLiteral("Inhibit %1: %2").arg(application, reason);
-        return 7;
-    }
-    void UnInhibit(uint cookie) {
-        std::lock_guard lock(mutex_);
-        calls_ << QStringLiteral("UnInhibit %1").arg(cookie);
-    }
-
-private:
-    mutable std::mutex mutex_;
-    QStringList calls_;
-};
-
-// The service on a thread of its own, so that blocking callers get their answers.
-class ServiceThread : public QThread {
-public:
-    explicit ServiceThread(QString address) : address_(std::move(address)) {}
-    ~ServiceThread() override {
-        quit();
-        wait();
-    }
-
-    QStringList calls() const {
-        std::lock_guard lock(mutex_);
-        return service_ ? service_->calls() : QStringList();
-    }
-    QSemaphore ready;
-    bool registered = false;
-
-protected:
-    void run() override {
-        {
-            QDBusConnection bus = QDBusConnection::connectToBus(address_, QStringLiteral("recording-saver"));
-            RecordingScreenSaver service;
-            registered = bus.isConnected() &&
-                         bus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &service,
-                                            QDBusConnection::ExportAllSlots) &&
-                         bus.registerService(QStringLiteral("org.freedesktop.ScreenSaver"));
-            {
-                std::lock_guard lock(mutex_);
-                service_ = &service;
-            }
-            ready.release();
-            exec();
-            std::lock_guard lock(mutex_);
-            service_ = nullptr;
-        }
-        QDBusConnection::disconnectFromBus(QStringLiteral("recording-saver"));
-    }
-
-private:
-    QString address_;
-    mutable std::mutex mutex_;
-    RecordingScreenSaver* service_ = nullptr; // guarded by mutex_
-};
-
-class PrivateBus {
-public:
-    PrivateBus() {
-        daemon_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address"});
-        if (daemon_.waitForStarted(10000) && daemon_.waitForReadyRead(10000))
-            address = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        daemon_.kill();
-        daemon_.waitForFinished(5000);
-    }
-    QString address;
-
-private:
-    QProcess daemon_;
-};
-
-} // namespace
-
 TEST(ScreenSaverBus, PlayingAsTheScreenSaverKeepsNothingAway) {
-    PrivateBus bus;
+    lvtest::PrivateBus bus;
     ASSERT_FALSE(bus.address.isEmpty());
-    ServiceThread service(bus.address);
+    lvtest::ScreenSaverService service(bus.address, 7);
     service.start();
     service.ready.acquire();
     ASSERT_TRUE(service.registered);
@@ -138,5 +46,3 @@ TEST(ScreenSaverBus, PlayingAsTheScreenSaverKeepsNothingAway) {
     EXPECT_EQ(service.calls(), (QStringList{QStringLiteral("Inhibit Lumenvale: A slide show is playing"),
                                             QStringLiteral("UnInhibit 7")}));
 }
-
-#include "ScreenSaverBusTest.moc"

@@ -71,6 +71,12 @@ void usePrivateFolders(const QString& root) {
     }
 }
 
+// Each test starts with no boxes shown and no answers scripted, whatever the tests before it
+// left behind, so a test's outcome never depends on which tests ran before it in the process.
+class FreshMessages : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { lvtest::messages().Reset(); }
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -88,5 +94,6 @@ int main(int argc, char** argv) {
     // No test may wait for a click: questions come from the script or fail the test.
     lvtest::messages().OnUnexpected = [](const QString& problem) { ADD_FAILURE() << problem.toStdString(); };
     const TMessageServiceScope scriptedMessages(lvtest::messages());
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshMessages); // owned by the listeners
     return RUN_ALL_TESTS();
 }

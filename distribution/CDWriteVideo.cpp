@@ -1,0 +1,476 @@
+// Video discs: a Video CD or Super Video CD from one MPEG file (vcdimager makes the image,
+// cdrdao writes it), a DVD-Video from an authored VIDEO_TS folder (genisoimage makes the UDF
+// image, the writer writes it as one track).
+
+#include "distribution/CDWrite.h"
+
+#include "base/MessageService.h"
+#include "platform/App_Common.h"
+#include "platform/ExternalTool.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+
+namespace {
+
+// A failed step of a video burn: its text is shown once the burn has unwound to its handler.
+struct TVideoStepFailed {
+    QString Message;
+};
+
+// The busy cursor for the length of a video burn.
+class TVideoBurnCursor {
+public:
+    TVideoBurnCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TVideoBurnCursor() { QApplication::restoreOverrideCursor(); }
+    TVideoBurnCursor(const TVideoBurnCursor&) = delete;
+    TVideoBurnCursor& operator=(const TVideoBurnCursor&) = delete;
+};
+
+QString yesNoText(bool value) {
+    return value ? QStringLiteral("Yes") : QStringLiteral("No");
+}
+
+// The DVD steps tell the failure's number itself rather than its text.
+QString numericFailureText(const QString& prefix, const TBurnFailure& failure) {
+    return prefix + QStringLiteral(", exception %1, status %2, text \"%3\"")
+                        .arg(failure.Code)
+                        .arg(failure.SystemError)
+                        .arg(failure.Text.left(1024));
+}
+
+TBurnFailure toolFailure(const TExternalTool& tool) {
+    return TBurnFailure{17, 0, tool.ErrorText()};
+}
+
+// A work folder in the user's private temporary folder, removed with everything in it when the
+// burn ends.
+std::unique_ptr<QTemporaryDir> makeWorkFolder(TBurnFailure& failure) {
+    const QString temp = GetTempFolder();
+    if (temp.isEmpty()) {
+        failure = TBurnFailure{5, 0, QStringLiteral("There is no private folder for temporary work")};
+        return nullptr;
+    }
+    auto work = std::make_unique<QTemporaryDir>(temp + QStringLiteral("videodisc-XXXXXX"));
+    if (!work->isValid()) {
+        failure = TBurnFailure{5, 0, QStringLiteral("A work folder could not be made in %1").arg(temp)};
+        return nullptr;
+    }
+    return work;
+}
+
+bool isFileDrive(const QString& address) {
+    return address.startsWith(QLatin1String("stdio:"));
+}
+
+// The cue sheet beside a file drive's image: the image's name with ".cue" for its extension.
+QString cueBeside(const QString& binPath) {
+    const QFileInfo info(binPath);
+    QString cue = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".cue");
+    if (cue == binPath)
+        cue += QStringLiteral(".cue");
+    return cue;
+}
+
+// The first name in names equal to wanted without regard to case; empty when none is.
+QString findNoCase(const QStringList& names, const QString& wanted) {
+    for (const QString& name : names)
+        if (name.compare(wanted, Qt::CaseInsensitive) == 0)
+            return name;
+    return QString();
+}
+
+QStringList sortedNoCase(const QStringList& names, const QRegularExpression& pattern) {
+    QStringList matching = names.filter(pattern);
+    std::sort(matching.begin(), matching.end(), [](const QString& a, const QString& b) {
+        const int order = a.compare(b, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a < b;
+    });
+    return matching;
+}
+
+// Takes from the head of list the names of the title set prefix ("VTS_01"). Names of sets that
+// sort before it have no IFO of their own and are dropped; without that, one stray name at the
+// head would keep every later set's files off the disc.
+QStringList takeTitleSet(QStringList& list, const QString& prefix) {
+    QStringList taken;
+    while (!list.isEmpty() && list.first().left(6).compare(prefix, Qt::CaseInsensitive) < 0)
+        list.removeFirst();
+    while (!list.isEmpty() && list.first().left(6).compare(prefix, Qt::CaseInsensitive) == 0)
+        taken.append(list.takeFirst());
+    return taken;
+}
+
+// Copies source over target (through a temporary file beside it, renamed when complete),
+// telling the percentage done.
+bool copyReplacing(const QString& source, const QString& target,
+                   const std::function<void(qint64, qint64)>& progress, TBurnFailure& failure) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        failure = TBurnFailure{5, 0, QStringLiteral("%1: %2").arg(source, in.errorString())};
+        return false;
+    }
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly)) {
+        failure = TBurnFailure{5, 0, QStringLiteral("%1: %2").arg(target, out.errorString())};
+        return false;
+    }
+    const qint64 total = in.size();
+    qint64 done = 0;
+    QByteArray block;
+    while (!(block = in.read(1 << 20)).isEmpty()) {
+        if (out.write(block) != block.size()) {
+            failure = TBurnFailure{5, 0, QStringLiteral("%1: %2").arg(target, out.errorString())};
+            return false;
+        }
+        done += block.size();
+        progress(total, done);
+    }
+    if (in.error() != QFileDevice::NoError || !out.commit()) {
+        failure = TBurnFailure{5, 0, QStringLiteral("%1: %2").arg(target, out.errorString())};
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- Video CD and Super Video CD ----
+
+bool TCDWrite::BurnVideoCD(const QString& mpegPath, QProgressBar* bar, QLabel* label,
+                           const QString& volumeLabel, int burnMode, bool testWrite, int super) {
+    // cdrdao writes a whole disc at once, so the burn mode has nothing to choose.
+    (void)burnMode;
+    const TVideoBurnCursor busy;
+    progressBar_ = bar;
+    statusLabel_ = label;
+    if (progressBar_) {
+        progressBar_->setMaximum(100);
+        progressBar_->setValue(0);
+    }
+    // The file is looked at before the writer is touched.
+    {
+        QFile mpeg(mpegPath);
+        if (!QFileInfo(mpegPath).isFile() || !mpeg.open(QIODevice::ReadOnly)) {
+            ErrorBox(QStringLiteral("Error"), QStringLiteral("Unable to open file"));
+            return false;
+        }
+        if (mpeg.size() <= 0) {
+            ErrorBox(QStringLiteral("Error"), QStringLiteral("Unable to get file size"));
+            return false;
+        }
+    }
+    bool burned = false;
+    std::unique_ptr<QTemporaryDir> work;
+    try {
+        const auto step = [](bool ok, const char* prefix, const TBurnFailure& failure) {
+            if (!ok)
+                throw TVideoStepFailed{FailureText(QString::fromUtf8(prefix), failure)};
+        };
+        TBurnFailure failure;
+        if (!chosen_)
+            failure = TBurnFailure{3, 0, QStringLiteral("No drive has been chosen")};
+        ShowBurnStatus(QStringLiteral("Testing unit ready...."));
+        step(chosen_ && burner_->TestUnitReady(failure), "Unable to test unit ready", failure);
+        ShowBurnStatus(QStringLiteral("Testing for buffer underrun protection...."));
+        if (burner_->UnderrunProtection())
+            ShowBurnStatus(QStringLiteral("Setting Buffer Underrun Protection)... "));
+        ShowBurnStatus(QStringLiteral("Setting CD/DVD speeds...."));
+        burner_->SetMaximumSpeeds();
+        ShowBurnStatus(QStringLiteral("Getting CD/DVD speeds...."));
+        int currentSpeed = 0;
+        int maximumSpeed = 0;
+        burner_->Speeds(currentSpeed, maximumSpeed);
+        ShowBurnStatus(QStringLiteral("Reading track information...."));
+        TDiscInformation disc;
+        step(burner_->ReadDisc(disc, failure), "Unable to read track information", failure);
+        ShowBurnStatus(QStringLiteral("Getting disc information...."));
+        if (!testWrite)
+            ShowBurnStatus(QStringLiteral("Sending optimum power calibration...."));
+        lastWritePercent_ = 0;
+        ShowBurnStatus(testWrite ? QStringLiteral("Writing disc in test mode...")
+                                 : QStringLiteral("Writing disc..."));
+
+        work = makeWorkFolder(failure);
+        step(work != nullptr, "Unable to write the video CD", failure);
+        // The image takes the file drive's name, so that its cue sheet names the track file as
+        // it will stand beside it.
+        const QString address = writer_.Address;
+        const QString binName =
+            isFileDrive(address) ? QFileInfo(address.mid(6)).fileName() : QStringLiteral("videocd.bin");
+        const QString cueName = QFileInfo(cueBeside(QStringLiteral("/") + binName)).fileName();
+        TExternalTool vcdimager(QStringLiteral("vcdimager"));
+        vcdimager.WorkingDirectory = work->path();
+        vcdimager.Arguments = {
+            QStringLiteral("--type=") + (super == 1 ? QStringLiteral("svcd") : QStringLiteral("vcd2")),
+            QStringLiteral("--cue-file=") + cueName, QStringLiteral("--bin-file=") + binName,
+            QStringLiteral("--iso-application-id=") + QString::fromUtf8(kApplicationId)};
+        if (!volumeLabel.trimmed().isEmpty())
+            vcdimager.Arguments.append(QStringLiteral("--iso-volume-label=") +
+                                       volumeLabel.trimmed().toUpper());
+        vcdimager.Arguments.append(QFileInfo(mpegPath).absoluteFilePath());
+        if (!vcdimager.Run())
+            failure = toolFailure(vcdimager);
+        step(vcdimager.ErrorText().isEmpty(), "Unable to write the video CD", failure);
+        const QString folder = work->path() + QLatin1Char('/');
+        step(writeVideoCdImage(folder + cueName, folder + binName, testWrite, failure),
+             "Unable to write the video CD", failure);
+        if (!testWrite) {
+            ShowBurnStatus(QStringLiteral("Closing the session...."));
+            if (!burner_->CloseSession(failure))
+                ErrorBox(QStringLiteral("Error"),
+                         FailureText(QStringLiteral("Unable to close session"), failure) +
+                             QStringLiteral("\rDisc may still be useable."));
+        }
+        ShowBurnStatus(QStringLiteral("Disc will eject shortly... "));
+        EjectDisc();
+        burned = true;
+    } catch (const TVideoStepFailed& failed) {
+        ErrorBox(QStringLiteral("Error"), failed.Message);
+    }
+    return burned;
+}
+
+// A file drive takes the image itself, the track file at its path and the cue sheet beside it;
+// a real drive is let go by the library for cdrdao, which writes the cue sheet's image, and
+// taken again afterwards for the eject.
+bool TCDWrite::writeVideoCdImage(const QString& cueFile, const QString& binFile, bool testWrite,
+                                 TBurnFailure& failure) {
+    const QString address = writer_.Address;
+    BurnProgressCallback(14, 1, 1);
+    if (isFileDrive(address)) {
+        if (testWrite)
+            return true;
+        const QString target = address.mid(6);
+        const auto progress = [this](qint64 total, qint64 done) {
+            BurnProgressCallback(12, total, done);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        };
+        return copyReplacing(binFile, target, progress, failure) &&
+               copyReplacing(
+                   cueFile, cueBeside(target), [](qint64, qint64) {}, failure);
+    }
+    burner_->Release(false);
+    TExternalTool cdrdao(QStringLiteral("cdrdao"));
+    cdrdao.Arguments = {QStringLiteral("write"), QStringLiteral("--device"), address, QStringLiteral("-n")};
+    if (testWrite)
+        cdrdao.Arguments.append(QStringLiteral("--simulate"));
+    cdrdao.Arguments.append(cueFile);
+    static const QRegularExpression wrote(QStringLiteral("Wrote (\\d+) of (\\d+) MB"));
+    cdrdao.OnLine = [this](const QString& line) {
+        const QRegularExpressionMatch match = wrote.match(line);
+        if (match.hasMatch())
+            BurnProgressCallback(12, match.captured(2).toLongLong(), match.captured(1).toLongLong());
+    };
+    const bool written = cdrdao.Run();
+    if (!written)
+        failure = toolFailure(cdrdao);
+    TBurnFailure regrab;
+    burner_->Grab(address, regrab);
+    return written;
+}
+
+// ---- DVD-Video ----
+
+QStringList TCDWrite::DvdVideoFiles(const QString& videoTsFolder, QString* missing) {
+    if (missing)
+        missing->clear();
+    // Names beginning with "." are the folder's own bookkeeping, never part of the disc.
+    const QStringList names = QDir(videoTsFolder).entryList(QDir::Files | QDir::System, QDir::Name);
+    QStringList files;
+    for (const char* wanted : {"video_ts.ifo", "video_ts.vob", "video_ts.bup"}) {
+        const QString found = findNoCase(names, QLatin1String(wanted));
+        if (found.isEmpty()) {
+            if (missing && missing->isEmpty())
+                *missing = QLatin1String(wanted);
+            continue;
+        }
+        files.append(found);
+    }
+    const auto pattern = [](const char* extension) {
+        return QRegularExpression(QStringLiteral("^vts_.*\\.%1$").arg(QLatin1String(extension)),
+                                  QRegularExpression::CaseInsensitiveOption);
+    };
+    QStringList ifos = sortedNoCase(names, pattern("ifo"));
+    QStringList vobs = sortedNoCase(names, pattern("vob"));
+    QStringList bups = sortedNoCase(names, pattern("bup"));
+    while (!ifos.isEmpty()) {
+        const QString ifo = ifos.takeFirst();
+        const QString prefix = ifo.left(6);
+        files.append(ifo);
+        files += takeTitleSet(vobs, prefix);
+        files += takeTitleSet(bups, prefix);
+    }
+    return files;
+}
+
+bool TCDWrite::BurnDVDVideo(const QString& videoTsFolder, QProgressBar* bar, QLabel* label,
+                            const QString& volumeLabel, bool testWrite) {
+    const QString folder =
+        videoTsFolder.endsWith(QLatin1Char('/')) ? videoTsFolder : videoTsFolder + QLatin1Char('/');
+    const TVideoBurnCursor busy;
+    progressBar_ = bar;
+    statusLabel_ = label;
+    if (progressBar_) {
+        progressBar_->setMaximum(100);
+        progressBar_->setValue(0);
+    }
+    bool burned = false;
+    std::unique_ptr<QTemporaryDir> work;
+    try {
+        // The step's text stays in the status label; the box only says "Error".
+        const auto step = [this](bool ok, const char* prefix, const TBurnFailure& failure) {
+            if (!ok) {
+                ShowBurnStatus(numericFailureText(QString::fromUtf8(prefix), failure));
+                throw TVideoStepFailed{QStringLiteral("Error")};
+            }
+        };
+        TBurnFailure failure;
+        ShowBurnStatus(QStringLiteral("Formatting directories..."));
+        ShowBurnStatus(QStringLiteral("Formatting files..."));
+        QString missing;
+        const QStringList files = DvdVideoFiles(folder, &missing);
+        if (!missing.isEmpty()) {
+            static const QStringList order{"video_ts.ifo", "video_ts.vob", "video_ts.bup"};
+            ShowBurnStatus(
+                QStringLiteral("EXITing with failure, StarBurn_UDF_FormatTreeItemAsFile( (nil), %1, "
+                               "\"%2\", \"%3\", (nil) ) failed, status %4 ( 0x%5 )")
+                    .arg(4 + order.indexOf(missing))
+                    .arg(missing, folder + missing)
+                    .arg(ENOENT)
+                    .arg(ENOENT, 0, 16));
+            throw TVideoStepFailed{QStringLiteral("Error")};
+        }
+        work = makeWorkFolder(failure);
+        step(work != nullptr, "StarBurn_UDF_CreateEx() failed", failure);
+        step(stageDvdVideo(folder, files, work->path(), volumeLabel, failure),
+             "StarBurn_UDF_CreateEx() failed", failure);
+        const QString image = work->path() + QStringLiteral("/dvd.iso");
+
+        ShowBurnStatus(QStringLiteral("%1 MBs of cache will be used during burn process").arg(160));
+        ShowBurnStatus(QStringLiteral("Getting BUP (Buffer Underrun Protection) support... "));
+        if (!chosen_)
+            failure = TBurnFailure{3, 0, QStringLiteral("No drive has been chosen")};
+        step(chosen_, "StarBurn_CdvdBurnerGrabber_GetBUP() failed", failure);
+        const bool underrun = burner_->UnderrunProtection();
+        ShowBurnStatus(QStringLiteral("Ok!"));
+        ShowBurnStatus(QStringLiteral("BUP (Buffer Underrun Protection) Enabled: %1, Supported: %2")
+                           .arg(yesNoText(underrun), yesNoText(underrun)));
+        if (underrun) {
+            ShowBurnStatus(QStringLiteral("Enabling BUP (Buffer Underrun Protection)... "));
+            ShowBurnStatus(QStringLiteral("OK!"));
+        }
+        ShowBurnStatus(QStringLiteral("Setting maximum supported CD/DVD speeds... "));
+        burner_->SetMaximumSpeeds();
+        ShowBurnStatus(QStringLiteral("Ok!"));
+        ShowBurnStatus(QStringLiteral("Getting current CD/DVD speeds... "));
+        int currentSpeed = 0;
+        int maximumSpeed = 0;
+        burner_->Speeds(currentSpeed, maximumSpeed);
+        ShowBurnStatus(QStringLiteral("Ok!"));
+        ShowBurnStatus(QStringLiteral("Current read speed %1 KBps (%2 maximum)").arg(0).arg(0));
+        ShowBurnStatus(
+            QStringLiteral("Current write speed %1 KBps (%2 maximum)").arg(currentSpeed).arg(maximumSpeed));
+        ShowBurnStatus(QStringLiteral("Getting track information... "));
+        TDiscInformation disc;
+        step(burner_->ReadDisc(disc, failure), "StarBurn_CdvdBurnerGrabber_GetTrackInformation() failed",
+             failure);
+        ShowBurnStatus(QStringLiteral("Ok!"));
+        const bool blank = disc.Status == TDiscStatus::Blank;
+        const bool nwaValid = blank || disc.Status == TDiscStatus::Appendable;
+        ShowBurnStatus(QStringLiteral("Track Blank: %1, NWA valid: %2, free LBs %3, NWA %4, track number %5")
+                           .arg(yesNoText(blank), yesNoText(nwaValid))
+                           .arg(disc.FreeBytes / 2048)
+                           .arg(disc.NextWritable)
+                           .arg(disc.Sessions + 1));
+        ShowBurnStatus(QStringLiteral("Getting disc information... "));
+        ShowBurnStatus(QStringLiteral("Ok!"));
+        ShowBurnStatus(
+            QStringLiteral("Disc erasable: %1, Disc status: 0x%2, Last session status: 0x%3, Disc type: %4")
+                .arg(yesNoText(disc.Erasable))
+                .arg(blank ? 0 : 1, 2, 16, QLatin1Char('0'))
+                .arg(blank ? 0 : 1, 2, 16, QLatin1Char('0'))
+                .arg(disc.ProfileNumber));
+        ShowBurnStatus(QStringLiteral("Burning %1 UCHARs of DVD-Video image").arg(QFileInfo(image).size()));
+        if (testWrite) {
+            ShowBurnStatus(
+                QStringLiteral("Skipping send OPC (Optimum Power Calibration) in test mode... OK!"));
+            ShowBurnStatus(QStringLiteral("Writing the stuff (simulating) to the CD/DVD disc >>>"));
+        } else {
+            ShowBurnStatus(QStringLiteral("Sending OPC (Optimum Power Calibration)... "));
+            ShowBurnStatus(QStringLiteral("OK!"));
+            ShowBurnStatus(QStringLiteral("Writing the stuff to the CD/DVD disc >>>"));
+        }
+        lastWritePercent_ = 0;
+        const char* const writeFailed = "StarBurn_CdvdBurnerGrabber_TrackAtOnceFromTree() failed";
+        step(burner_->StartWriteImage(image, testWrite, failure), writeFailed, failure);
+        waitForDrive(true);
+        step(burner_->EndOperation(failure), writeFailed, failure);
+        if (testWrite) {
+            ShowBurnStatus(QStringLiteral("Skipping close session b/s of the user request or test mode... "));
+        } else {
+            ShowBurnStatus(QStringLiteral("Closing session... "));
+            if (!burner_->CloseSession(failure))
+                ShowBurnStatus(numericFailureText(
+                    QStringLiteral("StarBurn_CdvdBurnerGrabber_CloseSession() failed"), failure));
+        }
+        ShowBurnStatus(QStringLiteral("Ok!"));
+        ShowBurnStatus(QStringLiteral("Ejecting the disc... "));
+        EjectDisc();
+        burned = true;
+    } catch (const TVideoStepFailed& failed) {
+        ErrorBox(QStringLiteral("Error"), failed.Message);
+    }
+    burner_->DestroyTree();
+    return burned;
+}
+
+// The disc's tree in the work folder (VIDEO_TS with links to the files in their standard upper
+// case names, an empty AUDIO_TS), and genisoimage's DVD-Video image of it, which lays the files
+// out in the order players expect.
+bool TCDWrite::stageDvdVideo(const QString& folder, const QStringList& files, const QString& work,
+                             const QString& volumeLabel, TBurnFailure& failure) {
+    const QString tree = work + QStringLiteral("/disc");
+    const QString videoTs = tree + QStringLiteral("/VIDEO_TS");
+    if (!QDir().mkpath(videoTs) || !QDir().mkpath(tree + QStringLiteral("/AUDIO_TS"))) {
+        failure = TBurnFailure{5, 0, QStringLiteral("The disc's folders could not be made in %1").arg(work)};
+        return false;
+    }
+    for (const QString& name : files) {
+        const QString source = QFileInfo(folder + name).absoluteFilePath();
+        if (!QFile::link(source, videoTs + QLatin1Char('/') + name.toUpper())) {
+            failure =
+                TBurnFailure{5, 0, QStringLiteral("%1 could not be linked into %2").arg(source, videoTs)};
+            return false;
+        }
+    }
+    TExternalTool genisoimage(QStringLiteral("genisoimage"));
+    genisoimage.Arguments = {QStringLiteral("-dvd-video"),
+                             QStringLiteral("-follow-links"),
+                             QStringLiteral("-quiet"),
+                             QStringLiteral("-V"),
+                             volumeLabel.left(32),
+                             QStringLiteral("-publisher"),
+                             QString::fromUtf8(kPublisherId),
+                             QStringLiteral("-A"),
+                             QString::fromUtf8(kApplicationId),
+                             QStringLiteral("-o"),
+                             work + QStringLiteral("/dvd.iso"),
+                             tree};
+    if (!genisoimage.Run()) {
+        failure = toolFailure(genisoimage);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+// The DVD menu of the Video Center: how many videos a disc takes, where each video's button sits
+// on the menu page, the page itself (a thumbnail and the title per video on white) and the
+// one-slide show the generator turns into the menu video.
+//
+// The page has two columns of buttons, rows 98 pixels apart, centred on the frame:
+// column width c = (W - 82) div 2, left margin (W - 2c) div 2, top margin
+// (H - rows x 98) div 2; the k-th video (from 0) sits at column k mod 2, row k div 2.
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class TSlideShow;
+
+namespace DvdMenu {
+
+// The number of ticked items a disc of the Video Center's output mode takes: 1 for the Video CD
+// and Super Video CD modes (0, 1, 3, 4), ((frame height - 82) div 98) x 2 for the DVD modes
+// (5: 8 NTSC, 6: 10 PAL), 0 for every other mode and for files that are not MPEG.
+int MaxDiscItems(int mode, bool mpegFormat);
+
+// The DVD frame of output mode 5 (720 x 480) or 6 (720 x 576); empty for other modes.
+QSize DvdFrameSize(int mode);
+
+// The k-th button on a page of the frame size for a disc of maxItems. The rectangle's own
+// left() and top() are the button's left and top edges; its right and bottom edges, as the menu
+// takes them (AddMenuButton), are left() + width() and top() + height(): x + c - 4 and y + 90.
+// (QRect's right() and bottom() are one less.)
+QRect ButtonRect(int k, QSize frame, int maxItems);
+
+// The menu page: white, the frame size, Format_RGB32 (saved as a 24-bit BMP). Per video, in
+// order: its thumbnail (the video's path with ".bmp"), when it exists, stretched into the
+// button's first 119 x 89 pixels, and its title (the file name without extension, in
+// "Times New Roman" 30 px black, word-wrapped, an ellipsis where it is cut) right of it.
+QImage MenuPage(QSize frame, const QStringList& videoPaths);
+
+// The show the menu video is made of: one slide showing the page at the frame size on white,
+// timed, staying 100 ms.
+std::unique_ptr<TSlideShow> MenuShow(const QString& pagePath, QSize frame);
+
+} // namespace DvdMenu

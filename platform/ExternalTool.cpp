@@ -1,0 +1,145 @@
+// Outside programs run as jobs: started without a shell, output read as it comes, stoppable.
+
+#include "platform/ExternalTool.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace {
+
+// How many of the last output lines a failure quotes.
+constexpr int kQuotedLines = 3;
+// Output kept for the failure text; a chatty tool must not fill the memory.
+constexpr int kKeptLines = 2000;
+
+} // namespace
+
+TExternalTool::TExternalTool(QString program, QObject* parent)
+    : QObject(parent), program_(std::move(program)) {}
+
+TExternalTool::~TExternalTool() {
+    if (process_ && process_->state() != QProcess::NotRunning) {
+        process_->kill();
+        process_->waitForFinished(2000);
+    }
+}
+
+QString TExternalTool::Find(const QString& program) {
+    return QStandardPaths::findExecutable(program);
+}
+
+void TExternalTool::takeText(const QByteArray& bytes) {
+    pending_ += bytes;
+    // Tools that draw progress in place end their lines with a bare carriage return.
+    for (;;) {
+        qsizetype end = -1;
+        for (qsizetype i = 0; i < pending_.size(); ++i) {
+            if (pending_[i] == '\n' || pending_[i] == '\r') {
+                end = i;
+                break;
+            }
+        }
+        if (end < 0)
+            break;
+        const QString line = QString::fromLocal8Bit(pending_.left(end)).trimmed();
+        pending_.remove(0, end + 1);
+        if (line.isEmpty())
+            continue;
+        lines_.append(line);
+        if (lines_.size() > kKeptLines)
+            lines_.removeFirst();
+        if (OnLine)
+            OnLine(line);
+    }
+}
+
+void TExternalTool::readOutput() {
+    if (!process_)
+        return;
+    takeText(process_->readAllStandardError());
+    if (OutputFile.isEmpty())
+        takeText(process_->readAllStandardOutput());
+}
+
+bool TExternalTool::Run() {
+    error_.clear();
+    lines_.clear();
+    pending_.clear();
+    aborted_ = false;
+    const QString path = Find(program_);
+    if (path.isEmpty()) {
+        error_ = QStringLiteral("The program %1 was not found. Install it (the Debian package of that "
+                                "name) and try again.")
+                     .arg(program_);
+        return false;
+    }
+    QProcess process;
+    process_ = &process;
+    process.setProgram(path);
+    process.setArguments(Arguments);
+    if (!WorkingDirectory.isEmpty())
+        process.setWorkingDirectory(WorkingDirectory);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Messages in the C locale, so that they read the same everywhere and parse.
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    environment.insert(Environment);
+    process.setProcessEnvironment(environment);
+    if (!InputFile.isEmpty())
+        process.setStandardInputFile(InputFile);
+    else
+        process.setStandardInputFile(QProcess::nullDevice());
+    if (!OutputFile.isEmpty())
+        process.setStandardOutputFile(OutputFile);
+
+    QEventLoop loop;
+    connect(&process, &QProcess::readyReadStandardError, this, &TExternalTool::readOutput);
+    connect(&process, &QProcess::readyReadStandardOutput, this, &TExternalTool::readOutput);
+    connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    process.start();
+    if (!process.waitForStarted(-1)) {
+        process_ = nullptr;
+        error_ =
+            QStringLiteral("The program %1 could not be started: %2").arg(program_, process.errorString());
+        return false;
+    }
+    // The end of the program arrives as an event, so it cannot slip past before the loop runs.
+    if (process.state() != QProcess::NotRunning)
+        loop.exec();
+    readOutput();
+    takeText(QByteArrayLiteral("\n"));
+    process_ = nullptr;
+
+    if (aborted_) {
+        error_ = QStringLiteral("%1 was stopped.").arg(program_);
+        return false;
+    }
+    if (process.exitStatus() != QProcess::NormalExit) {
+        error_ = QStringLiteral("%1 ended abnormally.").arg(program_);
+        return false;
+    }
+    if (process.exitCode() != 0) {
+        // The tools put their reason last, often on an "ERR" line; quote the error lines when
+        // there are any, else the last lines.
+        static const QRegularExpression errorLine(QStringLiteral("err|fail|cannot|unable|invalid"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+        QStringList quoted = lines_.filter(errorLine);
+        if (quoted.isEmpty())
+            quoted = lines_;
+        quoted = quoted.mid(std::max<qsizetype>(0, quoted.size() - kQuotedLines));
+        error_ = QStringLiteral("%1 failed (exit status %2)").arg(program_).arg(process.exitCode());
+        if (!quoted.isEmpty())
+            error_ += QStringLiteral(": ") + quoted.join(QLatin1Char(' '));
+        return false;
+    }
+    return true;
+}
+
+void TExternalTool::Abort() {
+    if (!process_ || process_->state() == QProcess::NotRunning)
+        return;
+    aborted_ = true;
+    process_->kill();
+}
