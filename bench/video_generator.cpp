@@ -7,8 +7,10 @@
 // Counters: pipeline_fps and ffmpeg_fps (video frames a second of wall time), ratio (the
 // pipeline's over ffmpeg's; the goal is at least 0.9), pipeline_cores and ffmpeg_cores (processor
 // time over wall time, of 8 on the build machine) and peak_rss_mb (the process's largest resident
-// size after the pipeline: no whole-show frame buffers). The frames for ffmpeg are captured in a
-// run of their own before it, scaled to the file's size by ffmpeg, and are the same pictures.
+// size after the pipeline: no whole-show frame buffers); before_encoding_s and encoding_s split
+// the pipeline's wall time at the start of the encoding pass, with the cores each used. The frames for ffmpeg
+// are captured in a run of their own before it, scaled to the file's size by ffmpeg, and are the same
+// pictures.
 
 #include "distribution/TransFormUnit.h"
 #include "model/Slide.h"
@@ -28,7 +30,9 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -103,6 +107,12 @@ void BM_VideoPipelineAgainstFfmpeg(benchmark::State& state) {
                                                     nullptr, out, fixture.show);
         form->Seed = 1;
         form->ShowErrors = false;
+        // When the encoding pass starts (its first label), to split the time between the passes.
+        std::optional<std::pair<double, std::chrono::steady_clock::time_point>> encodingStart;
+        form->OnProgress = [&](const TVideoProgress& p) {
+            if (!encodingStart && p.Label.startsWith(QLatin1String("Writing")))
+                encodingStart.emplace(cpuSeconds(RUSAGE_SELF), std::chrono::steady_clock::now());
+        };
         if (!form->MakeVideo()) {
             state.SkipWithError(form->ErrorText().toUtf8().constData());
             return;
@@ -114,6 +124,14 @@ void BM_VideoPipelineAgainstFfmpeg(benchmark::State& state) {
         getrusage(RUSAGE_SELF, &self);
         state.counters["pipeline_fps"] = frames / wall;
         state.counters["pipeline_cores"] = cpu / wall;
+        if (encodingStart) {
+            const double before = seconds(encodingStart->second - t0);
+            const double encoding = wall - before;
+            state.counters["before_encoding_s"] = before;
+            state.counters["before_encoding_cores"] = (encodingStart->first - cpu0) / before;
+            state.counters["encoding_s"] = encoding;
+            state.counters["encoding_cores"] = (cpu - (encodingStart->first - cpu0)) / encoding;
+        }
         state.counters["peak_rss_mb"] = self.ru_maxrss / 1024.0;
         state.counters["frames"] = frames;
 

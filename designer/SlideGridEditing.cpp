@@ -547,7 +547,6 @@ void TSlideshowDesignForm::Copy1Click() {
 void TSlideshowDesignForm::enablePaste() {
     setEnabledByName("Paste1", CanPaste());
     setEnabledByName("Paste2", CanPaste());
-    applyNotBuilt();
 }
 
 bool TSlideshowDesignForm::CanPaste() const {

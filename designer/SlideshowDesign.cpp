@@ -11,6 +11,7 @@
 #include "designer/UseHTMLHelp.h"
 #include "distribution/ExportForm.h"
 #include "distribution/SlideShowCompilationForm.h"
+#include "distribution/VideoCtrForm.h"
 #include "model/ImageList.h"
 #include "model/SlideList.h"
 #include "platform/App_Common.h"
@@ -35,6 +36,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <exception>
 
 TSlideshowDesignForm* SlideshowDesignForm = nullptr;
 
@@ -55,7 +57,7 @@ constexpr int kScreenMargin = 10;
 } // namespace
 
 TSlideshowDesignForm::TSlideshowDesignForm(const QStringList& parameters, TDesignerServices services)
-    : services_(std::move(services)), notBuilt_(DefaultCommandsNotBuilt()) {
+    : services_(std::move(services)) {
     SlideshowDesignForm = this;
     FormCreate(parameters);
 }
@@ -381,6 +383,22 @@ void TSlideshowDesignForm::btnCDCompilationClick() {
     if (QuerySaveChanges(true) == mrCancel)
         return;
     RunCompilationDialog(this);
+}
+
+// The main window stays minimised while the Video Center is open and comes back to its normal
+// state afterwards, whatever happened there. The dialog is a window of its own (no parent), so
+// that it stays on screen while the main window is minimised.
+void TSlideshowDesignForm::btnVideoCenterClick() {
+    showMinimized();
+    try {
+        if (services_.RunVideoCenter)
+            services_.RunVideoCenter();
+        else
+            RunVideoCenterDialog(nullptr);
+    } catch (const std::exception&) {
+        // The dialog has said why it could not open.
+    }
+    showNormal();
 }
 
 // ---- Help ----

@@ -69,6 +69,8 @@ struct TDesignerServices {
     // Where unsaved work goes when the program is ended from outside. Empty: the program's data
     // folder's "Recovered".
     QString RecoveryFolder;
+    // Shows the Video Center modally. Empty: the Video Center dialog.
+    std::function<void()> RunVideoCenter;
 };
 
 class TSlideshowDesignForm : public QMainWindow {
@@ -130,11 +132,6 @@ public:
     unsigned OptionMask() const { return optionMask_; }
     // Group members that no control or menu item of the window carries.
     const QStringList& UnresolvedGroupMembers() const { return unresolved_; }
-    // The commands that exist in the menus and on the tool bar but are not built yet: every
-    // enabling rule leaves them disabled.
-    static QStringList DefaultCommandsNotBuilt();
-    const QStringList& CommandsNotBuilt() const { return notBuilt_; }
-    void SetCommandsNotBuilt(const QStringList& names);
 
     // Whether a Distribute command applies to the selection for track 0 (A) or 1 (B): the first
     // selected slide plays a sound on the track, the selected slides directly after it neither
@@ -152,6 +149,7 @@ public:
     void btnWindowClick();
     void Export1Click();
     void btnCDCompilationClick();
+    void btnVideoCenterClick();
     void HelpContents1Click();
     void ShowNextTip1Click();
     void LayoutThumbnailGrid();
@@ -334,7 +332,6 @@ private:
     // ---- The enabling rules ----
     void makeGroups();
     void applyGroup(const std::vector<QObject*>& group, bool enabled);
-    void applyNotBuilt();
     void setEnabledByName(const char* name, bool enabled);
     bool enabledByName(const char* name) const;
     // The window's control or menu item of that name; null when there is none. Found once, then
@@ -397,7 +394,6 @@ private:
     std::vector<QObject*> selectedSlideControls_;
     std::vector<QObject*> editControls_;
     QStringList unresolved_;
-    QStringList notBuilt_;
     mutable QHash<QString, QPointer<QObject>> members_; // found by name, see member()
     QLabel* statusLabel_ = nullptr;
     TFormMemory* formMemory_ = nullptr;

@@ -221,7 +221,8 @@ void TSlideshowDesignForm::buildFileMenu(QMenu* menu) {
             &TSlideshowDesignForm::Export1Click);
     connect(addItem(menu, "CDCompilation1", QStringLiteral("&Burn a CD Compilation")), &QAction::triggered,
             this, &TSlideshowDesignForm::btnCDCompilationClick);
-    addItem(menu, "VideoCenter1", QStringLiteral("&Video Center"));
+    connect(addItem(menu, "VideoCenter1", QStringLiteral("&Video Center")), &QAction::triggered, this,
+            &TSlideshowDesignForm::btnVideoCenterClick);
     menu->addSeparator()->setObjectName(QStringLiteral("N2"));
     addItem(menu, "Close1", QStringLiteral("&Close"), ctrl(Qt::Key_F4));
     connect(addItem(menu, "Exit1", QStringLiteral("&Exit")), &QAction::triggered, this,
@@ -372,6 +373,7 @@ void TSlideshowDesignForm::buildToolBar(QWidget* panel) {
     } handlers[] = {
         {"btnExport", &TSlideshowDesignForm::Export1Click},
         {"btnCDCompilation", &TSlideshowDesignForm::btnCDCompilationClick},
+        {"btnVideoCenter", &TSlideshowDesignForm::btnVideoCenterClick},
         {"btnPreview", &TSlideshowDesignForm::btnPreviewClick},
         {"btnLoop", &TSlideshowDesignForm::btnLoopClick},
         {"btnRunFromStart", &TSlideshowDesignForm::RunFromStart1Click},

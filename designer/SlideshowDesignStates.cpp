@@ -126,11 +126,6 @@ const char* const kEditControls[] = {"Edit1",        "btnInsertBlank", "btnInser
                                      "btnAddSlide",  "InsertBlank1",   "InsertSpacer1",
                                      "InsertBlank2", "InsertSpacer2",  "Addslides1"};
 
-// Commands present in the menus and on the tool bar whose work is not built yet.
-const char* const kCommandsNotBuilt[] = {
-    // Discs and video.
-    "VideoCenter1", "btnVideoCenter"};
-
 void setObjectEnabled(QObject* object, bool enabled) {
     if (auto* widget = qobject_cast<QWidget*>(object))
         widget->setEnabled(enabled);
@@ -151,18 +146,6 @@ bool playsOnTrack(const TSlide& slide, int track) {
 }
 
 } // namespace
-
-QStringList TSlideshowDesignForm::DefaultCommandsNotBuilt() {
-    QStringList names;
-    for (const char* name : kCommandsNotBuilt)
-        names.append(QLatin1String(name));
-    return names;
-}
-
-void TSlideshowDesignForm::SetCommandsNotBuilt(const QStringList& names) {
-    notBuilt_ = names;
-    UpdateControlStates();
-}
 
 QObject* TSlideshowDesignForm::member(const char* name) const {
     return member(QString::fromLatin1(name));
@@ -210,13 +193,6 @@ void TSlideshowDesignForm::makeGroups() {
 void TSlideshowDesignForm::applyGroup(const std::vector<QObject*>& group, bool enabled) {
     for (QObject* object : group)
         setObjectEnabled(object, enabled);
-}
-
-void TSlideshowDesignForm::applyNotBuilt() {
-    for (const QString& name : std::as_const(notBuilt_)) {
-        if (QObject* object = member(name))
-            setObjectEnabled(object, false);
-    }
 }
 
 int TSlideshowDesignForm::selectedCount() const {
@@ -343,7 +319,6 @@ void TSlideshowDesignForm::UpdateControlStates() {
 
     ImageListBoxChange();
     File1Click();
-    applyNotBuilt();
     // The groups enable every option; those a "Use Style Sheet" box takes over stay locked.
     PageControl1->ApplyStyleSheetTakeOver();
 }
@@ -353,7 +328,6 @@ void TSlideshowDesignForm::ImageListBoxChange() {
         return;
     applyGroup(showControls_, Show->Slides().Count() > 0);
     setEnabledByName("btnRunFromSelectedSlide", selectedCount() > 0 && enabledByName("btnRunFromStart"));
-    applyNotBuilt();
 }
 
 // The Video Center's and the CD compilation's texts each follow their own command's rule, so a
@@ -416,7 +390,6 @@ void TSlideshowDesignForm::Edit1Click() {
     const bool crop = selected == 1 && !first->FileName.isEmpty();
     setEnabledByName("CropImage1", crop);
     setEnabledByName("CropImage2", crop);
-    applyNotBuilt();
 }
 
 void TSlideshowDesignForm::Run1Click() {
@@ -426,5 +399,4 @@ void TSlideshowDesignForm::Run1Click() {
     findChild<QAction*>(QStringLiteral("Loop1"))->setChecked(Show->Loop);
     findChild<QAction*>(QStringLiteral("ShowCursor1"))->setChecked(Show->KeepCursorVisible);
     setEnabledByName("DisplayAuditResults1", Show->Slides().Count() >= 1);
-    applyNotBuilt();
 }

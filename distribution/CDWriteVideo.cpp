@@ -327,6 +327,7 @@ bool TCDWrite::BurnDVDVideo(const QString& videoTsFolder, QProgressBar* bar, QLa
         progressBar_->setValue(0);
     }
     bool burned = false;
+    bool writeStarted = false;
     std::unique_ptr<QTemporaryDir> work;
     try {
         // The step's text stays in the status label; the box only says "Error".
@@ -414,6 +415,7 @@ bool TCDWrite::BurnDVDVideo(const QString& videoTsFolder, QProgressBar* bar, QLa
         }
         lastWritePercent_ = 0;
         const char* const writeFailed = "StarBurn_CdvdBurnerGrabber_TrackAtOnceFromTree() failed";
+        writeStarted = true;
         step(burner_->StartWriteImage(image, testWrite, failure), writeFailed, failure);
         waitForDrive(true);
         step(burner_->EndOperation(failure), writeFailed, failure);
@@ -432,7 +434,8 @@ bool TCDWrite::BurnDVDVideo(const QString& videoTsFolder, QProgressBar* bar, QLa
     } catch (const TVideoStepFailed& failed) {
         ErrorBox(QStringLiteral("Error"), failed.Message);
     }
-    burner_->DestroyTree();
+    if (writeStarted)
+        burner_->DestroyTree();
     return burned;
 }
 

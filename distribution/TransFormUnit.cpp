@@ -27,7 +27,9 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryFile>
+#include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -68,45 +70,96 @@ struct FrameRecord {
     int repeats = 1;
 };
 
-// The ordered hand-over from the rendering thread to the encoder: the renderer waits while the
-// queue is full, the encoder while it is empty; closing wakes both.
-class RecordQueue {
+// The frame records between the renderer and the encoder, in their order. The renderer adds
+// records at the back (waiting while the window is full), the converting workers take any record
+// that waits and letterbox and convert it, and the encoder takes the front record once it is
+// converted. So the colour conversion of the next records runs on other cores while the encoder
+// works, and no more than `capacity` records are ever held. Closing wakes everyone.
+class ConversionWindow {
 public:
-    explicit RecordQueue(std::size_t capacity) : capacity_(capacity) {}
+    struct Item {
+        FrameRecord record;
+        QImage picture; // letterboxed, kept for the encoder's caller when it asks for it
+        TVideoFrame frame;
+        QString error;
+        bool taken = false;
+        bool converted = false;
+    };
 
+    explicit ConversionWindow(std::size_t capacity) : capacity_(capacity) {}
+
+    // The renderer: false once the window is closed.
     bool push(FrameRecord record) {
         std::unique_lock lock(mutex_);
-        notFull_.wait(lock, [&] { return closed_ || items_.size() < capacity_; });
+        changed_.wait(lock, [&] { return closed_ || items_.size() < capacity_; });
         if (closed_)
             return false;
-        items_.push_back(std::move(record));
-        notEmpty_.notify_one();
+        auto item = std::make_unique<Item>();
+        item->record = std::move(record);
+        items_.push_back(std::move(item));
+        changed_.notify_all();
         return true;
     }
-    // False once the queue is closed and empty.
-    bool pop(FrameRecord& record) {
+    // The renderer: no more records will come.
+    void endOfInput() {
+        std::lock_guard lock(mutex_);
+        inputEnded_ = true;
+        changed_.notify_all();
+    }
+    // A worker: the oldest record nobody converts yet; null when there will be none. The item
+    // stays the worker's until it hands it back with converted().
+    Item* take() {
         std::unique_lock lock(mutex_);
-        notEmpty_.wait(lock, [&] { return closed_ || !items_.empty(); });
-        if (items_.empty())
+        Item* item = nullptr;
+        changed_.wait(lock, [&] {
+            if (closed_)
+                return true;
+            for (const auto& i : items_) {
+                if (!i->taken) {
+                    item = i.get();
+                    return true;
+                }
+            }
+            return inputEnded_;
+        });
+        if (closed_ || !item)
+            return nullptr;
+        item->taken = true;
+        return item;
+    }
+    void converted(Item* item) {
+        std::lock_guard lock(mutex_);
+        item->converted = true;
+        changed_.notify_all();
+    }
+    // The encoder: the front record once converted; false when all were taken or the window closed.
+    bool pop(Item& out) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] {
+            return closed_ || (!items_.empty() && items_.front()->converted) ||
+                   (inputEnded_ && items_.empty());
+        });
+        if (closed_ || items_.empty())
             return false;
-        record = std::move(items_.front());
+        out = std::move(*items_.front());
         items_.pop_front();
-        notFull_.notify_one();
+        changed_.notify_all();
         return true;
     }
     void close() {
         std::lock_guard lock(mutex_);
         closed_ = true;
-        notFull_.notify_all();
-        notEmpty_.notify_all();
+        changed_.notify_all();
     }
 
 private:
     std::mutex mutex_;
-    std::condition_variable notFull_, notEmpty_;
-    std::deque<FrameRecord> items_; // guarded by mutex_
+    std::condition_variable changed_;
+    // Guarded by mutex_; an item's own fields belong to the worker that took it until converted.
+    std::deque<std::unique_ptr<Item>> items_;
     std::size_t capacity_;
-    bool closed_ = false; // guarded by mutex_
+    bool inputEnded_ = false; // guarded by mutex_
+    bool closed_ = false;     // guarded by mutex_
 };
 
 } // namespace
@@ -247,16 +300,36 @@ private:
     QImage previous_;
 };
 
-// The frame centred in a black picture of `size`.
-QImage letterbox(const QImage& frame, QSize size) {
-    if (frame.size() == size)
-        return frame;
-    QImage out(size, QImage::Format_RGB32);
-    out.fill(Qt::black);
-    QPainter(&out).drawImage(QPoint((size.width() - frame.width()) / 2, (size.height() - frame.height()) / 2),
-                             frame);
-    return out;
-}
+// Frames centred in a black picture of one size. The picture is made once and reused: frames
+// of one size cover the same part of it each time, so the border stays black.
+class Letterbox {
+public:
+    explicit Letterbox(QSize size) : size_(size) {}
+
+    // The frame in the box; valid until the next call. A frame of the box's size comes back as is.
+    const QImage& operator()(const QImage& frame) {
+        if (frame.size() == size_) {
+            current_ = frame;
+            return current_;
+        }
+        if (box_.isNull() || frame.size() != last_) {
+            box_ = QImage(size_, QImage::Format_RGB32);
+            box_.fill(Qt::black);
+            last_ = frame.size();
+        }
+        QPainter painter(&box_);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPoint((size_.width() - frame.width()) / 2, (size_.height() - frame.height()) / 2),
+                          frame);
+        return box_;
+    }
+
+private:
+    QSize size_;
+    QSize last_;
+    QImage box_;
+    QImage current_;
+};
 
 } // namespace
 
@@ -544,8 +617,11 @@ bool TTransitionForm::encodingPass(const TVideoFormat& format, const QString& wa
         return false;
     }
 
-    // The renderer runs ahead on its own thread; at most a few records wait for the encoder.
-    RecordQueue queue(6);
+    // The renderer runs ahead on its own thread and workers letterbox and convert its records,
+    // while the encoder works on this thread with FFmpeg's own threads.
+    const QSize target = mpeg_ ? g.box : g.frame;
+    const int converters = std::clamp(QThread::idealThreadCount() - 1, 1, 6);
+    ConversionWindow window(static_cast<std::size_t>(converters) + 4);
     QString renderError;
     const int count = show_.Slides().Count();
     const int fps = nearest(1000.0 / period_);
@@ -554,14 +630,14 @@ bool TTransitionForm::encodingPass(const TVideoFormat& format, const QString& wa
         SlideRenderer slides(show_, g.fit, g.client, fps, baseSeed_, abort_);
         bool open = true;
         if (!menu)
-            open = queue.push({slides.previous(), nearest(2000.0 / period_)});
+            open = window.push({slides.previous(), nearest(2000.0 / period_)});
         for (int i = 0; open && i < count && !Aborted(); ++i) {
             SlideRenderer::Composed c = slides.compose(i, nullptr);
             QString error;
             slides.renderSlideFrames(
                 c, i,
                 [&](const QImage& frame) {
-                    open = open && queue.push({frame, 1});
+                    open = open && window.push({frame, 1});
                 },
                 &error);
             if (!error.isEmpty()) {
@@ -580,36 +656,61 @@ bool TTransitionForm::encodingPass(const TVideoFormat& format, const QString& wa
                         QStringLiteral("Cannot write the thumbnail %1: %2").arg(ThumbnailPath(), reason);
                 thumbnailWanted_ = false;
             }
-            open = queue.push({slides.previous(), holds[static_cast<std::size_t>(i)]});
+            open = window.push({slides.previous(), holds[static_cast<std::size_t>(i)]});
         }
-        queue.close();
+        window.endOfInput();
     });
+    std::vector<std::thread> workers;
     struct Join {
-        std::thread& thread;
-        RecordQueue& queue;
+        std::thread& renderer;
+        std::vector<std::thread>& workers;
+        ConversionWindow& window;
         ~Join() {
-            queue.close();
-            if (thread.joinable())
-                thread.join();
+            window.close();
+            if (renderer.joinable())
+                renderer.join();
+            for (std::thread& w : workers)
+                if (w.joinable())
+                    w.join();
         }
-    } join{renderer, queue};
+    } join{renderer, workers, window};
+    const bool keepPictures = static_cast<bool>(OnFrameRecord);
+    for (int i = 0; i < converters; ++i) {
+        workers.emplace_back([&] {
+            TVideoFrameConverter converter(format);
+            Letterbox letterbox(target);
+            while (ConversionWindow::Item* item = window.take()) {
+                const QImage& boxed = letterbox(item->record.picture);
+                item->record.picture = QImage();
+                converter.Convert(boxed, item->frame, item->error);
+                if (keepPictures)
+                    item->picture = boxed.copy();
+                window.converted(item);
+            }
+        });
+    }
 
-    const QSize target = mpeg_ ? g.box : g.frame;
-    FrameRecord record;
+    ConversionWindow::Item item;
     bool ok = true;
-    while (ok && !Aborted() && queue.pop(record)) {
-        const QImage picture = letterbox(record.picture, target);
+    while (ok && !Aborted() && window.pop(item)) {
+        if (!item.error.isEmpty()) {
+            error = QStringLiteral("%1: %2").arg(outputPath_, item.error);
+            ok = false;
+            break;
+        }
         if (OnFrameRecord)
-            OnFrameRecord(picture, record.repeats);
-        ok = encoder->WriteFrame(picture, record.repeats, error);
-        framesEncoded_ += std::max(1, record.repeats);
+            OnFrameRecord(item.picture, item.record.repeats);
+        ok = encoder->WriteFrame(item.frame, item.record.repeats, error);
+        framesEncoded_ += std::max(1, item.record.repeats);
         report(QStringLiteral("Writing Frame %1 of %2")
                    .arg(std::min(framesEncoded_, totalFrames_))
                    .arg(totalFrames_),
                std::min(framesEncoded_, totalFrames_), totalFrames_);
     }
-    queue.close();
+    window.close();
     renderer.join();
+    for (std::thread& w : workers)
+        w.join();
     if (!renderError.isEmpty()) {
         encoder->Abandon();
         fail(renderError);

@@ -7,9 +7,10 @@
 // video's frame rate to count its frames and derives how long the slide stays, following the
 // sound tracks as it goes. The sound pass renders both tracks into one wave file. The encoding
 // pass renders every transition again (seeded as in the counting pass, so the choices and the
-// frames agree) on a worker thread and hands the frames, each a record with a repeat count, in
-// order through a short queue to the encoder, which works on the calling thread with FFmpeg's
-// own threads. No more than a few frames are ever held in memory.
+// frames agree) on a worker thread; the frames, each a record with a repeat count, are letterboxed
+// and converted to the video's frames by a pool of workers and reach the encoder in their order,
+// which works on the calling thread with FFmpeg's own threads. No more than a few frames are ever
+// held in memory.
 //
 // Contract: construct, set the optional members, call MakeVideo once, on one thread (the GUI
 // thread in the Video Center); Abort may be called from any thread (the Stop button, or an

@@ -5,7 +5,8 @@
 // The menu is the video MenuMPEGFile (an MPEG-2 DVD stream of the frame size). Each button added
 // with AddMenuButton is a rectangle on it that plays its video; every title returns to the menu
 // when it ends. Build puts the buttons into the menu video as a highlight subpicture (spumux),
-// then has dvdauthor write OutputDir + "DVD/VIDEO_TS" (and "DVD/AUDIO_TS").
+// then has dvdauthor write OutputDir + "DVD/VIDEO_TS" (and "DVD/AUDIO_TS"): the menu, and per video
+// a title set holding its one title, in the order of the buttons.
 //
 // Contract: GUI thread. Set the properties, add the buttons, call Build once; it blocks while
 // turning the event loop and reports progress through the two signals. Abort (from a Stop

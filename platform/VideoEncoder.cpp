@@ -235,6 +235,97 @@ const char* ContainerMuxerName(TVideoContainer container) {
     return "mpeg";
 }
 
+struct TVideoFrame::Data {
+    FramePtr frame;
+};
+
+TVideoFrame::TVideoFrame() = default;
+TVideoFrame::~TVideoFrame() = default;
+TVideoFrame::TVideoFrame(TVideoFrame&&) noexcept = default;
+TVideoFrame& TVideoFrame::operator=(TVideoFrame&&) noexcept = default;
+
+bool TVideoFrame::isNull() const {
+    return !d_ || !d_->frame;
+}
+
+QSize TVideoFrame::size() const {
+    return isNull() ? QSize() : QSize(d_->frame->width, d_->frame->height);
+}
+
+struct TVideoFrameConverter::State {
+    QSize frameSize;
+    int threads = 1;
+    ScalerPtr scaler;
+    QSize scalerSource;
+
+    bool makeScaler(QSize source) {
+        if (scaler && scalerSource == source)
+            return true;
+        scaler.reset(sws_alloc_context());
+        if (!scaler)
+            return false;
+        SwsContext* s = scaler.get();
+        av_opt_set_int(s, "srcw", source.width(), 0);
+        av_opt_set_int(s, "srch", source.height(), 0);
+        av_opt_set_int(s, "src_format", AV_PIX_FMT_BGR0, 0);
+        av_opt_set_int(s, "dstw", frameSize.width(), 0);
+        av_opt_set_int(s, "dsth", frameSize.height(), 0);
+        av_opt_set_int(s, "dst_format", AV_PIX_FMT_YUV420P, 0);
+        av_opt_set_int(s, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND, 0);
+        av_opt_set_int(s, "threads", threads, 0);
+        if (sws_init_context(s, nullptr, nullptr) < 0) {
+            scaler.reset();
+            return false;
+        }
+        scalerSource = source;
+        return true;
+    }
+};
+
+TVideoFrameConverter::TVideoFrameConverter(const TVideoFormat& format, int threads)
+    : d_(std::make_unique<State>()) {
+    d_->frameSize = format.FrameSize;
+    d_->threads = std::max(0, threads);
+}
+
+TVideoFrameConverter::~TVideoFrameConverter() = default;
+
+bool TVideoFrameConverter::Convert(const QImage& picture, TVideoFrame& frame, QString& error) {
+    const QImage rgb =
+        picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_RGB32);
+    if (rgb.isNull() || !d_->makeScaler(rgb.size())) {
+        error = QStringLiteral("a picture of %1 x %2 cannot be scaled to the frame size")
+                    .arg(picture.width())
+                    .arg(picture.height());
+        return false;
+    }
+    FramePtr source(av_frame_alloc());
+    FramePtr converted(av_frame_alloc());
+    if (!source || !converted) {
+        error = QStringLiteral("out of memory");
+        return false;
+    }
+    source->format = AV_PIX_FMT_BGR0;
+    source->width = rgb.width();
+    source->height = rgb.height();
+    source->data[0] = const_cast<std::uint8_t*>(rgb.constBits());
+    source->linesize[0] = static_cast<int>(rgb.bytesPerLine());
+    converted->format = AV_PIX_FMT_YUV420P;
+    converted->width = d_->frameSize.width();
+    converted->height = d_->frameSize.height();
+    int rc = av_frame_get_buffer(converted.get(), 0);
+    if (rc >= 0)
+        rc = sws_scale_frame(d_->scaler.get(), converted.get(), source.get());
+    if (rc < 0) {
+        error = QStringLiteral("the picture could not be converted (%1)").arg(avError(rc));
+        return false;
+    }
+    if (!frame.d_)
+        frame.d_ = std::make_unique<TVideoFrame::Data>();
+    frame.d_->frame = std::move(converted);
+    return true;
+}
+
 struct TVideoEncoder::State {
     TVideoFormat format;
     QString path;     // the video's name
@@ -244,8 +335,7 @@ struct TVideoEncoder::State {
     CodecPtr audio;
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
-    ScalerPtr scaler;
-    QSize scalerSource;
+    std::unique_ptr<TVideoFrameConverter> converter; // for pictures not converted beforehand
     ResamplerPtr resampler;
     WaveSource wave;
     PacketPtr packet{av_packet_alloc()};
@@ -311,29 +401,6 @@ struct TVideoEncoder::State {
         if (flush)
             return encode(audio.get(), audioStream, nullptr);
         return 0;
-    }
-
-    bool makeScaler(QSize source) {
-        if (scaler && scalerSource == source)
-            return true;
-        scaler.reset(sws_alloc_context());
-        if (!scaler)
-            return false;
-        SwsContext* s = scaler.get();
-        av_opt_set_int(s, "srcw", source.width(), 0);
-        av_opt_set_int(s, "srch", source.height(), 0);
-        av_opt_set_int(s, "src_format", AV_PIX_FMT_BGR0, 0);
-        av_opt_set_int(s, "dstw", format.FrameSize.width(), 0);
-        av_opt_set_int(s, "dsth", format.FrameSize.height(), 0);
-        av_opt_set_int(s, "dst_format", AV_PIX_FMT_YUV420P, 0);
-        av_opt_set_int(s, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND, 0);
-        av_opt_set_int(s, "threads", threads, 0);
-        if (sws_init_context(s, nullptr, nullptr) < 0) {
-            scaler.reset();
-            return false;
-        }
-        scalerSource = source;
-        return true;
     }
 };
 
@@ -534,40 +601,41 @@ bool TVideoEncoder::WriteFrame(const QImage& picture, int repeats, QString& erro
         error = s.fail(QStringLiteral("the file is already closed"));
         return false;
     }
-    const QImage rgb =
-        picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_RGB32);
-    if (rgb.isNull() || !s.makeScaler(rgb.size())) {
-        error = s.fail(QStringLiteral("a picture of %1 x %2 cannot be scaled to the frame size")
-                           .arg(picture.width())
-                           .arg(picture.height()));
+    if (!s.converter)
+        s.converter = std::make_unique<TVideoFrameConverter>(s.format, s.threads);
+    TVideoFrame frame;
+    if (!s.converter->Convert(picture, frame, error)) {
+        error = s.fail(error);
         return false;
     }
-    FramePtr source(av_frame_alloc());
-    FramePtr frame(av_frame_alloc());
-    if (!source || !frame) {
+    return WriteFrame(frame, repeats, error);
+}
+
+bool TVideoEncoder::WriteFrame(const TVideoFrame& picture, int repeats, QString& error) {
+    State& s = *d_;
+    if (s.finished || !s.fileOpen) {
+        error = s.fail(QStringLiteral("the file is already closed"));
+        return false;
+    }
+    if (picture.size() != s.format.FrameSize) {
+        error = s.fail(QStringLiteral("a frame of %1 x %2 is not of the video's size %3 x %4")
+                           .arg(picture.size().width())
+                           .arg(picture.size().height())
+                           .arg(s.format.FrameSize.width())
+                           .arg(s.format.FrameSize.height()));
+        return false;
+    }
+    // The encoder takes its own reference to the pixels, so one converted picture serves every
+    // repeat and the caller's frame is left as it was.
+    FramePtr frame(av_frame_clone(picture.d_->frame.get()));
+    if (!frame) {
         error = s.fail(QStringLiteral("out of memory"));
         return false;
     }
-    source->format = AV_PIX_FMT_BGR0;
-    source->width = rgb.width();
-    source->height = rgb.height();
-    source->data[0] = const_cast<std::uint8_t*>(rgb.constBits());
-    source->linesize[0] = static_cast<int>(rgb.bytesPerLine());
-    frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = s.format.FrameSize.width();
-    frame->height = s.format.FrameSize.height();
-    int rc = av_frame_get_buffer(frame.get(), 0);
-    if (rc >= 0)
-        rc = sws_scale_frame(s.scaler.get(), frame.get(), source.get());
-    if (rc < 0) {
-        error = s.fail(QStringLiteral("the picture could not be converted (%1)").arg(avError(rc)));
-        return false;
-    }
     frame->sample_aspect_ratio = s.video->sample_aspect_ratio;
-    // The encoder keeps a reference to the frame, so one converted picture serves every repeat.
     for (int i = 0; i < std::max(1, repeats); ++i) {
         frame->pts = s.framesWritten;
-        rc = s.encode(s.video.get(), s.videoStream, frame.get());
+        int rc = s.encode(s.video.get(), s.videoStream, frame.get());
         if (rc >= 0)
             rc = s.encodeAudio(s.samplesFor(s.framesWritten + 1), false);
         if (rc < 0) {

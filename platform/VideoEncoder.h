@@ -6,7 +6,9 @@
 //
 // Contract: one TVideoEncoder writes one file from one thread (the caller's); FFmpeg's slice
 // threads and the scaler's threads work inside WriteFrame. Pictures are Format_RGB32 of any size;
-// each is scaled to the format's frame size. The sound is read from the wave file as the video
+// each is scaled to the format's frame size, inside WriteFrame or beforehand, on any thread, by a
+// TVideoFrameConverter of the caller's (one per thread), so that the colour conversion of the next
+// pictures runs on other cores while the encoder works. The sound is read from the wave file as the video
 // goes and encoded up to the video's end: a shorter sound is followed by silence, a longer one is
 // cut, so both streams last as long as the frames. A failure returns false with a message naming
 // the file; the caller then calls Abandon (or lets the encoder go), which deletes the partial file.
@@ -67,6 +69,44 @@ void SetVideoFrameSize(TVideoFormat& format, QSize size);
 // libavformat's name for the container ("vcd", "dvd", "avi", ...).
 const char* ContainerMuxerName(TVideoContainer container);
 
+// A picture converted to a format's frame size and the encoder's colour format, ready for
+// TVideoEncoder::WriteFrame. Movable; it owns its pixels.
+class TVideoFrame {
+public:
+    TVideoFrame();
+    ~TVideoFrame();
+    TVideoFrame(TVideoFrame&&) noexcept;
+    TVideoFrame& operator=(TVideoFrame&&) noexcept;
+
+    bool isNull() const;
+    QSize size() const;
+
+private:
+    friend class TVideoFrameConverter;
+    friend class TVideoEncoder;
+    struct Data;
+    std::unique_ptr<Data> d_;
+};
+
+// Converts pictures into one format's frames (scaled to its frame size, as WriteFrame scales
+// them). Not shared between threads: each thread that converts keeps a converter of its own;
+// `threads` is the scaler's own (1 for a converter that is one of many workers, 0 every core).
+class TVideoFrameConverter {
+public:
+    explicit TVideoFrameConverter(const TVideoFormat& format, int threads = 1);
+    ~TVideoFrameConverter();
+    TVideoFrameConverter(const TVideoFrameConverter&) = delete;
+    TVideoFrameConverter& operator=(const TVideoFrameConverter&) = delete;
+
+    // The picture (RGB32, any size) as a frame; false with `error` set (naming no file) when it
+    // cannot be converted.
+    bool Convert(const QImage& picture, TVideoFrame& frame, QString& error);
+
+private:
+    struct State;
+    std::unique_ptr<State> d_;
+};
+
 class TVideoEncoder {
 public:
     // Checks the format and the wave file (16-bit stereo at the format's sample rate; an empty
@@ -81,6 +121,8 @@ public:
     // Encodes `picture` (RGB32, any size, scaled to the frame size) as the next `repeats` frames;
     // a repeat count below 1 still writes one frame.
     bool WriteFrame(const QImage& picture, int repeats, QString& error);
+    // The same for a picture converted beforehand (for this encoder's format).
+    bool WriteFrame(const TVideoFrame& frame, int repeats, QString& error);
     // Ends the streams (the sound up to the video's end) and closes the file.
     bool Finish(QString& error);
     // Closes and deletes the partial file (also what the destructor does before Finish).

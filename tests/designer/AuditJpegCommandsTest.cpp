@@ -100,10 +100,7 @@ protected:
     std::unique_ptr<TSlideshowDesignForm> form;
 };
 
-TEST_F(AuditJpegCommandsTest, TheCommandsAreBuilt) {
-    const QStringList notBuilt = TSlideshowDesignForm::DefaultCommandsNotBuilt();
-    for (const char* name : {"JPEGCompression2", "DisplayAuditResults1"})
-        EXPECT_FALSE(notBuilt.contains(QLatin1String(name))) << name;
+TEST_F(AuditJpegCommandsTest, TheAuditCommandNeedsSlides) {
     open();
     addSlides(2);
     form->Run1Click();

@@ -90,12 +90,6 @@ protected:
     int opened = 0;
 };
 
-TEST_F(CropZoomCommandsTest, TheCommandsAreBuilt) {
-    const QStringList notBuilt = TSlideshowDesignForm::DefaultCommandsNotBuilt();
-    for (const char* name : {"CropImage1", "CropImage2", "Zoom1", "Zoom2"})
-        EXPECT_FALSE(notBuilt.contains(QLatin1String(name))) << name;
-}
-
 TEST_F(CropZoomCommandsTest, CropNeedsOneSlideWithAPicture) {
     addSlides("pbsp");
     const struct {

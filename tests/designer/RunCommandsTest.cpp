@@ -1,7 +1,7 @@
 // The main window's run commands with the player for real (on a fake clock): where the
 // selection goes after a run, the one-time audit offer, "Show Me", the style sheet launcher, the
-// launchers whose dialogs the designer does not have yet, and the window as the automation
-// server drives it.
+// launchers of the dialogs (the Video Center's minimising the main window), and the window as the
+// automation server drives it.
 
 #include "DesignerTestWindow.h"
 #include "designer/PropertyTabs.h"
@@ -29,6 +29,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace {
 
@@ -254,7 +256,7 @@ TEST_F(RunCommandsTest, StyleSheetOpensItsDialogWithShowMeAndChangesNothingOnCan
     EXPECT_EQ(selection(), QList<int>({0}));
 }
 
-TEST_F(RunCommandsTest, LaunchersOfDialogsTheDesignerDoesNotHaveStayDisabled) {
+TEST_F(RunCommandsTest, LaunchersOfDialogsAreEnabled) {
     open();
     addSlides(3);
     slide(1).FileName = QStringLiteral("/pictures/a.jpg");
@@ -263,12 +265,10 @@ TEST_F(RunCommandsTest, LaunchersOfDialogsTheDesignerDoesNotHaveStayDisabled) {
     select({1});
     form->Edit1Click();
     form->Run1Click();
-    for (const char* name : {"VideoCenter1"})
-        EXPECT_FALSE(enabled(name)) << name;
     for (const char* name :
-         {"JPEGCompression2", "DisplayAuditResults1", "StyleSheet1", "btnShowTransition",
-          "btnShowTransition2", "miApplyStyleSheet", "pmApplyStyleSheet", "Caption1", "Caption2",
-          "btnPlayForegroundSound", "btnChangeBackgroundSound", "btnSetForegroundStart",
+         {"VideoCenter1", "btnVideoCenter", "JPEGCompression2", "DisplayAuditResults1", "StyleSheet1",
+          "btnShowTransition", "btnShowTransition2", "miApplyStyleSheet", "pmApplyStyleSheet", "Caption1",
+          "Caption2", "btnPlayForegroundSound", "btnChangeBackgroundSound", "btnSetForegroundStart",
           "btnSetBackgroundStart", "AboutOrvanel1", "JoinOureGroup1"})
         EXPECT_TRUE(enabled(name)) << name;
 }
@@ -298,6 +298,44 @@ TEST_F(RunCommandsTest, TheDiscCompilationCommandOffersToSaveThenOpensTheDialog)
     closeWhenOpen();
     form->findChild<QToolButton*>(QStringLiteral("btnCDCompilation"))->click();
     EXPECT_EQ(opened, QStringList{QStringLiteral("SlideShowCompilationForm")});
+}
+
+// The Video Center opens from the menu and the tool bar with the main window minimised, and the
+// window comes back to normal afterwards, also when the dialog could not be made.
+TEST_F(RunCommandsTest, TheVideoCenterMinimisesTheMainWindowWhileItIsOpen) {
+    TDesignerServices s = services();
+    QList<bool> minimisedWhileOpen;
+    bool fail = false;
+    s.RunVideoCenter = [&] {
+        minimisedWhileOpen.append(form->isMinimized());
+        if (fail)
+            throw std::runtime_error("no dialog");
+    };
+    form = std::make_unique<TSlideshowDesignForm>(QStringList{"/s"}, s);
+    form->show();
+    form->showMaximized();
+    form->findChild<QAction*>(QStringLiteral("VideoCenter1"))->trigger();
+    EXPECT_FALSE(form->isMinimized());
+    EXPECT_FALSE(form->isMaximized()) << "restored to its normal state";
+    fail = true;
+    form->findChild<QToolButton*>(QStringLiteral("btnVideoCenter"))->click();
+    EXPECT_EQ(minimisedWhileOpen, QList<bool>({true, true}));
+    EXPECT_FALSE(form->isMinimized());
+    EXPECT_EQ(form->windowState(), Qt::WindowNoState);
+}
+
+TEST_F(RunCommandsTest, TheVideoCenterCommandOpensTheVideoCenter) {
+    open();
+    QString opened;
+    QTimer::singleShot(0, [&opened] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            opened = dialog->objectName();
+            dialog->close();
+        }
+    });
+    form->findChild<QAction*>(QStringLiteral("VideoCenter1"))->trigger();
+    EXPECT_EQ(opened, QStringLiteral("VideoCtrForm"));
+    EXPECT_FALSE(form->isMinimized());
 }
 
 // ---- The window as the automation server drives it ----

@@ -61,7 +61,6 @@ protected:
         s.Volumes = &volumes;
         s.RunTip = [](QWidget*, bool&) {};
         form = std::make_unique<TSlideshowDesignForm>(QStringList{"/s"}, s);
-        form->SetCommandsNotBuilt({});
     }
     ~GridEditingTest() override {
         EXPECT_EQ(lvtest::messages().PendingAnswers(), 0);
@@ -850,14 +849,6 @@ TEST_F(GridEditingTest, RefreshAndReplaceMakeNewThumbnails) {
     EXPECT_EQ(slide(0).FileName, dir.filePath(QStringLiteral("wide.jpg")));
     EXPECT_EQ(QSize(slide(0).Placement.Width, slide(0).Placement.Height), QSize(1016, 508));
     EXPECT_GT(qRed(slide(0).GetThumbnail().pixel(30, 30)), 150);
-}
-
-TEST_F(GridEditingTest, TheGridCommandsAreBuilt) {
-    const QStringList notBuilt = TSlideshowDesignForm::DefaultCommandsNotBuilt();
-    for (const char* name :
-         {"Addslides1", "btnAddSlide", "MoveUp1", "Delete1", "Duplicate2", "InsertSpacer1", "Cut2", "Paste1",
-          "Shuffle1", "mtsSmall", "ReplaceImage2", "RefreshThumbnails1", "SelectAll2"})
-        EXPECT_FALSE(notBuilt.contains(QLatin1String(name))) << name;
 }
 
 } // namespace

@@ -168,7 +168,6 @@ TEST_F(DesignFormTest, EveryGroupMemberIsOnTheWindow) {
 
 TEST_F(DesignFormTest, NothingSelected) {
     open();
-    form->SetCommandsNotBuilt({});
     EXPECT_EQ(notInState({"btnLoop", "btnSave", "RunFromStart1", "SelectAll1", "Close1"}, false),
               QStringList())
         << "an empty show";
@@ -193,7 +192,6 @@ TEST_F(DesignFormTest, NothingSelected) {
 
 TEST_F(DesignFormTest, OneSlideSelected) {
     open();
-    form->SetCommandsNotBuilt({});
     addSlides(3);
     slide(1).FileName = QStringLiteral("/pictures/Beach.JPG");
     slide(1).Transition.TransitionNumber = 0;
@@ -220,7 +218,6 @@ TEST_F(DesignFormTest, OneSlideSelected) {
 
 TEST_F(DesignFormTest, ASpacerHasNoPictureCommands) {
     open();
-    form->SetCommandsNotBuilt({});
     addSlides(2);
     slide(1).Spacer = true;
     select({1});
@@ -233,7 +230,6 @@ TEST_F(DesignFormTest, ASpacerHasNoPictureCommands) {
 
 TEST_F(DesignFormTest, SeveralSlidesSelected) {
     open();
-    form->SetCommandsNotBuilt({});
     addSlides(4);
     select({0, 2});
     EXPECT_EQ(notInState({"btnPreview", "btnDuplicate", "Duplicate1", "btnMoveUp", "btnMoveDown", "MoveUp1"},
@@ -247,7 +243,6 @@ TEST_F(DesignFormTest, SeveralSlidesSelected) {
 
 TEST_F(DesignFormTest, DistributeNeedsOneBlockStartingWithASound) {
     open();
-    form->SetCommandsNotBuilt({});
     addSlides(6);
     slide(1).TrackA.Play_Sound = true;
     slide(3).TrackB.Play_Sound = true;
@@ -281,15 +276,15 @@ TEST_F(DesignFormTest, DistributeNeedsOneBlockStartingWithASound) {
     EXPECT_FALSE(enabled("Paste1")) << "an empty clipboard";
 }
 
-TEST_F(DesignFormTest, CommandsNotBuiltStayDisabled) {
+TEST_F(DesignFormTest, TheMenuAndToolBarCommandsAreEnabled) {
     open();
     addSlides(3);
     select({1});
     form->Edit1Click();
     form->Run1Click();
-    EXPECT_EQ(notInState(TSlideshowDesignForm::DefaultCommandsNotBuilt(), false), QStringList());
-    EXPECT_EQ(notInState({"RunFromStart1", "btnRunFromStart", "RunFromSelectedSlide1", "btnLoop", "Loop1",
-                          "HelpContents1", "btnHelp", "Exit1", "btnWindow"},
+    EXPECT_EQ(notInState({"VideoCenter1", "btnVideoCenter", "RunFromStart1", "btnRunFromStart",
+                          "RunFromSelectedSlide1", "btnLoop", "Loop1", "HelpContents1", "btnHelp", "Exit1",
+                          "btnWindow"},
                          true),
               QStringList());
 }

@@ -85,13 +85,6 @@ protected:
     int opened = 0;
 };
 
-TEST_F(SoundTimingCommandsTest, TheCommandsAreBuilt) {
-    const QStringList notBuilt = TSlideshowDesignForm::DefaultCommandsNotBuilt();
-    for (const char* name : {"btnSetForegroundStart", "btnSetBackgroundStart", "DistributeForeSound1",
-                             "DistributeForeSound2", "DistributeBackSound1", "DistributeBackSound2"})
-        EXPECT_FALSE(notBuilt.contains(QLatin1String(name))) << name;
-}
-
 TEST_F(SoundTimingCommandsTest, StartStopOpensTheDialogOnItsTrack) {
     const struct {
         const char* button;

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <thread>
+#include <vector>
 
 #include <cmath>
 
@@ -200,6 +202,91 @@ TEST(VideoEncoderTest, AFullDiscIsAClearErrorAndKeepsTheOlderVideo) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"full.mpg"});
     ASSERT_TRUE(older.open(QIODevice::ReadOnly));
     EXPECT_EQ(older.readAll(), "an older video");
+}
+
+// Pictures converted beforehand, on other threads and in any order, make the same file as the
+// same pictures handed to WriteFrame: the encoder's output depends on the pictures alone.
+TEST(VideoEncoderTest, FramesConvertedOnOtherThreadsMakeTheSameFile) {
+    QTemporaryDir dir;
+    const TVideoFormat format = fullScreenMpeg2();
+    // A gradient with a moving bar, at a size the scaler has to change, so that a conversion
+    // done differently would show.
+    const auto picture = [](int i) {
+        QImage image(QSize(400, 300), QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb(x * 255 / 400, y * 255 / 300, (x + 13 * i) % 40 < 8 ? 255 : 30));
+        return image;
+    };
+    constexpr int kPictures = 12;
+    const QString direct = dir.filePath("direct.mpg");
+    QString error;
+    {
+        auto encoder = TVideoEncoder::Open(format, direct, {}, 0, error);
+        ASSERT_TRUE(encoder) << error.toStdString();
+        for (int i = 0; i < kPictures; ++i)
+            ASSERT_TRUE(encoder->WriteFrame(picture(i), i % 3, error)) << error.toStdString();
+        ASSERT_TRUE(encoder->Finish(error)) << error.toStdString();
+    }
+
+    // Three threads, each with its own converter, take every third picture, last one first.
+    std::vector<TVideoFrame> frames(kPictures);
+    std::vector<QString> errors(3);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&, t] {
+            TVideoFrameConverter converter(format);
+            for (int i = kPictures - 3 + t; i >= 0; i -= 3)
+                if (!converter.Convert(picture(i), frames[static_cast<std::size_t>(i)], errors[t]))
+                    return;
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (const QString& e : errors)
+        ASSERT_TRUE(e.isEmpty()) << e.toStdString();
+    const QString converted = dir.filePath("converted.mpg");
+    {
+        auto encoder = TVideoEncoder::Open(format, converted, {}, 0, error);
+        ASSERT_TRUE(encoder) << error.toStdString();
+        for (int i = 0; i < kPictures; ++i) {
+            EXPECT_EQ(frames[static_cast<std::size_t>(i)].size(), format.FrameSize);
+            ASSERT_TRUE(encoder->WriteFrame(frames[static_cast<std::size_t>(i)], i % 3, error))
+                << error.toStdString();
+        }
+        ASSERT_TRUE(encoder->Finish(error)) << error.toStdString();
+    }
+    QFile a(direct), b(converted);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    const QByteArray first = a.readAll(), second = b.readAll();
+    EXPECT_GT(first.size(), 1000);
+    EXPECT_TRUE(first == second) << "sizes " << first.size() << " and " << second.size();
+}
+
+// A frame converted for another size, or none at all, is refused with the file's name; the
+// encoder goes on with good frames.
+TEST(VideoEncoderTest, AFrameOfTheWrongSizeIsRefused) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sizes.mpg");
+    TVideoFormat other = fullScreenMpeg2();
+    SetVideoFrameSize(other, QSize(64, 48));
+    TVideoFrame small, none;
+    QString error;
+    ASSERT_TRUE(TVideoFrameConverter(other).Convert(solidPicture(QSize(80, 60), 0xFF405060u), small, error));
+    EXPECT_EQ(small.size(), QSize(64, 48));
+    EXPECT_TRUE(none.isNull());
+
+    auto encoder = TVideoEncoder::Open(fullScreenMpeg2(), path, {}, 0, error);
+    ASSERT_TRUE(encoder) << error.toStdString();
+    for (const TVideoFrame* frame : {&small, &none}) {
+        error.clear();
+        EXPECT_FALSE(encoder->WriteFrame(*frame, 1, error));
+        EXPECT_TRUE(error.startsWith(path)) << error.toStdString();
+    }
+    EXPECT_EQ(encoder->FramesWritten(), 0);
+    ASSERT_TRUE(encoder->WriteFrame(solidPicture(QSize(80, 60), 0xFF405060u), 2, error));
+    ASSERT_TRUE(encoder->Finish(error)) << error.toStdString();
+    EXPECT_EQ(encoder->FramesWritten(), 2);
 }
 
 } // namespace

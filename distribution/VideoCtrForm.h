@@ -1,0 +1,239 @@
+#pragma once
+
+// The "Video Center" dialog: turns shows into video files in one output mode (frame size and
+// television standard) and file format (AVI, MPEG or WMV), lists the videos made for that mode
+// and format from the catalogue, and burns ticked videos as a Video CD, Super Video CD or
+// DVD-Video with a menu page.
+//
+// GUI thread only. Video generation and DVD authoring run on the calling thread and turn the
+// event loop while they work, which is how Stop and the close query take effect meanwhile.
+
+#include "platform/Settings.h"
+
+#include <QDialog>
+#include <QList>
+#include <QPair>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QVBoxLayout;
+class TCDWrite;
+class TDvdAuthor;
+class TSlideShow;
+class TTransitionForm;
+class TVideoList;
+struct TVideoRecord;
+
+// One output mode of the dialog's list.
+struct TVideoOutputMode {
+    const char* Text;   // as the list shows it (sorted by this text)
+    int Mode;           // the generator's output mode 0..8
+    const char* Folder; // the mode's folder in "My Slide Shows"
+};
+
+// The nine modes in the list's (sorted) order.
+const TVideoOutputMode* VideoOutputModes(int& count);
+// The frame size of an output mode; modes 2, 7 and 8 follow the screen.
+QSize VideoModeFrameSize(int mode, QSize screen);
+
+// One disc burn the dialog asks for.
+struct TVideoDiscBurn {
+    bool Dvd = false;  // a DVD-Video folder, else one MPEG file as a (Super) Video CD
+    QString Path;      // the MPEG file, or the authored VIDEO_TS folder
+    QString Label;     // the volume label
+    int BurnMode = 0;  // Video CD: 0 track at once, 1 session at once
+    bool Test = false; // a test burn
+    int Super = 0;     // 1 for a Super Video CD
+};
+
+// A button of the DVD menu page as the authoring takes it: the right and bottom edges are the
+// first pixels outside it.
+struct TMenuButtonEdges {
+    int Top = 0;
+    int Left = 0;
+    int Right = 0;
+    int Bottom = 0;
+    bool operator==(const TMenuButtonEdges&) const = default;
+};
+
+// What the dialog takes from its surroundings; empty members mean the real thing.
+struct TVideoCtrServices {
+    TSettings Settings;      // where the dialog's choices are remembered
+    QString DocumentsFolder; // empty: the user's documents folder
+    QSize ScreenSize;        // empty: the primary screen's size
+    // The disc writer for one burn click. Empty: the writer the settings name.
+    std::function<std::unique_ptr<TCDWrite>()> MakeWriter;
+    // Writes one disc through the writer. Empty: the writer's Video CD or DVD-Video burn.
+    std::function<bool(TCDWrite& writer, const TVideoDiscBurn& burn)> BurnDisc;
+    // Called with each generator before it starts (tests seed it).
+    std::function<void(TTransitionForm& generator)> PrepareGenerator;
+};
+
+class TVideoCtrForm : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TVideoCtrForm(QWidget* parent, TVideoCtrServices services = {});
+    ~TVideoCtrForm() override;
+
+    // ---- Published operations ----
+    // Makes the video of the show of item `index` of "Shows to Convert"; record describes it
+    // (not selected, not out of date).
+    void GenerateAVideo(int index, TVideoRecord& record);
+    // Asks for a blank disc until one is accepted (true) or the user cancels (false).
+    bool AskForCD(bool test);
+    // Lists a catalogue record (not owned) under "Videos Ready to Burn" and takes its show off
+    // "Shows to Convert"; returns the item's row.
+    int AddToLbAvailable(TVideoRecord* record);
+    // Lists every show of "My Slide Shows" and its sub-folders that has no video listed.
+    void RefreshLbShowsToConvert();
+
+    // ---- State, for the opener and tests ----
+    // The selected output mode 0..8, -1 when none.
+    int CurrentMode() const;
+    QSize FrameSize() const { return frameSize_; }
+    QString ModeFolder() const { return modeFolder_; }
+    bool MpegFormat() const { return mpeg_; }
+    // How many ticked items one disc takes in the current mode and format.
+    int MaxDiscItems() const;
+    bool Generating() const { return generator_ != nullptr; }
+    bool BuildingDvd() const { return dvdBuilding_; }
+    // The folder of shows and videos: the documents folder + "/My Slide Shows".
+    QString ShowsFolder() const;
+    // The show path an item of either list stands for.
+    static QString ItemShowPath(const QListWidgetItem* item);
+    TVideoRecord* ItemRecord(const QListWidgetItem* item) const;
+    TVideoList& Catalogue() { return *catalogue_; }
+    // The DVD menu buttons of the first `count` ticked videos in the current mode.
+    QList<TMenuButtonEdges> MenuButtons(int count) const;
+    // The codec list's entries: name and codec value.
+    static QList<QPair<QString, int>> AviCodecs();
+
+    // ---- Controls ----
+    QLabel* Label1 = nullptr;
+    QComboBox* cbOutputFormat = nullptr;
+    QGroupBox* rgVideoFormat = nullptr;
+    QButtonGroup* rgVideoFormatItems = nullptr;
+    QLabel* Label2 = nullptr;
+    QListWidget* lbAvailable = nullptr;
+    QLabel* Label3 = nullptr;
+    QListWidget* lbShowsToConvert = nullptr;
+    QPushButton* btnCreateVideos = nullptr;
+    QPushButton* btnBurn = nullptr;
+    QPushButton* btnTestBurn = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QPushButton* btnStop = nullptr;
+    QPushButton* btnAddSlideShow = nullptr;
+    QPushButton* btnRegenerate = nullptr;
+    QPushButton* btnDeleteVideo = nullptr;
+    QLabel* lblCodecs = nullptr;
+    QComboBox* cbCodecs = nullptr;
+    QLabel* lblBurnMode = nullptr;
+    QComboBox* cbBurnMode = nullptr;
+    QCheckBox* cbxCloseGOP = nullptr;
+    QLabel* lblDiscLabel = nullptr;
+    QLineEdit* edDiscLabel = nullptr;
+    QLabel* SlideCanvas = nullptr;
+    QLabel* lblActivity = nullptr;
+    QLabel* lblProgress = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    TDvdAuthor* dvdauthor1 = nullptr;
+    QMenu* pmAvailable = nullptr;
+    QMenu* pmShowsToConvert = nullptr;
+
+    // The standard hints of the two lists.
+    static const QString kAvailableHint;
+    static const QString kShowsToConvertHint;
+
+public slots:
+    void cbOutputFormatChange();
+    void rgVideoFormatClick();
+    void btnCreateVideosClick();
+    void btnBurnClick();
+    void btnStopClick();
+    void btnAddSlideShowClick();
+    void btnRegenerateClick();
+    void btnDeleteVideoClick();
+    void lbAvailableClickCheck();
+    void lbShowsToConvertClickCheck();
+    void lbAvailableClick();
+    void lbShowsToConvertClick();
+    void LocateFileAvailableClick();
+    void LocateFileShowsToConvertClick();
+    void DragDropFiles1ProcessDropped(const QStringList& files);
+    void dvdauthor1Processing(int iPos);
+    void dvdauthor1TotalProcessing(int iPos, int Step, int Steps);
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildListsAndButtons(QGridLayout* layout);
+    void buildOptions(QGridLayout* layout);
+    void buildProgress(QVBoxLayout* layout);
+    void connectControls();
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    bool FormCloseQuery() const;
+
+    int IsShowListed(const QString& path);
+    void CreateCheckedVideos(bool tick);
+    bool RunVideoGenerator(TSlideShow& show, const QString& outputPath, bool menu);
+    void LockControls();
+    void UnlockControls();
+    void deleteVideo(QObject* sender);
+    void addShowFiles(const QStringList& files);
+    void locateFile(const QString& path);
+    void showListMenu(QListWidget* list, QMenu* menu, const QPoint& position);
+    QString videoExtension() const;
+
+    // The burn flow.
+    bool InitBurner(bool dvdWanted);
+    bool BurnVideoDisc(bool test, const QString& path);
+    bool BuildDVDMenu(const QString& authoringFolder, const QString& outputFolder);
+    void MakeMenuVideo(const QString& bitmapPath, const QString& videoPath);
+    void burn(bool test);
+    QStringList tickedVideoPaths() const;
+
+    TVideoCtrServices services_;
+    QString documentsFolder_;
+    QSize screen_;
+    QSize frameSize_;
+    std::unique_ptr<TVideoList> catalogue_;
+    QString modeFolder_;
+    bool mpeg_ = false;
+    bool dvdBuilding_ = false;
+    bool shown_ = false;
+    bool closed_ = false;
+    QString addFolder_;
+    TTransitionForm* generator_ = nullptr; // the generator at work, owned by RunVideoGenerator
+    std::unique_ptr<TCDWrite> writer_;
+};
+
+// Opens the Video Center modal over parent. A dialog that cannot be made says the system must
+// be restarted ("Form Load Error") and passes the exception on.
+int RunVideoCenterDialog(QWidget* parent);

@@ -1,0 +1,738 @@
+// The Video Center: its modes and remembered choices, the two lists (shows with a video are never
+// offered again), video creation from the bottom of the list with Stop, Delete and Regenerate,
+// and the burn flow's questions over a fake burner. Shows are one blank slide of 200 ms, so each
+// video is a few seconds of Video CD.
+
+#include "distribution/VideoCtrForm.h"
+
+#include "FakeDiscBurner.h"
+#include "distribution/CDWrite.h"
+#include "distribution/TransFormUnit.h"
+#include "distribution/VideoIni.h"
+#include "model/ImageList.h"
+#include "model/Slide.h"
+#include "model/SlideList.h"
+#include "model/SlideShow.h"
+#include "platform/App_Common.h"
+#include "support/TestSupport.h"
+#include "widgets/DialogService.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using TState = TFakeDiscBurner::TState;
+
+constexpr int kMonitorIndex = 0; // the sorted list's positions
+constexpr int kNtscDvdIndex = 3;
+constexpr int kNtscSvcdIndex = 4;
+constexpr int kNtscVcdIndex = 5;
+constexpr int kPalDvdIndex = 6;
+constexpr int kPalSvcdIndex = 7;
+constexpr int kPalVcdIndex = 8;
+constexpr int kAvi = 0, kMpeg = 1;
+
+QStringList texts(const QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out.append(list->item(i)->text());
+    return out;
+}
+
+QStringList ticked(const QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->checkState() == Qt::Checked)
+            out.append(list->item(i)->text());
+    }
+    return out;
+}
+
+class VideoCtrForm : public testing::Test {
+protected:
+    void SetUp() override {
+        lvtest::messages().Reset();
+        ASSERT_TRUE(docs.isValid());
+        shows = docs.filePath(QStringLiteral("My Slide Shows"));
+        QDir().mkpath(shows);
+        state->Drives = {TFakeDiscBurner::Writer(QStringLiteral("/dev/sr0"), true, true)};
+        state->Disc.Status = TDiscStatus::Blank;
+    }
+    void TearDown() override {
+        form.reset();
+        EXPECT_EQ(lvtest::messages().PendingAnswers(), 0);
+    }
+
+    // A show of one slide of 200 ms at the size of a Video CD's picture: blank, or a picture (from
+    // which a DVD video takes its thumbnail).
+    QString saveShow(const QString& relative, bool withPicture = false) {
+        const QString path = QDir(shows).filePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        TImageList thumbnails;
+        TSlideShow show(nullptr, &thumbnails);
+        show.CurrentSize = QSize(352, 288);
+        auto slide = std::make_unique<TSlide>(&show);
+        slide->Style_Sheet_Options = SStyleSheetOptions();
+        slide->Duration = sdTimeElapsed;
+        slide->Additional_Time = 200;
+        slide->Transition.Milliseconds = 100;
+        if (withPicture) {
+            QImage picture(352, 288, QImage::Format_RGB32);
+            picture.fill(0xFF3060C0u);
+            slide->FileName = QFileInfo(path).path() + QLatin1Char('/') + QFileInfo(path).completeBaseName() +
+                              QStringLiteral(".png");
+            EXPECT_TRUE(picture.save(slide->FileName));
+            slide->Placement = TPlacement{288, 352, 0, 0};
+        }
+        TSlide::AddToShow(std::move(slide), show, 0);
+        show.FileName = path;
+        EXPECT_TRUE(show.SaveToFile(path.endsWith(QLatin1String(".bld")), false));
+        return path;
+    }
+
+    // A catalogue entry (and a stand-in video file) for show in the section of mode folder and format.
+    QString catalogued(const QString& modeFolder, int format, const QString& show, bool selected) {
+        const QString video =
+            QDir(shows).filePath(modeFolder + QLatin1Char('/') + QFileInfo(show).completeBaseName() +
+                                 (format == kAvi ? QStringLiteral(".avi") : QStringLiteral(".mpg")));
+        lvtest::writeFile(video, "video");
+        TVideoList list(docs.path());
+        list.Load(modeFolder, format);
+        list.Add(std::make_unique<TVideoRecord>(TVideoRecord{selected, video, show, false}));
+        return video;
+    }
+
+    void writeChoice(const char* name, int value) {
+        settings.RegWriteInteger(QStringLiteral("PROCESS"), QLatin1String(name), value);
+    }
+
+    // realBurner: the writer the settings name, burning for real; else the fake burner and a
+    // recorded burn.
+    void open(bool realBurner = false) {
+        TVideoCtrServices s;
+        s.Settings = settings;
+        s.DocumentsFolder = docs.path();
+        s.ScreenSize = QSize(1280, 1024);
+        if (!realBurner) {
+            s.MakeWriter = [this] {
+                return std::make_unique<TCDWrite>(std::make_unique<TFakeDiscBurner>(state));
+            };
+            s.BurnDisc = [this](TCDWrite&, const TVideoDiscBurn& burn) {
+                burns.push_back(burn);
+                return burnSucceeds;
+            };
+        }
+        s.PrepareGenerator = [this](TTransitionForm& generator) {
+            generator.Seed = 3;
+            generated.append(QFileInfo(generator.ThumbnailPath()).completeBaseName());
+            if (onGenerator)
+                onGenerator(generator);
+        };
+        form = std::make_unique<TVideoCtrForm>(nullptr, s);
+        form->show();
+    }
+    void selectMode(int index) {
+        form->cbOutputFormat->setCurrentIndex(index);
+        form->cbOutputFormatChange();
+    }
+    void selectFormat(int format) { form->rgVideoFormatItems->button(format)->click(); }
+    void tick(QListWidget* list, const QString& text, bool on = true) {
+        const QList<QListWidgetItem*> items = list->findItems(text, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << text.toStdString();
+        items.first()->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    }
+    void selectVideo(const QString& text) {
+        const QList<QListWidgetItem*> items = form->lbAvailable->findItems(text, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << text.toStdString();
+        form->lbAvailable->setCurrentItem(items.first());
+    }
+    QStringList shownCaptions() const {
+        QStringList out;
+        for (const TMessageRequest& request : lvtest::messages().Shown())
+            out.append(request.Caption);
+        return out;
+    }
+    bool controlsUnlocked() const {
+        return form->btnCancel->isEnabled() && form->cbOutputFormat->isEnabled() &&
+               form->lbAvailable->isEnabled() && !form->btnStop->isEnabled();
+    }
+
+    QTemporaryDir docs;
+    QString shows;
+    TSettings settings{docs.filePath(QStringLiteral("user.ini")),
+                       docs.filePath(QStringLiteral("system.ini"))};
+    std::shared_ptr<TState> state = std::make_shared<TState>();
+    std::vector<TVideoDiscBurn> burns;
+    bool burnSucceeds = true;
+    QStringList generated; // the videos' names in the order they were generated
+    std::function<void(TTransitionForm&)> onGenerator;
+    std::unique_ptr<TVideoCtrForm> form;
+};
+
+// ---- Modes and remembered choices ----
+
+TEST_F(VideoCtrForm, TheModeListIsSortedByTextAndTheDefaultsAreTheMonitorShapeInMpeg) {
+    open();
+    QStringList modeTexts;
+    for (int i = 0; i < form->cbOutputFormat->count(); ++i)
+        modeTexts.append(form->cbOutputFormat->itemText(i));
+    EXPECT_EQ(modeTexts,
+              (QStringList{"Current Monitor Aspect Ratio", "Full Screen MPEG-1", "Full Screen MPEG-2",
+                           "NTSC DVD  (US/Japan)", "NTSC SuperVCD  (US/Japan)", "NTSC VCD  (US/Japan)",
+                           "PAL DVD  (Europe)", "PAL SuperVCD  (Europe)", "PAL VCD  (Europe)"}));
+    EXPECT_EQ(form->cbOutputFormat->currentIndex(), kMonitorIndex);
+    EXPECT_EQ(form->rgVideoFormatItems->checkedId(), kMpeg);
+    EXPECT_TRUE(form->MpegFormat());
+    EXPECT_EQ(form->ModeFolder(), QStringLiteral("Video MONITOR"));
+    EXPECT_EQ(form->FrameSize(), QSize(352, 282)) << "352 x 1024 / 1280 = 281.6";
+    EXPECT_TRUE(form->edDiscLabel->isVisibleTo(form.get()));
+    EXPECT_TRUE(form->cbBurnMode->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->cbCodecs->isVisibleTo(form.get()));
+    EXPECT_EQ(form->MaxDiscItems(), 0) << "no disc takes this mode";
+    ASSERT_GT(form->cbCodecs->count(), 0);
+    EXPECT_EQ(form->cbCodecs->itemText(0), QStringLiteral("MPEG-4 Part 2"));
+}
+
+TEST_F(VideoCtrForm, EachModeHasItsFrameSizeFolderAndDiscSize) {
+    const struct {
+        int index;
+        QSize frame;
+        const char* folder;
+        int discItems; // in MPEG
+    } cases[] = {
+        {0, {352, 282}, "Video MONITOR", 0},         {1, {1280, 1024}, "Video FullScr", 0},
+        {2, {1280, 1024}, "Video FullScr MPEG2", 0}, {3, {720, 480}, "Video DVD NTSC", 8},
+        {4, {480, 480}, "Video SVCD NTSC", 1},       {5, {352, 240}, "Video VCD NTSC", 1},
+        {6, {720, 576}, "Video DVD PAL", 10},        {7, {480, 576}, "Video SVCD PAL", 1},
+        {8, {352, 288}, "Video VCD PAL", 1},
+    };
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        selectMode(c.index);
+        EXPECT_EQ(form->FrameSize(), c.frame);
+        EXPECT_EQ(form->ModeFolder(), QLatin1String(c.folder));
+        EXPECT_EQ(form->MaxDiscItems(), c.discItems);
+    }
+    selectFormat(kAvi);
+    EXPECT_EQ(form->MaxDiscItems(), 0) << "only MPEG goes on a video disc";
+    // The monitor's shape rounds half to even and may be odd.
+    EXPECT_EQ(VideoModeFrameSize(2, QSize(1360, 768)), QSize(352, 199));
+    EXPECT_EQ(VideoModeFrameSize(2, QSize(1408, 1002)), QSize(352, 250)) << "250.5 rounds to 250";
+}
+
+TEST_F(VideoCtrForm, TheChoicesAreRememberedInProcess) {
+    writeChoice("AviCodec", 99); // out of range: the first codec
+    open();
+    EXPECT_EQ(form->cbCodecs->currentIndex(), 0);
+    selectMode(kPalSvcdIndex);
+    form->cbBurnMode->setCurrentIndex(1);
+    form->edDiscLabel->setText(QStringLiteral("HOLIDAY"));
+    form->cbxCloseGOP->setChecked(true);
+    selectFormat(kAvi);
+    form->close();
+    form.reset();
+    const TSettings& s = settings;
+    EXPECT_EQ(s.RegReadInteger("PROCESS", "VideoCtrOutput", -1), kPalSvcdIndex);
+    EXPECT_EQ(s.RegReadInteger("PROCESS", "VideoCtrFormat", -1), kAvi);
+    EXPECT_EQ(s.RegReadInteger("PROCESS", "VCD Burn Mode", -1), 1);
+    EXPECT_EQ(s.RegReadInteger("PROCESS", "AviCodec", -1), 0);
+    EXPECT_EQ(s.RegReadString("PROCESS", "Video Disc Label", {}), QStringLiteral("HOLIDAY"));
+    EXPECT_TRUE(s.RegReadBool("PROCESS", "CloseGOP", false));
+
+    open();
+    EXPECT_EQ(form->cbOutputFormat->currentText(), QStringLiteral("PAL SuperVCD  (Europe)"));
+    EXPECT_EQ(form->rgVideoFormatItems->checkedId(), kAvi);
+    EXPECT_EQ(form->cbBurnMode->currentIndex(), 1);
+    EXPECT_EQ(form->edDiscLabel->text(), QStringLiteral("HOLIDAY"));
+    EXPECT_TRUE(form->cbxCloseGOP->isChecked());
+    EXPECT_TRUE(form->cbCodecs->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->edDiscLabel->isVisibleTo(form.get()));
+}
+
+// ---- The lists ----
+
+TEST_F(VideoCtrForm, ShowsWithAVideoAreNotOfferedAlsoWhenBrowsedOrDropped) {
+    const QString trip = saveShow(QStringLiteral("trip.sho"));
+    saveShow(QStringLiteral("party.bld"));
+    saveShow(QStringLiteral("old/garden.sho"));
+    lvtest::writeFile(QDir(shows).filePath(QStringLiteral("notes.txt")));
+    catalogued(QStringLiteral("Video VCD PAL"), kMpeg, trip, false);
+    const QString elsewhere = docs.filePath(QStringLiteral("Elsewhere/beach.sho"));
+    lvtest::writeFile(elsewhere);
+    writeChoice("VideoCtrOutput", kPalVcdIndex);
+    open();
+    EXPECT_EQ(texts(form->lbAvailable), QStringList{"trip"});
+    EXPECT_EQ(texts(form->lbShowsToConvert), (QStringList{"garden", "party"}));
+
+    // The same show in other letter case, and one from elsewhere: only the new one comes, ticked.
+    TScriptedDialogService dialogs;
+    const TDialogServiceScope scope(dialogs);
+    dialogs.ExpectOpenFiles({QFileInfo(trip).path() + QStringLiteral("/TRIP.sho"), elsewhere});
+    form->btnAddSlideShow->click();
+    EXPECT_EQ(texts(form->lbShowsToConvert), (QStringList{"beach", "garden", "party"}));
+    EXPECT_EQ(ticked(form->lbShowsToConvert), QStringList{"beach"});
+    EXPECT_TRUE(form->btnCreateVideos->isEnabled());
+    EXPECT_TRUE(form->btnBurn->isEnabled()) << "one ticked show fills a Video CD";
+
+    // Dropped from the file manager: a video's show, a listed show, a file that is no show, and a
+    // new show in other letter case.
+    const QString sea = lvtest::writeFile(docs.filePath(QStringLiteral("Elsewhere/Sea.BLD")));
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(trip), QUrl::fromLocalFile(elsewhere),
+                   QUrl::fromLocalFile(QDir(shows).filePath(QStringLiteral("notes.txt"))),
+                   QUrl::fromLocalFile(sea)});
+    QWidget* target = form->lbShowsToConvert->viewport();
+    QDragEnterEvent enter(target->rect().center(), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(target->rect().center(), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(texts(form->lbShowsToConvert), (QStringList{"beach", "garden", "party", "Sea"}));
+    EXPECT_EQ(ticked(form->lbShowsToConvert), (QStringList{"beach", "Sea"}));
+    EXPECT_EQ(texts(form->lbAvailable), QStringList{"trip"});
+}
+
+TEST_F(VideoCtrForm, SwitchingFromMpegToAviKeepsTheMpegTicks) {
+    const QString trip = saveShow(QStringLiteral("trip.sho"));
+    const QString party = saveShow(QStringLiteral("party.sho"));
+    catalogued(QStringLiteral("Video VCD PAL"), kMpeg, trip, false);
+    catalogued(QStringLiteral("Video VCD PAL"), kMpeg, party, false);
+    catalogued(QStringLiteral("Video VCD PAL"), kAvi, party, false);
+    writeChoice("VideoCtrOutput", kPalVcdIndex);
+    open();
+    tick(form->lbAvailable, QStringLiteral("trip"));
+    EXPECT_TRUE(form->btnBurn->isEnabled());
+    EXPECT_TRUE(form->btnTestBurn->isEnabled());
+    tick(form->lbAvailable, QStringLiteral("party"));
+    EXPECT_FALSE(form->btnBurn->isEnabled()) << "a Video CD takes one video";
+    tick(form->lbAvailable, QStringLiteral("party"), false);
+
+    selectFormat(kAvi);
+    EXPECT_EQ(texts(form->lbAvailable), QStringList{"party"});
+    EXPECT_EQ(texts(form->lbShowsToConvert), QStringList{"trip"});
+    EXPECT_FALSE(form->btnBurn->isEnabled());
+    EXPECT_FALSE(form->edDiscLabel->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->cbBurnMode->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->cbxCloseGOP->isVisibleTo(form.get()));
+
+    selectFormat(kMpeg);
+    EXPECT_EQ(ticked(form->lbAvailable), QStringList{"trip"});
+    TVideoList stored(docs.path());
+    stored.Load(QStringLiteral("Video VCD PAL"), kMpeg);
+    ASSERT_EQ(stored.Count(), 2);
+    EXPECT_TRUE(stored.Item(0)->Selected) << "the catalogue keeps the tick";
+    EXPECT_FALSE(stored.Item(1)->Selected);
+}
+
+TEST_F(VideoCtrForm, AVideoOlderThanItsShowIsRedAndItsHintNamesTheShow) {
+    const QString trip = saveShow(QStringLiteral("trip.sho"));
+    const QString party = saveShow(QStringLiteral("party.sho"));
+    const QString tripVideo = catalogued(QStringLiteral("Video VCD PAL"), kMpeg, trip, false);
+    catalogued(QStringLiteral("Video VCD PAL"), kMpeg, party, false);
+    QFile video(tripVideo);
+    ASSERT_TRUE(video.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        video.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    video.close();
+    writeChoice("VideoCtrOutput", kPalVcdIndex);
+    open();
+    const QListWidgetItem* old =
+        form->lbAvailable->findItems(QStringLiteral("trip"), Qt::MatchExactly).first();
+    const QListWidgetItem* fresh =
+        form->lbAvailable->findItems(QStringLiteral("party"), Qt::MatchExactly).first();
+    EXPECT_EQ(old->foreground().color(), QColor(Qt::red));
+    EXPECT_NE(fresh->foreground().color(), QColor(Qt::red));
+
+    EXPECT_FALSE(form->btnDeleteVideo->isEnabled());
+    selectVideo(QStringLiteral("trip"));
+    EXPECT_TRUE(form->btnDeleteVideo->isEnabled());
+    EXPECT_TRUE(form->btnRegenerate->isEnabled());
+    EXPECT_TRUE(form->lbAvailable->toolTip().endsWith(QStringLiteral("\n\nVideo generated from ") + trip));
+}
+
+// ---- Making videos ----
+
+TEST_F(VideoCtrForm, CreateVideosWorksFromTheLastShowToTheFirstIntoTheModesFolder) {
+    saveShow(QStringLiteral("alpha.sho"));
+    saveShow(QStringLiteral("beta.sho"));
+    saveShow(QStringLiteral("gamma.bld"));
+    writeChoice("VideoCtrOutput", kPalVcdIndex);
+    open();
+    for (const char* name : {"alpha", "beta", "gamma"})
+        tick(form->lbShowsToConvert, QLatin1String(name));
+    form->btnCreateVideos->click();
+
+    EXPECT_EQ(generated, (QStringList{"gamma", "beta", "alpha"}));
+    EXPECT_EQ(shownCaptions(), QStringList{"Done"});
+    EXPECT_EQ(lvtest::messages().Shown().value(0).Text, QStringLiteral("Video generation is complete."));
+    for (const char* name : {"alpha", "beta", "gamma"})
+        EXPECT_TRUE(QFileInfo(shows + QStringLiteral("/Video VCD PAL/") + QLatin1String(name) +
+                              QStringLiteral(".mpg"))
+                        .size() > 0)
+            << name;
+    EXPECT_EQ(texts(form->lbAvailable), (QStringList{"alpha", "beta", "gamma"}));
+    EXPECT_EQ(ticked(form->lbAvailable), QStringList()) << "made by Create Videos: not ticked for burning";
+    EXPECT_EQ(form->lbShowsToConvert->count(), 0);
+    EXPECT_EQ(form->Catalogue().Count(), 3);
+    EXPECT_TRUE(controlsUnlocked());
+    EXPECT_FALSE(form->btnCreateVideos->isEnabled());
+}
+
+TEST_F(VideoCtrForm, StopDuringTheSecondOfThreeKeepsTheFirstAndLeavesTheThirdTicked) {
+    saveShow(QStringLiteral("alpha.sho"));
+    saveShow(QStringLiteral("beta.sho"));
+    saveShow(QStringLiteral("gamma.sho"));
+    writeChoice("VideoCtrOutput", kPalVcdIndex);
+    open();
+    for (const char* name : {"alpha", "beta", "gamma"})
+        tick(form->lbShowsToConvert, QLatin1String(name));
+    bool stopped = false;
+    onGenerator = [&](TTransitionForm& generator) {
+        if (generated.size() != 2)
+            return;
+        // Stop is clicked, and confirmed, while the second video is being written.
+        auto inner = generator.OnProgress;
+        generator.OnProgress = [&, inner](const TVideoProgress& progress) {
+            if (!stopped && progress.Label.startsWith(QStringLiteral("Writing Frame"))) {
+                stopped = true;
+                EXPECT_FALSE(form->close()) << "no closing while a video is made";
+                lvtest::messages().Expect(QStringLiteral(" "), mrYes);
+                form->btnStop->click();
+            }
+            inner(progress);
+        };
+    };
+    form->btnCreateVideosClick();
+
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(generated, (QStringList{"gamma", "beta"}));
+    const QString folder = shows + QStringLiteral("/Video VCD PAL/");
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("gamma.mpg")));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("beta.mpg")));
+    EXPECT_EQ(texts(form->lbAvailable), QStringList{"gamma"});
+    EXPECT_EQ(texts(form->lbShowsToConvert), (QStringList{"alpha", "beta"}));
+    EXPECT_EQ(ticked(form->lbShowsToConvert), QStringList{"alpha"});
+    EXPECT_FALSE(shownCaptions().contains(QStringLiteral("Done")));
+    EXPECT_TRUE(controlsUnlocked());
+    EXPECT_TRUE(form->close());
+}
+
+TEST_F(VideoCtrForm, AShowThatDoesNotLoadMakesNoVideoAndStopsTheRun) {
+    saveShow(QStringLiteral("alpha.sho"));
+    lvtest::writeFile(QDir(shows).filePath(QStringLiteral("broken.sho")), "not a show at all");
+    writeChoice("VideoCtrOutput", kPalVcdIndex);
+    open();
+    tick(form->lbShowsToConvert, QStringLiteral("alpha"));
+    tick(form->lbShowsToConvert, QStringLiteral("broken"));
+    form->btnCreateVideos->click();
+    EXPECT_TRUE(generated.isEmpty()) << "broken comes first and ends the run";
+    EXPECT_FALSE(shownCaptions().contains(QStringLiteral("Done")));
+    EXPECT_FALSE(QFileInfo::exists(shows + QStringLiteral("/Video VCD PAL/broken.mpg")));
+    EXPECT_EQ(form->lbAvailable->count(), 0);
+    EXPECT_EQ(ticked(form->lbShowsToConvert), QStringList{"alpha"});
+}
+
+// ---- Delete and Regenerate ----
+
+TEST_F(VideoCtrForm, DeleteAsksThenReturnsTheShowUnticked) {
+    const QString trip = saveShow(QStringLiteral("trip.sho"));
+    const QString video = catalogued(QStringLiteral("Video VCD PAL"), kMpeg, trip, true);
+    lvtest::writeFile(QFileInfo(video).path() + QStringLiteral("/trip.bmp"));
+    writeChoice("VideoCtrOutput", kPalVcdIndex);
+    open();
+    selectVideo(QStringLiteral("trip"));
+    lvtest::messages().Expect(QStringLiteral("Delete the video?"), mrNo);
+    form->btnDeleteVideo->click();
+    EXPECT_TRUE(QFileInfo::exists(video));
+    EXPECT_EQ(lvtest::messages().Shown().value(0).Text,
+              QStringLiteral("Do you want to delete trip.mpg and return the slide show to the \"Shows to "
+                             "Generate\" list?"));
+
+    lvtest::messages().Expect(QStringLiteral("Delete the video?"), mrYes);
+    form->btnDeleteVideo->click();
+    EXPECT_FALSE(QFileInfo::exists(video));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(video).path() + QStringLiteral("/trip.bmp")));
+    EXPECT_EQ(form->lbAvailable->count(), 0);
+    EXPECT_EQ(form->Catalogue().Count(), 0);
+    EXPECT_EQ(texts(form->lbShowsToConvert), QStringList{"trip"});
+    EXPECT_EQ(ticked(form->lbShowsToConvert), QStringList());
+}
+
+TEST_F(VideoCtrForm, RegenerateReturnsTheShowTickedWithoutASecondQuestion) {
+    const QString trip = saveShow(QStringLiteral("trip.sho"));
+    const QString video = catalogued(QStringLiteral("Video VCD PAL"), kMpeg, trip, false);
+    writeChoice("VideoCtrOutput", kPalVcdIndex);
+    open();
+    selectVideo(QStringLiteral("trip"));
+    lvtest::messages().Expect(QStringLiteral("Regenerate the video?"), mrYes);
+    form->btnRegenerate->click();
+    EXPECT_EQ(shownCaptions(), QStringList{"Regenerate the video?"});
+    EXPECT_EQ(lvtest::messages().Shown().value(0).Text,
+              QStringLiteral("Do you want to regenerate trip.mpg?"));
+    EXPECT_FALSE(QFileInfo::exists(video));
+    EXPECT_EQ(ticked(form->lbShowsToConvert), QStringList{"trip"});
+    EXPECT_TRUE(form->btnCreateVideos->isEnabled());
+}
+
+TEST_F(VideoCtrForm, AVideoWhoseShowIsGoneCannotBeRegeneratedButCanBeDeleted) {
+    const QString gone = docs.filePath(QStringLiteral("gone.sho"));
+    const QString video = catalogued(QStringLiteral("Video VCD PAL"), kMpeg, gone, false);
+    writeChoice("VideoCtrOutput", kPalVcdIndex);
+    open();
+    selectVideo(QStringLiteral("gone"));
+    form->btnRegenerate->click();
+    ASSERT_EQ(shownCaptions(), QStringList{"Cannot Regenerate"});
+    EXPECT_EQ(lvtest::messages().Shown()[0].Text,
+              QStringLiteral("The slide show file for this video \ris no longer on disk."));
+    EXPECT_TRUE(QFileInfo::exists(video));
+
+    selectVideo(QStringLiteral("gone"));
+    lvtest::messages().Expect(QStringLiteral("Delete the video?"), mrYes);
+    form->btnDeleteVideo->click();
+    EXPECT_EQ(lvtest::messages().Shown()[1].Type, mtError);
+    EXPECT_FALSE(QFileInfo::exists(video));
+    EXPECT_EQ(form->lbShowsToConvert->count(), 0) << "no show to return";
+}
+
+// ---- Burning ----
+
+class VideoCtrBurn : public VideoCtrForm {
+protected:
+    // One ticked Video CD video of the mode at `index`.
+    void openWithVideo(int index, const QString& folder) {
+        trip = saveShow(QStringLiteral("trip.sho"));
+        video = catalogued(folder, kMpeg, trip, true);
+        writeChoice("VideoCtrOutput", index);
+        open();
+        ASSERT_TRUE(form->btnBurn->isEnabled());
+    }
+    QStringList burnerCalls() const { return state->Calls; }
+
+    QString trip, video;
+};
+
+TEST_F(VideoCtrBurn, AnEmptyLabelAndNoBurnsWithAnEmptyLabel) {
+    openWithVideo(kPalVcdIndex, QStringLiteral("Video VCD PAL"));
+    auto& messages = lvtest::messages();
+    messages.Expect(QString(), mrNo);                     // a disc label?
+    messages.Expect(QStringLiteral("Insert a CD"), mrOk); // the disc
+    messages.Expect(QStringLiteral("Burn another?"), mrNo);
+    form->btnBurn->click();
+    ASSERT_EQ(burns.size(), 1u);
+    EXPECT_EQ(burns[0].Label, QString());
+    EXPECT_EQ(burns[0].Path, video);
+    EXPECT_FALSE(burns[0].Dvd);
+    EXPECT_FALSE(burns[0].Test);
+    EXPECT_EQ(messages.Shown()[1].Text,
+              QStringLiteral("Insert a blank CD and click Ok.\rClicking cancel will cancel burning."));
+    EXPECT_EQ(burnerCalls().count(QStringLiteral("Shutdown")), 1);
+    EXPECT_TRUE(controlsUnlocked());
+}
+
+TEST_F(VideoCtrBurn, YesToTheLabelQuestionGoesToTheLabelWithoutTouchingTheBurner) {
+    openWithVideo(kPalVcdIndex, QStringLiteral("Video VCD PAL"));
+    lvtest::messages().Expect(QString(), mrYes);
+    form->btnBurn->click();
+    EXPECT_TRUE(burns.empty());
+    EXPECT_TRUE(burnerCalls().isEmpty());
+    EXPECT_TRUE(form->btnBurn->isEnabled());
+}
+
+TEST_F(VideoCtrBurn, ATestBurnThenYesAsksForADiscAgainAndBurnsForReal) {
+    openWithVideo(kPalVcdIndex, QStringLiteral("Video VCD PAL"));
+    form->edDiscLabel->setText(QStringLiteral("TRIP"));
+    auto& messages = lvtest::messages();
+    messages.Expect(QStringLiteral("Insert a CD"), mrOk);
+    messages.Expect(QStringLiteral("Burn the disc?"), mrYes);
+    messages.Expect(QStringLiteral("Insert a CD"), mrOk);
+    messages.Expect(QStringLiteral("Burn another?"), mrNo);
+    form->btnTestBurn->click();
+    ASSERT_EQ(burns.size(), 2u);
+    EXPECT_TRUE(burns[0].Test);
+    EXPECT_FALSE(burns[1].Test);
+    EXPECT_EQ(burns[1].Label, QStringLiteral("TRIP"));
+    EXPECT_EQ(messages.Shown()[1].Text,
+              QStringLiteral("Successful test burn.\rWould you like to burn the disc now?"));
+}
+
+TEST_F(VideoCtrBurn, BurnAnotherAsksForADiscEachTimeAndCancelEnds) {
+    openWithVideo(kPalVcdIndex, QStringLiteral("Video VCD PAL"));
+    form->edDiscLabel->setText(QStringLiteral("TRIP"));
+    auto& messages = lvtest::messages();
+    messages.Expect(QStringLiteral("Insert a CD"), mrOk);
+    messages.Expect(QStringLiteral("Burn another?"), mrYes);
+    messages.Expect(QStringLiteral("Insert a CD"), mrOk);
+    messages.Expect(QStringLiteral("Burn another?"), mrYes);
+    messages.Expect(QStringLiteral("Insert a CD"), mrCancel);
+    form->btnBurn->click();
+    EXPECT_EQ(burns.size(), 2u);
+    EXPECT_EQ(messages.Shown()[1].DefaultButton, mbNo);
+}
+
+TEST_F(VideoCtrBurn, TheBurnModeAndTheSuperVideoCdFlagReachTheBurn) {
+    const struct {
+        int index;
+        const char* folder;
+        int burnMode;
+        int super;
+    } cases[] = {
+        {kPalVcdIndex, "Video VCD PAL", 1, 0},
+        {kNtscVcdIndex, "Video VCD NTSC", 0, 0},
+        {kNtscSvcdIndex, "Video SVCD NTSC", 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        openWithVideo(c.index, QLatin1String(c.folder));
+        form->cbBurnMode->setCurrentIndex(c.burnMode);
+        form->edDiscLabel->setText(QStringLiteral("TRIP"));
+        lvtest::messages().Expect(QStringLiteral("Insert a CD"), mrOk);
+        lvtest::messages().Expect(QStringLiteral("Burn another?"), mrNo);
+        burns.clear();
+        form->btnBurn->click();
+        ASSERT_EQ(burns.size(), 1u);
+        EXPECT_EQ(burns[0].BurnMode, c.burnMode);
+        EXPECT_EQ(burns[0].Super, c.super);
+        form.reset();
+    }
+}
+
+TEST_F(VideoCtrBurn, ABurnThatFailsEndsWithoutFurtherQuestions) {
+    openWithVideo(kPalVcdIndex, QStringLiteral("Video VCD PAL"));
+    form->edDiscLabel->setText(QStringLiteral("TRIP"));
+    burnSucceeds = false;
+    lvtest::messages().Expect(QStringLiteral("Insert a CD"), mrOk);
+    form->btnTestBurn->click();
+    EXPECT_EQ(burns.size(), 1u);
+    EXPECT_EQ(burnerCalls().count(QStringLiteral("Shutdown")), 1);
+    EXPECT_TRUE(controlsUnlocked());
+}
+
+TEST_F(VideoCtrBurn, WithoutAWriterOrADiscNothingIsBurntAndTheBurnerIsShutDown) {
+    openWithVideo(kPalVcdIndex, QStringLiteral("Video VCD PAL"));
+    form->edDiscLabel->setText(QStringLiteral("TRIP"));
+    state->Drives.clear();
+    form->btnBurn->click();
+    ASSERT_EQ(shownCaptions(), QStringList{"Error"});
+    EXPECT_EQ(lvtest::messages().Shown()[0].Text,
+              QStringLiteral("No suitable CD drive is available on this PC\r\"Burn video disc\" option is "
+                             "cancelled."));
+    EXPECT_TRUE(burns.empty());
+
+    state->Drives = {TFakeDiscBurner::Writer(QStringLiteral("/dev/sr0"), true, true)};
+    state->Calls.clear();
+    lvtest::messages().Expect(QStringLiteral("Insert a CD"), mrCancel);
+    form->btnBurn->click();
+    EXPECT_TRUE(burns.empty());
+    EXPECT_TRUE(burnerCalls().contains(QStringLiteral("Shutdown")));
+    EXPECT_TRUE(controlsUnlocked());
+}
+
+TEST_F(VideoCtrBurn, ATickedShowBecomesATickedVideoBeforeTheBurnAndAFailureBurnsNothing) {
+    saveShow(QStringLiteral("trip.sho"));
+    lvtest::writeFile(QDir(shows).filePath(QStringLiteral("broken.sho")), "not a show at all");
+    writeChoice("VideoCtrOutput", kPalVcdIndex);
+    open();
+    form->edDiscLabel->setText(QStringLiteral("TRIP"));
+    tick(form->lbShowsToConvert, QStringLiteral("trip"));
+    lvtest::messages().Expect(QStringLiteral("Insert a CD"), mrOk);
+    lvtest::messages().Expect(QStringLiteral("Burn another?"), mrNo);
+    form->btnBurn->click();
+    ASSERT_EQ(burns.size(), 1u);
+    EXPECT_EQ(burns[0].Path, shows + QStringLiteral("/Video VCD PAL/trip.mpg"));
+    EXPECT_EQ(ticked(form->lbAvailable), QStringList{"trip"}) << "made for the disc: ticked";
+
+    tick(form->lbAvailable, QStringLiteral("trip"), false);
+    tick(form->lbShowsToConvert, QStringLiteral("broken"));
+    burns.clear();
+    lvtest::messages().Expect(QStringLiteral("Insert a CD"), mrOk);
+    form->btnBurn->click();
+    EXPECT_TRUE(burns.empty());
+    EXPECT_TRUE(state->Calls.contains(QStringLiteral("Shutdown")));
+    EXPECT_TRUE(controlsUnlocked());
+}
+
+// ---- The DVD ----
+
+TEST_F(VideoCtrForm, DvdMenuButtonsSitInTwoColumnsCentredOnTheFrame) {
+    writeChoice("VideoCtrOutput", kNtscDvdIndex);
+    open();
+    EXPECT_EQ(form->MenuButtons(3),
+              (QList<TMenuButtonEdges>{{44, 41, 356, 134}, {44, 360, 675, 134}, {142, 41, 356, 232}}))
+        << "(41, 44), (360, 44), (41, 142), each 315 x 90";
+    selectMode(kPalDvdIndex);
+    EXPECT_EQ(form->MenuButtons(1), (QList<TMenuButtonEdges>{{43, 41, 356, 133}}));
+}
+
+// The titles of a DVD image: the count in the title search table of its VIDEO_TS.IFO, read with
+// isoinfo; -1 when it cannot be read.
+int dvdTitleCount(const QString& image) {
+    QProcess isoinfo;
+    isoinfo.start(QStringLiteral("isoinfo"), {QStringLiteral("-i"), image, QStringLiteral("-x"),
+                                              QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO;1")});
+    if (!isoinfo.waitForFinished(30000) || isoinfo.exitCode() != 0)
+        return -1;
+    const QByteArray ifo = isoinfo.readAllStandardOutput();
+    if (ifo.size() < 0xC8 || !ifo.startsWith("DVDVIDEO-VMG"))
+        return -1;
+    const auto u32 = [&ifo](qsizetype at) {
+        return quint32(quint8(ifo[at])) << 24 | quint32(quint8(ifo[at + 1])) << 16 |
+               quint32(quint8(ifo[at + 2])) << 8 | quint32(quint8(ifo[at + 3]));
+    };
+    const qsizetype table = qsizetype(u32(0xC4)) * 2048;
+    if (table + 2 > ifo.size())
+        return -1;
+    return quint8(ifo[table]) << 8 | quint8(ifo[table + 1]);
+}
+
+// Two shows become PAL DVD videos and go on a DVD image with a menu, written to a file drive with
+// the real tools.
+TEST_F(VideoCtrForm, TwoShowsBecomeADvdWithOneTitleEach) {
+    saveShow(QStringLiteral("trip.sho"), true);
+    saveShow(QStringLiteral("party.sho"), true);
+    const QString image = docs.filePath(QStringLiteral("disc.iso"));
+    TSettings().RegWriteString(QStringLiteral("PROCESS"), QStringLiteral("Burn Drive"),
+                               QStringLiteral("stdio:") + image);
+    writeChoice("VideoCtrOutput", kPalDvdIndex);
+    open(true);
+    form->edDiscLabel->setText(QStringLiteral("HOLIDAY"));
+    tick(form->lbShowsToConvert, QStringLiteral("trip"));
+    tick(form->lbShowsToConvert, QStringLiteral("party"));
+    ASSERT_TRUE(form->btnBurn->isEnabled());
+    lvtest::messages().Expect(QStringLiteral("Insert a DVD"), mrOk);
+    lvtest::messages().Expect(QStringLiteral("Burn another?"), mrNo);
+    form->btnBurn->click();
+
+    EXPECT_EQ(shownCaptions(), (QStringList{"Insert a DVD", "Burn another?"}));
+    const QString folder = shows + QStringLiteral("/Video DVD PAL/");
+    for (const char* name : {"trip", "party"}) {
+        EXPECT_TRUE(QFileInfo(folder + QLatin1String(name) + QStringLiteral(".mpg")).size() > 0) << name;
+        EXPECT_TRUE(QFileInfo::exists(folder + QLatin1String(name) + QStringLiteral(".bmp"))) << name;
+    }
+    EXPECT_EQ(ticked(form->lbAvailable), (QStringList{"party", "trip"}));
+    EXPECT_EQ(dvdTitleCount(image), 2);
+    EXPECT_FALSE(QFileInfo::exists(GetTempFolder() + QStringLiteral("DVDAuth")));
+    EXPECT_FALSE(QFileInfo::exists(GetTempFolder() + QStringLiteral("DVD")));
+    EXPECT_TRUE(controlsUnlocked());
+}
+
+} // namespace
