@@ -205,6 +205,13 @@ bool TDvdAuthor::writeDvdauthorXml(const QString& path, const QString& menu, con
 bool TDvdAuthor::Build() {
     error_.clear();
     aborted_ = false;
+    const bool built = buildDisc();
+    // Each build authors the buttons added since the one before.
+    buttons_.clear();
+    return built;
+}
+
+bool TDvdAuthor::buildDisc() {
     if (buttons_.empty())
         return fail(QStringLiteral("The DVD menu has no buttons."));
     if (!QFileInfo(MenuMPEGFile).isFile())

@@ -175,6 +175,12 @@ TEST_F(DvdAuthoring, AuthorsAMenuWithItsButtonsAndOneTitlePerVideo) {
     EXPECT_TRUE(streams.contains("dvd_subtitle")) << streams.toStdString();
     EXPECT_TRUE(QFileInfo(out.filePath(QStringLiteral("DVD/AUDIO_TS"))).isDir());
     EXPECT_TRUE(workFoldersLeft().isEmpty()) << workFoldersLeft().join(' ').toStdString();
+
+    // The buttons were used up: another disc starts from none.
+    QTemporaryDir next;
+    author.OutputDir = next.path();
+    EXPECT_FALSE(author.Build());
+    EXPECT_EQ(author.ErrorText(), QStringLiteral("The DVD menu has no buttons."));
 }
 
 TEST_F(DvdAuthoring, AMissingOrFailingToolIsNamedAndNothingIsLeft) {
@@ -251,6 +257,7 @@ TEST_F(DvdAuthoring, RefusesToBuildWithoutButtonsOrMenuOrOverAnotherDisc) {
     EXPECT_TRUE(author.ErrorText().startsWith(QLatin1String("The menu video ")))
         << author.ErrorText().toStdString();
     author.MenuMPEGFile = menu_;
+    addButtons();
     const QString earlier = lvtest::writeFile(videoTs() + QStringLiteral("/VIDEO_TS.IFO"), "an earlier disc");
     EXPECT_FALSE(author.Build());
     EXPECT_TRUE(author.ErrorText().endsWith(QLatin1String("already holds files.")))
