@@ -14,8 +14,10 @@
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
 #include "platform/App_Common.h"
+#include "support/DvdImage.h"
 #include "support/ScreenSaverService.h"
 #include "support/TestSupport.h"
+#include "support/VideoProbe.h"
 #include "widgets/DialogService.h"
 
 #include <QApplication>
@@ -33,7 +35,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
-#include <QProcess>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -832,27 +833,6 @@ TEST_F(VideoCtrForm, StopWhileTheDvdIsBuiltBurnsNothing) {
     EXPECT_TRUE(controlsUnlocked());
 }
 
-// The titles of a DVD image: the count in the title search table of its VIDEO_TS.IFO, read with
-// isoinfo; -1 when it cannot be read.
-int dvdTitleCount(const QString& image) {
-    QProcess isoinfo;
-    isoinfo.start(QStringLiteral("isoinfo"), {QStringLiteral("-i"), image, QStringLiteral("-x"),
-                                              QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO;1")});
-    if (!isoinfo.waitForFinished(30000) || isoinfo.exitCode() != 0)
-        return -1;
-    const QByteArray ifo = isoinfo.readAllStandardOutput();
-    if (ifo.size() < 0xC8 || !ifo.startsWith("DVDVIDEO-VMG"))
-        return -1;
-    const auto u32 = [&ifo](qsizetype at) {
-        return quint32(quint8(ifo[at])) << 24 | quint32(quint8(ifo[at + 1])) << 16 |
-               quint32(quint8(ifo[at + 2])) << 8 | quint32(quint8(ifo[at + 3]));
-    };
-    const qsizetype table = qsizetype(u32(0xC4)) * 2048;
-    if (table + 2 > ifo.size())
-        return -1;
-    return quint8(ifo[table]) << 8 | quint8(ifo[table + 1]);
-}
-
 // Two shows become PAL DVD videos and go on a DVD image with a menu, written to a file drive with
 // the real tools.
 TEST_F(VideoCtrForm, TwoShowsBecomeADvdWithOneTitleEach) {
@@ -878,7 +858,27 @@ TEST_F(VideoCtrForm, TwoShowsBecomeADvdWithOneTitleEach) {
         EXPECT_TRUE(QFileInfo::exists(folder + QLatin1String(name) + QStringLiteral(".bmp"))) << name;
     }
     EXPECT_EQ(ticked(form->lbAvailable), (QStringList{"party", "trip"}));
-    EXPECT_EQ(dvdTitleCount(image), 2);
+    // The disc: the label, a menu, one title set with one title for each video.
+    EXPECT_EQ(lvtest::isoVolumeId(image), QStringLiteral("HOLIDAY"));
+    const QStringList files = lvtest::isoFilesInDiscOrder(image);
+    EXPECT_TRUE(files.contains(QStringLiteral("/VIDEO_TS/VIDEO_TS.VOB"))) << files.join(' ').toStdString();
+    const QString ifo = docs.filePath(QStringLiteral("VIDEO_TS.IFO"));
+    ASSERT_TRUE(lvtest::extractIsoFile(image, QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO"), ifo));
+    const std::vector<lvtest::DvdTitle> titles = lvtest::dvdTitles(lvtest::readFile(ifo));
+    ASSERT_EQ(titles.size(), 2u);
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const QString vob = docs.filePath(QStringLiteral("title.vob"));
+        ASSERT_TRUE(lvtest::extractIsoFile(
+            image, QStringLiteral("/VIDEO_TS/VTS_%1_1.VOB").arg(titles[k].titleSet, 2, 10, QLatin1Char('0')),
+            vob));
+        const lvtest::ProbedVideo probe = lvtest::probeVideo(vob);
+        ASSERT_TRUE(probe.ok) << probe.error.toStdString();
+        ASSERT_TRUE(probe.first(QStringLiteral("video")));
+        EXPECT_EQ(probe.first(QStringLiteral("video"))->codec, QStringLiteral("mpeg2video"));
+        EXPECT_EQ(probe.first(QStringLiteral("video"))->width, 720);
+        EXPECT_EQ(probe.first(QStringLiteral("video"))->height, 576);
+    }
     EXPECT_TRUE(dvdWorkFoldersGone());
     EXPECT_TRUE(controlsUnlocked());
 }
