@@ -299,6 +299,9 @@ TEST_F(VideoCtrForm, ShowsWithAVideoAreNotOfferedAlsoWhenBrowsedOrDropped) {
     const TDialogServiceScope scope(dialogs);
     dialogs.ExpectOpenFiles({QFileInfo(trip).path() + QStringLiteral("/TRIP.sho"), elsewhere});
     form->btnAddSlideShow->click();
+    ASSERT_EQ(dialogs.FileRequests.size(), 1);
+    EXPECT_EQ(dialogs.FileRequests[0].Folder, shows) << "the first browse starts in My Slide Shows";
+    EXPECT_EQ(dialogs.FileRequests[0].Filter, QStringLiteral("Slide Shows (*.sho *.bld)"));
     EXPECT_EQ(texts(form->lbShowsToConvert), (QStringList{"beach", "garden", "party"}));
     EXPECT_EQ(ticked(form->lbShowsToConvert), QStringList{"beach"});
     EXPECT_TRUE(form->btnCreateVideos->isEnabled());
@@ -321,6 +324,11 @@ TEST_F(VideoCtrForm, ShowsWithAVideoAreNotOfferedAlsoWhenBrowsedOrDropped) {
     EXPECT_EQ(texts(form->lbShowsToConvert), (QStringList{"beach", "garden", "party", "Sea"}));
     EXPECT_EQ(ticked(form->lbShowsToConvert), (QStringList{"beach", "Sea"}));
     EXPECT_EQ(texts(form->lbAvailable), QStringList{"trip"});
+
+    // The next browse starts where the last one ended.
+    form->close();
+    EXPECT_EQ(settings.RegReadString("PROCESS", "VideoAddDir", {}),
+              docs.filePath(QStringLiteral("Elsewhere")));
 }
 
 TEST_F(VideoCtrForm, SwitchingFromMpegToAviKeepsTheMpegTicks) {
