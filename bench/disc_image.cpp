@@ -8,7 +8,8 @@
 // folder of pictures of random bytes, 2 MB each), LUMENVALE_DISC_BENCH_MB megabytes in all
 // (default 120; `--full` makes it 600, the size of a full CD), made at the start in a private
 // temporary folder. Each side runs twice, alternating, with the files in the page cache; the best
-// time of each counts.
+// time of each counts. Before each run the system's written data goes to the disk (untimed), so
+// that no run pays for writing out what the one before it left in memory.
 
 #include "distribution/CDWrite.h"
 
@@ -21,6 +22,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -85,6 +88,7 @@ void BM_BurnToFileDrive(benchmark::State& state) {
     const QString out = fixture().Dir.filePath(QStringLiteral("ours.iso"));
     for (auto _ : state) {
         QFile::remove(out);
+        ::sync();
         QElapsedTimer timer;
         timer.start();
         TCDWrite writer(MakeLibDiscBurner(QStringLiteral("stdio:") + out));
@@ -103,6 +107,7 @@ void BM_Genisoimage(benchmark::State& state) {
     const QString out = fixture().Dir.filePath(QStringLiteral("genisoimage.iso"));
     for (auto _ : state) {
         QFile::remove(out);
+        ::sync();
         QProcess genisoimage;
         QElapsedTimer timer;
         timer.start();

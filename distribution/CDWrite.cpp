@@ -21,6 +21,8 @@ namespace {
 const QString kProcess = QStringLiteral("PROCESS");
 const QString kBurnDrive = QStringLiteral("Burn Drive");
 
+constexpr int kDrivePollMs = 20;
+
 // The failure codes' texts; the index is the code and 127.
 constexpr std::array<const char*, 23> kErrorTexts{
     "Successful operation",
@@ -404,8 +406,10 @@ void TCDWrite::BurnProgressCallback(int event, std::int64_t special1, std::int64
     ShowBurnStatus(text);
 }
 
-// Polls the running write or erase about every 100 ms until the drive is idle, turning what it
-// reports into progress events. The window keeps painting; user input waits.
+// Polls the running write or erase every 20 ms until the drive is idle, turning what it reports
+// into progress events. The window keeps painting; user input waits. The texts change only with
+// the percentage, so polling often costs little, and the end of a write into an image file,
+// which may take less than a second, is seen at once.
 bool TCDWrite::waitForDrive(bool writing) {
     bool started = false;
     bool syncing = false;
@@ -436,7 +440,7 @@ bool TCDWrite::waitForDrive(bool writing) {
             }
         }
         QEventLoop pause;
-        QTimer::singleShot(100, &pause, &QEventLoop::quit);
+        QTimer::singleShot(kDrivePollMs, &pause, &QEventLoop::quit);
         pause.exec(QEventLoop::ExcludeUserInputEvents);
     }
     if (writing && syncing)

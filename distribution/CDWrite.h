@@ -7,7 +7,7 @@
 // burn, and ShutdownBurner at the end.
 //
 // GUI thread only. A burn blocks its caller; while the library writes, the progress is polled
-// about every 100 ms and turned into the status texts and the bar, and the window keeps
+// every 20 ms and turned into the status texts and the bar, and the window keeps
 // painting (user input waits until the burn ends). Failures of a step end in an error box
 // ("Error") with the step's text: prefix + ", exception N text, status S, text "library text"".
 //

@@ -10,6 +10,7 @@
 
 #include "platform/Settings.h"
 
+#include <QDBusConnection>
 #include <QDialog>
 #include <QList>
 #include <QPair>
@@ -19,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -82,6 +84,8 @@ struct TVideoCtrServices {
     std::function<std::unique_ptr<TCDWrite>()> MakeWriter;
     // Writes one disc through the writer. Empty: the writer's Video CD or DVD-Video burn.
     std::function<bool(TCDWrite& writer, const TVideoDiscBurn& burn)> BurnDisc;
+    // The bus on which the file manager shows a file (Locate File). Empty: the session bus.
+    std::optional<QDBusConnection> Bus;
     // Called with each generator before it starts (tests seed it).
     std::function<void(TTransitionForm& generator)> PrepareGenerator;
 };
@@ -195,6 +199,7 @@ private:
     void buildOptions(QGridLayout* layout);
     void buildProgress(QVBoxLayout* layout);
     void connectControls();
+    void newAuthor();
     void FormCreate();
     void FormShow();
     void FormClose();

@@ -8,14 +8,20 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // libisofs needs the fixed-width types first. libburn declares itself inside namespace burn in
 // C++, so its burn_source is burn::burn_source; libisofs defines the same record globally. The two
@@ -159,6 +165,220 @@ QFileInfoList sortedEntries(const QString& folder, bool skipHidden) {
     return entries;
 }
 
+// ---- Reading the files into the image ----
+//
+// libisofs reads a file's content 2 KB at a time, one read(2) each: a 600 MB disc costs 300 000
+// system calls, most of the time a burn into a file takes. Each regular file therefore gets a
+// stream of ours that reads ahead in large pieces. It stands in for the library's own file stream
+// with the same size and the same identity (file system, device, inode), which decide where the
+// library places the file's content and which files share one copy (hard links): the image stays
+// the same byte for byte.
+
+// The layout of libisofs's IsoStream record. The header leaves the record out of C++ (one of its
+// members is called "class") and asks C++ callers for a copy of the same layout.
+struct TIsoStreamRecord {
+    IsoStreamIface* Class;
+    int RefCount;
+    void* Data;
+};
+
+constexpr std::size_t kFileReadAhead = 1 << 20;
+
+struct TReadAheadFile {
+    std::string Path;
+    off_t Size = 0; // as the tree was made; the library lays the image out with it
+    unsigned FileSystemId = 0;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    int Descriptor = -1;
+    std::vector<char> Buffer;
+    std::size_t Begin = 0, End = 0; // the part of Buffer not handed out yet
+    bool AtEnd = false;
+};
+
+TReadAheadFile& readAheadFile(IsoStream* stream) {
+    return *static_cast<TReadAheadFile*>(reinterpret_cast<TIsoStreamRecord*>(stream)->Data);
+}
+
+// The library's own error numbers for a failed open or read, as its file stream gives them.
+int isoFileError(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return static_cast<int>(ISO_FILE_ACCESS_DENIED);
+    case ENOENT:
+        return static_cast<int>(ISO_FILE_DOESNT_EXIST);
+    case ENOMEM:
+    case EFAULT:
+        return static_cast<int>(ISO_OUT_OF_MEM);
+    case EIO:
+        return static_cast<int>(ISO_FILE_READ_ERROR);
+    default:
+        return static_cast<int>(ISO_FILE_ERROR);
+    }
+}
+
+// 1 when open, 2 or 3 when the file grew or shrank since the tree was made (the library then
+// cuts the content or fills it up with zeros, and warns), else an error number.
+int readAheadOpen(IsoStream* stream) {
+    TReadAheadFile& file = readAheadFile(stream);
+    if (file.Descriptor >= 0)
+        return static_cast<int>(ISO_FILE_ALREADY_OPENED);
+    file.Descriptor = ::open(file.Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file.Descriptor < 0)
+        return isoFileError(errno);
+    struct stat info {};
+    if (::fstat(file.Descriptor, &info) != 0) {
+        const int error = errno;
+        ::close(file.Descriptor);
+        file.Descriptor = -1;
+        return isoFileError(error);
+    }
+    // Small files get a buffer of their own size: the library opens one file at a time.
+    const auto wanted = static_cast<std::size_t>(std::max<off_t>(file.Size, 4096));
+    file.Buffer.resize(std::min(wanted, kFileReadAhead));
+    file.Begin = file.End = 0;
+    file.AtEnd = false;
+    if (info.st_size == file.Size)
+        return 1;
+    return info.st_size > file.Size ? 2 : 3;
+}
+
+int readAheadClose(IsoStream* stream) {
+    TReadAheadFile& file = readAheadFile(stream);
+    if (file.Descriptor < 0)
+        return static_cast<int>(ISO_FILE_NOT_OPENED);
+    ::close(file.Descriptor);
+    file.Descriptor = -1;
+    std::vector<char>().swap(file.Buffer);
+    return 1;
+}
+
+off_t readAheadSize(IsoStream* stream) {
+    return readAheadFile(stream).Size;
+}
+
+// Fills buffer with count bytes; fewer only at the end of the file.
+int readAheadRead(IsoStream* stream, void* buffer, std::size_t count) {
+    TReadAheadFile& file = readAheadFile(stream);
+    if (file.Descriptor < 0)
+        return static_cast<int>(ISO_FILE_NOT_OPENED);
+    auto* out = static_cast<char*>(buffer);
+    std::size_t given = 0;
+    while (given < count) {
+        if (file.Begin == file.End) {
+            if (file.AtEnd)
+                break;
+            const ssize_t got = ::read(file.Descriptor, file.Buffer.data(), file.Buffer.size());
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return isoFileError(errno);
+            file.AtEnd = got == 0;
+            file.Begin = 0;
+            file.End = static_cast<std::size_t>(got);
+            continue;
+        }
+        const std::size_t piece = std::min(count - given, file.End - file.Begin);
+        std::memcpy(out + given, file.Buffer.data() + file.Begin, piece);
+        file.Begin += piece;
+        given += piece;
+    }
+    return static_cast<int>(given);
+}
+
+int readAheadIsRepeatable(IsoStream*) {
+    return 1;
+}
+
+void readAheadId(IsoStream* stream, unsigned int* fileSystemId, dev_t* device, ino_t* inode) {
+    const TReadAheadFile& file = readAheadFile(stream);
+    *fileSystemId = file.FileSystemId;
+    *device = file.Device;
+    *inode = file.Inode;
+}
+
+// The library frees the record itself afterwards.
+void readAheadFree(IsoStream* stream) {
+    TReadAheadFile* file = &readAheadFile(stream);
+    if (file->Descriptor >= 0)
+        ::close(file->Descriptor);
+    delete file;
+}
+
+int readAheadUpdateSize(IsoStream* stream) {
+    TReadAheadFile& file = readAheadFile(stream);
+    struct stat info {};
+    if (::stat(file.Path.c_str(), &info) != 0)
+        return isoFileError(errno);
+    file.Size = info.st_size;
+    return 1;
+}
+
+IsoStream* readAheadInput(IsoStream*, int) {
+    return nullptr; // reads the file itself, filters nothing
+}
+
+// Version 3: no filter, and no comparison of its own (the library compares the identities).
+IsoStreamIface gReadAheadClass = {3,
+                                  {'u', 's', 'e', 'r'},
+                                  readAheadOpen,
+                                  readAheadClose,
+                                  readAheadSize,
+                                  readAheadRead,
+                                  readAheadIsRepeatable,
+                                  readAheadId,
+                                  readAheadFree,
+                                  readAheadUpdateSize,
+                                  readAheadInput,
+                                  nullptr,
+                                  nullptr};
+
+// Puts node, a regular file just added from path, back into dir with a read-ahead stream in place
+// of the library's, keeping its name, modes, owner and times; node becomes the new one.
+int useReadAheadStream(IsoImage* image, IsoDir* dir, IsoNode*& node, const QByteArray& name,
+                       const QByteArray& path) {
+    IsoStream* original = iso_file_get_stream(reinterpret_cast<IsoFile*>(node));
+    auto file = std::make_unique<TReadAheadFile>();
+    file->Path = path.toStdString();
+    file->Size = iso_stream_get_size(original);
+    iso_stream_get_id(original, &file->FileSystemId, &file->Device, &file->Inode);
+    const mode_t permissions = iso_node_get_permissions(node);
+    const uid_t owner = iso_node_get_uid(node);
+    const gid_t group = iso_node_get_gid(node);
+    const time_t accessed = iso_node_get_atime(node);
+    const time_t modified = iso_node_get_mtime(node);
+    const time_t changed = iso_node_get_ctime(node);
+    const int hidden = iso_node_get_hidden(node);
+
+    auto* record = static_cast<TIsoStreamRecord*>(std::calloc(1, sizeof(TIsoStreamRecord)));
+    if (!record)
+        return static_cast<int>(ISO_OUT_OF_MEM);
+    record->Class = &gReadAheadClass;
+    record->RefCount = 1;
+    record->Data = file.release();
+    iso_node_remove(node);
+    node = nullptr;
+    IsoFile* added = nullptr;
+    // The new file takes over the stream's one reference; when it cannot be made, the stream
+    // is still ours to drop.
+    auto* stream = reinterpret_cast<IsoStream*>(record);
+    const int result = iso_image_add_new_file(image, dir, name.constData(), stream, &added);
+    if (result < 0) {
+        iso_stream_unref(stream);
+        return result;
+    }
+    node = reinterpret_cast<IsoNode*>(added);
+    iso_node_set_permissions(node, permissions);
+    iso_node_set_uid(node, owner);
+    iso_node_set_gid(node, group);
+    iso_node_set_atime(node, accessed);
+    iso_node_set_mtime(node, modified);
+    iso_node_set_ctime(node, changed);
+    iso_node_set_hidden(node, hidden);
+    return result;
+}
+
 // Adds every entry below folder to dir, depth first. The top level leaves out names beginning
 // with "." (the folder's own bookkeeping); below it everything goes on the disc.
 int addFolder(IsoImage* image, IsoDir* dir, const QString& folder, bool topLevel, int level, int& depth,
@@ -168,7 +388,9 @@ int addFolder(IsoImage* image, IsoDir* dir, const QString& folder, bool topLevel
         const QByteArray name = QFile::encodeName(entry.fileName());
         const QByteArray path = QFile::encodeName(entry.absoluteFilePath());
         IsoNode* node = nullptr;
-        const int result = iso_tree_add_new_node(image, dir, name.constData(), path.constData(), &node);
+        int result = iso_tree_add_new_node(image, dir, name.constData(), path.constData(), &node);
+        if (result >= 0 && iso_node_get_type(node) == LIBISO_FILE)
+            result = useReadAheadStream(image, dir, node, name, path);
         if (result < 0) {
             failure = isoFailure(result, entry.absoluteFilePath());
             return result;
@@ -182,6 +404,214 @@ int addFolder(IsoImage* image, IsoDir* dir, const QString& folder, bool topLevel
     }
     return 0;
 }
+
+// ---- Writing an image file directly ----
+//
+// libburn hands a file drive's data over in 32 KB pieces taken from libisofs's buffer, which
+// wakes the writing thread for every 2 KB the image grows, and it waits for the disk every
+// 16 MB. A file drive naming a plain file is written here instead: one thread takes the image
+// from libisofs's buffer 1 MB at a time, once that much is ready, and writes it with one call
+// each. The bytes are the same; only the way to the file differs.
+//
+// A disk too full for the image must fail the burn. The image's room is reserved before the
+// first byte is written, so that it fails at once and no later write can run out of room; where
+// the file system cannot reserve room, a sync at the end tells instead (waiting for the disk
+// costs as long as making the image).
+
+constexpr int kImageWriteBlock = 1 << 20;
+// Every so much written, the system is asked to start putting it on the disk (without waiting),
+// so that written data does not pile up in memory.
+constexpr std::int64_t kImageFlushStep = std::int64_t(16) << 20;
+// How long the writing thread waits for libisofs to fill the buffer further.
+constexpr auto kImageFillWait = std::chrono::microseconds(500);
+
+class TImageFileWriter {
+public:
+    // Opens path (made when missing, with the mode the umask leaves) and starts writing the
+    // bytes of source, an image of total bytes, into it. Null with failure set (in libburn's
+    // words) when the file cannot be opened; nothing is written then.
+    static std::unique_ptr<TImageFileWriter> Start(const QString& path, ::burn_source* source,
+                                                   std::int64_t total, TBurnFailure& failure) {
+        const QByteArray encoded = QFile::encodeName(path);
+        const int descriptor = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (descriptor < 0) {
+            failure = TBurnFailure{5, errno, QStringLiteral("Failed to open device (a pseudo-drive)")};
+            return nullptr;
+        }
+        std::unique_ptr<TImageFileWriter> writer(new TImageFileWriter(descriptor, source, total));
+        writer->thread_ = std::thread([raw = writer.get()] { raw->run(); });
+        return writer;
+    }
+
+    ~TImageFileWriter() {
+        Cancel();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    TImageFileWriter(const TImageFileWriter&) = delete;
+    TImageFileWriter& operator=(const TImageFileWriter&) = delete;
+
+    enum class TPhase { Writing, Syncing, Ended };
+
+    TPhase Phase() const { return phase_.load(); }
+    std::int64_t DoneBytes() const { return done_.load(); }
+
+    // The buffer between libisofs and the file.
+    void Buffer(unsigned& size, unsigned& free) const {
+        std::size_t capacity = 0;
+        std::size_t available = 0;
+        if (iso_ring_buffer_get_status(source_, &capacity, &available) >= 0) {
+            size = static_cast<unsigned>(capacity);
+            free = static_cast<unsigned>(available);
+        }
+    }
+
+    void Cancel() { cancelled_.store(true); }
+
+    // Waits for the end; whether the whole image reached the file.
+    bool Finish(TBurnFailure& failure) {
+        if (thread_.joinable())
+            thread_.join();
+        if (!good_)
+            failure = failure_;
+        return good_;
+    }
+
+private:
+    TImageFileWriter(int descriptor, ::burn_source* source, std::int64_t total)
+        : descriptor_(descriptor), source_(source), total_(total) {}
+
+    burn::burn_source* stream() const { return reinterpret_cast<burn::burn_source*>(source_); }
+
+    void run() {
+        good_ = reserve() && copy() && finishFile();
+        if (!good_ && stream()->version > 0 && stream()->cancel)
+            stream()->cancel(stream()); // lets libisofs's own thread stop
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+        descriptor_ = -1;
+        phase_.store(TPhase::Ended);
+    }
+
+    // The image's room on the disk, taken before anything is written, so that a disk too full
+    // for the image fails at once. False with failure_ set when it is too full; a file system
+    // that cannot reserve room leaves it to the final sync to tell (reserved_ stays false).
+    bool reserve() {
+        if (::fallocate(descriptor_, 0, 0, total_) == 0) {
+            reserved_ = true;
+            return true;
+        }
+        const int error = errno;
+        if (error == EOPNOTSUPP || error == ENOSYS || error == EINVAL)
+            return true;
+        failure_ = TBurnFailure{
+            5, error,
+            QStringLiteral("Cannot reserve %1 bytes for the image. fallocate(2) returned -1.").arg(total_)};
+        return false;
+    }
+
+    // The image into the file; false with failure_ set.
+    bool copy() {
+        std::vector<unsigned char> block(kImageWriteBlock);
+        std::int64_t flushed = 0;
+        std::int64_t done = 0;
+        while (done < total_) {
+            if (cancelled_.load()) {
+                failure_ = TBurnFailure{17, 0, QStringLiteral("The write was cancelled")};
+                return false;
+            }
+            // libisofs ends the image short when asked for more than is left.
+            const int wanted = static_cast<int>(std::min<std::int64_t>(kImageWriteBlock, total_ - done));
+            if (!waitForImage(wanted))
+                continue;
+            const int got = stream()->read_xt ? stream()->read_xt(stream(), block.data(), wanted)
+                                              : stream()->read(stream(), block.data(), wanted);
+            if (got != wanted) {
+                failure_ = isoFailure(static_cast<int>(ISO_WRITE_ERROR));
+                return false;
+            }
+            if (!writeAll(block.data(), got))
+                return false;
+            done += got;
+            done_.store(done);
+            if (done - flushed >= kImageFlushStep) {
+                ::sync_file_range(descriptor_, flushed, done - flushed, SYNC_FILE_RANGE_WRITE);
+                flushed = done;
+            }
+        }
+        return true;
+    }
+
+    // Waits until libisofs has wanted bytes ready, or has ended; false when cancelled meanwhile.
+    bool waitForImage(int wanted) {
+        for (;;) {
+            if (cancelled_.load())
+                return false;
+            std::size_t capacity = 0;
+            std::size_t available = 0;
+            const int state = iso_ring_buffer_get_status(source_, &capacity, &available);
+            if (state != 1 || capacity - available >= std::min<std::size_t>(wanted, capacity))
+                return true;
+            std::this_thread::sleep_for(kImageFillWait);
+        }
+    }
+
+    bool writeAll(const unsigned char* data, int count) {
+        int written = 0;
+        while (written < count) {
+            const ssize_t result = ::write(descriptor_, data + written, std::size_t(count - written));
+            if (result < 0 && errno == EINTR)
+                continue;
+            if (result <= 0) {
+                const int error = result < 0 ? errno : ENOSPC;
+                failure_ = TBurnFailure{5, error,
+                                        QStringLiteral("Cannot write desired amount of %1 bytes. write(2) "
+                                                       "returned %2.")
+                                            .arg(count - written)
+                                            .arg(result)};
+                return false;
+            }
+            written += static_cast<int>(result);
+        }
+        return true;
+    }
+
+    // A longer file written over ends where the image ends. Without reserved room, everything
+    // goes to the disk first, so that a disk that fills up only now is still told.
+    bool finishFile() {
+        struct stat info {};
+        if (::fstat(descriptor_, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > total_ &&
+            ::ftruncate(descriptor_, total_) != 0) {
+            failure_ = TBurnFailure{5, errno, QStringLiteral("Cannot cut the image file to its size")};
+            return false;
+        }
+        int error = 0;
+        if (!reserved_) {
+            phase_.store(TPhase::Syncing);
+            if (::fdatasync(descriptor_) != 0)
+                error = errno;
+        }
+        if (::close(descriptor_) != 0 && error == 0)
+            error = errno;
+        descriptor_ = -1;
+        if (error == 0)
+            return true;
+        failure_ = TBurnFailure{5, error, QStringLiteral("Cannot write the image to the disc")};
+        return false;
+    }
+
+    int descriptor_;
+    ::burn_source* source_;
+    const std::int64_t total_;
+    std::atomic<std::int64_t> done_{0};
+    std::atomic<TPhase> phase_{TPhase::Writing};
+    std::atomic<bool> cancelled_{false};
+    bool reserved_ = false; // the thread's own
+    bool good_ = false;     // written by the thread, read after it ended
+    TBurnFailure failure_;  // likewise
+    std::thread thread_;
+};
 
 class TLibDiscBurner final : public TDiscBurner {
 public:
@@ -464,7 +894,17 @@ public:
             freeWrite();
             return false;
         }
-        burn_disc_write(options, job_.Disc);
+        // Only an image laid out from a tree comes from libisofs's buffer, which the writer
+        // around libburn reads; a prepared image file goes through libburn.
+        if (!simulate && job_.Image && writesPlainFile()) {
+            fileWriter_ = TImageFileWriter::Start(filePathOf(grabbed_), job_.Source, imageBytes_, failure);
+            if (!fileWriter_) {
+                freeWrite();
+                return false;
+            }
+        } else {
+            burn_disc_write(options, job_.Disc);
+        }
         running_ = true;
         settled_ = false;
         erasing_ = false;
@@ -491,6 +931,8 @@ public:
         TBurnProgress progress;
         if (!infos_ || !running_)
             return progress;
+        if (fileWriter_)
+            return fileProgress();
         burn_progress p{};
         const burn_drive_status status = burn_drive_get_status(drive(), &p);
         progress.Busy = status != BURN_DRIVE_IDLE;
@@ -518,10 +960,16 @@ public:
             return false;
         }
         waitIdle();
-        const bool good = burn_drive_wrote_well(drive()) != 0;
-        if (!good)
-            failure = burnFailure(erasing_ ? QStringLiteral("The disc could not be erased")
-                                           : QStringLiteral("The write did not end well"));
+        bool good = false;
+        if (fileWriter_) {
+            good = fileWriter_->Finish(failure);
+            fileWriter_.reset();
+        } else {
+            good = burn_drive_wrote_well(drive()) != 0;
+            if (!good)
+                failure = burnFailure(erasing_ ? QStringLiteral("The disc could not be erased")
+                                               : QStringLiteral("The write did not end well"));
+        }
         if (!erasing_)
             tidyImageFile(good);
         running_ = false;
@@ -559,7 +1007,9 @@ public:
     }
 
     void Cancel() override {
-        if (infos_ && running_ && !erasing_)
+        if (fileWriter_)
+            fileWriter_->Cancel();
+        else if (infos_ && running_ && !erasing_)
             burn_drive_cancel(drive());
     }
 
@@ -653,10 +1103,40 @@ private:
             QFile::remove(path);
     }
 
+    // A real write into a file drive naming a plain file (or none yet) goes around libburn. Other
+    // file drives (a device, a pipe) and test burns, which write nothing, stay with libburn.
+    bool writesPlainFile() const {
+        if (!isFileAddress(grabbed_))
+            return false;
+        struct stat info {};
+        if (::stat(QFile::encodeName(filePathOf(grabbed_)).constData(), &info) != 0)
+            return errno == ENOENT;
+        return S_ISREG(info.st_mode);
+    }
+
+    TBurnProgress fileProgress() const {
+        TBurnProgress progress;
+        const TImageFileWriter::TPhase phase = fileWriter_->Phase();
+        progress.Busy = phase != TImageFileWriter::TPhase::Ended;
+        progress.Writing = phase == TImageFileWriter::TPhase::Writing;
+        progress.Track = 1;
+        progress.Tracks = 1;
+        progress.TotalBytes = imageBytes_;
+        progress.DoneBytes = fileWriter_->DoneBytes();
+        fileWriter_->Buffer(progress.BufferSize, progress.BufferFree);
+        return progress;
+    }
+
     // Waits for the running write or erase to end, and for the library's thread to let go of it.
     void waitIdle() {
         if (!infos_ || !running_ || settled_)
             return;
+        if (fileWriter_) {
+            TBurnFailure ignored;
+            fileWriter_->Finish(ignored);
+            settled_ = true;
+            return;
+        }
         while (burn_drive_get_status(drive(), nullptr) != BURN_DRIVE_IDLE)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         std::this_thread::sleep_for(kWorkerSettle);
@@ -680,6 +1160,7 @@ private:
     }
 
     void freeJob() {
+        fileWriter_.reset(); // it reads the image source freed below
         freeWrite();
         if (job_.Source)
             burn_source_free(librarySource());
@@ -705,6 +1186,7 @@ private:
     bool settled_ = true; // the library's thread of the last write or erase has let go
     bool erasing_ = false;
     bool fileExisted_ = false;
+    std::unique_ptr<TImageFileWriter> fileWriter_; // the write into a plain file, while it runs
     std::int64_t imageBytes_ = 0;
     int depth_ = 0;
 };

@@ -182,16 +182,19 @@ bool TDvdAuthor::writeDvdauthorXml(const QString& path, const QString& menu, con
     xml.writeEndElement(); // pgc
     xml.writeEndElement(); // menus
     xml.writeEndElement(); // vmgm
-    xml.writeStartElement(QStringLiteral("titleset"));
-    xml.writeStartElement(QStringLiteral("titles"));
-    xml.writeEmptyElement(QStringLiteral("video"));
-    xml.writeAttribute(QStringLiteral("format"), format);
+    // A title set per video: each title's VOB files hold that video alone.
     for (const QString& title : titles) {
+        xml.writeStartElement(QStringLiteral("titleset"));
+        xml.writeStartElement(QStringLiteral("titles"));
+        xml.writeEmptyElement(QStringLiteral("video"));
+        xml.writeAttribute(QStringLiteral("format"), format);
         xml.writeStartElement(QStringLiteral("pgc"));
         xml.writeEmptyElement(QStringLiteral("vob"));
         xml.writeAttribute(QStringLiteral("file"), title);
         xml.writeTextElement(QStringLiteral("post"), QStringLiteral("call vmgm menu 1;"));
-        xml.writeEndElement();
+        xml.writeEndElement(); // pgc
+        xml.writeEndElement(); // titles
+        xml.writeEndElement(); // titleset
     }
     xml.writeEndDocument();
     if (xml.hasError() || !file.commit())
@@ -202,6 +205,13 @@ bool TDvdAuthor::writeDvdauthorXml(const QString& path, const QString& menu, con
 bool TDvdAuthor::Build() {
     error_.clear();
     aborted_ = false;
+    const bool built = buildDisc();
+    // Each build authors the buttons added since the one before.
+    buttons_.clear();
+    return built;
+}
+
+bool TDvdAuthor::buildDisc() {
     if (buttons_.empty())
         return fail(QStringLiteral("The DVD menu has no buttons."));
     if (!QFileInfo(MenuMPEGFile).isFile())

@@ -5,9 +5,10 @@
 // The menu is the video MenuMPEGFile (an MPEG-2 DVD stream of the frame size). Each button added
 // with AddMenuButton is a rectangle on it that plays its video; every title returns to the menu
 // when it ends. Build puts the buttons into the menu video as a highlight subpicture (spumux),
-// then has dvdauthor write OutputDir + "DVD/VIDEO_TS" (and "DVD/AUDIO_TS").
+// then has dvdauthor write OutputDir + "DVD/VIDEO_TS" (and "DVD/AUDIO_TS"): the menu, and per video
+// a title set holding its one title, in the order of the buttons.
 //
-// Contract: GUI thread. Set the properties, add the buttons, call Build once; it blocks while
+// Contract: GUI thread. Set the properties, add the buttons, call Build; it blocks while
 // turning the event loop and reports progress through the two signals. Abort (from a Stop
 // button, or a slot of the signals) kills the running tool and Build returns false. On failure
 // ErrorText names the tool and its message; the authoring's own work folder is always removed,
@@ -44,7 +45,8 @@ public:
     // the frame, a missing video, or more buttons than a DVD menu holds (36).
     bool AddMenuButton(int top, int left, int right, int bottom, int flag, const QString& videoPath);
 
-    // Authors the DVD; true on success.
+    // Authors the DVD of the buttons added since the last build; true on success. The buttons
+    // are used up either way: the next build takes new ones.
     bool Build();
     // Kills the running tool; Build returns false.
     void Abort();
@@ -68,6 +70,7 @@ private:
         QString Video;
     };
 
+    bool buildDisc();
     bool runTool(TExternalTool& tool);
     bool makeButtonPictures(const QString& folder, QString& highlight, QString& select);
     bool writeSpumuxXml(const QString& path, const QString& highlight, const QString& select);

@@ -6,6 +6,7 @@
 
 #include "platform/DiscBurner.h"
 
+#include <QFileInfo>
 #include <QStringList>
 
 #include <memory>
@@ -22,6 +23,7 @@ public:
         unsigned Modes = wmTrackAtOnce | wmSessionAtOnce | wmDiscAtOnce;
         bool WriteFails = false;
         bool EraseFails = false;
+        bool CloseFails = false;
         int BurnCount = 0; // real (not test) writes that ended well
         QStringList Calls;
     };
@@ -71,8 +73,12 @@ public:
         grabbed_.clear();
     }
     bool Grabbed() const override { return !grabbed_.isEmpty(); }
-    bool TestUnitReady(TBurnFailure&) override { return true; }
+    bool TestUnitReady(TBurnFailure&) override {
+        call(QStringLiteral("TestUnitReady"));
+        return true;
+    }
     bool ReadDisc(TDiscInformation& info, TBurnFailure& failure) override {
+        call(QStringLiteral("ReadDisc"));
         if (state_->ReadDiscFails) {
             failure = TBurnFailure{17, 0, QStringLiteral("Medium not present")};
             return false;
@@ -137,8 +143,20 @@ public:
             state_->Disc.Status = TDiscStatus::Blank;
         return true;
     }
-    bool CloseSession(TBurnFailure&) override {
+    bool CloseSession(TBurnFailure& failure) override {
         call(QStringLiteral("CloseSession"));
+        if (state_->CloseFails) {
+            failure = TBurnFailure{17, 5, QStringLiteral("Input/output error")};
+            return false;
+        }
+        return true;
+    }
+    bool StartWriteImage(const QString& imageFile, bool simulate, TBurnFailure&) override {
+        call(QStringLiteral("StartWriteImage %1%2")
+                 .arg(QFileInfo(imageFile).fileName(), simulate ? QStringLiteral(" test") : QString()));
+        simulate_ = simulate;
+        polls_ = 3;
+        erasing_ = false;
         return true;
     }
     void Cancel() override { call(QStringLiteral("Cancel")); }

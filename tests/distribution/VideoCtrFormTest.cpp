@@ -14,13 +14,17 @@
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
 #include "platform/App_Common.h"
+#include "support/DvdImage.h"
+#include "support/ScreenSaverService.h"
 #include "support/TestSupport.h"
+#include "support/VideoProbe.h"
 #include "widgets/DialogService.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDBusConnection>
 #include <QDateTime>
 #include <QDir>
 #include <QDropEvent>
@@ -29,13 +33,18 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
-#include <QProcess>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <mutex>
+#include <optional>
 
 namespace {
 
@@ -146,6 +155,7 @@ protected:
             if (onGenerator)
                 onGenerator(generator);
         };
+        s.Bus = busFor;
         form = std::make_unique<TVideoCtrForm>(nullptr, s);
         form->show();
     }
@@ -184,6 +194,7 @@ protected:
     bool burnSucceeds = true;
     QStringList generated; // the videos' names in the order they were generated
     std::function<void(TTransitionForm&)> onGenerator;
+    std::optional<QDBusConnection> busFor;
     std::unique_ptr<TVideoCtrForm> form;
 };
 
@@ -288,6 +299,9 @@ TEST_F(VideoCtrForm, ShowsWithAVideoAreNotOfferedAlsoWhenBrowsedOrDropped) {
     const TDialogServiceScope scope(dialogs);
     dialogs.ExpectOpenFiles({QFileInfo(trip).path() + QStringLiteral("/TRIP.sho"), elsewhere});
     form->btnAddSlideShow->click();
+    ASSERT_EQ(dialogs.FileRequests.size(), 1);
+    EXPECT_EQ(dialogs.FileRequests[0].Folder, shows) << "the first browse starts in My Slide Shows";
+    EXPECT_EQ(dialogs.FileRequests[0].Filter, QStringLiteral("Slide Shows (*.sho *.bld)"));
     EXPECT_EQ(texts(form->lbShowsToConvert), (QStringList{"beach", "garden", "party"}));
     EXPECT_EQ(ticked(form->lbShowsToConvert), QStringList{"beach"});
     EXPECT_TRUE(form->btnCreateVideos->isEnabled());
@@ -310,6 +324,11 @@ TEST_F(VideoCtrForm, ShowsWithAVideoAreNotOfferedAlsoWhenBrowsedOrDropped) {
     EXPECT_EQ(texts(form->lbShowsToConvert), (QStringList{"beach", "garden", "party", "Sea"}));
     EXPECT_EQ(ticked(form->lbShowsToConvert), (QStringList{"beach", "Sea"}));
     EXPECT_EQ(texts(form->lbAvailable), QStringList{"trip"});
+
+    // The next browse starts where the last one ended.
+    form->close();
+    EXPECT_EQ(settings.RegReadString("PROCESS", "VideoAddDir", {}),
+              docs.filePath(QStringLiteral("Elsewhere")));
 }
 
 TEST_F(VideoCtrForm, SwitchingFromMpegToAviKeepsTheMpegTicks) {
@@ -514,6 +533,93 @@ TEST_F(VideoCtrForm, AVideoWhoseShowIsGoneCannotBeRegeneratedButCanBeDeleted) {
     EXPECT_EQ(form->lbShowsToConvert->count(), 0) << "no show to return";
 }
 
+// ---- Locate File ----
+
+// The file manager's service on a private bus, on a thread of its own (the dialog waits for the
+// answer): it records the items it is asked to show.
+class RecordingFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+public:
+    explicit RecordingFileManager(std::function<void(const QStringList&)> record)
+        : record_(std::move(record)) {}
+
+public slots:
+    void ShowItems(const QStringList& uris, const QString&) { record_(uris); }
+
+private:
+    std::function<void(const QStringList&)> record_;
+};
+
+class FileManagerService : public QThread {
+public:
+    explicit FileManagerService(QString address) : address_(std::move(address)) {}
+    ~FileManagerService() override {
+        quit();
+        wait();
+    }
+    QStringList shown() const {
+        std::lock_guard lock(mutex_);
+        return shown_;
+    }
+    QSemaphore ready;
+    bool registered = false;
+
+protected:
+    void run() override {
+        const QString name = QStringLiteral("recording-file-manager");
+        {
+            // Made on this thread, so that its calls are answered here.
+            RecordingFileManager service([this](const QStringList& uris) {
+                std::lock_guard lock(mutex_);
+                shown_ << uris;
+            });
+            QDBusConnection bus = QDBusConnection::connectToBus(address_, name);
+            registered = bus.isConnected() &&
+                         bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &service,
+                                            QDBusConnection::ExportAllSlots) &&
+                         bus.registerService(QStringLiteral("org.freedesktop.FileManager1"));
+            ready.release();
+            exec();
+            bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+        }
+        QDBusConnection::disconnectFromBus(name);
+    }
+
+private:
+    QString address_;
+    mutable std::mutex mutex_;
+    QStringList shown_; // guarded by mutex_
+};
+
+TEST_F(VideoCtrForm, LocateFileAsksTheFileManagerToShowTheFile) {
+    const lvtest::PrivateBus bus;
+    ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
+    FileManagerService fileManager(bus.address);
+    fileManager.start();
+    fileManager.ready.acquire();
+    ASSERT_TRUE(fileManager.registered);
+    const QDBusConnection caller = QDBusConnection::connectToBus(bus.address, QStringLiteral("video-center"));
+    busFor = caller;
+
+    const QString trip = saveShow(QStringLiteral("my trip.sho"));
+    const QString party = saveShow(QStringLiteral("party.sho"));
+    const QString video = catalogued(QStringLiteral("Video VCD PAL"), kMpeg, party, false);
+    writeChoice("VideoCtrOutput", kPalVcdIndex);
+    open();
+    form->lbShowsToConvert->setCurrentRow(0);
+    form->pmShowsToConvert->actions().first()->trigger();
+    selectVideo(QStringLiteral("party"));
+    form->pmAvailable->actions().first()->trigger();
+    EXPECT_EQ(fileManager.shown().join(QLatin1Char('|')).toStdString(),
+              QUrl::fromLocalFile(trip).toString().toStdString() + "|" +
+                  QUrl::fromLocalFile(video).toString().toStdString());
+    EXPECT_TRUE(lvtest::messages().Shown().isEmpty());
+    form.reset();
+    QDBusConnection::disconnectFromBus(QStringLiteral("video-center"));
+}
+
 // ---- Burning ----
 
 class VideoCtrBurn : public VideoCtrForm {
@@ -683,25 +789,56 @@ TEST_F(VideoCtrForm, DvdMenuButtonsSitInTwoColumnsCentredOnTheFrame) {
     EXPECT_EQ(form->MenuButtons(1), (QList<TMenuButtonEdges>{{43, 41, 356, 133}}));
 }
 
-// The titles of a DVD image: the count in the title search table of its VIDEO_TS.IFO, read with
-// isoinfo; -1 when it cannot be read.
-int dvdTitleCount(const QString& image) {
-    QProcess isoinfo;
-    isoinfo.start(QStringLiteral("isoinfo"), {QStringLiteral("-i"), image, QStringLiteral("-x"),
-                                              QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO;1")});
-    if (!isoinfo.waitForFinished(30000) || isoinfo.exitCode() != 0)
-        return -1;
-    const QByteArray ifo = isoinfo.readAllStandardOutput();
-    if (ifo.size() < 0xC8 || !ifo.startsWith("DVDVIDEO-VMG"))
-        return -1;
-    const auto u32 = [&ifo](qsizetype at) {
-        return quint32(quint8(ifo[at])) << 24 | quint32(quint8(ifo[at + 1])) << 16 |
-               quint32(quint8(ifo[at + 2])) << 8 | quint32(quint8(ifo[at + 3]));
+// The DVD's work folders in the temporary folder are gone after every burn click.
+bool dvdWorkFoldersGone() {
+    return !QFileInfo::exists(GetTempFolder() + QStringLiteral("DVDAuth")) &&
+           !QFileInfo::exists(GetTempFolder() + QStringLiteral("DVD"));
+}
+
+TEST_F(VideoCtrForm, ADvdThatCannotBeAuthoredIsNotBurnt) {
+    // A stand-in that is no MPEG video: the authoring tools refuse it.
+    const QString trip = saveShow(QStringLiteral("trip.sho"));
+    catalogued(QStringLiteral("Video DVD PAL"), kMpeg, trip, true);
+    writeChoice("VideoCtrOutput", kPalDvdIndex);
+    open();
+    form->edDiscLabel->setText(QStringLiteral("TRIP"));
+    lvtest::messages().Expect(QStringLiteral("Insert a DVD"), mrOk);
+    form->btnBurn->click();
+    EXPECT_EQ(generated, QStringList{"menu"});
+    EXPECT_EQ(shownCaptions(), (QStringList{"Insert a DVD", "Error"}));
+    EXPECT_FALSE(lvtest::messages().Shown().value(1).Text.isEmpty());
+    EXPECT_TRUE(burns.empty());
+    EXPECT_TRUE(state->Calls.contains(QStringLiteral("Shutdown")));
+    EXPECT_TRUE(dvdWorkFoldersGone());
+    EXPECT_TRUE(controlsUnlocked());
+}
+
+TEST_F(VideoCtrForm, StopWhileTheDvdIsBuiltBurnsNothing) {
+    const QString trip = saveShow(QStringLiteral("trip.sho"));
+    catalogued(QStringLiteral("Video DVD NTSC"), kMpeg, trip, true);
+    writeChoice("VideoCtrOutput", kNtscDvdIndex);
+    open();
+    form->edDiscLabel->setText(QStringLiteral("TRIP"));
+    bool stopped = false;
+    onGenerator = [&](TTransitionForm& generator) {
+        auto inner = generator.OnProgress;
+        generator.OnProgress = [&, inner](const TVideoProgress& progress) {
+            if (!stopped && form->BuildingDvd()) {
+                stopped = true;
+                lvtest::messages().Expect(QStringLiteral(" "), mrYes);
+                form->btnStop->click();
+            }
+            inner(progress);
+        };
     };
-    const qsizetype table = qsizetype(u32(0xC4)) * 2048;
-    if (table + 2 > ifo.size())
-        return -1;
-    return quint8(ifo[table]) << 8 | quint8(ifo[table + 1]);
+    lvtest::messages().Expect(QStringLiteral("Insert a DVD"), mrOk);
+    form->btnBurn->click();
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(generated, QStringList{"menu"});
+    EXPECT_EQ(shownCaptions(), (QStringList{"Insert a DVD", " "})) << "no error for a build that was stopped";
+    EXPECT_TRUE(burns.empty());
+    EXPECT_TRUE(dvdWorkFoldersGone());
+    EXPECT_TRUE(controlsUnlocked());
 }
 
 // Two shows become PAL DVD videos and go on a DVD image with a menu, written to a file drive with
@@ -718,10 +855,31 @@ TEST_F(VideoCtrForm, TwoShowsBecomeADvdWithOneTitleEach) {
     tick(form->lbShowsToConvert, QStringLiteral("trip"));
     tick(form->lbShowsToConvert, QStringLiteral("party"));
     ASSERT_TRUE(form->btnBurn->isEnabled());
+    // The first burn makes the videos and is stopped while it makes the menu, so that the second
+    // finds its buttons alone.
+    onGenerator = [this](TTransitionForm& generator) {
+        if (generated.size() != 3)
+            return;
+        auto inner = generator.OnProgress;
+        generator.OnProgress = [this, inner, stopped = false](const TVideoProgress& progress) mutable {
+            if (!stopped && form->BuildingDvd()) {
+                stopped = true;
+                lvtest::messages().Expect(QStringLiteral(" "), mrYes);
+                form->btnStop->click();
+            }
+            inner(progress);
+        };
+    };
+    lvtest::messages().Expect(QStringLiteral("Insert a DVD"), mrOk);
+    form->btnBurn->click();
+    EXPECT_EQ(generated, (QStringList{"trip", "party", "menu"}));
+    EXPECT_FALSE(QFileInfo::exists(image));
+
+    lvtest::messages().Reset();
     lvtest::messages().Expect(QStringLiteral("Insert a DVD"), mrOk);
     lvtest::messages().Expect(QStringLiteral("Burn another?"), mrNo);
     form->btnBurn->click();
-
+    EXPECT_EQ(generated, (QStringList{"trip", "party", "menu", "menu"}));
     EXPECT_EQ(shownCaptions(), (QStringList{"Insert a DVD", "Burn another?"}));
     const QString folder = shows + QStringLiteral("/Video DVD PAL/");
     for (const char* name : {"trip", "party"}) {
@@ -729,10 +887,31 @@ TEST_F(VideoCtrForm, TwoShowsBecomeADvdWithOneTitleEach) {
         EXPECT_TRUE(QFileInfo::exists(folder + QLatin1String(name) + QStringLiteral(".bmp"))) << name;
     }
     EXPECT_EQ(ticked(form->lbAvailable), (QStringList{"party", "trip"}));
-    EXPECT_EQ(dvdTitleCount(image), 2);
-    EXPECT_FALSE(QFileInfo::exists(GetTempFolder() + QStringLiteral("DVDAuth")));
-    EXPECT_FALSE(QFileInfo::exists(GetTempFolder() + QStringLiteral("DVD")));
+    // The disc: the label, a menu, one title set with one title for each video.
+    EXPECT_EQ(lvtest::isoVolumeId(image), QStringLiteral("HOLIDAY"));
+    const QStringList files = lvtest::isoFilesInDiscOrder(image);
+    EXPECT_TRUE(files.contains(QStringLiteral("/VIDEO_TS/VIDEO_TS.VOB"))) << files.join(' ').toStdString();
+    const QString ifo = docs.filePath(QStringLiteral("VIDEO_TS.IFO"));
+    ASSERT_TRUE(lvtest::extractIsoFile(image, QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO"), ifo));
+    const std::vector<lvtest::DvdTitle> titles = lvtest::dvdTitles(lvtest::readFile(ifo));
+    ASSERT_EQ(titles.size(), 2u);
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const QString vob = docs.filePath(QStringLiteral("title.vob"));
+        ASSERT_TRUE(lvtest::extractIsoFile(
+            image, QStringLiteral("/VIDEO_TS/VTS_%1_1.VOB").arg(titles[k].titleSet, 2, 10, QLatin1Char('0')),
+            vob));
+        const lvtest::ProbedVideo probe = lvtest::probeVideo(vob);
+        ASSERT_TRUE(probe.ok) << probe.error.toStdString();
+        ASSERT_TRUE(probe.first(QStringLiteral("video")));
+        EXPECT_EQ(probe.first(QStringLiteral("video"))->codec, QStringLiteral("mpeg2video"));
+        EXPECT_EQ(probe.first(QStringLiteral("video"))->width, 720);
+        EXPECT_EQ(probe.first(QStringLiteral("video"))->height, 576);
+    }
+    EXPECT_TRUE(dvdWorkFoldersGone());
     EXPECT_TRUE(controlsUnlocked());
 }
 
 } // namespace
+
+#include "VideoCtrFormTest.moc"

@@ -5,6 +5,7 @@
 
 #include "platform/DiscBurner.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -17,8 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -66,6 +72,70 @@ TJolietIds jolietIds(const QString& image) {
     return {};
 }
 
+// The date the image was made, from its primary volume descriptor (the directory records carry
+// it too): two images of one folder are equal only when made in the same second.
+QByteArray madeAt(const QByteArray& image) {
+    return image.mid(16 * 2048 + 813, 17);
+}
+
+// The image with the file serial numbers of its Rock Ridge entries (PX, 44 bytes, the number in
+// the last 8) set to 0. The burning library numbers folders in an order of its own that changes
+// from one image to the next; files keep theirs (hard links share one).
+QByteArray withoutSerialNumbers(QByteArray image) {
+    const QByteArray entry("PX\x2c\x01", 4);
+    for (qsizetype at = image.indexOf(entry); at >= 0 && at + 44 <= image.size();
+         at = image.indexOf(entry, at + 44))
+        image.replace(at + 36, 8, QByteArray(8, '\0'));
+    return image;
+}
+
+// A named pipe and a thread keeping everything written into it. A file drive naming a pipe is
+// written by the burning library itself, as an optical drive is.
+class TPipeReader {
+public:
+    explicit TPipeReader(QString path) : path_(std::move(path)) {
+        ok_ = ::mkfifo(QFile::encodeName(path_).constData(), 0600) == 0;
+        if (ok_)
+            thread_ = std::thread([this] { run(); });
+    }
+    ~TPipeReader() { Stop(); }
+
+    bool Ok() const { return ok_; }
+
+    // Ends the reading and gives what came.
+    QByteArray Stop() {
+        if (thread_.joinable()) {
+            stop_.store(true);
+            // A reader still waiting for a writer gets one that closes at once.
+            const int unblock = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_NONBLOCK);
+            if (unblock >= 0)
+                ::close(unblock);
+            thread_.join();
+        }
+        return bytes_;
+    }
+
+private:
+    void run() {
+        while (!stop_.load()) {
+            const int descriptor = ::open(QFile::encodeName(path_).constData(), O_RDONLY);
+            if (descriptor < 0)
+                return;
+            char buffer[1 << 16];
+            ssize_t got = 0;
+            while ((got = ::read(descriptor, buffer, sizeof buffer)) > 0)
+                bytes_.append(buffer, got);
+            ::close(descriptor);
+        }
+    }
+
+    QString path_;
+    bool ok_ = false;
+    std::atomic<bool> stop_{false};
+    QByteArray bytes_; // the thread's until it ended
+    std::thread thread_;
+};
+
 // The folder a compilation disc is made of, with names in mixed case, an executable player, a
 // hidden top-level file that stays off the disc and a folder two levels deep.
 class DiscBurner : public testing::Test {
@@ -84,37 +154,53 @@ protected:
         for (const auto& [name, content] : files)
             lvtest::writeFile(folder + QLatin1Char('/') + QLatin1String(name), content);
         lvtest::writeFile(folder + QStringLiteral("/.work"), "kept off the disc");
-        QFile::setPermissions(folder + QStringLiteral("/lmvlpp"),
-                              QFile::permissions(folder + QStringLiteral("/lmvlpp")) | QFileDevice::ExeOwner |
-                                  QFileDevice::ExeGroup | QFileDevice::ExeOther);
+        // The player 0755, the play list 0644, whatever the umask.
+        ::chmod(QFile::encodeName(folder + QStringLiteral("/lmvlpp")).constData(), 0755);
+        ::chmod(QFile::encodeName(folder + QStringLiteral("/playlist.lst")).constData(), 0644);
     }
 
     // Writes folder onto the drive at address; false with failure set when any step fails.
     bool burn(const QString& address, bool simulate, TBurnFailure& failure,
               const QString& label = "HOLIDAY") {
         const std::unique_ptr<TDiscBurner> burner = MakeLibDiscBurner(address);
-        if (!burner->Start(failure))
+        return prepare(*burner, failure, label) && write(*burner, simulate, failure);
+    }
+
+    // Starts the burner on its one file drive and lays out the image of folder.
+    bool prepare(TDiscBurner& burner, TBurnFailure& failure, const QString& label = "HOLIDAY") {
+        if (!burner.Start(failure))
             return false;
-        const std::vector<TDiscDriveInfo> drives = burner->ScanDrives(failure);
+        const std::vector<TDiscDriveInfo> drives = burner.ScanDrives(failure);
         if (drives.size() != 1)
             return false;
         EXPECT_TRUE(drives[0].IsFile);
         EXPECT_TRUE(drives[0].WritesCdR && drives[0].WritesTestMode);
         TDiscInformation disc;
-        if (!burner->Grab(drives[0].Address, failure) || !burner->ReadDisc(disc, failure))
+        if (!burner.Grab(drives[0].Address, failure) || !burner.ReadDisc(disc, failure))
             return false;
         EXPECT_EQ(disc.Status, TDiscStatus::Blank);
-        if (!burner->CreateTree(folder, failure) ||
-            !burner->BuildImage(disc.NextWritable, label, QStringLiteral("Greyfennel Software"),
-                                QStringLiteral("Lumenvale"), failure) ||
-            !burner->StartWrite(TWriteMode::SessionAtOnce, simulate, failure))
+        return burner.CreateTree(folder, failure) &&
+               burner.BuildImage(disc.NextWritable, label, QStringLiteral("Greyfennel Software"),
+                                 QStringLiteral("Lumenvale"), failure);
+    }
+
+    // Writes the image laid out last and waits for the end, keeping what each poll reported.
+    bool write(TDiscBurner& burner, bool simulate, TBurnFailure& failure,
+               std::vector<TBurnProgress>* polls = nullptr) {
+        if (!burner.StartWrite(TWriteMode::SessionAtOnce, simulate, failure))
             return false;
         QElapsedTimer clock;
         clock.start();
-        while (burner->Poll().Busy && clock.elapsed() < 60000)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const bool good = burner->EndOperation(failure);
-        burner->DestroyTree();
+        for (;;) {
+            const TBurnProgress progress = burner.Poll();
+            if (polls)
+                polls->push_back(progress);
+            if (!progress.Busy || clock.elapsed() > 60000)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(polls ? 1 : 10));
+        }
+        const bool good = burner.EndOperation(failure);
+        burner.DestroyTree();
         return good;
     }
 
@@ -128,6 +214,8 @@ TEST_F(DiscBurner, TheImageKeepsNamesCaseAndModesAndItsFilesEqualTheFolder) {
     TBurnFailure failure;
     ASSERT_TRUE(burn(QStringLiteral("stdio:") + image, false, failure)) << failure.Text.toStdString();
 
+    // Names as readers show them, in their letter case: the Joliet tree, which isoinfo prefers
+    // when asked for both.
     const TIsoInfo listing = isoinfo({"-l", "-J", "-R", "-i", image});
     ASSERT_EQ(listing.exitCode, 0);
     const QString text = QString::fromUtf8(listing.out);
@@ -136,14 +224,26 @@ TEST_F(DiscBurner, TheImageKeepsNamesCaseAndModesAndItsFilesEqualTheFolder) {
           " autorun.inf", " lmvlpp", " trip.bld", " Beach Day.JPG", " Song.mp3"})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QLatin1String(".work"))) << text.toStdString();
-    // The Joliet tree carries no modes; Rock Ridge's does. The player's line starts with its
-    // mode: executable by everyone.
+    // The Joliet tree carries no modes; the Rock Ridge tree carries them and the same letter
+    // case. Each line starts with the mode: the player executable by everyone, the play list
+    // not executable.
     const QString rockRidge = QString::fromUtf8(isoinfo({"-l", "-R", "-i", image}).out);
-    EXPECT_TRUE(rockRidge.contains(QLatin1String(" Beach Day.JPG"))) << rockRidge.toStdString();
     const QStringList lines = rockRidge.split(QLatin1Char('\n'));
-    const QStringList player = lines.filter(QRegularExpression(QStringLiteral(" lmvlpp\\s*$")));
-    ASSERT_EQ(player.size(), 1) << rockRidge.toStdString();
-    EXPECT_TRUE(player[0].trimmed().startsWith(QLatin1String("-rwxr-xr-x"))) << player[0].toStdString();
+    const struct {
+        const char* name;
+        const char* mode;
+    } modes[] = {{"lmvlpp", "-rwxr-xr-x"},
+                 {"playlist.lst", "-rw-r--r--"},
+                 {"Beach Day.JPG", "-rw-"},
+                 {"trip.bld", "-rw-"},
+                 {"Party", "drwx"}};
+    for (const auto& [name, mode] : modes) {
+        SCOPED_TRACE(name);
+        const QStringList line = lines.filter(
+            QRegularExpression(QLatin1Char(' ') + QRegularExpression::escape(QLatin1String(name)) + "\\s*$"));
+        ASSERT_EQ(line.size(), 1) << rockRidge.toStdString();
+        EXPECT_TRUE(line[0].trimmed().startsWith(QLatin1String(mode))) << line[0].toStdString();
+    }
 
     for (const auto& [name, content] : files) {
         SCOPED_TRACE(name);
@@ -221,6 +321,147 @@ TEST_F(DiscBurner, TwoBurnersShareTheLibrary) {
     EXPECT_TRUE(burn(QStringLiteral("stdio:") + root.filePath(QStringLiteral("c.iso")), false, failure))
         << failure.Text.toStdString();
     first->Shutdown();
+}
+
+// A file drive naming a plain file is written around the burning library; the image must be the
+// one the library writes, byte for byte. A pipe takes the library's way. Both images are laid
+// out in the same second (they carry its date), over files of several shapes: a hard link (one
+// copy of the content), a symbolic link, an empty file, one of exactly one block, and one larger
+// than the pieces files are read in.
+TEST_F(DiscBurner, AnImageFileHoldsTheBytesTheLibraryWrites) {
+    lvtest::writeFile(folder + QStringLiteral("/Clips/big.bin"), QByteArray((3 << 20) + 5, 'c'));
+    lvtest::writeFile(folder + QStringLiteral("/Clips/block.bin"), QByteArray(2048, 'k'));
+    lvtest::writeFile(folder + QStringLiteral("/Clips/empty"), QByteArray());
+    ASSERT_EQ(::link(QFile::encodeName(folder + QStringLiteral("/Clips/big.bin")).constData(),
+                     QFile::encodeName(folder + QStringLiteral("/trip/same.bin")).constData()),
+              0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("trip.bld"), folder + QStringLiteral("/trip/link.bld")));
+    // The image keeps each entry's last access; the first reading of the new files and folders
+    // moves it. One burn before settles it for the two compared.
+    TBurnFailure failure;
+    ASSERT_TRUE(burn(QStringLiteral("stdio:") + root.filePath(QStringLiteral("first.iso")), false, failure))
+        << failure.Text.toStdString();
+
+    const QString image = root.filePath(QStringLiteral("disc.iso"));
+    QByteArray fromFile;
+    QByteArray fromPipe;
+    for (int attempt = 0; attempt < 3 && (fromFile.isEmpty() || madeAt(fromFile) != madeAt(fromPipe));
+         ++attempt) {
+        QFile::remove(image);
+        QFile::remove(root.filePath(QStringLiteral("pipe")));
+        TPipeReader pipe(root.filePath(QStringLiteral("pipe")));
+        ASSERT_TRUE(pipe.Ok());
+        const std::unique_ptr<TDiscBurner> toFile = MakeLibDiscBurner(QStringLiteral("stdio:") + image);
+        const std::unique_ptr<TDiscBurner> toPipe =
+            MakeLibDiscBurner(QStringLiteral("stdio:") + root.filePath(QStringLiteral("pipe")));
+        ASSERT_TRUE(prepare(*toFile, failure) && prepare(*toPipe, failure)) << failure.Text.toStdString();
+        ASSERT_EQ(toFile->ImageBytes(), toPipe->ImageBytes());
+        ASSERT_TRUE(write(*toFile, false, failure)) << failure.Text.toStdString();
+        ASSERT_TRUE(write(*toPipe, false, failure)) << failure.Text.toStdString();
+        toPipe->Shutdown();
+        fromFile = lvtest::readFile(image);
+        fromPipe = pipe.Stop();
+        ASSERT_EQ(fromFile.size(), toFile->ImageBytes());
+    }
+    ASSERT_EQ(madeAt(fromFile), madeAt(fromPipe));
+    ASSERT_EQ(fromFile.size(), fromPipe.size());
+    fromFile = withoutSerialNumbers(fromFile);
+    fromPipe = withoutSerialNumbers(fromPipe);
+    qsizetype first = 0;
+    while (first < fromFile.size() && fromFile[first] == fromPipe[first])
+        ++first;
+    EXPECT_EQ(first, fromFile.size())
+        << "the images differ from byte " << first << " (block " << first / 2048 << ") on";
+    const struct {
+        const char* name;
+        QByteArray content;
+    } extracts[] = {{"/trip/same.bin", QByteArray((3 << 20) + 5, 'c')},
+                    {"/Clips/big.bin", QByteArray((3 << 20) + 5, 'c')},
+                    {"/Clips/block.bin", QByteArray(2048, 'k')},
+                    {"/Clips/empty", QByteArray()}};
+    for (const auto& [name, content] : extracts) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(isoinfo({"-R", "-i", image, "-x", name}).out, content);
+    }
+}
+
+// While the image goes into a file, each poll tells how much is written, never less than the
+// last one; the file ends up as long as the image. A write asked to stop fails, and leaves no
+// file where there was none.
+TEST_F(DiscBurner, AWriteIntoAFileReportsItsProgressAndCanBeStopped) {
+    // Holes read fast and take no room in the folder: 64 MB of image in a moment.
+    const QString big = lvtest::writeFile(folder + QStringLiteral("/Clips/holes.bin"), QByteArray());
+    ASSERT_TRUE(QFile::resize(big, 64 << 20));
+    const QString image = root.filePath(QStringLiteral("disc.iso"));
+    const std::unique_ptr<TDiscBurner> burner = MakeLibDiscBurner(QStringLiteral("stdio:") + image);
+    TBurnFailure failure;
+    ASSERT_TRUE(prepare(*burner, failure)) << failure.Text.toStdString();
+    const std::int64_t total = burner->ImageBytes();
+    std::vector<TBurnProgress> polls;
+    ASSERT_TRUE(write(*burner, false, failure, &polls)) << failure.Text.toStdString();
+    EXPECT_EQ(QFileInfo(image).size(), total);
+    ASSERT_GE(polls.size(), 2u);
+    EXPECT_TRUE(polls.front().Busy && polls.front().Writing);
+    EXPECT_FALSE(polls.back().Busy);
+    std::int64_t last = 0;
+    for (std::size_t i = 0; i + 1 < polls.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(polls[i].Busy);
+        EXPECT_EQ(polls[i].TotalBytes, total);
+        EXPECT_GE(polls[i].DoneBytes, last);
+        EXPECT_LE(polls[i].DoneBytes, total);
+        EXPECT_EQ(polls[i].Tracks, 1);
+        last = polls[i].DoneBytes;
+    }
+
+    ASSERT_TRUE(QFile::resize(big, 512 << 20));
+    const QString stopped = root.filePath(QStringLiteral("stopped.iso"));
+    const std::unique_ptr<TDiscBurner> second = MakeLibDiscBurner(QStringLiteral("stdio:") + stopped);
+    ASSERT_TRUE(prepare(*second, failure)) << failure.Text.toStdString();
+    ASSERT_TRUE(second->StartWrite(TWriteMode::SessionAtOnce, false, failure)) << failure.Text.toStdString();
+    second->Cancel();
+    QElapsedTimer clock;
+    clock.start();
+    while (second->Poll().Busy && clock.elapsed() < 60000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_FALSE(second->EndOperation(failure));
+    EXPECT_FALSE(failure.Text.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(stopped));
+}
+
+// A disc too full for the image fails before anything is written (the system's error number
+// comes with the failure): a new image file is not left behind, an old one keeps its bytes. The
+// file size limit stands in for the full disc.
+TEST_F(DiscBurner, ADiscTooFullForTheImageFailsBeforeWriting) {
+    const QString old = lvtest::writeFile(root.filePath(QStringLiteral("old.iso")), QByteArray(4096, 'o'));
+    struct Case {
+        const char* name;
+        QString image;
+        QByteArray before; // empty: no file
+    } cases[] = {
+        {"a new image", root.filePath(QStringLiteral("new.iso")), QByteArray()},
+        {"over an old image", old, QByteArray(4096, 'o')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<TDiscBurner> burner = MakeLibDiscBurner(QStringLiteral("stdio:") + c.image);
+        TBurnFailure failure;
+        ASSERT_TRUE(prepare(*burner, failure)) << failure.Text.toStdString();
+        ASSERT_GT(burner->ImageBytes(), 64 * 1024);
+        bool good = true;
+        {
+            const lvtest::TFileSizeLimit limit(64 * 1024);
+            good = write(*burner, false, failure);
+        }
+        EXPECT_FALSE(good);
+        EXPECT_EQ(failure.Code, 5);
+        EXPECT_EQ(failure.SystemError, EFBIG) << failure.Text.toStdString();
+        if (c.before.isEmpty())
+            EXPECT_FALSE(QFileInfo::exists(c.image));
+        else
+            EXPECT_EQ(lvtest::readFile(c.image), c.before);
+    }
 }
 
 } // namespace

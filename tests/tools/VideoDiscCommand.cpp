@@ -1,0 +1,204 @@
+// lvtool videodisc VIDEO... --kind vcd|svcd|dvd --out IMAGE [--standard ntsc|pal] [--label L]
+//                  [--test] [--keep FOLDER]
+// Writes the video disc the Video Center burns, into the disc image IMAGE (a "stdio:" file
+// drive). vcd and svcd: one MPEG file of that disc's standard becomes a Video CD or Super Video
+// CD; IMAGE is its track file (.bin) and its cue sheet is written beside it (IMAGE with ".cue").
+// dvd: up to 8 (NTSC) or 10 (PAL) DVD MPEG files of the --standard (default ntsc) become a
+// DVD-Video with a menu page of one button per video, its menu video made by the generator and
+// the disc authored with spumux and dvdauthor; IMAGE is the UDF image. --label gives the volume
+// label, --test makes a test burn (nothing is written), --keep keeps the DVD's work folders
+// (the menu page and video, the authored VIDEO_TS) in FOLDER.
+//
+// Exit 0 when the disc was written; 1 when a video is missing or unusable, a tool fails or the
+// burn fails (the reason on stderr); 2 for a wrong command line.
+
+#include "LvTool.h"
+
+#include "distribution/CDWrite.h"
+#include "distribution/DvdMenu.h"
+#include "distribution/TransFormUnit.h"
+#include "model/SlideShow.h"
+#include "platform/App_Common.h"
+#include "platform/DvdAuthor.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr const char* kUsage = "videodisc VIDEO... --kind vcd|svcd|dvd --out IMAGE [--standard ntsc|pal] "
+                               "[--label L] [--test] [--keep FOLDER]";
+
+struct TOptions {
+    QStringList Videos;
+    QString Kind;
+    QString Out;
+    bool Ntsc = true;
+    QString Label;
+    bool Test = false;
+    QString Keep;
+};
+
+int usageError(const QString& text) {
+    lvErr() << "lvtool videodisc: " << text << "\nusage: lvtool " << kUsage << "\n";
+    return 2;
+}
+
+// Empty when the command line is good, else what is wrong with it.
+QString parse(const QStringList& args, TOptions& options) {
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg == QLatin1String("--test")) {
+            options.Test = true;
+            continue;
+        }
+        if (!arg.startsWith(QLatin1String("--"))) {
+            options.Videos.append(arg);
+            continue;
+        }
+        if (i + 1 >= args.size())
+            return QStringLiteral("%1 needs a value").arg(arg);
+        const QString value = args[++i];
+        if (arg == QLatin1String("--kind"))
+            options.Kind = value;
+        else if (arg == QLatin1String("--out"))
+            options.Out = value;
+        else if (arg == QLatin1String("--label"))
+            options.Label = value;
+        else if (arg == QLatin1String("--keep"))
+            options.Keep = value;
+        else if (arg == QLatin1String("--standard") &&
+                 (value == QLatin1String("ntsc") || value == QLatin1String("pal")))
+            options.Ntsc = value == QLatin1String("ntsc");
+        else
+            return QStringLiteral("bad argument %1 %2").arg(arg, value);
+    }
+    static const QStringList kinds{"vcd", "svcd", "dvd"};
+    if (!kinds.contains(options.Kind))
+        return QStringLiteral("--kind must be vcd, svcd or dvd");
+    if (options.Out.isEmpty())
+        return QStringLiteral("--out is required");
+    if (options.Videos.isEmpty())
+        return QStringLiteral("no VIDEO given");
+    if (options.Kind != QLatin1String("dvd") && options.Videos.size() != 1)
+        return QStringLiteral("a %1 takes one video").arg(options.Kind);
+    const int most = DvdMenu::MaxDiscItems(options.Ntsc ? 5 : 6, true);
+    if (options.Videos.size() > most)
+        return QStringLiteral("a DVD takes at most %1 videos").arg(most);
+    return QString();
+}
+
+// The writer over the image file, started, with the file drive chosen and its disc accepted.
+std::unique_ptr<TCDWrite> imageWriter(const QString& image, bool dvd, bool test) {
+    auto writer = std::make_unique<TCDWrite>(
+        MakeLibDiscBurner(QStringLiteral("stdio:") + QFileInfo(image).absoluteFilePath()));
+    if (!writer->StartBurner()) {
+        lvErr() << "lvtool videodisc: the burning library did not start\n";
+        return nullptr;
+    }
+    if (!writer->FindBurnerDevice(nullptr, nullptr, dvd)) {
+        lvErr() << "lvtool videodisc: the image " << image << " cannot be written\n";
+        return nullptr;
+    }
+    if (!writer->CheckDiscForBurn(test))
+        return nullptr;
+    return writer;
+}
+
+// The menu page, the menu video and the authored VIDEO_TS in folder; its path, or empty.
+QString authorDvd(const TOptions& options, const QString& folder) {
+    const int mode = options.Ntsc ? 5 : 6;
+    const QSize frame = DvdMenu::DvdFrameSize(mode);
+    const QString authoring = folder + QStringLiteral("DVDAuth/");
+    if (!QDir().mkpath(authoring)) {
+        lvErr() << "lvtool videodisc: " << authoring << " cannot be made\n";
+        return QString();
+    }
+    const QString pagePath = authoring + QStringLiteral("dvdmenu.bmp");
+    const QString menuPath = authoring + QStringLiteral("menu.mpg");
+    if (!DvdMenu::MenuPage(frame, options.Videos).save(pagePath, "BMP")) {
+        lvErr() << "lvtool videodisc: the menu page " << pagePath << " cannot be written\n";
+        return QString();
+    }
+    const std::unique_ptr<TSlideShow> show = DvdMenu::MenuShow(pagePath, frame);
+    auto generator = TTransitionForm::CreateForVideo(nullptr, false, 0, nullptr, nullptr, nullptr, mode,
+                                                     nullptr, menuPath, *show);
+    generator->Seed = 1;
+    generator->ShowErrors = false;
+    if (!generator->MakeVideo(true)) {
+        lvErr() << "lvtool videodisc: the menu video: " << generator->ErrorText() << "\n";
+        return QString();
+    }
+    TDvdAuthor author;
+    author.OutputDir = folder;
+    author.MenuMPEGFile = menuPath;
+    author.FrameSize = frame;
+    const int most = DvdMenu::MaxDiscItems(mode, true);
+    for (int k = 0; k < options.Videos.size(); ++k) {
+        const QRect r = DvdMenu::ButtonRect(k, frame, most);
+        if (!author.AddMenuButton(r.top(), r.left(), r.left() + r.width(), r.top() + r.height(), 1,
+                                  options.Videos[k])) {
+            lvErr() << "lvtool videodisc: AddMenuButton failed for " << options.Videos[k] << "\n";
+            return QString();
+        }
+    }
+    if (!author.Build()) {
+        lvErr() << "lvtool videodisc: " << author.ErrorText() << "\n";
+        return QString();
+    }
+    return folder + QStringLiteral("DVD/VIDEO_TS");
+}
+
+int videoDiscCommand(const QStringList& args) {
+    TOptions options;
+    const QString wrong = parse(args, options);
+    if (!wrong.isEmpty())
+        return usageError(wrong);
+    for (const QString& video : options.Videos) {
+        if (!QFileInfo(video).isFile()) {
+            lvErr() << "lvtool videodisc: the video " << video << " does not exist\n";
+            return 1;
+        }
+    }
+    TStderrMessages messages;
+    const TMessageServiceScope scope(messages);
+    const bool dvd = options.Kind == QLatin1String("dvd");
+    if (!dvd) {
+        const std::unique_ptr<TCDWrite> writer = imageWriter(options.Out, false, options.Test);
+        if (!writer)
+            return 1;
+        const int super = options.Kind == QLatin1String("svcd") ? 1 : 0;
+        return writer->BurnVideoCD(options.Videos[0], nullptr, nullptr, options.Label, 1, options.Test, super)
+                   ? 0
+                   : 1;
+    }
+    std::unique_ptr<QTemporaryDir> temporary;
+    QString folder = options.Keep;
+    if (folder.isEmpty()) {
+        temporary =
+            std::make_unique<QTemporaryDir>(GetTempFolder() + QStringLiteral("lvtool-videodisc-XXXXXX"));
+        if (GetTempFolder().isEmpty() || !temporary->isValid()) {
+            lvErr() << "lvtool videodisc: no work folder can be made\n";
+            return 1;
+        }
+        folder = temporary->path();
+    }
+    folder = QDir(folder).absolutePath() + QLatin1Char('/');
+    const QString videoTs = authorDvd(options, folder);
+    if (videoTs.isEmpty())
+        return 1;
+    const std::unique_ptr<TCDWrite> writer = imageWriter(options.Out, true, options.Test);
+    if (!writer)
+        return 1;
+    if (!writer->BurnDVDVideo(videoTs, nullptr, nullptr, options.Label, options.Test)) {
+        lvErr() << "lvtool videodisc: " << writer->LastStatus() << "\n";
+        return 1;
+    }
+    lvOut() << "titles\t" << options.Videos.size() << "\n";
+    return 0;
+}
+
+const LvToolCommand command("videodisc", kUsage, videoDiscCommand);
+
+} // namespace
