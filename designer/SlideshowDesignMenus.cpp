@@ -4,9 +4,9 @@
 
 #include "designer/SlideshowDesign.h"
 
-#include "designer/HelpAbout.h"
 #include "designer/JoinEGroup.h"
 #include "designer/PropertyTabs.h"
+#include "widgets/HelpAbout.h"
 
 #include "base/ColorToRGB.h"
 #include "widgets/ListDrawGrid.h"

@@ -1,9 +1,9 @@
 #include "designer/Splash.h"
 
-#include "designer/HelpAbout.h"
 #include "platform/App_Common.h"
 #include "transitions/TransEff.h"
 #include "transitions/teWFall.h"
+#include "widgets/HelpAbout.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -146,6 +146,7 @@ TPlayList ReadPlayListText(const QByteArray& bytes) {
     for (const QString& line : textLines(bytes)) {
         if (line.startsWith(QLatin1Char('*'))) {
             list.Loop = line.size() > 1 && line.at(1) == QLatin1Char('Y');
+            list.HasLoopLine = true;
             continue;
         }
         if (line.isEmpty())

@@ -68,6 +68,7 @@ struct TPlayListEntry {
 
 struct TPlayList {
     bool Loop = false;
+    bool HasLoopLine = false; // the file has a "*" line
     QList<TPlayListEntry> Entries;
 };
 

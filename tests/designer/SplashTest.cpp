@@ -3,10 +3,10 @@
 
 #include "../transitions/FakeClock.h"
 
-#include "designer/HelpAbout.h"
 #include "designer/Splash.h"
 #include "platform/App_Common.h"
 #include "transitions/TransEff.h"
+#include "widgets/HelpAbout.h"
 
 #include <QApplication>
 #include <QFrame>

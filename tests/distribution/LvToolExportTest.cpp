@@ -116,6 +116,17 @@ TEST_F(LvToolExport, GathersIntoAFolder) {
               (QStringList{"Big.jpg", "My Trip.bld", "small.png"}));
 }
 
+// The portable player lies beside lvtool: a folder export with it carries a working copy.
+TEST_F(LvToolExport, GathersIntoAFolderWithThePortablePlayer) {
+    const ToolRun run = exportAs(path("out/show"), {"--kind", "folder", "--player", "--autorun"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(QDir(path("out/show")).entryList(QDir::Files, QDir::Name),
+              (QStringList{"Big.jpg", "My Trip.bld", "autorun.inf", "lmvlpp", "small.png"}));
+    const QString player = path("out/show/lmvlpp");
+    EXPECT_TRUE(QFileInfo(player).isExecutable());
+    EXPECT_EQ(lvtest::readFile(player), lvtest::readFile(QStringLiteral(LUMENVALE_BIN_DIR "/lmvlpp")));
+}
+
 TEST_F(LvToolExport, RefusalsExitOneWithTheReasonAndLeaveNothing) {
     lvtest::writeFile(path("out/plain"), "a file");
     QDir().mkpath(path("out/folder.zip"));
@@ -126,7 +137,6 @@ TEST_F(LvToolExport, RefusalsExitOneWithTheReasonAndLeaveNothing) {
         const char* reason;
     };
     const Case cases[] = {
-        {"player not beside lvtool", path("out/p.zip"), {"--kind", "zip", "--player"}, "player (lmvlpp)"},
         {"folder export into a file", path("out/plain"), {"--kind", "folder"}, "is a file, not a folder"},
         {"archive over a folder", path("out/folder.zip"), {"--kind", "zip"}, "folder"},
         {"archive in a missing folder", path("out/none/p.zip"), {"--kind", "sfx"}, "does not exist"},

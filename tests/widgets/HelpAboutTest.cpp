@@ -1,6 +1,6 @@
 // The about box: its texts, its release label, and OK as the answer to Enter and Esc.
 
-#include "designer/HelpAbout.h"
+#include "widgets/HelpAbout.h"
 
 #include "platform/App_Common.h"
 

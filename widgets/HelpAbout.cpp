@@ -1,4 +1,4 @@
-#include "designer/HelpAbout.h"
+#include "widgets/HelpAbout.h"
 
 #include "platform/App_Common.h"
 
