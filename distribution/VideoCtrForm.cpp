@@ -166,8 +166,9 @@ TVideoCtrForm::TVideoCtrForm(QWidget* parent, TVideoCtrServices services)
     documentsFolder_ =
         services_.DocumentsFolder.isEmpty() ? GetMyDocumentsFolder() : services_.DocumentsFolder;
     screen_ = services_.ScreenSize;
-    if (screen_.isEmpty() && QGuiApplication::primaryScreen())
-        screen_ = QGuiApplication::primaryScreen()->size();
+    // The monitor's shape and the full-screen modes go by the screen's device pixels.
+    if (const QScreen* screen = QGuiApplication::primaryScreen(); screen_.isEmpty() && screen)
+        screen_ = (QSizeF(screen->size()) * screen->devicePixelRatio()).toSize();
     if (!services_.MakeWriter)
         services_.MakeWriter = [] { return TCDWrite::FromSettings(); };
     if (!services_.BurnDisc) {
@@ -747,6 +748,8 @@ void TVideoCtrForm::btnStopClick() {
     btnStop->setEnabled(false);
     if (generator_)
         generator_->Abort();
+    else
+        dvdauthor1->Abort(); // also done at its next progress report; this ends a quiet tool at once
 }
 
 void TVideoCtrForm::LockControls() {
