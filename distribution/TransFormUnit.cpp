@@ -33,6 +33,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -162,6 +163,45 @@ private:
     bool closed_ = false;     // guarded by mutex_
 };
 
+// Pictures handed back once their frame is converted, so that the renderer copies each new frame
+// into memory already in use rather than into fresh pages: a show makes hundreds of frames, and
+// fresh pages for each cost more than the copy.
+class PicturePool {
+public:
+    explicit PicturePool(std::size_t keep) : keep_(keep) {}
+
+    // A copy of the frame, made in a picture of its size and format when one is free.
+    QImage copy(const QImage& frame) {
+        QImage picture;
+        {
+            std::lock_guard lock(mutex_);
+            if (!free_.empty()) {
+                picture = std::move(free_.back());
+                free_.pop_back();
+            }
+        }
+        if (picture.size() != frame.size() || picture.format() != frame.format() ||
+            picture.bytesPerLine() != frame.bytesPerLine())
+            return frame.copy();
+        std::memcpy(picture.bits(), frame.constBits(), static_cast<std::size_t>(frame.sizeInBytes()));
+        return picture;
+    }
+
+    // Takes a picture back when nothing else holds it any more.
+    void recycle(QImage picture) {
+        if (picture.isNull() || !picture.isDetached())
+            return;
+        std::lock_guard lock(mutex_);
+        if (free_.size() < keep_)
+            free_.push_back(std::move(picture));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<QImage> free_; // guarded by mutex_
+    std::size_t keep_;
+};
+
 } // namespace
 
 struct TTransitionForm::Geometry {
@@ -183,9 +223,11 @@ namespace {
 // brought in by its transition. One renderer serves one pass, on one thread.
 class SlideRenderer {
 public:
+    // The frames handed out are copies, made in the pool's pictures when there is a pool.
     SlideRenderer(TSlideShow& show, const QRect& fit, QSize client, int fps, std::uint32_t baseSeed,
-                  const std::atomic<bool>& abort)
-        : show_(show), fit_(fit), client_(client), fps_(fps), baseSeed_(baseSeed), abort_(abort) {
+                  const std::atomic<bool>& abort, PicturePool* pool = nullptr)
+        : show_(show), fit_(fit), client_(client), fps_(fps), baseSeed_(baseSeed), abort_(abort),
+          pool_(pool) {
         previous_ = QImage(client, QImage::Format_RGB32);
         previous_.fill(Qt::black);
     }
@@ -262,7 +304,7 @@ public:
         transition.Region = c.region;
         QImage last;
         const auto frameWriter = [&](const QImage& frame, lvfx::FrameInfo) {
-            last = frame.copy();
+            last = pool_ ? pool_->copy(frame) : frame.copy();
             if (onFrame)
                 onFrame(last);
         };
@@ -297,6 +339,7 @@ private:
     int fps_;
     std::uint32_t baseSeed_;
     const std::atomic<bool>& abort_;
+    PicturePool* pool_;
     QImage previous_;
 };
 
@@ -622,12 +665,13 @@ bool TTransitionForm::encodingPass(const TVideoFormat& format, const QString& wa
     const QSize target = mpeg_ ? g.box : g.frame;
     const int converters = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
     ConversionWindow window(static_cast<std::size_t>(converters) + 2);
+    PicturePool pool(static_cast<std::size_t>(converters) + 4);
     QString renderError;
     const int count = show_.Slides().Count();
     const int fps = nearest(1000.0 / period_);
     const std::vector<int> holds = holdFrames_;
     std::thread renderer([&] {
-        SlideRenderer slides(show_, g.fit, g.client, fps, baseSeed_, abort_);
+        SlideRenderer slides(show_, g.fit, g.client, fps, baseSeed_, abort_, &pool);
         bool open = true;
         if (!menu)
             open = window.push({slides.previous(), nearest(2000.0 / period_)});
@@ -681,6 +725,7 @@ bool TTransitionForm::encodingPass(const TVideoFormat& format, const QString& wa
             Letterbox letterbox(target);
             while (ConversionWindow::Item* item = window.take()) {
                 const QImage& boxed = letterbox(item->record.picture);
+                pool.recycle(std::move(item->record.picture));
                 item->record.picture = QImage();
                 converter.Convert(boxed, item->frame, item->error);
                 if (keepPictures)
