@@ -211,6 +211,7 @@ bool TCDWrite::BurnVideoCD(const QString& mpegPath, QProgressBar* bar, QLabel* l
             isFileDrive(address) ? QFileInfo(address.mid(6)).fileName() : QStringLiteral("videocd.bin");
         const QString cueName = QFileInfo(cueBeside(QStringLiteral("/") + binName)).fileName();
         TExternalTool vcdimager(QStringLiteral("vcdimager"));
+        vcdimager.AcceptUserInput = false; // input waits, as during the library's writes
         vcdimager.WorkingDirectory = work->path();
         vcdimager.Arguments = {
             QStringLiteral("--type=") + (super == 1 ? QStringLiteral("svcd") : QStringLiteral("vcd2")),
@@ -263,6 +264,7 @@ bool TCDWrite::writeVideoCdImage(const QString& cueFile, const QString& binFile,
     }
     burner_->Release(false);
     TExternalTool cdrdao(QStringLiteral("cdrdao"));
+    cdrdao.AcceptUserInput = false; // input waits, as during the library's writes
     cdrdao.Arguments = {QStringLiteral("write"), QStringLiteral("--device"), address, QStringLiteral("-n")};
     if (testWrite)
         cdrdao.Arguments.append(QStringLiteral("--simulate"));
@@ -459,6 +461,7 @@ bool TCDWrite::stageDvdVideo(const QString& folder, const QStringList& files, co
         }
     }
     TExternalTool genisoimage(QStringLiteral("genisoimage"));
+    genisoimage.AcceptUserInput = false; // input waits, as during the library's writes
     genisoimage.Arguments = {QStringLiteral("-dvd-video"),
                              QStringLiteral("-follow-links"),
                              QStringLiteral("-quiet"),

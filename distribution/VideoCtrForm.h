@@ -199,6 +199,7 @@ private:
     void buildOptions(QGridLayout* layout);
     void buildProgress(QVBoxLayout* layout);
     void connectControls();
+    void newAuthor();
     void FormCreate();
     void FormShow();
     void FormClose();

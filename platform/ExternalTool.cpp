@@ -107,7 +107,7 @@ bool TExternalTool::Run() {
     }
     // The end of the program arrives as an event, so it cannot slip past before the loop runs.
     if (process.state() != QProcess::NotRunning)
-        loop.exec();
+        loop.exec(AcceptUserInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     readOutput();
     takeText(QByteArrayLiteral("\n"));
     process_ = nullptr;

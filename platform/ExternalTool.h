@@ -33,6 +33,9 @@ public:
     QString OutputFile;       // standard output into this file when set
     // Variables set for the program on top of the caller's environment.
     QProcessEnvironment Environment;
+    // Whether clicks and keys reach the windows while the program runs (a Stop button); with
+    // false, windows still paint but input waits until Run returns.
+    bool AcceptUserInput = true;
     // Each line of output as it arrives (without its line end; carriage returns end lines too).
     std::function<void(const QString& line)> OnLine;
 

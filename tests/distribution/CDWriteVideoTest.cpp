@@ -265,6 +265,61 @@ TEST_F(VideoDisc, AVideoTheImageMakerRefusesOrAMissingToolIsToldAndNothingIsWrit
     }
 }
 
+// On an optical drive the library lets the drive go while cdrdao writes the image, and takes it
+// again for the eject. A stand-in cdrdao records its arguments and tells its progress as the
+// real one does, in lines ended by carriage returns.
+TEST_F(VideoDisc, OnADriveCdrdaoWritesTheCueSheetWithTheDriveLetGo) {
+    struct Case {
+        const char* name;
+        bool test;
+        bool fails;
+    };
+    const QString argsFile = dir.filePath(QStringLiteral("cdrdao-args"));
+    const QByteArray record = "printf '%s\\n' \"$@\" > '" + argsFile.toUtf8() + "'\n";
+    state->Drives = {TFakeDiscBurner::Writer(QStringLiteral("/dev/sr1"), true, false)};
+    found();
+    for (const Case& c :
+         {Case{"burn", false, false}, Case{"test burn", true, false}, Case{"fails", false, true}}) {
+        SCOPED_TRACE(c.name);
+        lvtest::messages().Reset();
+        state->Calls.clear();
+        statuses.clear();
+        bool burned = false;
+        {
+            lvtest::ScopedToolPath path;
+            path.link("vcdimager");
+            path.script("cdrdao", record + (c.fails ? "echo 'ERROR: Cannot open SCSI device' >&2\nexit 1"
+                                                    : "printf 'Wrote 1 of 4 MB (Buffers 100%%).\\r' >&2\n"
+                                                      "printf 'Wrote 4 of 4 MB (Buffers 100%%).\\r' >&2"));
+            burned = writer.BurnVideoCD(vcd_, &bar, &label, QStringLiteral("TRIP"), 1, c.test, 0);
+        }
+        EXPECT_EQ(burned, !c.fails);
+        const QStringList args =
+            QString::fromUtf8(lvtest::readFile(argsFile)).split('\n', Qt::SkipEmptyParts);
+        ASSERT_GE(args.size(), 5);
+        EXPECT_EQ(args.mid(0, 4), (QStringList{"write", "--device", "/dev/sr1", "-n"}));
+        EXPECT_EQ(args.contains(QStringLiteral("--simulate")), c.test);
+        EXPECT_TRUE(args.last().endsWith(QLatin1String("/videocd.cue"))) << args.last().toStdString();
+        // Let go before cdrdao, taken again after it, whatever it did.
+        const QStringList drive =
+            state->Calls.filter(QRegularExpression(QStringLiteral("^(Release|Grab|Eject)")));
+        EXPECT_EQ(drive.mid(0, 2), (QStringList{"Release", "Grab /dev/sr1"}));
+        if (c.fails) {
+            ASSERT_EQ(boxes().size(), 1);
+            EXPECT_TRUE(
+                boxes()[0].endsWith(QLatin1String("text \"cdrdao failed (exit status 1): ERROR: Cannot open "
+                                                  "SCSI device\"")))
+                << boxes()[0].toStdString();
+            EXPECT_FALSE(drive.contains(QStringLiteral("Eject")));
+            continue;
+        }
+        EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
+        EXPECT_EQ(drive.last(), QStringLiteral("Eject"));
+        EXPECT_TRUE(statuses.contains(QStringLiteral("Writing track... 25%")));
+        EXPECT_TRUE(statuses.contains(QStringLiteral("Writing track... 100%")));
+    }
+}
+
 TEST_F(VideoDisc, AVideoCdImageOnARealFileDriveIsReadByVcdInfo) {
     TCDWrite real(MakeLibDiscBurner(QStringLiteral("stdio:") + image()));
     ASSERT_TRUE(real.StartBurner());

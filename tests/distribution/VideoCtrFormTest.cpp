@@ -299,6 +299,9 @@ TEST_F(VideoCtrForm, ShowsWithAVideoAreNotOfferedAlsoWhenBrowsedOrDropped) {
     const TDialogServiceScope scope(dialogs);
     dialogs.ExpectOpenFiles({QFileInfo(trip).path() + QStringLiteral("/TRIP.sho"), elsewhere});
     form->btnAddSlideShow->click();
+    ASSERT_EQ(dialogs.FileRequests.size(), 1);
+    EXPECT_EQ(dialogs.FileRequests[0].Folder, shows) << "the first browse starts in My Slide Shows";
+    EXPECT_EQ(dialogs.FileRequests[0].Filter, QStringLiteral("Slide Shows (*.sho *.bld)"));
     EXPECT_EQ(texts(form->lbShowsToConvert), (QStringList{"beach", "garden", "party"}));
     EXPECT_EQ(ticked(form->lbShowsToConvert), QStringList{"beach"});
     EXPECT_TRUE(form->btnCreateVideos->isEnabled());
@@ -321,6 +324,11 @@ TEST_F(VideoCtrForm, ShowsWithAVideoAreNotOfferedAlsoWhenBrowsedOrDropped) {
     EXPECT_EQ(texts(form->lbShowsToConvert), (QStringList{"beach", "garden", "party", "Sea"}));
     EXPECT_EQ(ticked(form->lbShowsToConvert), (QStringList{"beach", "Sea"}));
     EXPECT_EQ(texts(form->lbAvailable), QStringList{"trip"});
+
+    // The next browse starts where the last one ended.
+    form->close();
+    EXPECT_EQ(settings.RegReadString("PROCESS", "VideoAddDir", {}),
+              docs.filePath(QStringLiteral("Elsewhere")));
 }
 
 TEST_F(VideoCtrForm, SwitchingFromMpegToAviKeepsTheMpegTicks) {
@@ -847,10 +855,31 @@ TEST_F(VideoCtrForm, TwoShowsBecomeADvdWithOneTitleEach) {
     tick(form->lbShowsToConvert, QStringLiteral("trip"));
     tick(form->lbShowsToConvert, QStringLiteral("party"));
     ASSERT_TRUE(form->btnBurn->isEnabled());
+    // The first burn makes the videos and is stopped while it makes the menu, so that the second
+    // finds its buttons alone.
+    onGenerator = [this](TTransitionForm& generator) {
+        if (generated.size() != 3)
+            return;
+        auto inner = generator.OnProgress;
+        generator.OnProgress = [this, inner, stopped = false](const TVideoProgress& progress) mutable {
+            if (!stopped && form->BuildingDvd()) {
+                stopped = true;
+                lvtest::messages().Expect(QStringLiteral(" "), mrYes);
+                form->btnStop->click();
+            }
+            inner(progress);
+        };
+    };
+    lvtest::messages().Expect(QStringLiteral("Insert a DVD"), mrOk);
+    form->btnBurn->click();
+    EXPECT_EQ(generated, (QStringList{"trip", "party", "menu"}));
+    EXPECT_FALSE(QFileInfo::exists(image));
+
+    lvtest::messages().Reset();
     lvtest::messages().Expect(QStringLiteral("Insert a DVD"), mrOk);
     lvtest::messages().Expect(QStringLiteral("Burn another?"), mrNo);
     form->btnBurn->click();
-
+    EXPECT_EQ(generated, (QStringList{"trip", "party", "menu", "menu"}));
     EXPECT_EQ(shownCaptions(), (QStringList{"Insert a DVD", "Burn another?"}));
     const QString folder = shows + QStringLiteral("/Video DVD PAL/");
     for (const char* name : {"trip", "party"}) {

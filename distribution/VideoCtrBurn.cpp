@@ -1,0 +1,269 @@
+// The Video Center's video-disc burn: the disc label question, the writer and the disc, the
+// videos made for the disc, the DVD menu and its authoring, the burns, and the clean-up that
+// always follows.
+
+#include "distribution/VideoCtrForm.h"
+
+#include "base/MessageService.h"
+#include "distribution/CDWrite.h"
+#include "distribution/DvdMenu.h"
+#include "distribution/VideoIni.h"
+#include "model/SlideShow.h"
+#include "platform/App_Common.h"
+#include "platform/DvdAuthor.h"
+#include "platform/FileOps.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+
+namespace {
+
+bool isDvdMode(int mode) {
+    return mode == 5 || mode == 6;
+}
+
+// Empties folder (every file and sub-folder) and removes it; a folder that cannot be removed
+// stays.
+void removeWorkFolder(const QString& folder) {
+    if (!QFileInfo(folder).isDir())
+        return;
+    ClearFolder(folder, true, true);
+    QDir().rmdir(folder);
+}
+
+// Makes folder when missing and empties it; false when it cannot be made.
+bool freshWorkFolder(const QString& folder) {
+    if (!QDir().mkpath(folder))
+        return false;
+    ClearFolder(folder, true, true);
+    return true;
+}
+
+} // namespace
+
+QList<TMenuButtonEdges> TVideoCtrForm::MenuButtons(int count) const {
+    QList<TMenuButtonEdges> buttons;
+    const int maxItems = MaxDiscItems();
+    for (int k = 0; k < count; ++k) {
+        const QRect r = DvdMenu::ButtonRect(k, frameSize_, maxItems);
+        buttons.append({r.top(), r.left(), r.left() + r.width(), r.top() + r.height()});
+    }
+    return buttons;
+}
+
+QStringList TVideoCtrForm::tickedVideoPaths() const {
+    QStringList paths;
+    for (int i = 0; i < lbAvailable->count(); ++i) {
+        const QListWidgetItem* item = lbAvailable->item(i);
+        if (item->checkState() != Qt::Checked)
+            continue;
+        if (const TVideoRecord* record = ItemRecord(item))
+            paths.append(record->VideoPath);
+    }
+    return paths;
+}
+
+void TVideoCtrForm::btnBurnClick() {
+    const QObject* button = sender();
+    burn(button && button->property("tag").toInt() == 1);
+}
+
+void TVideoCtrForm::burn(bool test) {
+    const int mode = CurrentMode();
+    if (edDiscLabel->text().trimmed().isEmpty() &&
+        MessageDlg(QString(), QStringLiteral("Would you like to specify a disc label?"), mtConfirmation,
+                   {mbYes, mbNo}) == mrYes) {
+        edDiscLabel->setFocus();
+        return;
+    }
+    LockControls();
+    lblProgress->setText(QStringLiteral("Scanning for a burn device...."));
+    lblProgress->repaint();
+    bool ok = InitBurner(isDvdMode(mode));
+    lblProgress->clear();
+    if (ok)
+        ok = AskForCD(test);
+    const QString temp = GetTempFolder();
+    const QString authoring = temp + QStringLiteral("DVDAuth");
+    const QString output = temp + QStringLiteral("DVD");
+    if (ok) {
+        CreateCheckedVideos(true);
+        QString path;
+        if (btnStop->isEnabled() && !isDvdMode(mode)) {
+            const QStringList videos = tickedVideoPaths();
+            path = videos.isEmpty() ? QString() : videos.first();
+            btnStop->setEnabled(!path.isEmpty());
+        } else if (btnStop->isEnabled()) {
+            if (temp.isEmpty() || !freshWorkFolder(authoring) || !freshWorkFolder(output)) {
+                ErrorBox(QStringLiteral("Error"),
+                         QStringLiteral("The work folders for the DVD could not be made in ") +
+                             QDir::tempPath() + QStringLiteral("."));
+                btnStop->setEnabled(false);
+            } else {
+                dvdBuilding_ = true;
+                btnStop->setEnabled(BuildDVDMenu(authoring, temp));
+                dvdBuilding_ = false;
+                path = output + QStringLiteral("/VIDEO_TS");
+            }
+        }
+        if (btnStop->isEnabled()) {
+            StatusBar1->repaint();
+            repaint();
+            BurnVideoDisc(test, path);
+        }
+    }
+    // Whatever happened above.
+    if (writer_)
+        writer_->ShutdownBurner();
+    StatusBar1->clearMessage();
+    if (!temp.isEmpty()) {
+        removeWorkFolder(authoring);
+        removeWorkFolder(output);
+    }
+    btnStop->setEnabled(false);
+    UnlockControls();
+}
+
+bool TVideoCtrForm::InitBurner(bool dvdWanted) {
+    writer_ = services_.MakeWriter();
+    if (!writer_ || !writer_->StartBurner()) {
+        MessageDlg(
+            QStringLiteral("Error"),
+            QStringLiteral("Unable to initialize CD software\r\"Burn video disc\" option is cancelled."),
+            mtError, {mbOK});
+        return false;
+    }
+    if (!writer_->FindBurnerDevice(ProgressBar1, lblProgress, dvdWanted)) {
+        MessageDlg(
+            QStringLiteral("Error"),
+            QStringLiteral("No suitable CD drive is available on this PC\r\"Burn video disc\" option is "
+                           "cancelled."),
+            mtError, {mbOK});
+        return false;
+    }
+    return true;
+}
+
+bool TVideoCtrForm::AskForCD(bool test) {
+    if (!writer_)
+        return false;
+    const QString media = isDvdMode(CurrentMode()) ? QStringLiteral("DVD") : QStringLiteral("CD");
+    for (;;) {
+        if (MessageDlg(QStringLiteral("Insert a ") + media,
+                       QStringLiteral("Insert a blank ") + media + QStringLiteral(" and click Ok.") +
+                           QStringLiteral("\r") + QStringLiteral("Clicking cancel will cancel burning."),
+                       mtInformation, {mbOK, mbCancel}) != mrOk)
+            return false;
+        if (!writer_->BurnerUnitReady()) {
+            MessageDlg(QStringLiteral("Error"),
+                       QStringLiteral("The ") + media + QStringLiteral(" drive is not ready."), mtError,
+                       {mbOK});
+            continue;
+        }
+        if (writer_->CheckDiscForBurn(test))
+            return true;
+    }
+}
+
+bool TVideoCtrForm::BurnVideoDisc(bool test, const QString& path) {
+    btnStop->setEnabled(false);
+    const int mode = CurrentMode();
+    TVideoDiscBurn burn;
+    burn.Dvd = isDvdMode(mode);
+    burn.Path = path;
+    burn.Label = edDiscLabel->text().trimmed();
+    burn.BurnMode = cbBurnMode->currentIndex();
+    burn.Super = mode == 3 || mode == 4 ? 1 : 0;
+    bool ok = false;
+    bool again = false;
+    do {
+        burn.Test = test;
+        if (burn.Dvd)
+            lblActivity->setText(test ? QStringLiteral("Test Burning DVD") : QStringLiteral("Burning DVD"));
+        else
+            lblActivity->setText(test ? QStringLiteral("Test Burning Video Disc")
+                                      : QStringLiteral("Burning Video Disc"));
+        lblActivity->repaint();
+        ok = services_.BurnDisc(*writer_, burn);
+        lblActivity->clear();
+        if (!ok)
+            return false;
+        again = false;
+        if (test) {
+            test = false;
+            if (MessageDlg(QStringLiteral("Burn the disc?"),
+                           QStringLiteral("Successful test burn.\rWould you like to burn the disc now?"),
+                           mtConfirmation, {mbYes, mbNo}) == mrYes)
+                again = AskForCD(false);
+        } else if (MessageDlg(QStringLiteral("Burn another?"), QStringLiteral("Burn another?"),
+                              mtConfirmation, {mbYes, mbNo}, mbNo) == mrYes) {
+            again = AskForCD(false);
+        }
+    } while (again);
+    return ok;
+}
+
+bool TVideoCtrForm::BuildDVDMenu(const QString& authoringFolder, const QString& outputFolder) {
+    lblActivity->setText(QStringLiteral("Building DVD files..."));
+    repaint();
+    const QStringList videos = tickedVideoPaths();
+    const QList<TMenuButtonEdges> buttons = MenuButtons(int(videos.size()));
+    newAuthor();
+    dvdauthor1->FrameSize = frameSize_;
+    for (int k = 0; k < videos.size(); ++k) {
+        const TMenuButtonEdges& b = buttons.at(k);
+        if (!dvdauthor1->AddMenuButton(b.Top, b.Left, b.Right, b.Bottom, 1, videos.at(k)))
+            MessageDlg(QString(), QStringLiteral("AddMenuButton failed"), mtWarning, {mbOK});
+    }
+    // The page: white, with each video's thumbnail and title where its button is.
+    const QImage page = DvdMenu::MenuPage(frameSize_, videos);
+    const QString pagePath = authoringFolder + QStringLiteral("/dvdmenu.bmp");
+    const QString menuPath = authoringFolder + QStringLiteral("/menu.mpg");
+    if (!page.save(pagePath, "BMP")) {
+        ErrorBox(QStringLiteral("Error"),
+                 QStringLiteral("The menu page could not be written to ") + pagePath);
+        return false;
+    }
+    dvdauthor1->MenuMPEGFile = menuPath;
+    MakeMenuVideo(pagePath, menuPath);
+    dvdauthor1->OutputDir = outputFolder;
+    bool built = false;
+    if (btnStop->isEnabled()) {
+        lblActivity->setText(QStringLiteral("Building DVD files. Please wait."));
+        lblActivity->repaint();
+        built = dvdauthor1->Build();
+        if (!built && btnStop->isEnabled())
+            ErrorBox(QStringLiteral("Error"), dvdauthor1->ErrorText());
+    }
+    const bool result = built && btnStop->isEnabled();
+    lblActivity->clear();
+    repaint();
+    return result;
+}
+
+void TVideoCtrForm::MakeMenuVideo(const QString& bitmapPath, const QString& videoPath) {
+    const std::unique_ptr<TSlideShow> show = DvdMenu::MenuShow(bitmapPath, frameSize_);
+    lblActivity->setText(QStringLiteral("Generating menu image..."));
+    lblActivity->repaint();
+    RunVideoGenerator(*show, videoPath, true);
+    StatusBar1->clearMessage();
+}
+
+void TVideoCtrForm::dvdauthor1Processing(int iPos) {
+    ProgressBar1->setValue(iPos);
+    QCoreApplication::processEvents();
+    if (!btnStop->isEnabled())
+        dvdauthor1->Abort();
+}
+
+void TVideoCtrForm::dvdauthor1TotalProcessing(int, int Step, int Steps) {
+    lblProgress->setText(QStringLiteral("Processing step %1 of %2.").arg(Step).arg(Steps));
+    lblProgress->repaint();
+}

@@ -1,0 +1,89 @@
+// Outside programs as jobs: how each way of ending is told (missing, a failure in the program's
+// own words, a crash), output split into lines however they end, standard input and output
+// taken from and given to files, and arguments passed as they are, never through a shell. The
+// programs are small scripts on a PATH of the test's own.
+
+#include "platform/ExternalTool.h"
+
+#include "support/ScopedToolPath.h"
+#include "support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ExternalTool, EachWayOfEndingIsToldWithTheProgramsName) {
+    struct Case {
+        const char* name;
+        QByteArray script; // empty: no such program
+        bool ok;
+        const char* error; // the start of ErrorText
+    };
+    const std::vector<Case> cases{
+        {"ends well", "echo working >&2\nexit 0", true, ""},
+        {"missing", "", false, "The program tool was not found."},
+        {"fails with an error line",
+         "echo 'reading input' >&2\necho 'ERR: the stream has no video' >&2\necho 'cleaning up' >&2\nexit 3",
+         false, "tool failed (exit status 3): ERR: the stream has no video"},
+        {"fails without a word", "exit 1", false, "tool failed (exit status 1)"},
+        {"crashes", "kill -9 $$", false, "tool ended abnormally."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lvtest::ScopedToolPath path;
+        if (!c.script.isEmpty())
+            path.script("tool", c.script);
+        TExternalTool tool(QStringLiteral("tool"));
+        EXPECT_EQ(tool.Run(), c.ok);
+        if (c.ok)
+            EXPECT_TRUE(tool.ErrorText().isEmpty()) << tool.ErrorText().toStdString();
+        else
+            EXPECT_TRUE(tool.ErrorText().startsWith(QLatin1String(c.error)))
+                << tool.ErrorText().toStdString();
+    }
+}
+
+TEST(ExternalTool, OutputComesInLinesAndFilesStandInForInputAndOutput) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString input = lvtest::writeFile(dir.filePath(QStringLiteral("in.txt")), "from the file\n");
+    const QString output = dir.filePath(QStringLiteral("out.txt"));
+    lvtest::ScopedToolPath path;
+    // Progress drawn in place (carriage returns), a last line without its end, standard input
+    // copied to standard output, and each argument on a line of its own.
+    path.script("tool", "printf 'step 1\\rstep 2\\r\\nline\\n\\nlast' >&2\n"
+                        "cat\n"
+                        "for a in \"$@\"; do echo \"arg:$a\" >&2; done");
+    TExternalTool tool(QStringLiteral("tool"));
+    tool.InputFile = input;
+    tool.OutputFile = output;
+    tool.Arguments = {QStringLiteral("a b"), QStringLiteral("$(touch x); `id` | cat ; *")};
+    tool.WorkingDirectory = dir.path();
+    QStringList seen;
+    tool.OnLine = [&seen](const QString& line) { seen.append(line); };
+    ASSERT_TRUE(tool.Run()) << tool.ErrorText().toStdString();
+    EXPECT_EQ(seen,
+              (QStringList{"step 1", "step 2", "line", "lastarg:a b", "arg:$(touch x); `id` | cat ; *"}));
+    EXPECT_EQ(tool.OutputLines(), seen);
+    EXPECT_EQ(lvtest::readFile(output), QByteArray("from the file\n"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("x")))) << "an argument reached a shell";
+}
+
+TEST(ExternalTool, AbortKillsTheProgram) {
+    lvtest::ScopedToolPath path;
+    path.script("tool", "echo started >&2\nexec sleep 60");
+    TExternalTool tool(QStringLiteral("tool"));
+    tool.OnLine = [&tool](const QString&) { tool.Abort(); };
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(tool.Run());
+    EXPECT_LT(clock.elapsed(), 30000) << "the program was not stopped";
+    EXPECT_TRUE(tool.Aborted());
+    EXPECT_EQ(tool.ErrorText(), QStringLiteral("tool was stopped."));
+}
+
+} // namespace
