@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -184,14 +185,27 @@ struct TIsoStreamRecord {
 
 constexpr std::size_t kFileReadAhead = 1 << 20;
 
+// The buffer the files of one tree are read into. libisofs reads them one after the other, so
+// one buffer serves them all (a fresh megabyte for each file costs more than reading it); a file
+// opened while another holds it gets one of its own.
+struct TReadAheadBuffer {
+    std::vector<char> Bytes = std::vector<char>(kFileReadAhead);
+    std::atomic<bool> Taken{false};
+};
+
 struct TReadAheadFile {
     std::string Path;
     off_t Size = 0; // as the tree was made; the library lays the image out with it
     unsigned FileSystemId = 0;
     dev_t Device = 0;
     ino_t Inode = 0;
+    std::shared_ptr<TReadAheadBuffer> Shared;
+    // While open:
     int Descriptor = -1;
-    std::vector<char> Buffer;
+    bool HoldsShared = false;
+    std::vector<char> Own; // when the shared buffer was taken
+    char* Buffer = nullptr;
+    std::size_t Capacity = 0;
     std::size_t Begin = 0, End = 0; // the part of Buffer not handed out yet
     bool AtEnd = false;
 };
@@ -234,9 +248,15 @@ int readAheadOpen(IsoStream* stream) {
         file.Descriptor = -1;
         return isoFileError(error);
     }
-    // Small files get a buffer of their own size: the library opens one file at a time.
-    const auto wanted = static_cast<std::size_t>(std::max<off_t>(file.Size, 4096));
-    file.Buffer.resize(std::min(wanted, kFileReadAhead));
+    file.HoldsShared = !file.Shared->Taken.exchange(true);
+    if (file.HoldsShared) {
+        file.Buffer = file.Shared->Bytes.data();
+        file.Capacity = file.Shared->Bytes.size();
+    } else {
+        file.Own.resize(std::min(static_cast<std::size_t>(std::max<off_t>(file.Size, 4096)), kFileReadAhead));
+        file.Buffer = file.Own.data();
+        file.Capacity = file.Own.size();
+    }
     file.Begin = file.End = 0;
     file.AtEnd = false;
     if (info.st_size == file.Size)
@@ -250,7 +270,11 @@ int readAheadClose(IsoStream* stream) {
         return static_cast<int>(ISO_FILE_NOT_OPENED);
     ::close(file.Descriptor);
     file.Descriptor = -1;
-    std::vector<char>().swap(file.Buffer);
+    if (file.HoldsShared)
+        file.Shared->Taken.store(false);
+    file.HoldsShared = false;
+    std::vector<char>().swap(file.Own);
+    file.Buffer = nullptr;
     return 1;
 }
 
@@ -269,7 +293,7 @@ int readAheadRead(IsoStream* stream, void* buffer, std::size_t count) {
         if (file.Begin == file.End) {
             if (file.AtEnd)
                 break;
-            const ssize_t got = ::read(file.Descriptor, file.Buffer.data(), file.Buffer.size());
+            const ssize_t got = ::read(file.Descriptor, file.Buffer, file.Capacity);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0)
@@ -280,7 +304,7 @@ int readAheadRead(IsoStream* stream, void* buffer, std::size_t count) {
             continue;
         }
         const std::size_t piece = std::min(count - given, file.End - file.Begin);
-        std::memcpy(out + given, file.Buffer.data() + file.Begin, piece);
+        std::memcpy(out + given, file.Buffer + file.Begin, piece);
         file.Begin += piece;
         given += piece;
     }
@@ -300,10 +324,9 @@ void readAheadId(IsoStream* stream, unsigned int* fileSystemId, dev_t* device, i
 
 // The library frees the record itself afterwards.
 void readAheadFree(IsoStream* stream) {
-    TReadAheadFile* file = &readAheadFile(stream);
-    if (file->Descriptor >= 0)
-        ::close(file->Descriptor);
-    delete file;
+    if (readAheadFile(stream).Descriptor >= 0)
+        readAheadClose(stream);
+    delete &readAheadFile(stream);
 }
 
 int readAheadUpdateSize(IsoStream* stream) {
@@ -337,10 +360,11 @@ IsoStreamIface gReadAheadClass = {3,
 // Puts node, a regular file just added from path, back into dir with a read-ahead stream in place
 // of the library's, keeping its name, modes, owner and times; node becomes the new one.
 int useReadAheadStream(IsoImage* image, IsoDir* dir, IsoNode*& node, const QByteArray& name,
-                       const QByteArray& path) {
+                       const QByteArray& path, const std::shared_ptr<TReadAheadBuffer>& buffer) {
     IsoStream* original = iso_file_get_stream(reinterpret_cast<IsoFile*>(node));
     auto file = std::make_unique<TReadAheadFile>();
     file->Path = path.toStdString();
+    file->Shared = buffer;
     file->Size = iso_stream_get_size(original);
     iso_stream_get_id(original, &file->FileSystemId, &file->Device, &file->Inode);
     const mode_t permissions = iso_node_get_permissions(node);
@@ -382,7 +406,7 @@ int useReadAheadStream(IsoImage* image, IsoDir* dir, IsoNode*& node, const QByte
 // Adds every entry below folder to dir, depth first. The top level leaves out names beginning
 // with "." (the folder's own bookkeeping); below it everything goes on the disc.
 int addFolder(IsoImage* image, IsoDir* dir, const QString& folder, bool topLevel, int level, int& depth,
-              TBurnFailure& failure) {
+              const std::shared_ptr<TReadAheadBuffer>& buffer, TBurnFailure& failure) {
     depth = std::max(depth, level);
     for (const QFileInfo& entry : sortedEntries(folder, topLevel)) {
         const QByteArray name = QFile::encodeName(entry.fileName());
@@ -390,14 +414,14 @@ int addFolder(IsoImage* image, IsoDir* dir, const QString& folder, bool topLevel
         IsoNode* node = nullptr;
         int result = iso_tree_add_new_node(image, dir, name.constData(), path.constData(), &node);
         if (result >= 0 && iso_node_get_type(node) == LIBISO_FILE)
-            result = useReadAheadStream(image, dir, node, name, path);
+            result = useReadAheadStream(image, dir, node, name, path, buffer);
         if (result < 0) {
             failure = isoFailure(result, entry.absoluteFilePath());
             return result;
         }
         if (entry.isDir() && !entry.isSymLink()) {
             const int inner = addFolder(image, reinterpret_cast<IsoDir*>(node), entry.absoluteFilePath(),
-                                        false, level + 1, depth, failure);
+                                        false, level + 1, depth, buffer, failure);
             if (inner < 0)
                 return inner;
         }
@@ -800,7 +824,8 @@ public:
             iso_node_set_mtime(reinterpret_cast<IsoNode*>(root), rootStat.st_mtime);
         }
         depth_ = 0;
-        if (addFolder(job_.Image, root, info.absoluteFilePath(), true, 1, depth_, failure) < 0) {
+        const auto buffer = std::make_shared<TReadAheadBuffer>();
+        if (addFolder(job_.Image, root, info.absoluteFilePath(), true, 1, depth_, buffer, failure) < 0) {
             DestroyTree();
             return false;
         }
