@@ -443,9 +443,6 @@ int addFolder(IsoImage* image, IsoDir* dir, const QString& folder, bool topLevel
 // costs as long as making the image).
 
 constexpr int kImageWriteBlock = 1 << 20;
-// Every so much written, the system is asked to start putting it on the disk (without waiting),
-// so that written data does not pile up in memory.
-constexpr std::int64_t kImageFlushStep = std::int64_t(16) << 20;
 // How long the writing thread waits for libisofs to fill the buffer further.
 constexpr auto kImageFillWait = std::chrono::microseconds(500);
 
@@ -538,7 +535,6 @@ private:
     // The image into the file; false with failure_ set.
     bool copy() {
         std::vector<unsigned char> block(kImageWriteBlock);
-        std::int64_t flushed = 0;
         std::int64_t done = 0;
         while (done < total_) {
             if (cancelled_.load()) {
@@ -559,10 +555,6 @@ private:
                 return false;
             done += got;
             done_.store(done);
-            if (done - flushed >= kImageFlushStep) {
-                ::sync_file_range(descriptor_, flushed, done - flushed, SYNC_FILE_RANGE_WRITE);
-                flushed = done;
-            }
         }
         return true;
     }
