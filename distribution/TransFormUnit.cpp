@@ -620,8 +620,8 @@ bool TTransitionForm::encodingPass(const TVideoFormat& format, const QString& wa
     // The renderer runs ahead on its own thread and workers letterbox and convert its records,
     // while the encoder works on this thread with FFmpeg's own threads.
     const QSize target = mpeg_ ? g.box : g.frame;
-    const int converters = std::clamp(QThread::idealThreadCount() - 1, 1, 6);
-    ConversionWindow window(static_cast<std::size_t>(converters) + 4);
+    const int converters = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
+    ConversionWindow window(static_cast<std::size_t>(converters) + 2);
     QString renderError;
     const int count = show_.Slides().Count();
     const int fps = nearest(1000.0 / period_);

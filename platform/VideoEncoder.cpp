@@ -13,8 +13,13 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -326,6 +331,231 @@ bool TVideoFrameConverter::Convert(const QImage& picture, TVideoFrame& frame, QS
     return true;
 }
 
+namespace {
+
+// A video encoder opened for the format. `firstFrame` numbers the first frame it is given in the
+// whole video (the MPEG group-of-pictures time codes count from it).
+QString makeVideoCodec(const TVideoFormat& f, int threads, bool globalHeader, std::int64_t firstFrame,
+                       CodecPtr& codec) {
+    const AVCodec* encoder = avcodec_find_encoder(videoCodecOf(f.Container));
+    if (!encoder)
+        return QStringLiteral("FFmpeg has no encoder for this video format");
+    codec.reset(avcodec_alloc_context3(encoder));
+    if (!codec)
+        return QStringLiteral("out of memory");
+    AVCodecContext* c = codec.get();
+    c->width = f.FrameSize.width();
+    c->height = f.FrameSize.height();
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->framerate = AVRational{f.RateNum, f.RateDen};
+    c->time_base = AVRational{f.RateDen, f.RateNum};
+    c->gop_size = f.Gop;
+    c->max_b_frames = f.BFrames;
+    c->thread_count = threads;
+    c->thread_type = FF_THREAD_SLICE;
+    if (f.ClosedGop)
+        c->flags |= AV_CODEC_FLAG_CLOSED_GOP;
+    if (f.BitRate > 0) {
+        c->bit_rate = f.BitRate;
+        c->rc_max_rate = f.MaxRate;
+        c->rc_min_rate = f.MinRate;
+        c->rc_buffer_size = f.BufferSize;
+    } else {
+        c->flags |= AV_CODEC_FLAG_QSCALE;
+        c->global_quality = FF_QP2LAMBDA * f.QScale;
+    }
+    if (f.FourByThree)
+        av_reduce(&c->sample_aspect_ratio.num, &c->sample_aspect_ratio.den, 4LL * c->height, 3LL * c->width,
+                  255);
+    else
+        c->sample_aspect_ratio = AVRational{1, 1};
+    if (f.Container == TVideoContainer::Svcd)
+        av_opt_set_int(c->priv_data, "scan_offset", 1, 0);
+    if (firstFrame > 0)
+        av_opt_set_int(c->priv_data, "timecode_frame_start", firstFrame, 0);
+    if (globalHeader)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const int rc = avcodec_open2(c, encoder, nullptr);
+    if (rc < 0)
+        return QStringLiteral("the video encoder refused the format (%1)").arg(avError(rc));
+    return {};
+}
+
+// Encoding a fixed-quantiser MPEG stream in segments on several cores. FFmpeg's MPEG encoders
+// split a frame into slices for their threads, which keeps only one or two cores busy at large
+// frame sizes; here each segment of the video (one group of pictures long) is a closed group
+// encoded by an encoder of its own on a worker thread, and the segments' packets are written in
+// their order. Every group starts with its sequence header, so the joined stream is one valid
+// stream; at a fixed quantiser no rate control runs from one group into the next. A stream with a
+// bit rate (the disc standards) keeps one encoder, whose rate control must see the whole video.
+class SegmentedVideo {
+public:
+    struct Segment {
+        std::int64_t first = 0;                         // the number of its first frame in the video
+        std::int64_t count = 0;                         // its frames, repeats counted
+        std::vector<std::pair<FramePtr, int>> pictures; // each picture and how many frames show it
+        std::vector<PacketPtr> packets;
+        QString error;
+        bool done = false; // guarded by the mutex
+    };
+
+    // `parallel` segments are encoded at once, each `length` frames long, each encoder with
+    // `sliceThreads` threads of its own.
+    SegmentedVideo(const TVideoFormat& format, int parallel, int length, int sliceThreads)
+        : format_(format), parallel_(std::max(1, parallel)), length_(std::max(1, length)),
+          sliceThreads_(std::max(1, sliceThreads)) {
+        for (int i = 0; i < parallel_; ++i)
+            workers_.emplace_back([this] { work(); });
+    }
+    ~SegmentedVideo() { stop(); }
+
+    // Adds a picture shown for `repeats` frames; `write` receives each finished segment in order.
+    // Waits while `parallel` segments are being encoded. False with `error` when a segment failed.
+    template <class Write> bool add(const AVFrame* picture, int repeats, Write&& write, QString& error) {
+        while (repeats > 0) {
+            if (!current_) {
+                current_ = std::make_unique<Segment>();
+                current_->first = next_;
+            }
+            const auto take = static_cast<int>(std::min<std::int64_t>(repeats, length_ - current_->count));
+            FramePtr ref(av_frame_clone(picture));
+            if (!ref) {
+                error = QStringLiteral("out of memory");
+                return false;
+            }
+            current_->pictures.emplace_back(std::move(ref), take);
+            current_->count += take;
+            next_ += take;
+            repeats -= take;
+            if (current_->count == length_ && !submit(write, error))
+                return false;
+        }
+        return true;
+    }
+
+    // Encodes what is left and hands every remaining segment to `write`.
+    template <class Write> bool finish(Write&& write, QString& error) {
+        if (current_ && !submit(write, error))
+            return false;
+        return drain(0, write, error);
+    }
+
+    // Ends the workers; segments not written are dropped.
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& t : workers_)
+            if (t.joinable())
+                t.join();
+    }
+
+private:
+    template <class Write> bool submit(Write& write, QString& error) {
+        {
+            std::lock_guard lock(mutex_);
+            waiting_.push_back(current_.get());
+            order_.push_back(std::move(current_));
+        }
+        changed_.notify_all();
+        return drain(static_cast<std::size_t>(parallel_), write, error);
+    }
+
+    // Writes finished segments from the front, waiting while more than `keep` are unwritten.
+    template <class Write> bool drain(std::size_t keep, Write& write, QString& error) {
+        for (;;) {
+            std::unique_ptr<Segment> front;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return order_.size() <= keep || order_.front()->done; });
+                if (order_.empty() || !order_.front()->done)
+                    return true;
+                front = std::move(order_.front());
+                order_.pop_front();
+            }
+            if (!front->error.isEmpty()) {
+                error = front->error;
+                return false;
+            }
+            if (!write(*front, error))
+                return false;
+        }
+    }
+
+    void work() {
+        for (;;) {
+            Segment* segment = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return stopped_ || !waiting_.empty(); });
+                if (stopped_)
+                    return;
+                segment = waiting_.front();
+                waiting_.pop_front();
+            }
+            encode(*segment);
+            {
+                std::lock_guard lock(mutex_);
+                segment->done = true;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    void encode(Segment& segment) {
+        CodecPtr codec;
+        segment.error = makeVideoCodec(format_, sliceThreads_, false, segment.first, codec);
+        if (!segment.error.isEmpty())
+            return;
+        PacketPtr packet(av_packet_alloc());
+        const auto receive = [&]() -> int {
+            for (;;) {
+                const int rc = avcodec_receive_packet(codec.get(), packet.get());
+                if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+                    return 0;
+                if (rc < 0)
+                    return rc;
+                segment.packets.emplace_back(av_packet_alloc());
+                av_packet_move_ref(segment.packets.back().get(), packet.get());
+            }
+        };
+        int rc = packet ? 0 : AVERROR(ENOMEM);
+        std::int64_t pts = segment.first;
+        for (auto& [picture, repeats] : segment.pictures) {
+            for (int i = 0; rc >= 0 && i < repeats; ++i) {
+                picture->pts = pts++;
+                rc = avcodec_send_frame(codec.get(), picture.get());
+                if (rc >= 0)
+                    rc = receive();
+            }
+            picture.reset(); // the pixels go as soon as they are encoded
+        }
+        if (rc >= 0)
+            rc = avcodec_send_frame(codec.get(), nullptr);
+        if (rc >= 0)
+            rc = receive();
+        if (rc < 0)
+            segment.error = QStringLiteral("the video could not be encoded (%1)").arg(avError(rc));
+    }
+
+    TVideoFormat format_;
+    int parallel_;
+    std::int64_t length_;
+    int sliceThreads_;
+    std::int64_t next_ = 0;            // the next frame's number (the adding thread's)
+    std::unique_ptr<Segment> current_; // being filled (the adding thread's)
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::unique_ptr<Segment>> order_; // submitted, not yet written; guarded by mutex_
+    std::deque<Segment*> waiting_;               // not yet taken by a worker; guarded by mutex_
+    bool stopped_ = false;                       // guarded by mutex_
+    std::vector<std::thread> workers_;
+};
+
+} // namespace
+
 struct TVideoEncoder::State {
     TVideoFormat format;
     QString path;     // the video's name
@@ -345,6 +575,9 @@ struct TVideoEncoder::State {
     int threads = 0;
     bool fileOpen = false;
     bool finished = false;
+    // The segments' encoders, when the stream is encoded in segments (last, so that its workers
+    // end before anything else of the state goes).
+    std::unique_ptr<SegmentedVideo> segments;
 
     QString fail(const QString& what) const { return QStringLiteral("%1: %2").arg(path, what); }
 
@@ -370,6 +603,25 @@ struct TVideoEncoder::State {
     // The sample frames that belong with the first `frames` video frames.
     std::int64_t samplesFor(std::int64_t frames) const {
         return av_rescale(frames * format.RateDen, format.SampleRate, format.RateNum);
+    }
+
+    // Writes a segment's packets, then the sound that goes with its frames.
+    bool writeSegment(SegmentedVideo::Segment& segment, QString& error) {
+        for (PacketPtr& p : segment.packets) {
+            av_packet_rescale_ts(p.get(), AVRational{format.RateDen, format.RateNum}, videoStream->time_base);
+            p->stream_index = videoStream->index;
+            const int rc = av_interleaved_write_frame(muxer.get(), p.get());
+            if (rc < 0) {
+                error = QStringLiteral("Cannot write the video file %1: %2").arg(path, avError(rc));
+                return false;
+            }
+        }
+        const int rc = encodeAudio(samplesFor(segment.first + segment.count), false);
+        if (rc < 0) {
+            error = QStringLiteral("Cannot write the video file %1: %2").arg(path, avError(rc));
+            return false;
+        }
+        return true;
     }
 
     // Encodes sound up to `until` sample frames; at the end (`flush`) the last block is padded
@@ -408,43 +660,10 @@ namespace {
 
 QString openVideoCodec(AVFormatContext* muxer, const TVideoFormat& f, int threads, CodecPtr& codec,
                        AVStream*& stream) {
-    const AVCodec* encoder = avcodec_find_encoder(videoCodecOf(f.Container));
-    if (!encoder)
-        return QStringLiteral("FFmpeg has no encoder for this video format");
-    codec.reset(avcodec_alloc_context3(encoder));
+    if (QString e = makeVideoCodec(f, threads, muxer->oformat->flags & AVFMT_GLOBALHEADER, 0, codec);
+        !e.isEmpty())
+        return e;
     AVCodecContext* c = codec.get();
-    c->width = f.FrameSize.width();
-    c->height = f.FrameSize.height();
-    c->pix_fmt = AV_PIX_FMT_YUV420P;
-    c->framerate = AVRational{f.RateNum, f.RateDen};
-    c->time_base = AVRational{f.RateDen, f.RateNum};
-    c->gop_size = f.Gop;
-    c->max_b_frames = f.BFrames;
-    c->thread_count = threads;
-    c->thread_type = FF_THREAD_SLICE;
-    if (f.ClosedGop)
-        c->flags |= AV_CODEC_FLAG_CLOSED_GOP;
-    if (f.BitRate > 0) {
-        c->bit_rate = f.BitRate;
-        c->rc_max_rate = f.MaxRate;
-        c->rc_min_rate = f.MinRate;
-        c->rc_buffer_size = f.BufferSize;
-    } else {
-        c->flags |= AV_CODEC_FLAG_QSCALE;
-        c->global_quality = FF_QP2LAMBDA * f.QScale;
-    }
-    if (f.FourByThree)
-        av_reduce(&c->sample_aspect_ratio.num, &c->sample_aspect_ratio.den, 4LL * c->height, 3LL * c->width,
-                  255);
-    else
-        c->sample_aspect_ratio = AVRational{1, 1};
-    if (f.Container == TVideoContainer::Svcd)
-        av_opt_set_int(c->priv_data, "scan_offset", 1, 0);
-    if (muxer->oformat->flags & AVFMT_GLOBALHEADER)
-        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    const int rc = avcodec_open2(c, encoder, nullptr);
-    if (rc < 0)
-        return QStringLiteral("the video encoder refused the format (%1)").arg(avError(rc));
     stream = avformat_new_stream(muxer, nullptr);
     if (!stream || avcodec_parameters_from_context(stream->codecpar, c) < 0)
         return QStringLiteral("out of memory");
@@ -497,6 +716,29 @@ QString openAudioCodec(AVFormatContext* muxer, const TVideoFormat& f, CodecPtr& 
 
 } // namespace
 
+namespace {
+
+// The segments of a fixed-quantiser MPEG program stream, one group of pictures each, encoded on
+// `threads` cores (0: every core); null for a single encoder. The pictures of the segments being
+// encoded and of the one being filled stay under about 256 MB (three segments being encoded at
+// 1920 x 1080); where that leaves cores over, each segment's encoder takes two slice threads.
+std::unique_ptr<SegmentedVideo> segmentedEncoder(const TVideoFormat& format, int threads) {
+    const bool fixedQuantiser = format.BitRate == 0 && (format.Container == TVideoContainer::Mpeg1 ||
+                                                        format.Container == TVideoContainer::Mpeg2);
+    const int cores =
+        threads > 0 ? threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const std::int64_t segmentBytes =
+        std::int64_t{format.FrameSize.width()} * format.FrameSize.height() * 3 / 2 * std::max(1, format.Gop);
+    const auto parallel = static_cast<int>(
+        std::min<std::int64_t>(cores, std::max<std::int64_t>(2, (256LL << 20) / segmentBytes - 1)));
+    if (!fixedQuantiser || cores < 2)
+        return nullptr;
+    return std::make_unique<SegmentedVideo>(format, parallel, std::max(1, format.Gop),
+                                            std::clamp(cores / parallel, 1, 2));
+}
+
+} // namespace
+
 TVideoEncoder::TVideoEncoder(std::unique_ptr<State> state) : d_(std::move(state)) {}
 
 TVideoEncoder::~TVideoEncoder() {
@@ -538,7 +780,10 @@ std::unique_ptr<TVideoEncoder> TVideoEncoder::Open(const TVideoFormat& format, c
         error = s.fail(QStringLiteral("FFmpeg has no muxer for this format (%1)").arg(avError(rc)));
         return nullptr;
     }
-    if (QString e = openVideoCodec(muxer, format, threads, s.video, s.videoStream); !e.isEmpty()) {
+    // With segments the encoder opened here only describes the stream: it needs no threads.
+    s.segments = segmentedEncoder(format, threads);
+    if (QString e = openVideoCodec(muxer, format, s.segments ? 1 : threads, s.video, s.videoStream);
+        !e.isEmpty()) {
         error = s.fail(e);
         return nullptr;
     }
@@ -633,6 +878,18 @@ bool TVideoEncoder::WriteFrame(const TVideoFrame& picture, int repeats, QString&
         return false;
     }
     frame->sample_aspect_ratio = s.video->sample_aspect_ratio;
+    if (s.segments) {
+        const auto write = [&s](SegmentedVideo::Segment& segment, QString& e) {
+            return s.writeSegment(segment, e);
+        };
+        if (!s.segments->add(frame.get(), std::max(1, repeats), write, error)) {
+            if (!error.startsWith(QStringLiteral("Cannot write")))
+                error = s.fail(error);
+            return false;
+        }
+        s.framesWritten += std::max(1, repeats);
+        return true;
+    }
     for (int i = 0; i < std::max(1, repeats); ++i) {
         frame->pts = s.framesWritten;
         int rc = s.encode(s.video.get(), s.videoStream, frame.get());
@@ -653,7 +910,20 @@ bool TVideoEncoder::Finish(QString& error) {
         error = s.fail(QStringLiteral("the file is already closed"));
         return false;
     }
-    int rc = s.encode(s.video.get(), s.videoStream, nullptr);
+    int rc = 0;
+    if (s.segments) {
+        const auto write = [&s](SegmentedVideo::Segment& segment, QString& e) {
+            return s.writeSegment(segment, e);
+        };
+        if (!s.segments->finish(write, error)) {
+            if (!error.startsWith(QStringLiteral("Cannot write")))
+                error = s.fail(error);
+            Abandon();
+            return false;
+        }
+    } else {
+        rc = s.encode(s.video.get(), s.videoStream, nullptr);
+    }
     if (rc >= 0)
         rc = s.encodeAudio(s.samplesFor(s.framesWritten), true);
     if (rc >= 0)
@@ -686,6 +956,8 @@ void TVideoEncoder::Abandon() {
     State& s = *d_;
     if (s.finished)
         return;
+    if (s.segments)
+        s.segments->stop();
     s.muxer.reset(); // closes the file
     if (s.fileOpen)
         QFile::remove(s.workPath);

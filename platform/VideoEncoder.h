@@ -5,7 +5,9 @@
 // Video 8 in ASF, each with the sound of a 16-bit stereo wave file.
 //
 // Contract: one TVideoEncoder writes one file from one thread (the caller's); FFmpeg's slice
-// threads and the scaler's threads work inside WriteFrame. Pictures are Format_RGB32 of any size;
+// threads and the scaler's threads work inside WriteFrame, and for a fixed-quantiser MPEG-1 or
+// MPEG-2 program stream the encoder's own workers encode segments of the video (a group of
+// pictures each) at once, written in their order. Pictures are Format_RGB32 of any size;
 // each is scaled to the format's frame size, inside WriteFrame or beforehand, on any thread, by a
 // TVideoFrameConverter of the caller's (one per thread), so that the colour conversion of the next
 // pictures runs on other cores while the encoder works. The sound is read from the wave file as the video
@@ -110,7 +112,8 @@ private:
 class TVideoEncoder {
 public:
     // Checks the format and the wave file (16-bit stereo at the format's sample rate; an empty
-    // path is silence), then creates the file at `path`. `threads` 0 lets FFmpeg use every core.
+    // path is silence), then creates the file at `path`. `threads` is how many cores the
+    // encoding may use, 0 for every core.
     // Null with `error` set when anything fails; no file is left then.
     static std::unique_ptr<TVideoEncoder> Open(const TVideoFormat& format, const QString& path,
                                                const QString& wavePath, int threads, QString& error);

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -287,6 +288,73 @@ TEST(VideoEncoderTest, AFrameOfTheWrongSizeIsRefused) {
     ASSERT_TRUE(encoder->WriteFrame(solidPicture(QSize(80, 60), 0xFF405060u), 2, error));
     ASSERT_TRUE(encoder->Finish(error)) << error.toStdString();
     EXPECT_EQ(encoder->FramesWritten(), 2);
+}
+
+// The mean luminance of each frame of path's video as ffmpeg decodes it, in display order; what
+// the decoder complained of goes to `complaints`.
+std::vector<int> decodedLevels(const QString& path, QString& complaints) {
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "gray", "-s", "16x16", "-"});
+    if (!ffmpeg.waitForFinished(60000))
+        return {};
+    const QByteArray raw = ffmpeg.readAllStandardOutput();
+    complaints = QString::fromUtf8(ffmpeg.readAllStandardError());
+    std::vector<int> levels;
+    for (qsizetype at = 0; at + 256 <= raw.size(); at += 256) {
+        int sum = 0;
+        for (qsizetype i = 0; i < 256; ++i)
+            sum += static_cast<unsigned char>(raw[at + i]);
+        levels.push_back(sum / 256);
+    }
+    return levels;
+}
+
+// A fixed-quantiser MPEG-2 stream is encoded in segments on several cores: the file holds every
+// frame once, in order, with the sound as long as the pictures, whether one encoder or several
+// made it; records whose repeats run across a segment's end are split there. Stopping with
+// segments still being encoded leaves no file.
+TEST(VideoEncoderTest, SegmentsEncodedOnSeveralCoresMakeOneStreamInOrder) {
+    QTemporaryDir dir;
+    const TVideoFormat format = fullScreenMpeg2(); // 25 frames a second, a group of 15 frames
+    const QString wave = writeSineWave(dir.filePath("tone.wav"), 44100, 4000);
+    // Picture k is grey at 40 + 12 k and shows for 7 frames: 11 pictures, 77 frames.
+    constexpr int kPictures = 11, kRepeats = 7;
+    const auto level = [](int k) { return 40 + 12 * k; };
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        const QString path = dir.filePath(QStringLiteral("threads%1.mpg").arg(threads));
+        QString error;
+        auto encoder = TVideoEncoder::Open(format, path, wave, threads, error);
+        ASSERT_TRUE(encoder) << error.toStdString();
+        for (int k = 0; k < kPictures; ++k)
+            ASSERT_TRUE(encoder->WriteFrame(solidPicture(QSize(400, 300), qRgb(level(k), level(k), level(k))),
+                                            kRepeats, error))
+                << error.toStdString();
+        EXPECT_EQ(encoder->FramesWritten(), kPictures * kRepeats);
+        ASSERT_TRUE(encoder->Finish(error)) << error.toStdString();
+
+        const lvtest::ProbedVideo probe = lvtest::probeVideo(path);
+        ASSERT_TRUE(probe.ok && probe.first("video") && probe.first("audio")) << probe.error.toStdString();
+        EXPECT_EQ(probe.first("video")->packets, kPictures * kRepeats);
+        EXPECT_NEAR(probe.first("video")->spanSeconds, kPictures * kRepeats / 25.0, 0.001);
+        EXPECT_NEAR(probe.first("audio")->spanSeconds, kPictures * kRepeats / 25.0, 0.04);
+        QString complaints;
+        const std::vector<int> levels = decodedLevels(path, complaints);
+        EXPECT_TRUE(complaints.isEmpty()) << complaints.toStdString();
+        ASSERT_EQ(levels.size(), std::size_t{kPictures * kRepeats});
+        for (std::size_t n = 0; n < levels.size(); ++n)
+            ASSERT_NEAR(levels[n], level(static_cast<int>(n) / kRepeats), 3) << "frame " << n;
+    }
+
+    const QString stopped = dir.filePath("stopped.mpg");
+    QString error;
+    auto encoder = TVideoEncoder::Open(format, stopped, {}, 4, error);
+    ASSERT_TRUE(encoder) << error.toStdString();
+    for (int k = 0; k < 40; ++k)
+        ASSERT_TRUE(encoder->WriteFrame(solidPicture(QSize(400, 300), qRgb(k * 6, 90, 90)), 1, error));
+    encoder.reset();
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*stopped*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 } // namespace
