@@ -2,6 +2,7 @@
 // Browse, the list's buttons, the queue played on a fake clock with and without Loop, and the
 // sounds of removable media copied per show and removed after the run.
 
+#include "FontFixtures.h"
 #include "PlayerFixtures.h"
 #include "SoundFixtures.h"
 #include "TestSupport.h"
@@ -12,17 +13,21 @@
 #include "platform/App_Common.h"
 #include "players/PortablePlayer.h"
 #include "widgets/DialogService.h"
+#include "widgets/HelpAbout.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -460,6 +465,44 @@ TEST_F(PortablePlayer, ReadOnlyCopiesAreRemovedAndAShowWithoutRemovableSoundsSti
         EXPECT_FALSE(QFileInfo::exists(folder));
         EXPECT_TRUE(QFileInfo::exists(music));
     }
+}
+
+// Each show's folder carries a font: both are installed for the run and removed after it.
+TEST_F(PortablePlayer, TheFontsBesideEachShowAreInstalledForTheRun) {
+    const QStringList families{"LvPortableOneFt", "LvPortableTwoFt"};
+    for (int i = 0; i < 2; ++i) {
+        const QString folder = path(QStringLiteral("P/show%1").arg(i));
+        saveShow(folder + QStringLiteral("/show%1.bld").arg(i), {{sdTimeElapsed, 1000}});
+        ASSERT_FALSE(lvtest::makeTrueTypeVariant(folder, families[i], 0).isEmpty());
+        ASSERT_FALSE(QFontDatabase::families().contains(families[i]));
+    }
+    TPortablePlayerForm form(path("P"));
+    for (int row = 0; row < 2; ++row)
+        form.ListBox1->item(row)->setCheckState(Qt::Checked);
+    QStringList during;
+    form.BeforePlay = [&](const QList<TSlideShow*>&) {
+        for (const QString& family : families)
+            if (QFontDatabase::families().contains(family))
+                during << family;
+    };
+    EXPECT_EQ(play(form).size(), 2u);
+    EXPECT_EQ(during, families);
+    for (const QString& family : families)
+        EXPECT_FALSE(QFontDatabase::families().contains(family)) << family.toStdString();
+}
+
+TEST_F(PortablePlayer, TheAboutBoxNamesThePortablePlayer) {
+    TPortablePlayerForm form(path("P"));
+    QString release;
+    QTimer::singleShot(0, [&] {
+        auto* about = dynamic_cast<TAboutForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(about, nullptr);
+        release = about->lblCurrent_Release()->text();
+        EXPECT_TRUE(about->lblCurrent_Release()->alignment() & Qt::AlignHCenter);
+        about->accept();
+    });
+    form.AboutthisProgram1->trigger();
+    EXPECT_EQ(release, "Portable Mini-Player");
 }
 
 TEST(PortablePlayerCommandLine, DiscRootParametersAreTakenFromTheProgramsFolder) {

@@ -100,25 +100,44 @@ TEST_F(PortableProcess, AShowOnTheCommandLinePlaysWithoutAWindowAndTheProgramEnd
     expectEndsByItself(kBin + "/lmvlpp", {path("portable/short.bld")});
 }
 
-// Without a show to play the window opens and stays until it is closed: here by SIGTERM.
+// Without a show to play the window opens and stays until it is closed: here by SIGTERM. After
+// a play list's run the window comes back, and the program goes on.
 TEST_F(PortableProcess, WithoutAShowTheWindowStaysUntilATerminationSignal) {
     makeShow(path("app/trip.sho"), Qt::red, 300);
     lvtest::writeFile(path("app/broken.bld"), "not a show");
+    lvtest::writeFile(path("app/playlist.lst"), "*N\r\nY\\trip.sho\r\n");
     const QString program = path("app/lmvlpp");
     ASSERT_TRUE(QFile::copy(kBin + "/lmvlpp", program));
-    for (const QStringList& args : {QStringList{}, QStringList{path("app/broken.bld")}}) {
-        SCOPED_TRACE(args.join(' ').toStdString());
+    struct TCase {
+        QStringList args;
+        int runningMs;      // still running after this long
+        const char* output; // a part of the output, or null for none at all
+    };
+    const std::vector<TCase> cases{
+        {{}, 1500, nullptr},
+        {{path("app/broken.bld")}, 1500, "broken.bld"},
+        {{"\\playlist.lst"}, 6000, nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
         QProcess process;
-        start(process, program, args);
-        EXPECT_FALSE(lvtest::waitFor([&] { return process.state() == QProcess::NotRunning; }, 1500))
+        start(process, program, c.args);
+        EXPECT_FALSE(lvtest::waitFor([&] { return process.state() == QProcess::NotRunning; }, c.runningMs))
             << process.readAll().toStdString();
         ASSERT_EQ(process.state(), QProcess::Running);
         ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
         EXPECT_TRUE(lvtest::waitFor([&] { return process.state() == QProcess::NotRunning; }, 10000));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 0);
-        const QByteArray output = process.readAll();
-        EXPECT_EQ(output.contains("broken.bld"), !args.isEmpty()) << output.toStdString();
+        // The offscreen platform's notes aside, the output is the message boxes.
+        QByteArrayList lines = process.readAll().split('\n');
+        lines.removeIf(
+            [](const QByteArray& line) { return line.isEmpty() || line.contains("propagateSizeHints"); });
+        const QByteArray output = lines.join('\n');
+        if (c.output)
+            EXPECT_TRUE(output.contains(c.output)) << output.toStdString();
+        else
+            EXPECT_TRUE(output.isEmpty()) << output.toStdString();
     }
 }
 
