@@ -8,8 +8,9 @@
 // folder of pictures of random bytes, 2 MB each), LUMENVALE_DISC_BENCH_MB megabytes in all
 // (default 120; `--full` makes it 600, the size of a full CD), made at the start in a private
 // temporary folder. Each side runs twice, alternating, with the files in the page cache; the best
-// time of each counts. Before each run the system's written data goes to the disk (untimed), so
-// that no run pays for writing out what the one before it left in memory.
+// time of each counts, after one untimed round of both. Before each run the system's written data
+// goes to the disk (untimed), so that no run pays for writing out what the one before it left in
+// memory.
 
 #include "distribution/CDWrite.h"
 
@@ -26,6 +27,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -84,42 +86,57 @@ void report(benchmark::State& state, double seconds, double& best) {
     state.counters["MB/s"] = static_cast<double>(fixture().Bytes) / 1e6 / seconds;
 }
 
-void BM_BurnToFileDrive(benchmark::State& state) {
+// One burn of the fixture into a new image file: its seconds, negative when it failed. The image
+// is removed afterwards, untimed.
+double burnOnce() {
     const QString out = fixture().Dir.filePath(QStringLiteral("ours.iso"));
-    for (auto _ : state) {
-        QFile::remove(out);
-        ::sync();
-        QElapsedTimer timer;
-        timer.start();
-        TCDWrite writer(MakeLibDiscBurner(QStringLiteral("stdio:") + out));
-        const bool burned =
-            writer.StartBurner() && writer.FindBurnerDevice(nullptr, nullptr, false) &&
-            writer.BurnDataDisc(fixture().Folder, nullptr, nullptr, QStringLiteral("BENCH"), 2, false);
-        writer.ShutdownBurner();
-        if (!burned)
-            state.SkipWithError("the burn failed");
-        report(state, static_cast<double>(timer.nsecsElapsed()) / 1e9, bestOurs);
-    }
     QFile::remove(out);
+    ::sync();
+    QElapsedTimer timer;
+    timer.start();
+    TCDWrite writer(MakeLibDiscBurner(QStringLiteral("stdio:") + out));
+    const bool burned =
+        writer.StartBurner() && writer.FindBurnerDevice(nullptr, nullptr, false) &&
+        writer.BurnDataDisc(fixture().Folder, nullptr, nullptr, QStringLiteral("BENCH"), 2, false);
+    writer.ShutdownBurner();
+    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    QFile::remove(out);
+    return burned ? seconds : -1;
+}
+
+double genisoimageOnce() {
+    const QString out = fixture().Dir.filePath(QStringLiteral("genisoimage.iso"));
+    QFile::remove(out);
+    ::sync();
+    QProcess genisoimage;
+    QElapsedTimer timer;
+    timer.start();
+    genisoimage.start(QStringLiteral("genisoimage"),
+                      {QStringLiteral("-quiet"), QStringLiteral("-J"), QStringLiteral("-R"),
+                       QStringLiteral("-V"), QStringLiteral("BENCH"), QStringLiteral("-o"), out,
+                       fixture().Folder});
+    const bool made = genisoimage.waitForFinished(-1) && genisoimage.exitCode() == 0;
+    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    QFile::remove(out);
+    return made ? seconds : -1;
+}
+
+void BM_BurnToFileDrive(benchmark::State& state) {
+    for (auto _ : state) {
+        const double seconds = burnOnce();
+        if (seconds < 0)
+            state.SkipWithError("the burn failed");
+        report(state, std::abs(seconds), bestOurs);
+    }
 }
 
 void BM_Genisoimage(benchmark::State& state) {
-    const QString out = fixture().Dir.filePath(QStringLiteral("genisoimage.iso"));
     for (auto _ : state) {
-        QFile::remove(out);
-        ::sync();
-        QProcess genisoimage;
-        QElapsedTimer timer;
-        timer.start();
-        genisoimage.start(QStringLiteral("genisoimage"),
-                          {QStringLiteral("-quiet"), QStringLiteral("-J"), QStringLiteral("-R"),
-                           QStringLiteral("-V"), QStringLiteral("BENCH"), QStringLiteral("-o"), out,
-                           fixture().Folder});
-        if (!genisoimage.waitForFinished(-1) || genisoimage.exitCode() != 0)
+        const double seconds = genisoimageOnce();
+        if (seconds < 0)
             state.SkipWithError("genisoimage failed");
-        report(state, static_cast<double>(timer.nsecsElapsed()) / 1e9, bestGenisoimage);
+        report(state, std::abs(seconds), bestGenisoimage);
     }
-    QFile::remove(out);
 }
 
 } // namespace
@@ -144,6 +161,10 @@ int main(int argc, char** argv) {
     makeFixture(megabytes);
     std::printf("disc_image: %.1f MB in %s\n", static_cast<double>(fixture().Bytes) / 1e6,
                 qPrintable(fixture().Folder));
+    // One untimed round of each side first, so that neither timed run pays for the memory the
+    // fixture has just taken.
+    std::printf("disc_image: untimed first round %.2f s genisoimage, %.2f s ours\n", genisoimageOnce(),
+                burnOnce());
     for (int round = 0; round < 2; ++round) {
         benchmark::RegisterBenchmark("Genisoimage/JR", BM_Genisoimage)
             ->Iterations(1)

@@ -434,15 +434,18 @@ int addFolder(IsoImage* image, IsoDir* dir, const QString& folder, bool topLevel
 // libburn hands a file drive's data over in 32 KB pieces taken from libisofs's buffer, which
 // wakes the writing thread for every 2 KB the image grows, and it waits for the disk every
 // 16 MB. A file drive naming a plain file is written here instead: one thread takes the image
-// from libisofs's buffer 1 MB at a time, once that much is ready, and writes it with one call
-// each. The bytes are the same; only the way to the file differs.
+// from libisofs's buffer 1 MB at a time, once that much is ready, and writes it in 64 KB calls.
+// (The system keeps a written piece in memory of the piece's size; 1 MB pieces made a burn take
+// three times as long whenever memory first had to be gathered for them, 64 KB pieces never.)
+// The bytes are the same; only the way to the file differs.
 //
 // A disk too full for the image must fail the burn. The image's room is reserved before the
 // first byte is written, so that it fails at once and no later write can run out of room; where
 // the file system cannot reserve room, a sync at the end tells instead (waiting for the disk
 // costs as long as making the image).
 
-constexpr int kImageWriteBlock = 1 << 20;
+constexpr int kImageReadBlock = 1 << 20;
+constexpr int kImageWritePiece = 64 << 10;
 // How long the writing thread waits for libisofs to fill the buffer further.
 constexpr auto kImageFillWait = std::chrono::microseconds(500);
 
@@ -534,7 +537,7 @@ private:
 
     // The image into the file; false with failure_ set.
     bool copy() {
-        std::vector<unsigned char> block(kImageWriteBlock);
+        std::vector<unsigned char> block(kImageReadBlock);
         std::int64_t done = 0;
         while (done < total_) {
             if (cancelled_.load()) {
@@ -542,7 +545,7 @@ private:
                 return false;
             }
             // libisofs ends the image short when asked for more than is left.
-            const int wanted = static_cast<int>(std::min<std::int64_t>(kImageWriteBlock, total_ - done));
+            const int wanted = static_cast<int>(std::min<std::int64_t>(kImageReadBlock, total_ - done));
             if (!waitForImage(wanted))
                 continue;
             const int got = stream()->read_xt ? stream()->read_xt(stream(), block.data(), wanted)
@@ -576,7 +579,8 @@ private:
     bool writeAll(const unsigned char* data, int count) {
         int written = 0;
         while (written < count) {
-            const ssize_t result = ::write(descriptor_, data + written, std::size_t(count - written));
+            const auto piece = static_cast<std::size_t>(std::min(kImageWritePiece, count - written));
+            const ssize_t result = ::write(descriptor_, data + written, piece);
             if (result < 0 && errno == EINTR)
                 continue;
             if (result <= 0) {
@@ -584,7 +588,7 @@ private:
                 failure_ = TBurnFailure{5, error,
                                         QStringLiteral("Cannot write desired amount of %1 bytes. write(2) "
                                                        "returned %2.")
-                                            .arg(count - written)
+                                            .arg(piece)
                                             .arg(result)};
                 return false;
             }
