@@ -595,7 +595,11 @@ void TPortablePlayerForm::CopyRemovableSounds(TSlideShow& show) {
     QHash<QString, QString> copies;
     QStringList names;
     for (const QString& source : std::as_const(collected)) {
-        const QString wanted = JoinFolderAndName(folder, StoredFileName(source));
+        // The name comes from the show: anything but a plain file name stays inside the folder.
+        QString name = StoredFileName(source);
+        if (!IsBareFileName(name))
+            name = QStringLiteral("sound");
+        const QString wanted = JoinFolderAndName(folder, name);
         QString target = wanted;
         for (int n = 2; names.contains(target, Qt::CaseInsensitive); ++n)
             target = NumberedFileName(wanted, n);

@@ -197,8 +197,8 @@ TEST_F(LvToolBurn, ACompilationBurnsIntoAnImageWhoseFilesEqualTheStagingFolder) 
               QByteArray("*N\r\nY\\trip\\trip.bld\r\nN\\trip_2\\trip_2.bld\r\n"));
     EXPECT_EQ(lvtest::readFile(staging + QStringLiteral("/autorun.inf")),
               QByteArray("[autorun]\r\nOPEN=lmvlpp \"\\playlist.lst\"\r\nICON=lmvlpp\r\n"));
-    // The player goes on the disc, executable, when the build has made it.
-    if (QFileInfo::exists(QDir(AppFolder()).filePath(QStringLiteral("lmvlpp")))) {
+    // The player goes on the disc, executable.
+    {
         const QString rockRidge = QString::fromUtf8(isoinfo({"-l", "-R", "-i", image}));
         const QStringList player =
             rockRidge.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral(" lmvlpp\\s*$")));

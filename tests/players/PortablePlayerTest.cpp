@@ -10,6 +10,7 @@
 #include "model/ImageList.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
+#include "model/StoredPath.h"
 #include "platform/App_Common.h"
 #include "players/PortablePlayer.h"
 #include "widgets/DialogService.h"
@@ -468,6 +469,41 @@ TEST_F(PortablePlayer, ReadOnlyCopiesAreRemovedAndAShowWithoutRemovableSoundsSti
 }
 
 // Each show's folder carries a font: both are installed for the run and removed after it.
+// Track paths from a damaged show that name no plain file: the copies stay inside the copy
+// folder, and nothing is written elsewhere.
+TEST_F(PortablePlayer, OddTrackPathsAreCopiedIntoTheCopyFolderOnly) {
+    lvtest::writeFile(path("disc/show.sho"), "placeholder");
+    QDir().mkpath(path("disc/dir"));
+    TPortablePlayerForm form(path("disc"));
+    form.IsRemovable = [](const QString&) { return true; };
+    TSlideShow show;
+    show.FileName = path("disc/show.sho");
+    addSlide(show, path("disc"), {});
+    addSlide(show, path("disc"), {});
+    const QStringList tracks{path("disc/dir/"), path("disc/dir/.."), path("disc/dir/."),
+                             path("disc/missing.mp3")};
+    show.Slides().Slide(0)->TrackA.FileName = tracks[0];
+    show.Slides().Slide(0)->TrackB.FileName = tracks[1];
+    show.Slides().Slide(1)->TrackA.FileName = tracks[2];
+    show.Slides().Slide(1)->TrackB.FileName = tracks[3];
+    for (int i = 0; i < 2; ++i) {
+        show.Slides().Slide(i)->TrackA.Play_Sound = true;
+        show.Slides().Slide(i)->TrackB.Play_Sound = true;
+    }
+    const QStringList tempBefore = QDir(GetTempFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    form.CopyRemovableSounds(show);
+    ASSERT_EQ(form.CopyFolders().size(), 1);
+    const QString folder = form.CopyFolders()[0];
+    EXPECT_EQ(form.CopiedFiles().size(), 4);
+    for (const QString& copy : form.CopiedFiles())
+        EXPECT_TRUE(QFileInfo(copy).absolutePath() == folder && IsBareFileName(QFileInfo(copy).fileName()))
+            << copy.toStdString();
+    EXPECT_EQ(lvtest::messages().Shown().size(), 4) << "each failed copy is told";
+    form.DeleteCopiedSounds();
+    EXPECT_EQ(QDir(GetTempFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), tempBefore);
+    EXPECT_TRUE(QFileInfo(path("disc/dir")).isDir());
+}
+
 TEST_F(PortablePlayer, TheFontsBesideEachShowAreInstalledForTheRun) {
     const QStringList families{"LvPortableOneFt", "LvPortableTwoFt"};
     for (int i = 0; i < 2; ++i) {
