@@ -92,27 +92,28 @@ public:
     // The renderer: false once the window is closed.
     bool push(FrameRecord record) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return closed_ || items_.size() < capacity_; });
+        space_.wait(lock, [&] { return closed_ || items_.size() < capacity_; });
         if (closed_)
             return false;
         auto item = std::make_unique<Item>();
         item->record = std::move(record);
         items_.push_back(std::move(item));
-        changed_.notify_all();
+        work_.notify_one();
         return true;
     }
     // The renderer: no more records will come.
     void endOfInput() {
         std::lock_guard lock(mutex_);
         inputEnded_ = true;
-        changed_.notify_all();
+        work_.notify_all();
+        ready_.notify_all();
     }
     // A worker: the oldest record nobody converts yet; null when there will be none. The item
     // stays the worker's until it hands it back with converted().
     Item* take() {
         std::unique_lock lock(mutex_);
         Item* item = nullptr;
-        changed_.wait(lock, [&] {
+        work_.wait(lock, [&] {
             if (closed_)
                 return true;
             for (const auto& i : items_) {
@@ -131,12 +132,12 @@ public:
     void converted(Item* item) {
         std::lock_guard lock(mutex_);
         item->converted = true;
-        changed_.notify_all();
+        ready_.notify_one();
     }
     // The encoder: the front record once converted; false when all were taken or the window closed.
     bool pop(Item& out) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] {
+        ready_.wait(lock, [&] {
             return closed_ || (!items_.empty() && items_.front()->converted) ||
                    (inputEnded_ && items_.empty());
         });
@@ -144,18 +145,22 @@ public:
             return false;
         out = std::move(*items_.front());
         items_.pop_front();
-        changed_.notify_all();
+        space_.notify_one();
         return true;
     }
     void close() {
         std::lock_guard lock(mutex_);
         closed_ = true;
-        changed_.notify_all();
+        space_.notify_all();
+        work_.notify_all();
+        ready_.notify_all();
     }
 
 private:
     std::mutex mutex_;
-    std::condition_variable changed_;
+    // Each waits for one thing: the renderer for room, the workers for work, the encoder for
+    // the front record, so that each change wakes only the thread it concerns.
+    std::condition_variable space_, work_, ready_;
     // Guarded by mutex_; an item's own fields belong to the worker that took it until converted.
     std::deque<std::unique_ptr<Item>> items_;
     std::size_t capacity_;
