@@ -22,7 +22,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -81,6 +83,7 @@ public:
     struct Item {
         FrameRecord record;
         QImage picture; // letterboxed, kept for the encoder's caller when it asks for it
+        QImage preview; // the letterboxed picture at the preview's size, when one was asked for
         TVideoFrame frame;
         QString error;
         bool taken = false;
@@ -206,6 +209,22 @@ private:
     std::vector<QImage> free_; // guarded by mutex_
     std::size_t keep_;
 };
+
+// Takes `widget` out of `layout` or any layout nested in it; false when none holds it.
+bool takeOutOfLayout(QLayout* layout, QWidget* widget) {
+    if (!layout)
+        return false;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == widget) {
+            layout->removeWidget(widget);
+            return true;
+        }
+        if (takeOutOfLayout(item->layout(), widget))
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -455,6 +474,46 @@ void TTransitionForm::report(const QString& label, std::int64_t position, std::i
         OnProgress(p);
 }
 
+// Places the preview in the middle of its parent, as large as fits in the parent less 4 pixels
+// with the show's shape, shows it black and returns its size (empty without a preview). The
+// generator places it from now on, so no layout of the parent moves it or grows the window for
+// it; it stays beneath the parent's other controls, which keep working over it.
+QSize TTransitionForm::showPreview() {
+    if (!preview_)
+        return {};
+    QWidget* parent = preview_->parentWidget();
+    if (parent)
+        takeOutOfLayout(parent->layout(), preview_);
+    const QSize room = (parent ? parent->size() : preview_->size()) - QSize(4, 4);
+    const QSize showSize = show_.CurrentSize.isEmpty() ? QSize(1024, 768) : show_.CurrentSize;
+    const double a = double(showSize.height()) / showSize.width();
+    int w = room.width(), h = nearest(w * a);
+    if (h > room.height()) {
+        h = room.height();
+        w = nearest(h / a);
+    }
+    if (w < 1 || h < 1)
+        return {};
+    const QSize outer = parent ? parent->size() : preview_->size() + QSize(4, 4);
+    const QPoint origin =
+        parent ? QPoint((outer.width() - w) / 2, (outer.height() - h) / 2) : preview_->pos();
+    preview_->setGeometry(QRect(origin, QSize(w, h)));
+    preview_->setScaledContents(true);
+    QPixmap black(w, h);
+    black.fill(Qt::black);
+    preview_->setPixmap(black);
+    if (parent)
+        preview_->lower();
+    preview_->show();
+    return {w, h};
+}
+
+// Shows a delivered frame, already at the preview's size, in the preview.
+void TTransitionForm::previewFrame(const QImage& picture) {
+    if (preview_ && !picture.isNull())
+        preview_->setPixmap(QPixmap::fromImage(picture));
+}
+
 void TTransitionForm::fail(const QString& message) {
     if (error_.isEmpty())
         error_ = message;
@@ -504,6 +563,7 @@ bool TTransitionForm::setUp(bool menu, TVideoFormat& format) {
     } else if (avi_) {
         ApplyAviFormat(format);
         format.Gop = 20;
+        format.VideoCodec = codecValue_;
     }
     format.ClosedGop = mpeg_ && closeGop_;
 
@@ -665,6 +725,20 @@ bool TTransitionForm::encodingPass(const TVideoFormat& format, const QString& wa
         return false;
     }
 
+    // The preview shows a delivered frame about ten times a second: the GUI thread asks, the next
+    // worker to convert a record scales it to the preview's size, and the GUI thread shows it
+    // when that record is encoded. The encoder never waits for the preview.
+    const QSize previewSize = showPreview();
+    struct HidePreview {
+        QPointer<QLabel>& preview;
+        ~HidePreview() {
+            if (preview)
+                preview->hide();
+        }
+    } hidePreview{preview_};
+    std::atomic<bool> previewWanted{!previewSize.isEmpty()};
+    std::int64_t lastPreview = nowMs();
+
     // The renderer runs ahead on its own thread and workers letterbox and convert its records,
     // while the encoder works on this thread with FFmpeg's own threads.
     const QSize target = mpeg_ ? g.box : g.frame;
@@ -733,6 +807,8 @@ bool TTransitionForm::encodingPass(const TVideoFormat& format, const QString& wa
                 pool.recycle(std::move(item->record.picture));
                 item->record.picture = QImage();
                 converter.Convert(boxed, item->frame, item->error);
+                if (previewWanted.exchange(false))
+                    item->preview = boxed.scaled(previewSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
                 if (keepPictures)
                     item->picture = boxed.copy();
                 window.converted(item);
@@ -751,6 +827,13 @@ bool TTransitionForm::encodingPass(const TVideoFormat& format, const QString& wa
         if (OnFrameRecord)
             OnFrameRecord(item.picture, item.record.repeats);
         ok = encoder->WriteFrame(item.frame, item.record.repeats, error);
+        if (!item.preview.isNull()) {
+            previewFrame(item.preview);
+            lastPreview = nowMs();
+        } else if (!previewSize.isEmpty() && nowMs() - lastPreview >= 100) {
+            previewWanted.store(true);
+            lastPreview = nowMs();
+        }
         framesEncoded_ += std::max(1, item.record.repeats);
         report(QStringLiteral("Writing Frame %1 of %2")
                    .arg(std::min(framesEncoded_, totalFrames_))

@@ -115,6 +115,8 @@ private:
     bool soundPass(const QString& wavPath);
     bool encodingPass(const TVideoFormat& format, const QString& wavPath, bool menu);
     void report(const QString& label, std::int64_t position, std::int64_t maximum);
+    QSize showPreview();
+    void previewFrame(const QImage& picture);
     void fail(const QString& message);
 
     TSlideShow& show_;

@@ -46,21 +46,46 @@ using PacketPtr = std::unique_ptr<AVPacket, lvav::PacketFreer>;
 using ScalerPtr = std::unique_ptr<SwsContext, lvav::ScalerFreer>;
 using ResamplerPtr = std::unique_ptr<SwrContext, lvav::ResamplerFreer>;
 
-AVCodecID videoCodecOf(TVideoContainer c) {
-    switch (c) {
+// How one video encoder is fed: the colour format it takes, on the full 0-255 range or the
+// television range.
+struct VideoEncoderKind {
+    AVCodecID id;
+    const char* name;
+    AVPixelFormat pixels;
+    bool fullRange;
+};
+
+constexpr VideoEncoderKind kMpeg1{AV_CODEC_ID_MPEG1VIDEO, "mpeg1video", AV_PIX_FMT_YUV420P, false};
+constexpr VideoEncoderKind kMpeg2{AV_CODEC_ID_MPEG2VIDEO, "mpeg2video", AV_PIX_FMT_YUV420P, false};
+constexpr VideoEncoderKind kWmv2{AV_CODEC_ID_WMV2, "wmv2", AV_PIX_FMT_YUV420P, false};
+// The encoders an AVI may be written with; the first is the one for any other codec id. Raw
+// frames are stored as AVI players expect them, 24-bit BGR.
+constexpr VideoEncoderKind kAviEncoders[] = {
+    {AV_CODEC_ID_MPEG4, "mpeg4", AV_PIX_FMT_YUV420P, false},
+    {AV_CODEC_ID_H264, "libx264", AV_PIX_FMT_YUV420P, false},
+    {AV_CODEC_ID_MJPEG, "mjpeg", AV_PIX_FMT_YUV420P, true},
+    {AV_CODEC_ID_FFV1, "ffv1", AV_PIX_FMT_YUV420P, false},
+    {AV_CODEC_ID_RAWVIDEO, "rawvideo", AV_PIX_FMT_BGR24, false},
+};
+
+const VideoEncoderKind& videoEncoderOf(const TVideoFormat& f) {
+    switch (f.Container) {
     case TVideoContainer::Vcd:
     case TVideoContainer::Mpeg1:
-        return AV_CODEC_ID_MPEG1VIDEO;
+        return kMpeg1;
     case TVideoContainer::Svcd:
     case TVideoContainer::Dvd:
     case TVideoContainer::Mpeg2:
-        return AV_CODEC_ID_MPEG2VIDEO;
-    case TVideoContainer::Avi:
-        return AV_CODEC_ID_MPEG4;
+        return kMpeg2;
     case TVideoContainer::Asf:
-        return AV_CODEC_ID_WMV2;
+        return kWmv2;
+    case TVideoContainer::Avi:
+        for (const VideoEncoderKind& kind : kAviEncoders)
+            if (f.VideoCodec != 0 && kind.id == f.VideoCodec && avcodec_find_encoder_by_name(kind.name))
+                return kind;
+        return kAviEncoders[0];
     }
-    return AV_CODEC_ID_MPEG1VIDEO;
+    return kMpeg1;
 }
 
 // The sound encoder: AC-3 on DVD, WMA 2 in ASF, layer II everywhere else (also in AVI: an MP3
@@ -216,6 +241,10 @@ void ApplyAviFormat(TVideoFormat& format) {
     format.MuxRate = 0;
 }
 
+const char* VideoEncoderName(const TVideoFormat& format) {
+    return videoEncoderOf(format).name;
+}
+
 void SetVideoFrameSize(TVideoFormat& format, QSize size) {
     format.FrameSize = QSize(std::max(16, size.width() & ~1), std::max(16, size.height() & ~1));
 }
@@ -259,6 +288,8 @@ QSize TVideoFrame::size() const {
 
 struct TVideoFrameConverter::State {
     QSize frameSize;
+    AVPixelFormat pixels = AV_PIX_FMT_YUV420P;
+    bool fullRange = false;
     int threads = 1;
     ScalerPtr scaler;
     QSize scalerSource;
@@ -275,7 +306,8 @@ struct TVideoFrameConverter::State {
         av_opt_set_int(s, "src_format", AV_PIX_FMT_BGR0, 0);
         av_opt_set_int(s, "dstw", frameSize.width(), 0);
         av_opt_set_int(s, "dsth", frameSize.height(), 0);
-        av_opt_set_int(s, "dst_format", AV_PIX_FMT_YUV420P, 0);
+        av_opt_set_int(s, "dst_format", pixels, 0);
+        av_opt_set_int(s, "dst_range", fullRange ? 1 : 0, 0);
         av_opt_set_int(s, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND, 0);
         av_opt_set_int(s, "threads", threads, 0);
         if (sws_init_context(s, nullptr, nullptr) < 0) {
@@ -290,6 +322,9 @@ struct TVideoFrameConverter::State {
 TVideoFrameConverter::TVideoFrameConverter(const TVideoFormat& format, int threads)
     : d_(std::make_unique<State>()) {
     d_->frameSize = format.FrameSize;
+    const VideoEncoderKind& kind = videoEncoderOf(format);
+    d_->pixels = kind.pixels;
+    d_->fullRange = kind.fullRange;
     d_->threads = std::max(0, threads);
 }
 
@@ -315,7 +350,8 @@ bool TVideoFrameConverter::Convert(const QImage& picture, TVideoFrame& frame, QS
     source->height = rgb.height();
     source->data[0] = const_cast<std::uint8_t*>(rgb.constBits());
     source->linesize[0] = static_cast<int>(rgb.bytesPerLine());
-    converted->format = AV_PIX_FMT_YUV420P;
+    converted->format = d_->pixels;
+    converted->color_range = d_->fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     converted->width = d_->frameSize.width();
     converted->height = d_->frameSize.height();
     int rc = av_frame_get_buffer(converted.get(), 0);
@@ -337,7 +373,8 @@ namespace {
 // whole video (the MPEG group-of-pictures time codes count from it).
 QString makeVideoCodec(const TVideoFormat& f, int threads, bool globalHeader, std::int64_t firstFrame,
                        CodecPtr& codec) {
-    const AVCodec* encoder = avcodec_find_encoder(videoCodecOf(f.Container));
+    const VideoEncoderKind& kind = videoEncoderOf(f);
+    const AVCodec* encoder = avcodec_find_encoder_by_name(kind.name);
     if (!encoder)
         return QStringLiteral("FFmpeg has no encoder for this video format");
     codec.reset(avcodec_alloc_context3(encoder));
@@ -346,13 +383,21 @@ QString makeVideoCodec(const TVideoFormat& f, int threads, bool globalHeader, st
     AVCodecContext* c = codec.get();
     c->width = f.FrameSize.width();
     c->height = f.FrameSize.height();
-    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->pix_fmt = kind.pixels;
+    c->color_range = kind.fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     c->framerate = AVRational{f.RateNum, f.RateDen};
     c->time_base = AVRational{f.RateDen, f.RateNum};
     c->gop_size = f.Gop;
     c->max_b_frames = f.BFrames;
     c->thread_count = threads;
-    c->thread_type = FF_THREAD_SLICE;
+    if (kind.id == AV_CODEC_ID_H264) {
+        // x264 keeps its own frame threads; constant quality close to the MPEG-4 quantiser's.
+        av_opt_set_int(c->priv_data, "crf", 18, 0);
+        av_opt_set(c->priv_data, "preset", "fast", 0);
+        av_opt_set(c->priv_data, "x264-params", "log=-1", 0); // no statistics on the console
+    } else {
+        c->thread_type = FF_THREAD_SLICE;
+    }
     if (f.ClosedGop)
         c->flags |= AV_CODEC_FLAG_CLOSED_GOP;
     if (f.BitRate > 0) {
@@ -360,7 +405,7 @@ QString makeVideoCodec(const TVideoFormat& f, int threads, bool globalHeader, st
         c->rc_max_rate = f.MaxRate;
         c->rc_min_rate = f.MinRate;
         c->rc_buffer_size = f.BufferSize;
-    } else {
+    } else if (kind.id != AV_CODEC_ID_H264) {
         c->flags |= AV_CODEC_FLAG_QSCALE;
         c->global_quality = FF_QP2LAMBDA * f.QScale;
     }
@@ -860,6 +905,10 @@ bool TVideoEncoder::WriteFrame(const TVideoFrame& picture, int repeats, QString&
     State& s = *d_;
     if (s.finished || !s.fileOpen) {
         error = s.fail(QStringLiteral("the file is already closed"));
+        return false;
+    }
+    if (!picture.isNull() && picture.d_->frame->format != s.video->pix_fmt) {
+        error = s.fail(QStringLiteral("a frame converted for another video format was given"));
         return false;
     }
     if (picture.size() != s.format.FrameSize) {

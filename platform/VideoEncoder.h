@@ -28,7 +28,7 @@ enum class TVideoContainer {
     Dvd,   // MPEG-2 video and AC-3, DVD-Video program stream
     Mpeg1, // MPEG-1 video and layer II in an MPEG-1 program stream
     Mpeg2, // MPEG-2 video and layer II in an MPEG-2 program stream
-    Avi,   // MPEG-4 part 2 video and MPEG audio layer II in AVI
+    Avi,   // MPEG-4 part 2 (or the video encoder VideoCodec names) and MPEG audio layer II in AVI
     Asf,   // Windows Media Video 8 and Windows Media Audio 2 in ASF
 };
 
@@ -53,7 +53,13 @@ struct TVideoFormat {
     std::int64_t AudioBitRate = 224000;
     int PacketSize = 0;       // the program stream's pack size (0: the muxer's own)
     std::int64_t MuxRate = 0; // bits per second (0: the muxer's own)
+    // AVI only: FFmpeg's codec id of the video encoder, one of MPEG-4 part 2, H.264 (libx264),
+    // Motion JPEG, FFV1 and raw RGB; 0 or any other id gives MPEG-4 part 2.
+    int VideoCodec = 0;
 };
+
+// FFmpeg's name of the video encoder a format's file is written with ("mpeg4", "libx264", ...).
+const char* VideoEncoderName(const TVideoFormat& format);
 
 // The disc formats as their standards fix them: 0 Video CD, 1 Super Video CD, 2 DVD-Video.
 // Anything else gives a plain MPEG-1 stream of the standard's frame rate.
@@ -62,7 +68,8 @@ TVideoFormat DiscVideoFormat(int format, TVideoStandard standard);
 // Turns a format into Windows Media (ASF, WMV 8, WMA 2), keeping its frame size and rate.
 void ApplyWindowsMediaFormat(TVideoFormat& format);
 
-// Turns a format into MPEG-4 in AVI at a fixed quantiser, keeping its frame size and rate.
+// Turns a format into AVI at a fixed quantiser (or constant quality), keeping its frame size, rate
+// and VideoCodec.
 void ApplyAviFormat(TVideoFormat& format);
 
 // Sets the frame size, each side brought down to an even number (at least 16) as 4:2:0 needs.

@@ -4,6 +4,7 @@
 // from solid-colour pictures written by the tests; videos stay a few seconds long.
 
 #include "distribution/TransFormUnit.h"
+#include "distribution/VideoCtrForm.h"
 
 #include "compose/ImageControl.h"
 #include "compose/TransitionRun.h"
@@ -20,9 +21,16 @@
 #include <QEvent>
 #include <QFile>
 #include <QImageReader>
+#include <QLabel>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -74,9 +82,10 @@ protected:
         return *slides.Insert(slides.Count(), QStringLiteral("slide"), std::move(slide));
     }
 
-    std::unique_ptr<TTransitionForm> generator(int mode, const QString& name) {
-        auto form = TTransitionForm::CreateForVideo(nullptr, false, 0, nullptr, nullptr, nullptr, mode,
-                                                    nullptr, dir.filePath(name), show);
+    std::unique_ptr<TTransitionForm> generator(int mode, const QString& name, int codec = 0,
+                                               QLabel* preview = nullptr) {
+        auto form = TTransitionForm::CreateForVideo(nullptr, false, codec, nullptr, nullptr, nullptr, mode,
+                                                    preview, dir.filePath(name), show);
         form->Seed = 7;
         form->ShowErrors = false;
         form->ScreenSize = QSize(1280, 1024);
@@ -213,6 +222,123 @@ TEST_F(VideoGenerator, EveryModeAsFfprobeReadsIt) {
         const double black = lvtest::leadingBlackSeconds(path);
         EXPECT_GE(black, 2.0 - frame);
         EXPECT_LE(black, 2.0 + 0.2 + frame);
+    }
+}
+
+// The last frame of path's video as RGB, decoded by ffmpeg; null when it cannot be read.
+QImage lastFrame(const QString& path, QSize size) {
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-hide_banner", "-loglevel", "error", "-sseof", "-0.3", "-i", path, "-frames:v", "1", "-f",
+                  "rawvideo", "-pix_fmt", "rgb24", "-"});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return {};
+    const QByteArray pixels = ffmpeg.readAllStandardOutput();
+    if (pixels.size() != size.width() * size.height() * 3)
+        return {};
+    return QImage(reinterpret_cast<const uchar*>(pixels.constData()), size.width(), size.height(),
+                  size.width() * 3, QImage::Format_RGB888)
+        .copy();
+}
+
+bool near(QRgb a, QRgb b) {
+    constexpr int kTolerance = 12;
+    return std::abs(qRed(a) - qRed(b)) <= kTolerance && std::abs(qGreen(a) - qGreen(b)) <= kTolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= kTolerance;
+}
+
+// The AVI codec chosen in the Video Center writes the video: each encoder this FFmpeg has, with
+// its colours the right way round and up; 0 or an id that is not offered gives MPEG-4 part 2.
+TEST_F(VideoGenerator, AnAviIsWrittenWithTheChosenCodec) {
+    QImage halves(kShowSize, QImage::Format_RGB32);
+    halves.fill(0xFFFF0000u);
+    QPainter(&halves).fillRect(0, kShowSize.height() / 2, kShowSize.width(), kShowSize.height() / 2,
+                               QColor(0, 0, 255));
+    const QString file = dir.filePath(QStringLiteral("halves.png"));
+    ASSERT_TRUE(halves.save(file));
+    addSlide(file, 600, 200);
+
+    const std::map<QString, const char*> probedName = {
+        {QStringLiteral("MPEG-4 Part 2"), "mpeg4"},       {QStringLiteral("H.264 (x264)"), "h264"},
+        {QStringLiteral("Motion JPEG"), "mjpeg"},         {QStringLiteral("FFV1 (lossless)"), "ffv1"},
+        {QStringLiteral("Uncompressed RGB"), "rawvideo"},
+    };
+    std::vector<std::pair<int, const char*>> cases = {{0, "mpeg4"}, {999999, "mpeg4"}};
+    const QList<QPair<QString, int>> offered = TVideoCtrForm::AviCodecs();
+    ASSERT_FALSE(offered.isEmpty());
+    for (const auto& [name, id] : offered) {
+        ASSERT_TRUE(probedName.count(name)) << name.toStdString();
+        cases.emplace_back(id, probedName.at(name));
+    }
+    for (const auto& [codec, expected] : cases) {
+        SCOPED_TRACE(std::to_string(codec) + " " + expected);
+        const QString name = QStringLiteral("codec%1.avi").arg(codec);
+        auto form = generator(1, name, codec);
+        ASSERT_TRUE(form->MakeVideo()) << form->ErrorText().toStdString();
+        const QString path = dir.filePath(name);
+        const lvtest::ProbedVideo probe = lvtest::probeVideo(path);
+        ASSERT_TRUE(probe.ok) << probe.error.toStdString();
+        EXPECT_EQ(probe.formatName, "avi");
+        const lvtest::ProbedStream* video = probe.first("video");
+        ASSERT_TRUE(video && probe.first("audio"));
+        EXPECT_EQ(video->codec, expected);
+        EXPECT_EQ(QSize(video->width, video->height), QSize(352, 288));
+        EXPECT_EQ(video->packets, form->FramesEncoded());
+        const QImage last = lastFrame(path, QSize(352, 288));
+        ASSERT_FALSE(last.isNull());
+        EXPECT_TRUE(near(last.pixel(176, 72), 0xFFFF0000u)) << std::hex << last.pixel(176, 72);
+        EXPECT_TRUE(near(last.pixel(176, 216), 0xFF0000FFu)) << std::hex << last.pixel(176, 216);
+    }
+}
+
+// ---- The preview -------------------------------------------------------------------------------
+
+// While the video is encoded the preview stands in the middle of its parent, as large as fits in
+// it less 4 pixels with the show's 4:3 shape, showing the frames stretched; a layout that held
+// it neither moves it nor grows the window; afterwards it is hidden again.
+TEST_F(VideoGenerator, ThePreviewShowsTheFramesCentredInItsParent) {
+    addSlide(picture("red", 0xFFFF0000u), 1500, 400);
+    for (const bool inLayout : {false, true}) {
+        SCOPED_TRACE(inLayout ? "in a layout" : "placed freely");
+        QWidget parent;
+        parent.resize(400, 300);
+        auto* preview = new QLabel(&parent);
+        preview->hide();
+        QPushButton* button = nullptr;
+        if (inLayout) {
+            auto* layout = new QVBoxLayout(&parent);
+            button = new QPushButton(QStringLiteral("Stop"), &parent);
+            layout->addWidget(preview, 0, Qt::AlignCenter);
+            layout->addWidget(button);
+        }
+        parent.show();
+        QCoreApplication::processEvents();
+        const QRect buttonPlace = button ? button->geometry() : QRect();
+
+        auto form = generator(1, QStringLiteral("preview%1.mpg").arg(inLayout), 0, preview);
+        int seen = 0;
+        bool placed = true, shown = true, stretched = true;
+        form->OnProgress = [&](const TVideoProgress& p) {
+            QCoreApplication::processEvents();
+            if (!p.Label.startsWith(QStringLiteral("Writing Frame")))
+                return;
+            ++seen;
+            shown = shown && preview->isVisible();
+            placed = placed && preview->geometry() == QRect(2, 2, 395, 296);
+            stretched = stretched && preview->hasScaledContents() && !preview->pixmap().isNull() &&
+                        preview->pixmap().size() == QSize(395, 296);
+        };
+        ASSERT_TRUE(form->MakeVideo()) << form->ErrorText().toStdString();
+        EXPECT_GT(seen, 0);
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(placed) << preview->geometry().x() << "," << preview->geometry().y() << " "
+                            << preview->width() << " x " << preview->height();
+        EXPECT_TRUE(stretched);
+        EXPECT_FALSE(preview->isVisible());
+        EXPECT_EQ(parent.size(), QSize(400, 300));
+        if (button) {
+            EXPECT_EQ(button->geometry(), buttonPlace);
+        }
     }
 }
 
