@@ -35,14 +35,10 @@
 
 #include <chrono>
 #include <cstdio>
-#include <optional>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    TQtMessageService messages;
-    std::optional<TMessageServiceScope> messageScope;
-    if (qEnvironmentVariable("LUMENVALE_MESSAGES") != QLatin1String("stderr"))
-        messageScope.emplace(messages);
+    const TProgramMessages messages;
     TTerminationSignals termination(false);
     // Ended from outside, the program is gone this long after the signal at the latest.
     termination.EndAtOnce(std::chrono::milliseconds(1500));

@@ -81,3 +81,8 @@ TModalResult TQtMessageService::Show(const TMessageRequest& request) {
         return request.IsQuestion() ? mrCancel : mrOk;
     return ModalResultOf(buttons.value(clicked));
 }
+
+TProgramMessages::TProgramMessages() {
+    if (qEnvironmentVariable("LUMENVALE_MESSAGES") != QLatin1String("stderr"))
+        scope_.emplace(service_);
+}

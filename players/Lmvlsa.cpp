@@ -21,15 +21,10 @@
 
 #include <QApplication>
 
-#include <optional>
-
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Lumenvale Free-Standing"));
-    TQtMessageService messages;
-    std::optional<TMessageServiceScope> messageScope;
-    if (qEnvironmentVariable("LUMENVALE_MESSAGES") != QLatin1String("stderr"))
-        messageScope.emplace(messages);
+    const TProgramMessages messages;
     TTerminationSignals termination;
     InitializeTransitionUnit();
 

@@ -29,14 +29,9 @@
 
 #include <QApplication>
 
-#include <optional>
-
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    TQtMessageService messages;
-    std::optional<TMessageServiceScope> messageScope;
-    if (qEnvironmentVariable("LUMENVALE_MESSAGES") != QLatin1String("stderr"))
-        messageScope.emplace(messages);
+    const TProgramMessages messages;
     TTerminationSignals termination;
     const int status =
         ScreenSaverMain(QApplication::arguments().mid(1), QApplication::applicationFilePath(), &termination);

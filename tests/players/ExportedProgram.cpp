@@ -13,6 +13,19 @@
 
 namespace lvtest {
 
+void startUnattended(QProcess& process, const QString& program, const QStringList& args,
+                     const QString& folder) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("SDL_AUDIODRIVER", "dummy");
+    environment.insert("LUMENVALE_MESSAGES", "stderr");
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, args);
+    ASSERT_TRUE(process.waitForStarted(10000));
+}
+
 void ExportedProgram::SetUp() {
     ASSERT_TRUE(dir.isValid());
     QDir().mkpath(path("pictures"));
@@ -39,15 +52,7 @@ void ExportedProgram::exportAs(const QString& program, const QString& kind, int 
 }
 
 void ExportedProgram::start(QProcess& process, const QString& program, const QStringList& args) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("SDL_AUDIODRIVER", "dummy");
-    environment.insert("LUMENVALE_MESSAGES", "stderr");
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(path("elsewhere"));
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, args);
-    ASSERT_TRUE(process.waitForStarted(10000));
+    startUnattended(process, program, args, path("elsewhere"));
     // The waits of the tests look at files, which send no events: the ticks wake them.
     ticker.start(10);
 }

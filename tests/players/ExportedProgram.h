@@ -13,6 +13,11 @@
 
 namespace lvtest {
 
+// Starts program with args in folder on the offscreen platform with the null sound device, its
+// message boxes as lines on its output (merged into one channel).
+void startUnattended(QProcess& process, const QString& program, const QStringList& args,
+                     const QString& folder);
+
 class ExportedProgram : public testing::Test {
 protected:
     // Makes "pictures/red.png", "pictures/blue.png", the show of both and the folder "elsewhere".

@@ -4,6 +4,7 @@
 // again, carries a player that plays a show named from the disc's root, and a play list whose
 // marked show is the one the window plays.
 
+#include "ExportedProgram.h"
 #include "PlayerFixtures.h"
 #include "TestSupport.h"
 
@@ -60,15 +61,7 @@ protected:
     // Starts program with args in the folder "elsewhere" on the offscreen platform, boxes on
     // stderr.
     void start(QProcess& process, const QString& program, const QStringList& args) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("SDL_AUDIODRIVER", "dummy");
-        environment.insert("LUMENVALE_MESSAGES", "stderr");
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(path("elsewhere"));
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(program, args);
-        ASSERT_TRUE(process.waitForStarted(10000));
+        lvtest::startUnattended(process, program, args, path("elsewhere"));
         ticker.start(10);
     }
 
