@@ -3,6 +3,7 @@
 // disc and a folder that cannot be written fail with the library's text in the burn's message
 // and leave nothing behind.
 
+#include "support/DvdImage.h"
 #include "support/TestSupport.h"
 
 #include "LvToolRun.h"
@@ -29,14 +30,7 @@ using lvtest::ToolRun;
 constexpr auto lvtool = lvtest::runLvTool;
 
 QByteArray isoinfo(const QStringList& args) {
-    QProcess process;
-    process.start(QStringLiteral("isoinfo"), args);
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return QByteArray();
-    }
-    return process.readAllStandardOutput();
+    return lvtest::runProgram(QStringLiteral("isoinfo"), args);
 }
 
 // Every file below folder, as paths relative to it.

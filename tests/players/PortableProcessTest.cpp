@@ -4,6 +4,7 @@
 // again, carries a player that plays a show named from the disc's root, and a play list whose
 // marked show is the one the window plays.
 
+#include "DvdImage.h"
 #include "ExportedProgram.h"
 #include "PlayerFixtures.h"
 #include "TestSupport.h"
@@ -135,14 +136,7 @@ TEST_F(PortableProcess, WithoutAShowTheWindowStaysUntilATerminationSignal) {
 }
 
 QByteArray isoinfo(const QStringList& args) {
-    QProcess process;
-    process.start(QStringLiteral("isoinfo"), args);
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return QByteArray();
-    }
-    return process.readAllStandardOutput();
+    return lvtest::runProgram(QStringLiteral("isoinfo"), args);
 }
 
 // Two shows burned as a compilation, the image's files extracted into a folder as a mounted disc
