@@ -245,6 +245,11 @@ const char* VideoEncoderName(const TVideoFormat& format) {
     return videoEncoderOf(format).name;
 }
 
+int VideoCodecId(const char* name) {
+    const AVCodec* encoder = avcodec_find_encoder_by_name(name);
+    return encoder ? static_cast<int>(encoder->id) : 0;
+}
+
 void SetVideoFrameSize(TVideoFormat& format, QSize size) {
     format.FrameSize = QSize(std::max(16, size.width() & ~1), std::max(16, size.height() & ~1));
 }

@@ -60,6 +60,8 @@ struct TVideoFormat {
 
 // FFmpeg's name of the video encoder a format's file is written with ("mpeg4", "libx264", ...).
 const char* VideoEncoderName(const TVideoFormat& format);
+// FFmpeg's codec id of the encoder called `name`; 0 when this FFmpeg has no such encoder.
+int VideoCodecId(const char* name);
 
 // The disc formats as their standards fix them: 0 Video CD, 1 Super Video CD, 2 DVD-Video.
 // Anything else gives a plain MPEG-1 stream of the standard's frame rate.

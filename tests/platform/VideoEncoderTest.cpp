@@ -124,6 +124,53 @@ TEST(VideoEncoderTest, EachContainerCarriesItsCodecsSizeRateAndSound) {
     }
 }
 
+// An AVI takes the encoder its codec id names; any other id keeps MPEG-4 part 2. A frame converted
+// for one encoder's colour format is refused by another's, with no crash and no file left.
+TEST(VideoEncoderTest, AnAviTakesTheEncoderItsCodecIdNames) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TVideoFormat mpeg4 = avi();
+    mpeg4.VideoCodec = VideoCodecId("mpeg4");
+    ASSERT_NE(mpeg4.VideoCodec, 0);
+    TVideoFormat raw = avi();
+    raw.VideoCodec = VideoCodecId("rawvideo");
+    ASSERT_NE(raw.VideoCodec, 0);
+    TVideoFormat notOffered = avi();
+    notOffered.VideoCodec = VideoCodecId("png"); // an encoder there is, but not one for AVI here
+    TVideoFormat unknown = avi();
+    unknown.VideoCodec = 999999;
+    const std::pair<const TVideoFormat*, const char*> names[] = {
+        {&mpeg4, "mpeg4"}, {&raw, "rawvideo"}, {&notOffered, "mpeg4"}, {&unknown, "mpeg4"}};
+    for (const auto& [format, name] : names)
+        EXPECT_STREQ(VideoEncoderName(*format), name) << format->VideoCodec;
+    // Outside AVI the codec id changes nothing.
+    TVideoFormat dvd = DiscVideoFormat(2, TVideoStandard::Pal);
+    dvd.VideoCodec = raw.VideoCodec;
+    EXPECT_STREQ(VideoEncoderName(dvd), "mpeg2video");
+
+    TVideoFrameConverter rawConverter(raw);
+    TVideoFrame frame;
+    QString error;
+    ASSERT_TRUE(rawConverter.Convert(solidPicture(QSize(200, 150), 0xFF3080C0u), frame, error));
+    const QString path = dir.filePath("mixed.avi");
+    auto encoder = TVideoEncoder::Open(mpeg4, path, {}, 2, error);
+    ASSERT_TRUE(encoder) << error.toStdString();
+    EXPECT_FALSE(encoder->WriteFrame(frame, 3, error));
+    EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    encoder.reset();
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*.avi*"}, QDir::Files | QDir::Hidden).isEmpty());
+
+    // The raw frames fit the raw encoder.
+    auto rawEncoder = TVideoEncoder::Open(raw, path, {}, 2, error);
+    ASSERT_TRUE(rawEncoder) << error.toStdString();
+    ASSERT_TRUE(rawEncoder->WriteFrame(frame, 3, error)) << error.toStdString();
+    ASSERT_TRUE(rawEncoder->Finish(error)) << error.toStdString();
+    const lvtest::ProbedVideo probe = lvtest::probeVideo(path);
+    ASSERT_TRUE(probe.ok && probe.first("video"));
+    EXPECT_EQ(probe.first("video")->codec, "rawvideo");
+    EXPECT_EQ(probe.first("video")->packets, 3);
+}
+
 TEST(VideoEncoderTest, ALongerSoundIsCutAtTheVideosEnd) {
     QTemporaryDir dir;
     const QString wave = writeSineWave(dir.filePath("long.wav"), 44100, 3000);
