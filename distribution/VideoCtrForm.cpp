@@ -334,11 +334,15 @@ void TVideoCtrForm::buildOptions(QGridLayout* layout) {
 }
 
 void TVideoCtrForm::buildProgress(QVBoxLayout* layout) {
-    SlideCanvas = new QLabel(this);
+    // The preview's own panel: the generator centres the preview in it as large as fits.
+    auto* previewPanel = new QFrame(this);
+    previewPanel->setObjectName(QStringLiteral("Panel2"));
+    previewPanel->setMinimumHeight(160);
+    SlideCanvas = new QLabel(previewPanel);
     SlideCanvas->setObjectName(QStringLiteral("SlideCanvas"));
     SlideCanvas->setToolTip(QStringLiteral("Your show is displayed here"));
     SlideCanvas->hide();
-    layout->addWidget(SlideCanvas, 0, Qt::AlignCenter);
+    layout->addWidget(previewPanel);
 
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel3"));
