@@ -2,6 +2,8 @@
 
 #include "distribution/CDWrite.h"
 
+#include "widgets/ScreenCursor.h"
+
 #include "base/MessageService.h"
 #include "platform/Settings.h"
 
@@ -48,19 +50,6 @@ constexpr std::array<const char*, 23> kErrorTexts{
     "Passed range is not valid",
     "Undefined error", // 21 has no row of its own
     "Unsupported audio format used as either input or output",
-};
-
-QString yesNo(bool value) {
-    return value ? QStringLiteral("Yes") : QStringLiteral("No");
-}
-
-// The busy cursor for the length of a burn.
-class TBurnCursor {
-public:
-    TBurnCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBurnCursor() { QApplication::restoreOverrideCursor(); }
-    TBurnCursor(const TBurnCursor&) = delete;
-    TBurnCursor& operator=(const TBurnCursor&) = delete;
 };
 
 // A failed step: its text is shown once the burn has unwound to its handler.
@@ -450,14 +439,22 @@ bool TCDWrite::waitForDrive(bool writing) {
 
 // ---- Data disc ----
 
-bool TCDWrite::BurnDataDisc(const QString& folder, QProgressBar* bar, QLabel* label,
-                            const QString& volumeLabel, int writeMode, bool testWrite) {
-    const TBurnCursor busy;
+void TCDWrite::holdProgress(QProgressBar* bar, QLabel* label) {
     progressBar_ = bar;
     statusLabel_ = label;
     if (progressBar_)
         progressBar_->setMaximum(100);
     ShowBurnProgress(0);
+}
+
+QString TCDWrite::yesNo(bool value) {
+    return value ? QStringLiteral("Yes") : QStringLiteral("No");
+}
+
+bool TCDWrite::BurnDataDisc(const QString& folder, QProgressBar* bar, QLabel* label,
+                            const QString& volumeLabel, int writeMode, bool testWrite) {
+    const TBusyCursor busy;
+    holdProgress(bar, label);
     bool burned = false;
     try {
         const auto step = [](bool ok, const char* prefix, const TBurnFailure& failure) {

@@ -113,6 +113,9 @@ public:
     static const char* const kApplicationId;
 
 private:
+    // Makes bar and label the ones a burn reports to, the bar from 0 to 100 at 0.
+    void holdProgress(QProgressBar* bar, QLabel* label);
+    static QString yesNo(bool value);
     void ShowBurnStatus(const QString& text);
     void ShowBurnProgress(int position);
     void setLabelText(const QString& text); // without the repaint

@@ -7,6 +7,7 @@
 #include "base/MessageService.h"
 #include "platform/App_Common.h"
 #include "platform/ExternalTool.h"
+#include "widgets/ScreenCursor.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,19 +29,6 @@ namespace {
 struct TVideoStepFailed {
     QString Message;
 };
-
-// The busy cursor for the length of a video burn.
-class TVideoBurnCursor {
-public:
-    TVideoBurnCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TVideoBurnCursor() { QApplication::restoreOverrideCursor(); }
-    TVideoBurnCursor(const TVideoBurnCursor&) = delete;
-    TVideoBurnCursor& operator=(const TVideoBurnCursor&) = delete;
-};
-
-QString yesNoText(bool value) {
-    return value ? QStringLiteral("Yes") : QStringLiteral("No");
-}
 
 // The DVD steps tell the failure's number itself rather than its text.
 QString numericFailureText(const QString& prefix, const TBurnFailure& failure) {
@@ -152,13 +140,8 @@ bool TCDWrite::BurnVideoCD(const QString& mpegPath, QProgressBar* bar, QLabel* l
                            const QString& volumeLabel, int burnMode, bool testWrite, int super) {
     // cdrdao writes a whole disc at once, so the burn mode has nothing to choose.
     (void)burnMode;
-    const TVideoBurnCursor busy;
-    progressBar_ = bar;
-    statusLabel_ = label;
-    if (progressBar_) {
-        progressBar_->setMaximum(100);
-        progressBar_->setValue(0);
-    }
+    const TBusyCursor busy;
+    holdProgress(bar, label);
     // The file is looked at before the writer is touched.
     {
         QFile mpeg(mpegPath);
@@ -321,13 +304,8 @@ bool TCDWrite::BurnDVDVideo(const QString& videoTsFolder, QProgressBar* bar, QLa
                             const QString& volumeLabel, bool testWrite) {
     const QString folder =
         videoTsFolder.endsWith(QLatin1Char('/')) ? videoTsFolder : videoTsFolder + QLatin1Char('/');
-    const TVideoBurnCursor busy;
-    progressBar_ = bar;
-    statusLabel_ = label;
-    if (progressBar_) {
-        progressBar_->setMaximum(100);
-        progressBar_->setValue(0);
-    }
+    const TBusyCursor busy;
+    holdProgress(bar, label);
     bool burned = false;
     bool writeStarted = false;
     std::unique_ptr<QTemporaryDir> work;
@@ -369,7 +347,7 @@ bool TCDWrite::BurnDVDVideo(const QString& videoTsFolder, QProgressBar* bar, QLa
         const bool underrun = burner_->UnderrunProtection();
         ShowBurnStatus(QStringLiteral("Ok!"));
         ShowBurnStatus(QStringLiteral("BUP (Buffer Underrun Protection) Enabled: %1, Supported: %2")
-                           .arg(yesNoText(underrun), yesNoText(underrun)));
+                           .arg(yesNo(underrun), yesNo(underrun)));
         if (underrun) {
             ShowBurnStatus(QStringLiteral("Enabling BUP (Buffer Underrun Protection)... "));
             ShowBurnStatus(QStringLiteral("OK!"));
@@ -393,7 +371,7 @@ bool TCDWrite::BurnDVDVideo(const QString& videoTsFolder, QProgressBar* bar, QLa
         const bool blank = disc.Status == TDiscStatus::Blank;
         const bool nwaValid = blank || disc.Status == TDiscStatus::Appendable;
         ShowBurnStatus(QStringLiteral("Track Blank: %1, NWA valid: %2, free LBs %3, NWA %4, track number %5")
-                           .arg(yesNoText(blank), yesNoText(nwaValid))
+                           .arg(yesNo(blank), yesNo(nwaValid))
                            .arg(disc.FreeBytes / 2048)
                            .arg(disc.NextWritable)
                            .arg(disc.Sessions + 1));
@@ -401,7 +379,7 @@ bool TCDWrite::BurnDVDVideo(const QString& videoTsFolder, QProgressBar* bar, QLa
         ShowBurnStatus(QStringLiteral("Ok!"));
         ShowBurnStatus(
             QStringLiteral("Disc erasable: %1, Disc status: 0x%2, Last session status: 0x%3, Disc type: %4")
-                .arg(yesNoText(disc.Erasable))
+                .arg(yesNo(disc.Erasable))
                 .arg(blank ? 0 : 1, 2, 16, QLatin1Char('0'))
                 .arg(blank ? 0 : 1, 2, 16, QLatin1Char('0'))
                 .arg(disc.ProfileNumber));
