@@ -6,12 +6,15 @@
 #include "support/TestSupport.h"
 #include "support/VideoProbe.h"
 
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
 #include "LvToolRun.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -85,9 +88,12 @@ TEST_F(LvToolVideoDisc, WritesAVideoCdImageWithItsCueSheet) {
 TEST_F(LvToolVideoDisc, BadCommandLinesAndVideos) {
     const QString image = out.filePath(QStringLiteral("disc.iso"));
     const QString video = path("Holiday.mpg");
+    const QString fifo = path("pipe.mpg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     struct Case {
         QStringList args;
         int exit;
+        const char* says = "";
     };
     const Case cases[] = {
         {{"videodisc", video, "--out", image}, 2},                         // no kind
@@ -96,8 +102,9 @@ TEST_F(LvToolVideoDisc, BadCommandLinesAndVideos) {
         {{"videodisc", "--kind", "dvd", "--out", image}, 2},               // no video
         {{"videodisc", video, video, "--kind", "vcd", "--out", image}, 2}, // a Video CD takes one
         {{"videodisc", video, "--kind", "dvd", "--out", image, "--standard", "secam"}, 2},
-        {{"videodisc", path("gone.mpg"), "--kind", "dvd", "--out", image}, 1}, // no such video
-        {{"videodisc", path("one.png"), "--kind", "vcd", "--out", image}, 1},  // not an MPEG
+        {{"videodisc", path("gone.mpg"), "--kind", "dvd", "--out", image}, 1, "does not exist"},
+        {{"videodisc", fifo, "--kind", "vcd", "--out", image}, 1, "is not a regular file"}, // never opened
+        {{"videodisc", path("one.png"), "--kind", "vcd", "--out", image}, 1},               // not an MPEG
     };
     const std::vector<ToolRun> runs = lvtest::runLvToolEach([&cases] {
         std::vector<QStringList> lines;
@@ -105,9 +112,11 @@ TEST_F(LvToolVideoDisc, BadCommandLinesAndVideos) {
             lines.push_back(c.args);
         return lines;
     }());
-    for (std::size_t i = 0; i < runs.size(); ++i)
+    for (std::size_t i = 0; i < runs.size(); ++i) {
         EXPECT_EQ(runs[i].exitCode, cases[i].exit) << cases[i].args.join(' ').toStdString() << "\n"
                                                    << runs[i].err.toStdString();
+        EXPECT_TRUE(runs[i].err.contains(QLatin1String(cases[i].says))) << runs[i].err.toStdString();
+    }
     EXPECT_FALSE(QFileInfo(image).size() > 0);
 }
 

@@ -156,8 +156,10 @@ int videoDiscCommand(const QStringList& args) {
     if (!wrong.isEmpty())
         return usageError(wrong);
     for (const QString& video : options.Videos) {
-        if (!QFileInfo(video).isFile()) {
-            lvErr() << "lvtool videodisc: the video " << video << " does not exist\n";
+        const QFileInfo info(video);
+        if (!info.isFile()) {
+            lvErr() << "lvtool videodisc: the video " << video
+                    << (info.exists() ? " is not a regular file\n" : " does not exist\n");
             return 1;
         }
     }
