@@ -17,6 +17,7 @@
 
 #include "model/Slide.h"
 #include "model/SlideList.h"
+#include "platform/WorkFolder.h"
 #include "widgets/ScreenCursor.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -44,39 +45,6 @@ QString withSuffix(const QString& path, const QString& suffix) {
     const QString base = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
     return QDir(info.path()).filePath(base + suffix);
 }
-
-// The folder the program is built in, taken for the build's length; a player running from a
-// program of the same name holds its own folder, and the build then takes one of its own.
-class TWorkFolder {
-public:
-    bool Take(const QString& base) {
-        for (const QString& candidate :
-             {base, base + QStringLiteral("-%1").arg(QCoreApplication::applicationPid())}) {
-            auto lock = std::make_unique<QLockFile>(candidate + QStringLiteral(".lock"));
-            lock->setStaleLockTime(0);
-            if (!lock->tryLock(0))
-                continue;
-            TExportForm::ClearWorkFolder(candidate);
-            if (QFileInfo(candidate).isSymLink() || QFileInfo(candidate).isFile())
-                QFile::remove(candidate);
-            if (!QDir().mkdir(candidate))
-                return false;
-            path_ = candidate;
-            lock_ = std::move(lock);
-            return true;
-        }
-        return false;
-    }
-    ~TWorkFolder() {
-        if (!path_.isEmpty())
-            TExportForm::ClearWorkFolder(path_);
-    }
-    const QString& Path() const { return path_; }
-
-private:
-    QString path_;
-    std::unique_ptr<QLockFile> lock_;
-};
 
 } // namespace
 

@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QLockFile>
 #include <QProgressBar>
 #include <QThread>
 #include <QVBoxLayout>
@@ -106,38 +105,12 @@ TAttachedRunResult TPlayFreeStandingForm::PlayAttachedShow() {
 // the program holds that. A folder left by a run that was killed is emptied first.
 bool TPlayFreeStandingForm::makeWorkFolder() {
     const QString base = WorkFolderFor(programFile_, ScreenSaverMode, PreviewMode);
-    if (base.isEmpty())
-        return false;
-    for (const QString& candidate :
-         {base, base + QStringLiteral("-%1").arg(QCoreApplication::applicationPid())}) {
-        auto lock = std::make_unique<QLockFile>(candidate + QStringLiteral(".lock"));
-        lock->setStaleLockTime(0);
-        if (!lock->tryLock(0))
-            continue;
-        const QFileInfo info(candidate);
-        if (info.isSymLink() || (info.exists() && !info.isDir()))
-            QFile::remove(candidate);
-        else if (info.isDir())
-            QDir(candidate).removeRecursively();
-        if (!QDir().mkdir(candidate))
-            return false;
-        QFile::setPermissions(candidate,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        work_ = candidate;
-        workLock_ = std::move(lock);
-        return true;
-    }
-    return false;
+    return !base.isEmpty() && workFolder_.Take(base);
 }
 
 // Removes the work folder and everything in it (links are removed, never followed).
 void TPlayFreeStandingForm::removeWorkFolder() {
-    if (!work_.isEmpty()) {
-        const QFileInfo info(work_);
-        if (info.isDir() && !info.isSymLink())
-            QDir(work_).removeRecursively();
-    }
-    workLock_.reset();
+    workFolder_.Remove();
 }
 
 TAttachedRunResult TPlayFreeStandingForm::AbortAttachedShow(const QString& text, TAttachedRunResult result) {
@@ -179,12 +152,12 @@ TAttachedRunResult TPlayFreeStandingForm::ExtractAndPlay() {
     TUnzipResult extracted;
     extracting_ = true;
     if (!PreviewMode) {
-        extracted = archive->Extract(kBeforeShow, work_);
-        for (const QString& name : QDir(work_).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+        extracted = archive->Extract(kBeforeShow, workFolder_.Path());
+        for (const QString& name : QDir(workFolder_.Path()).entryList(QDir::Files | QDir::Hidden, QDir::Name))
             extractedBeforeShow_ << name;
     }
     if (extracted.Code == 0)
-        extracted = archive->Extract({showName}, work_);
+        extracted = archive->Extract({showName}, workFolder_.Path());
     extracting_ = false;
     Label1->clear();
     ProgressBar1->setValue(ProgressBar1->maximum());
@@ -219,13 +192,13 @@ TAttachedRunResult TPlayFreeStandingForm::ExtractAndPlay() {
 
 TAttachedRunResult TPlayFreeStandingForm::playShow(TAttachedArchive& archive, const QString& showName) {
     TShowFonts fonts;
-    InstallShowFonts(work_, fonts);
+    InstallShowFonts(workFolder_.Path(), fonts);
     TImageList thumbnails;
     TSlideShow show(nullptr, &thumbnails);
     // The show file is opened under the entry's own name.
     if (cancelled_)
         return TAttachedRunResult::Stopped;
-    if (!show.LoadFromFile(QDir(work_).filePath(showName)))
+    if (!show.LoadFromFile(QDir(workFolder_.Path()).filePath(showName)))
         return TAttachedRunResult::ShowNotLoaded;
     if (cancelled_)
         return TAttachedRunResult::Stopped;
@@ -233,7 +206,7 @@ TAttachedRunResult TPlayFreeStandingForm::playShow(TAttachedArchive& archive, co
         if (PlayPreview)
             PlayPreview(show);
     } else {
-        TPlayerArchive playerArchive(archive, work_);
+        TPlayerArchive playerArchive(archive, workFolder_.Path());
         show.Play(0, false, false, ScreenSaverMode, 0, &playerArchive, &Services);
     }
     RemoveShowFonts(fonts);

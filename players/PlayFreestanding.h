@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WorkFolder.h"
+
 // The attached-show runner of the free-standing program (lmvlsa) and the screen saver (lmvlss):
 // a small window that reads the show attached behind the running program's own code (the layout
 // in platform/AttachedShow.h), unpacks what the run needs into a work folder, installs the
@@ -29,7 +31,6 @@
 #include <memory>
 
 class QLabel;
-class QLockFile;
 class QProgressBar;
 class TAttachedArchive;
 class TSlideShow;
@@ -77,7 +78,7 @@ public:
     // temporary folder.
     static QString WorkFolderFor(const QString& programFile, bool screenSaverMode, bool previewMode);
     // The folder this run unpacked into (empty before the run).
-    const QString& WorkFolder() const { return work_; }
+    const QString& WorkFolder() const { return workFolder_.Path(); }
 
     // The extraction's progress, as the bar shows it (for tests).
     int ProgressPosition() const;
@@ -98,8 +99,7 @@ private:
     void repaintNow();
 
     const QString programFile_;
-    QString work_;
-    std::unique_ptr<QLockFile> workLock_; // held while the run uses work_
+    TWorkFolder workFolder_;
     QStringList extractedBeforeShow_;
     std::int64_t TotalBytes = 0;
     std::int64_t DoneBytes = 0;
