@@ -451,6 +451,24 @@ QString TCDWrite::yesNo(bool value) {
     return value ? QStringLiteral("Yes") : QStringLiteral("No");
 }
 
+QString TCDWrite::trackText(const TDiscInformation& disc) {
+    const bool blank = disc.Status == TDiscStatus::Blank;
+    const bool nwaValid = blank || disc.Status == TDiscStatus::Appendable;
+    return QStringLiteral("Track Blank: %1, NWA valid: %2, free LBs %3, NWA %4, track number %5")
+        .arg(yesNo(blank), yesNo(nwaValid))
+        .arg(disc.FreeBytes / 2048)
+        .arg(disc.NextWritable)
+        .arg(disc.Sessions + 1);
+}
+
+QString TCDWrite::discText(const TDiscInformation& disc) {
+    return QStringLiteral("Disc erasable: %1, Disc status: 0x%2, Last session status: 0x%3, Disc type: %4")
+        .arg(yesNo(disc.Erasable))
+        .arg(discStatusCode(disc.Status), 2, 16, QLatin1Char('0'))
+        .arg(lastSessionCode(disc.Status), 2, 16, QLatin1Char('0'))
+        .arg(disc.ProfileNumber);
+}
+
 bool TCDWrite::BurnDataDisc(const QString& folder, QProgressBar* bar, QLabel* label,
                             const QString& volumeLabel, int writeMode, bool testWrite) {
     const TBusyCursor busy;
@@ -492,20 +510,9 @@ bool TCDWrite::BurnDataDisc(const QString& folder, QProgressBar* bar, QLabel* la
         TDiscInformation disc;
         step(burner_->ReadDisc(disc, failure), "StarBurn_CdvdBurnerGrabber_GetTrackInformation() failed",
              failure);
-        const bool blank = disc.Status == TDiscStatus::Blank;
-        const bool nwaValid = blank || disc.Status == TDiscStatus::Appendable;
-        ShowBurnStatus(QStringLiteral("Track Blank: %1, NWA valid: %2, free LBs %3, NWA %4, track number %5")
-                           .arg(yesNo(blank), yesNo(nwaValid))
-                           .arg(disc.FreeBytes / 2048)
-                           .arg(disc.NextWritable)
-                           .arg(disc.Sessions + 1));
+        ShowBurnStatus(trackText(disc));
         ShowBurnStatus(QStringLiteral("Getting disc information... "));
-        ShowBurnStatus(
-            QStringLiteral("Disc erasable: %1, Disc status: 0x%2, Last session status: 0x%3, Disc type: %4")
-                .arg(yesNo(disc.Erasable))
-                .arg(discStatusCode(disc.Status), 2, 16, QLatin1Char('0'))
-                .arg(lastSessionCode(disc.Status), 2, 16, QLatin1Char('0'))
-                .arg(disc.ProfileNumber));
+        ShowBurnStatus(discText(disc));
         ShowBurnStatus(QStringLiteral("Building ISO image... "));
         step(burner_->BuildImage(disc.NextWritable, volumeLabel, QString::fromUtf8(kPublisherId),
                                  QString::fromUtf8(kApplicationId), failure),

@@ -116,6 +116,9 @@ private:
     // Makes bar and label the ones a burn reports to, the bar from 0 to 100 at 0.
     void holdProgress(QProgressBar* bar, QLabel* label);
     static QString yesNo(bool value);
+    // The status lines a burn shows for the inserted disc: its track, and the disc itself.
+    static QString trackText(const TDiscInformation& disc);
+    static QString discText(const TDiscInformation& disc);
     void ShowBurnStatus(const QString& text);
     void ShowBurnProgress(int position);
     void setLabelText(const QString& text); // without the repaint

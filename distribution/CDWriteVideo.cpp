@@ -368,21 +368,10 @@ bool TCDWrite::BurnDVDVideo(const QString& videoTsFolder, QProgressBar* bar, QLa
         step(burner_->ReadDisc(disc, failure), "StarBurn_CdvdBurnerGrabber_GetTrackInformation() failed",
              failure);
         ShowBurnStatus(QStringLiteral("Ok!"));
-        const bool blank = disc.Status == TDiscStatus::Blank;
-        const bool nwaValid = blank || disc.Status == TDiscStatus::Appendable;
-        ShowBurnStatus(QStringLiteral("Track Blank: %1, NWA valid: %2, free LBs %3, NWA %4, track number %5")
-                           .arg(yesNo(blank), yesNo(nwaValid))
-                           .arg(disc.FreeBytes / 2048)
-                           .arg(disc.NextWritable)
-                           .arg(disc.Sessions + 1));
+        ShowBurnStatus(trackText(disc));
         ShowBurnStatus(QStringLiteral("Getting disc information... "));
         ShowBurnStatus(QStringLiteral("Ok!"));
-        ShowBurnStatus(
-            QStringLiteral("Disc erasable: %1, Disc status: 0x%2, Last session status: 0x%3, Disc type: %4")
-                .arg(yesNo(disc.Erasable))
-                .arg(blank ? 0 : 1, 2, 16, QLatin1Char('0'))
-                .arg(blank ? 0 : 1, 2, 16, QLatin1Char('0'))
-                .arg(disc.ProfileNumber));
+        ShowBurnStatus(discText(disc));
         ShowBurnStatus(QStringLiteral("Burning %1 UCHARs of DVD-Video image").arg(QFileInfo(image).size()));
         if (testWrite) {
             ShowBurnStatus(
