@@ -41,8 +41,11 @@ void runEffectFrames(benchmark::State& state, const EffectFactory& make, EffectP
     const double loopMs = timer.elapsedMs();
     if (intervals > 0)
         timer.reportPerFrame(betweenFramesMs / static_cast<double>(intervals));
-    if (frames > 0)
-        state.counters["run_ms_per_frame"] = loopMs / static_cast<double>(frames);
+    if (frames > 0) {
+        const double runMsPerFrame = loopMs / static_cast<double>(frames);
+        state.counters["run_ms_per_frame"] = runMsPerFrame;
+        state.counters["run_x_memcpy"] = runMsPerFrame / timer.memcpyMs();
+    }
     state.counters["frames_per_run"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
 }
 

@@ -1,5 +1,8 @@
-// Every effect at full-HD size off screen, each step drawn: milliseconds per frame and the ratio to
-// a memcpy of one frame (see EffectBench.h). An effect unit adds its rows to the table.
+// Every effect at full-HD size off screen: milliseconds per frame and the ratio to a memcpy of one
+// frame, without and with the run's set-up (see EffectBench.h). Each row runs with every step
+// drawn and again as the player's default time at 25 frames a second ("25 fps"), where a frame
+// draws several steps and the set-up weighs on fewer frames. An effect unit adds its rows to the
+// table.
 
 #include "EffectBench.h"
 #include "FrameBench.h"
@@ -24,6 +27,7 @@
 #include "transitions/teZoom.h"
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -136,9 +140,6 @@ struct EffectRow {
     framebench::EffectPace pace = {};
 };
 
-// Two seconds at 30 frames a second: every frame draws several steps at once.
-constexpr framebench::EffectPace kVideo{2000, 30};
-
 const EffectRow kEffects[] = {
     {"EngineOnly", [] { return std::make_unique<TIdleTransition>(); }},
     {"Blend", [] { return std::make_unique<TBlendTransition>(); }},
@@ -157,9 +158,10 @@ const EffectRow kEffects[] = {
     {"Circle/out smoothed", [] { return masked<TCircleTransition>(1, 1, 3); }},
     {"Circle/in smoothed", [] { return masked<TCircleTransition>(1, 2, 3); }},
     {"Circle/from corner smoothed", [] { return masked<TCircleTransition>(2, 1, 6); }},
-    {"Circle/out smoothed 30 fps", [] { return masked<TCircleTransition>(1, 1, 3); }, kVideo},
-    {"Circle/in smoothed 30 fps", [] { return masked<TCircleTransition>(1, 2, 3); }, kVideo},
-    {"Circle/from corner smoothed 30 fps", [] { return masked<TCircleTransition>(2, 1, 6); }, kVideo},
+    {"Circle/out smoothed 30 fps", [] { return masked<TCircleTransition>(1, 1, 3); }, framebench::kVideoNtsc},
+    {"Circle/in smoothed 30 fps", [] { return masked<TCircleTransition>(1, 2, 3); }, framebench::kVideoNtsc},
+    {"Circle/from corner smoothed 30 fps", [] { return masked<TCircleTransition>(2, 1, 6); },
+     framebench::kVideoNtsc},
     {"Roll/unroll 3D", [] { return roll(true, true); }},
     {"Roll/roll up flat", [] { return roll(false, false); }},
     // One diagonal a step (2999 steps), copied through a chain of small rectangles.
@@ -202,14 +204,21 @@ const EffectRow kEffects[] = {
     {"Radial/corner pair smoothed", [] { return masked<TRadialTransition>(7, 3, 3); }},
 };
 
+void registerRow(const std::string& name, const framebench::EffectFactory& make,
+                 framebench::EffectPace pace) {
+    benchmark::RegisterBenchmark(name.c_str(), [make, pace](benchmark::State& state) {
+        framebench::runEffectFrames(state, make, pace);
+    })->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     for (const auto& effect : kEffects)
-        benchmark::RegisterBenchmark(effect.name, [make = effect.make,
-                                                   pace = effect.pace](benchmark::State& state) {
-            framebench::runEffectFrames(state, make, pace);
-        })->Unit(benchmark::kMillisecond);
+        registerRow(effect.name, effect.make, effect.pace);
+    for (const auto& effect : kEffects)
+        if (effect.pace.milliseconds == framebench::EffectPace{}.milliseconds)
+            registerRow(std::string(effect.name) + " 25 fps", effect.make, framebench::kVideoPal);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
