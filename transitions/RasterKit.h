@@ -1,5 +1,6 @@
 #pragma once
 
+#include "transitions/FrameMemory.h"
 #include "transitions/SimdLevel.h"
 
 #include <QImage>
@@ -61,7 +62,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     int stride_ = 0;
-    std::vector<std::uint8_t> bits_;
+    std::vector<std::uint8_t, RecycledAllocator<std::uint8_t>> bits_;
 };
 
 // Where shapes are painted, and with what: a colour on an RGB32 picture, a grey level on a grey

@@ -15,7 +15,7 @@ constexpr int kCopyUnit = 8;
 constexpr int kWordUnit = 32;
 
 QImage newGrayMask(int width, int height) {
-    QImage mask(width, height, QImage::Format_Grayscale8);
+    QImage mask = lvraster::recycledImage(width, height, QImage::Format_Grayscale8);
     if (mask.isNull())
         throw ETransitionEffectError(
             QStringLiteral("Not enough memory for a mask of %1 x %2 pixels").arg(width).arg(height));
