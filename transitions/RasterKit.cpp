@@ -112,15 +112,46 @@ const QRect* Clip::firstRectAtOrBelow(int y) const {
 
 // ---- Shapes -------------------------------------------------------------------------------------
 
+SpanWriter::SpanWriter(const Ink& ink, const Clip* clip)
+    : ink_(ink), clip_(clip), left_(ink.bounds_.left()), top_(ink.bounds_.top()),
+      right_(ink.bounds_.left() + ink.bounds_.width()), bottom_(ink.bounds_.top() + ink.bounds_.height()) {}
+
+void SpanWriter::write(int y, int x0, int x1) {
+    switch (ink_.kind_) {
+    case Ink::Kind::Rgb32: {
+        auto* row = reinterpret_cast<std::uint32_t*>(rowBytes(y));
+        std::fill(row + x0, row + x1, ink_.value_);
+        break;
+    }
+    case Ink::Kind::Gray8: {
+        std::uint8_t* row = rowBytes(y);
+        const auto level = static_cast<std::uint8_t>(ink_.value_);
+        if (x1 - x0 <= 16) {
+            for (int x = x0; x < x1; ++x)
+                row[x] = level;
+        } else {
+            std::memset(row + x0, level, static_cast<std::size_t>(x1 - x0));
+        }
+        break;
+    }
+    case Ink::Kind::Bits:
+        ink_.mask_->setSpan(y, x0, x1, ink_.value_ != 0);
+        break;
+    }
+}
+
+std::uint8_t* SpanWriter::rowBytes(int y) {
+    if (!first_) {
+        first_ = ink_.image_->bits();
+        stride_ = ink_.image_->bytesPerLine();
+    }
+    return first_ + static_cast<qsizetype>(y) * stride_;
+}
+
 namespace {
 
 void emitSpan(const Ink& ink, const Clip& clip, int y, int x0, int x1) {
-    const QRect b = ink.bounds();
-    if (y < b.top() || y >= b.top() + b.height())
-        return;
-    x0 = std::max(x0, b.left());
-    x1 = std::min(x1, b.left() + b.width());
-    clip.spans(y, x0, x1, [&](int a, int c) { ink.span(y, a, c); });
+    SpanWriter(ink, clip)(y, x0, x1);
 }
 
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) { // b > 0
@@ -134,7 +165,7 @@ std::int64_t ceilDiv(std::int64_t a, std::int64_t b) { // b > 0
 // Collects horizontally adjacent pixels of one row into spans.
 class SpanRun {
 public:
-    SpanRun(const Ink& ink, const Clip& clip) : ink_(ink), clip_(clip) {}
+    SpanRun(const Ink& ink, const Clip& clip) : write_(ink, clip) {}
     ~SpanRun() { flush(); }
     void add(int x, int y) {
         if (open_ && y == y_ && x == x1_) {
@@ -153,13 +184,12 @@ public:
     }
     void flush() {
         if (open_)
-            emitSpan(ink_, clip_, y_, x0_, x1_);
+            write_(y_, x0_, x1_);
         open_ = false;
     }
 
 private:
-    const Ink& ink_;
-    const Clip& clip_;
+    SpanWriter write_;
     bool open_ = false;
     int y_ = 0, x0_ = 0, x1_ = 0;
 };
@@ -195,8 +225,9 @@ void fillSpan(const Ink& ink, int y, int x0, int x1, const Clip& clip) {
 
 void fillRect(const Ink& ink, const QRect& rect, const Clip& clip) {
     const QRect r = rect.intersected(ink.bounds());
+    SpanWriter write(ink, clip);
     for (int y = r.top(); y < r.top() + r.height(); ++y)
-        clip.spans(y, r.left(), r.left() + r.width(), [&](int a, int b) { ink.span(y, a, b); });
+        write(y, r.left(), r.left() + r.width());
 }
 
 void drawLine(const Ink& ink, QPoint from, QPoint to, const Clip& clip) {
@@ -226,6 +257,7 @@ void fillPolygon(const Ink& ink, std::span<const QPoint> points, const Clip& cli
     yMin = std::max(yMin, b.top());
     yMax = std::min(yMax, b.top() + b.height());
     thread_local std::vector<std::int64_t> crossings;
+    SpanWriter write(ink, clip);
     for (int y = yMin; y < yMax; ++y) {
         crossings.clear();
         for (std::size_t i = 0; i < n; ++i) {
@@ -250,7 +282,7 @@ void fillPolygon(const Ink& ink, std::span<const QPoint> points, const Clip& cli
                 static_cast<int>(std::clamp<std::int64_t>(crossings[k], INT32_MIN / 2, INT32_MAX / 2));
             const auto x1 =
                 static_cast<int>(std::clamp<std::int64_t>(crossings[k + 1], INT32_MIN / 2, INT32_MAX / 2));
-            emitSpan(ink, clip, y, x0, x1);
+            write(y, x0, x1);
         }
     }
     // Outline: the pen runs once around the polygon.
@@ -300,29 +332,19 @@ template <class Wide> bool ellipseRowIn(const QRect& box, int y, int& x0, int& x
     return true;
 }
 
-// The rows of one ellipse, top to bottom or in any order.
-class EllipseRows {
-public:
-    explicit EllipseRows(const QRect& box)
-        : box_(box), narrow_(static_cast<std::int64_t>(box.width() + 1) * box.height() <= 3'000'000'000) {}
-
-    // The pixels of row y inside the ellipse, x0 .. x1 - 1; false when there are none. Boxes of a
-    // picture's size fit 64-bit products, which are far cheaper than 128-bit ones; both give the
-    // same pixels.
-    bool row(int y, int& x0, int& x1) {
-        if (box_.width() <= 0 || y < box_.top() || y >= box_.top() + box_.height())
-            return false;
-        return narrow_ ? ellipseRowIn<std::int64_t>(box_, y, x0, x1, guess_)
-                       : ellipseRowIn<__int128>(box_, y, x0, x1, guess_);
-    }
-
-private:
-    QRect box_;
-    bool narrow_;
-    std::int64_t guess_ = -1;
-};
-
 } // namespace
+
+EllipseRows::EllipseRows(const QRect& box)
+    : box_(box), narrow_(static_cast<std::int64_t>(box.width() + 1) * box.height() <= 3'000'000'000) {}
+
+bool EllipseRows::row(int y, int& x0, int& x1) {
+    if (box_.width() <= 0 || y < box_.top() || y >= box_.top() + box_.height())
+        return false;
+    // Boxes of a picture's size fit 64-bit products, which are far cheaper than 128-bit ones; both
+    // give the same pixels.
+    return narrow_ ? ellipseRowIn<std::int64_t>(box_, y, x0, x1, guess_)
+                   : ellipseRowIn<__int128>(box_, y, x0, x1, guess_);
+}
 
 void fillEllipse(const Ink& ink, const QRect& box, const Clip& clip) {
     if (box.width() <= 0 || box.height() <= 0)
@@ -331,10 +353,11 @@ void fillEllipse(const Ink& ink, const QRect& box, const Clip& clip) {
     const int y0 = std::max(box.top(), b.top());
     const int y1 = std::min(box.top() + box.height(), b.top() + b.height());
     EllipseRows rows(box);
+    SpanWriter write(ink, clip);
     int x0 = 0, x1 = 0;
     for (int y = y0; y < y1; ++y)
         if (rows.row(y, x0, x1))
-            emitSpan(ink, clip, y, x0, x1);
+            write(y, x0, x1);
 }
 
 void fillEllipseOutside(const Ink& ink, const QRect& box, const QRect& hole, const Clip& clip) {
@@ -344,18 +367,19 @@ void fillEllipseOutside(const Ink& ink, const QRect& box, const QRect& hole, con
     const int y0 = std::max(box.top(), b.top());
     const int y1 = std::min(box.top() + box.height(), b.top() + b.height());
     EllipseRows rows(box), holeRows(hole);
+    SpanWriter write(ink, clip);
     int x0 = 0, x1 = 0, h0 = 0, h1 = 0;
     for (int y = y0; y < y1; ++y) {
         if (!rows.row(y, x0, x1))
             continue;
         if (hole.height() <= 0 || !holeRows.row(y, h0, h1) || h1 <= x0 || h0 >= x1) {
-            emitSpan(ink, clip, y, x0, x1);
+            write(y, x0, x1);
             continue;
         }
         if (x0 < h0)
-            emitSpan(ink, clip, y, x0, h0);
+            write(y, x0, h0);
         if (h1 < x1)
-            emitSpan(ink, clip, y, h1, x1);
+            write(y, h1, x1);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QRegion>
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -78,6 +79,7 @@ public:
     void span(int y, int x0, int x1) const;
 
 private:
+    friend class SpanWriter;
     enum class Kind { Rgb32, Gray8, Bits };
     Ink(Kind kind, QImage* image, BitMask* mask, std::uint32_t value, QRect bounds)
         : kind_(kind), image_(image), mask_(mask), value_(value), bounds_(bounds) {}
@@ -137,6 +139,42 @@ private:
     bool clipped_ = false;
 };
 
+// Paints many spans with one ink, inside the ink's bounds and the clip: the shapes below use it, and
+// an effect that works out its own spans row by row. The target's rows are found once (shapes of
+// thin rings paint thousands of spans of a pixel or two); the first span written detaches a
+// picture that shares its pixels, as QImage::scanLine would. Lives while one shape is painted: the
+// ink's target must not be copied or changed by other means meanwhile.
+class SpanWriter {
+public:
+    explicit SpanWriter(const Ink& ink) : SpanWriter(ink, nullptr) {}
+    SpanWriter(const Ink& ink, const Clip& clip) : SpanWriter(ink, clip.isUnclipped() ? nullptr : &clip) {}
+
+    // Paints x0 .. x1 - 1 of row y (what lies inside the bounds and the clip).
+    void operator()(int y, int x0, int x1) {
+        if (y < top_ || y >= bottom_)
+            return;
+        x0 = std::max(x0, left_);
+        x1 = std::min(x1, right_);
+        if (x0 >= x1)
+            return;
+        if (!clip_)
+            write(y, x0, x1);
+        else
+            clip_->spans(y, x0, x1, [&](int a, int c) { write(y, a, c); });
+    }
+
+private:
+    SpanWriter(const Ink& ink, const Clip* clip);
+    void write(int y, int x0, int x1);
+    std::uint8_t* rowBytes(int y);
+
+    const Ink& ink_;
+    const Clip* clip_;
+    int left_, top_, right_, bottom_;
+    std::uint8_t* first_ = nullptr;
+    qsizetype stride_ = 0;
+};
+
 // Shapes. Each paints with `ink`, inside the ink's bounds and the clip.
 void fillRect(const Ink& ink, const QRect& rect, const Clip& clip = {});
 void fillSpan(const Ink& ink, int y, int x0, int x1, const Clip& clip = {});
@@ -153,6 +191,20 @@ void fillPolygon(const Ink& ink, std::span<const QPoint> points, const Clip& cli
 void fillEllipse(const Ink& ink, const QRect& box, const Clip& clip = {});
 // The pixels fillEllipse paints for `box` that it would not paint for `hole`.
 void fillEllipseOutside(const Ink& ink, const QRect& box, const QRect& hole, const Clip& clip = {});
+
+// The rows fillEllipse paints for `box`, one at a time, in any order (rows next to each other are
+// found fastest).
+class EllipseRows {
+public:
+    explicit EllipseRows(const QRect& box);
+    // The pixels x0 .. x1 - 1 of row y inside the ellipse; false when there are none.
+    bool row(int y, int& x0, int& x1);
+
+private:
+    QRect box_;
+    bool narrow_;
+    std::int64_t guess_ = -1; // the previous row's half width, where the search starts
+};
 
 // Picture operations, for RGB32 pictures and grey masks (source and target of one kind).
 //

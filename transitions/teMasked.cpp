@@ -307,6 +307,7 @@ void TMaskedTransition::smoothedFrame(TTETransitionData& Data, int Step, int Ste
     DirtyRects->Clear();
 
     auto stepOfGray = [&](int g) { return s + (g - FG) / G; };
+    grayMaskKept_ = !two && inverts;
     if (p < N && newSteps > 0) {
         if (two) {
             if (inverts)
@@ -321,10 +322,12 @@ void TMaskedTransition::smoothedFrame(TTETransitionData& Data, int Step, int Ste
             previousPaintedNext_ = false;
         } else {
             if (expired > 0) {
-                if (inverts)
+                if (inverts) {
                     lvraster::fillRect(lvraster::Ink::gray(grayMask_, 0), PreviousUpdateRect);
-                else
+                    grayMaskKept_ = false;
+                } else {
                     paintGray(Data, oldestStep + expired, expired, 0);
+                }
             }
             if (greySteps > 0)
                 for (int g = oldestGray; g <= newestGray; g += G)
@@ -335,6 +338,7 @@ void TMaskedTransition::smoothedFrame(TTETransitionData& Data, int Step, int Ste
         paintGray(Data, lastMaskStep + 1, 1, 255);
     else if (expired > 0 && !inverts)
         paintGray(Data, p + expired, expired, 0);
+    grayMaskKept_ = false;
 
     // The bounds of every pixel still fading: they set the update and excluded rectangles and
     // the dirty list that the blend and the flush use.

@@ -187,6 +187,27 @@ TEST(Shapes, InksPaintColoursGreyLevelsAndBits) {
     EXPECT_THROW(Ink::color(wrong, 0), std::invalid_argument);
 }
 
+TEST(Shapes, PaintingAPictureThatSharesItsPixelsLeavesTheOtherCopyAlone) {
+    // A frame handed out may be kept by the caller while the effect paints the next one.
+    for (const bool gray : {false, true}) {
+        QImage painted =
+            gray ? QImage(40, 30, QImage::Format_Grayscale8) : QImage(40, 30, QImage::Format_RGB32);
+        painted.fill(gray ? 0u : 0xFF000000u);
+        const QImage before = painted.copy();
+        const QImage kept = painted; // shares the pixels
+        const Ink ink = gray ? Ink::gray(painted, 200) : Ink::color(painted, 0xFF00FF00u);
+        fillEllipse(ink, ltrb(0, 0, 40, 30));
+        fillRect(ink, ltrb(0, 0, 3, 3));
+        SpanWriter write(ink);
+        write(29, -5, 50);
+        EXPECT_NE(painted.constBits(), kept.constBits());
+        EXPECT_EQ(kept, before);
+        const QRgb ours = gray ? qRgb(200, 200, 200) : 0xFF00FF00u;
+        EXPECT_EQ(painted.pixel(20, 15), ours);
+        EXPECT_EQ(painted.pixel(39, 29), ours); // the writer's row, clipped to the picture
+    }
+}
+
 TEST(Copies, CopyRectClipsBothPictures) {
     const QImage src = coordinates(4, 4);
     QImage dst = solid(4, 4, 0xFF000000u);
