@@ -104,10 +104,12 @@ std::unique_ptr<TTransitionEffect> push(TTEEffectDirection direction) {
     return effect;
 }
 
-// A pan to the left across a picture twice the area's width.
+// A pan to the left across a picture twice the area's width. The picture is made once: the player
+// hands the effect a picture it has already (the composed slide), as it does the two frames.
 std::unique_ptr<TTransitionEffect> pan(int style) {
-    auto effect = std::make_unique<TPanTransition>(
-        framebench::noiseFrame(4).scaled(2 * framebench::kWidth, framebench::kHeight));
+    static const QImage picture =
+        framebench::noiseFrame(4).scaled(2 * framebench::kWidth, framebench::kHeight);
+    auto effect = std::make_unique<TPanTransition>(picture);
     effect->setStyle(style);
     return effect;
 }
@@ -126,8 +128,9 @@ std::unique_ptr<TTransitionEffect> wipe(TTEEffectDirection direction) {
 
 // A zoom from the whole of a full-HD picture into its middle quarter, drawn over the whole area.
 std::unique_ptr<TTransitionEffect> zoom() {
+    static const QImage picture = framebench::noiseFrame(3); // made once, as for the pan
     auto effect = std::make_unique<TZoomTransition>();
-    effect->Picture = framebench::noiseFrame(3);
+    effect->Picture = picture;
     effect->ZoomWidth = framebench::kWidth / 2;
     effect->ZoomOrigin = QPoint(framebench::kWidth / 4, framebench::kHeight / 4);
     effect->ZoomRectangle = QRect(0, 0, framebench::kWidth, framebench::kHeight);

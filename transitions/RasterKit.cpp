@@ -100,9 +100,10 @@ void Ink::span(int y, int x0, int x1) const {
 
 // ---- Clip ---------------------------------------------------------------------------------------
 
-Clip::Clip(const QRect& rect) : region_(rect.normalized()), clipped_(true) {}
+Clip::Clip(const QRect& rect) : Clip(QRegion(rect.normalized())) {}
 
-Clip::Clip(const QRegion& region) : region_(region), clipped_(true) {}
+Clip::Clip(const QRegion& region)
+    : region_(region), single_(region.rectCount() == 1), rect_(region.boundingRect()), clipped_(true) {}
 
 const QRect* Clip::firstRectAtOrBelow(int y) const {
     // QRegion keeps its rectangles in bands sorted from top to bottom, so the bands' bottoms rise.
@@ -203,16 +204,23 @@ void lineInto(SpanRun& run, QPoint from, QPoint to) {
     const int sy = dy < 0 ? -1 : 1;
     if (adx == 0 && ady == 0)
         return;
-    if (adx >= ady) {
-        for (std::int64_t i = 0; i < adx; ++i) {
-            // round(i * ady / adx), halves toward the start point
-            const std::int64_t minor = (2 * i * ady + adx - 1) / (2 * adx);
-            run.add(from.x() + static_cast<int>(i) * sx, from.y() + static_cast<int>(minor) * sy);
-        }
-    } else {
-        for (std::int64_t i = 0; i < ady; ++i) {
-            const std::int64_t minor = (2 * i * adx + ady - 1) / (2 * ady);
-            run.add(from.x() + static_cast<int>(minor) * sx, from.y() + static_cast<int>(i) * sy);
+    // Along the major axis, pixel i has the minor coordinate round(i * minor / major) with halves
+    // toward the start point: floor((2 i minor + major - 1) / (2 major)), kept as a quotient and a
+    // remainder that grows by 2 minor a pixel (at most one carry, as minor <= major).
+    const bool wide = adx >= ady;
+    const std::int64_t major = wide ? adx : ady, minorLength = wide ? ady : adx;
+    const std::int64_t denominator = 2 * major;
+    std::int64_t remainder = major - 1;
+    int minor = 0;
+    for (std::int64_t i = 0; i < major; ++i) {
+        if (wide)
+            run.add(from.x() + static_cast<int>(i) * sx, from.y() + minor * sy);
+        else
+            run.add(from.x() + minor * sx, from.y() + static_cast<int>(i) * sy);
+        remainder += 2 * minorLength;
+        if (remainder >= denominator) {
+            remainder -= denominator;
+            ++minor;
         }
     }
 }

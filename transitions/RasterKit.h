@@ -108,6 +108,15 @@ public:
             f(x0, x1);
             return;
         }
+        if (single_) { // a rectangle: no search through the region's bands
+            if (y >= rect_.top() && y < rect_.top() + rect_.height()) {
+                const int a = std::max(x0, rect_.left());
+                const int b = std::min(x1, rect_.left() + rect_.width());
+                if (a < b)
+                    f(a, b);
+            }
+            return;
+        }
         const QRect* first = firstRectAtOrBelow(y);
         for (const QRect* r = first; r != region_.end() && r->top() <= y; ++r) {
             const int a = std::max(x0, r->left());
@@ -136,6 +145,8 @@ private:
     const QRect* firstRectAtOrBelow(int y) const;
 
     QRegion region_;
+    bool single_ = false; // the region is the one rectangle rect_
+    QRect rect_;
     bool clipped_ = false;
 };
 

@@ -103,6 +103,31 @@ TEST(Shapes, LinesLeaveOutTheirEndPoint) {
     }
 }
 
+TEST(Shapes, LongLinesOfEverySlopeRoundTheMinorCoordinateAsWritten) {
+    // Lines from points around a 48 x 40 mask (and far outside it) to points across it: pixel i
+    // of the major axis has the minor coordinate floor((2 i minor + major - 1) / (2 major)).
+    const QPoint starts[] = {{-5, -3}, {47, 39}, {0, 39}, {30, -700}, {-2000, 17}, {23, 20}};
+    const QPoint ends[] = {{47, 0}, {0, 0}, {13, 39}, {48, 40}, {-1, 1200}, {23, 21}, {2600, 25}};
+    for (const QPoint from : starts)
+        for (const QPoint to : ends) {
+            BitMask drawn(48, 40, true);
+            drawLine(Ink::bits(drawn, false), from, to);
+            BitMask expected(48, 40, true);
+            const std::int64_t dx = to.x() - from.x(), dy = to.y() - from.y();
+            const std::int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+            const std::int64_t major = std::max(adx, ady), minor = std::min(adx, ady);
+            for (std::int64_t i = 0; i < major; ++i) {
+                const std::int64_t m = (2 * i * minor + major - 1) / (2 * major);
+                const std::int64_t x = from.x() + (adx >= ady ? i : m) * (dx < 0 ? -1 : 1);
+                const std::int64_t y = from.y() + (adx >= ady ? m : i) * (dy < 0 ? -1 : 1);
+                if (x >= 0 && x < 48 && y >= 0 && y < 40)
+                    expected.setBit(static_cast<int>(x), static_cast<int>(y), false);
+            }
+            EXPECT_EQ(dump(drawn), dump(expected))
+                << "from " << from.x() << ", " << from.y() << " to " << to.x() << ", " << to.y();
+        }
+}
+
 TEST(Shapes, PolylineLeavesOutOnlyItsLastPoint) {
     const QPoint points[] = {{0, 0}, {3, 0}, {3, 3}};
     EXPECT_EQ(paint(4, 4, [&](const Ink& ink) { drawPolyline(ink, points); }),
