@@ -477,6 +477,8 @@ __attribute__((target("avx2"))) inline __m256i window(const std::uint32_t* from,
 
 template <int Windows>
 __attribute__((target("avx2"))) inline __m256i pickFrom(const std::uint32_t* from, __m256i offset) {
+    if constexpr (Windows == 1)
+        return window(from, 0, offset);
     const __m256i bit3 = _mm256_slli_epi32(offset, 28); // bit 3 moved to the sign bit
     const __m256i low = _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(window(from, 0, offset)),
                                                              _mm256_castsi256_ps(window(from, 1, offset)),
@@ -493,8 +495,8 @@ __attribute__((target("avx2"))) inline __m256i pickFrom(const std::uint32_t* fro
     }
 }
 
-// Eight target pixels at a time. Where their source columns lie within 16 or 32 pixels of the
-// first one (any enlargement, any shrink to a quarter or more) they come from two or four
+// Eight target pixels at a time. Where their source columns lie within 8, 16 or 32 pixels of the
+// first one (any enlargement, any shrink to a quarter or more) they come from one, two or four
 // unaligned loads picked apart by permutes. A wider spread, and the pixels near the source row's
 // end (which the loads must not pass), are copied one by one: measured, the processor's gather
 // instruction was slower than that.
@@ -504,7 +506,8 @@ __attribute__((target("avx2"))) void stretchRowAvx2(std::uint32_t* target, const
     for (; i + 8 <= count; i += 8) {
         const int base = columns[i];
         const int spread = columns[i + 7] - base;
-        const int windows = spread < 16 && base + 16 <= sourceWidth   ? 2
+        const int windows = spread < 8 && base + 8 <= sourceWidth     ? 1
+                            : spread < 16 && base + 16 <= sourceWidth ? 2
                             : spread < 32 && base + 32 <= sourceWidth ? 4
                                                                       : 0;
         if (windows == 0) {
@@ -513,8 +516,9 @@ __attribute__((target("avx2"))) void stretchRowAvx2(std::uint32_t* target, const
         }
         const __m256i offset = _mm256_sub_epi32(
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + i)), _mm256_set1_epi32(base));
-        const __m256i pixels =
-            windows == 2 ? pickFrom<2>(sourceRow + base, offset) : pickFrom<4>(sourceRow + base, offset);
+        const __m256i pixels = windows == 1   ? pickFrom<1>(sourceRow + base, offset)
+                               : windows == 2 ? pickFrom<2>(sourceRow + base, offset)
+                                              : pickFrom<4>(sourceRow + base, offset);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), pixels);
     }
     stretchRowReference(target + i, sourceRow, columns + i, count - i, sourceWidth);
