@@ -141,6 +141,32 @@ void SpanWriter::write(int y, int x0, int x1) {
     }
 }
 
+bool SpanWriter::paintsRectangle(QRect& area) const {
+    QRect r = ltrb(left_, top_, right_, bottom_);
+    if (clip_) {
+        QRect inside;
+        if (!clip_->isRectangle(inside))
+            return false;
+        r = r.intersected(inside);
+    }
+    area = r;
+    return true;
+}
+
+void SpanWriter::pixel(int x, int y) {
+    switch (ink_.kind_) {
+    case Ink::Kind::Rgb32:
+        reinterpret_cast<std::uint32_t*>(rowBytes(y))[x] = ink_.value_;
+        break;
+    case Ink::Kind::Gray8:
+        rowBytes(y)[x] = static_cast<std::uint8_t>(ink_.value_);
+        break;
+    case Ink::Kind::Bits:
+        ink_.mask_->setBit(x, y, ink_.value_ != 0);
+        break;
+    }
+}
+
 std::uint8_t* SpanWriter::rowBytes(int y) {
     if (!first_) {
         first_ = ink_.image_->bits();
@@ -195,7 +221,24 @@ private:
     int y_ = 0, x0_ = 0, x1_ = 0;
 };
 
-void lineInto(SpanRun& run, QPoint from, QPoint to) {
+// Paints single pixels inside one rectangle: for lines, whose pixels are mostly spans of one or
+// two, where a clip of one rectangle is a comparison a pixel.
+class PixelRun {
+public:
+    PixelRun(SpanWriter& write, const QRect& area)
+        : write_(write), left_(area.left()), top_(area.top()), right_(area.left() + area.width()),
+          bottom_(area.top() + area.height()) {}
+    void add(int x, int y) {
+        if (x >= left_ && x < right_ && y >= top_ && y < bottom_)
+            write_.pixel(x, y);
+    }
+
+private:
+    SpanWriter& write_;
+    int left_, top_, right_, bottom_;
+};
+
+template <class Run> void lineInto(Run& run, QPoint from, QPoint to) {
     const std::int64_t dx = to.x() - from.x();
     const std::int64_t dy = to.y() - from.y();
     const std::int64_t adx = dx < 0 ? -dx : dx;
@@ -238,15 +281,33 @@ void fillRect(const Ink& ink, const QRect& rect, const Clip& clip) {
         write(y, r.left(), r.left() + r.width());
 }
 
+namespace {
+
+// Draws lines with the cheaper of the two runs: pixel by pixel where the clip is at most one
+// rectangle, else joined into spans for the clip.
+template <class Draw> void withLineRun(const Ink& ink, const Clip& clip, Draw&& draw) {
+    SpanWriter write(ink, clip);
+    QRect area;
+    if (write.paintsRectangle(area)) {
+        PixelRun run(write, area);
+        draw(run);
+    } else {
+        SpanRun run(ink, clip);
+        draw(run);
+    }
+}
+
+} // namespace
+
 void drawLine(const Ink& ink, QPoint from, QPoint to, const Clip& clip) {
-    SpanRun run(ink, clip);
-    lineInto(run, from, to);
+    withLineRun(ink, clip, [&](auto& run) { lineInto(run, from, to); });
 }
 
 void drawPolyline(const Ink& ink, std::span<const QPoint> points, const Clip& clip) {
-    SpanRun run(ink, clip);
-    for (std::size_t i = 1; i < points.size(); ++i)
-        lineInto(run, points[i - 1], points[i]);
+    withLineRun(ink, clip, [&](auto& run) {
+        for (std::size_t i = 1; i < points.size(); ++i)
+            lineInto(run, points[i - 1], points[i]);
+    });
 }
 
 void fillPolygon(const Ink& ink, std::span<const QPoint> points, const Clip& clip) {
@@ -294,9 +355,10 @@ void fillPolygon(const Ink& ink, std::span<const QPoint> points, const Clip& cli
         }
     }
     // Outline: the pen runs once around the polygon.
-    SpanRun run(ink, clip);
-    for (std::size_t i = 0; i < n; ++i)
-        lineInto(run, points[i], points[(i + 1) % n]);
+    withLineRun(ink, clip, [&](auto& run) {
+        for (std::size_t i = 0; i < n; ++i)
+            lineInto(run, points[i], points[(i + 1) % n]);
+    });
 }
 
 namespace {

@@ -99,6 +99,12 @@ public:
     explicit Clip(const QRegion& region);
 
     bool isUnclipped() const { return !clipped_; }
+    // True when the clip is one rectangle, given in `rect`.
+    bool isRectangle(QRect& rect) const {
+        if (single_)
+            rect = rect_;
+        return single_;
+    }
 
     // Calls f(x0, x1) for each part of the span x0 .. x1 - 1 of row y inside the clip.
     template <class F> void spans(int y, int x0, int x1, F&& f) const {
@@ -173,6 +179,13 @@ public:
         else
             clip_->spans(y, x0, x1, [&](int a, int c) { write(y, a, c); });
     }
+
+    // For shapes drawn pixel by pixel: true when what may be painted is one rectangle (the ink's
+    // bounds, inside the clip when it is a rectangle), given in `area`; pixel() then paints
+    // without looking at the clip.
+    bool paintsRectangle(QRect& area) const;
+    // Paints the pixel (x, y) of that area.
+    void pixel(int x, int y);
 
 private:
     SpanWriter(const Ink& ink, const Clip* clip);
