@@ -13,6 +13,7 @@
 #include "platform/DvdAuthor.h"
 #include "platform/FileOps.h"
 
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>

@@ -2,6 +2,7 @@
 
 #include "distribution/ZipMaster.h"
 
+#include "distribution/ZipDeflate.h"
 #include "distribution/ZipLayout.h"
 #include "platform/RegularFile.h"
 #include "platform/SaveFile.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QThread>
 
 #include <zip.h>
 
@@ -29,10 +31,17 @@ constexpr int kErrConvert = 1002;   // the self-extractor could not be written
 constexpr int kErrSpan = 1003;      // the split archive could not be written
 constexpr int kErrCancelled = 1004; // Cancelled asked to stop
 
+// Deflating ahead of the writer: how many bytes of files the workers may hold deflated at once,
+// and the largest file they take (a larger one would hold that much memory by itself).
+constexpr std::int64_t kAheadWindowBytes = std::int64_t{192} << 20;
+constexpr std::int64_t kAheadFileBytes = std::int64_t{64} << 20;
+
 // Reads one file for libzip, telling the component when the file starts to be read. The file is
 // checked as it is opened (a file swapped for a named pipe since it was listed would block the
 // open, a device would never end) and read with plain system calls in large blocks, as a
-// sequential read, up to the size it had when it was listed.
+// sequential read. It must have the size it had when it was listed, from its opening to its
+// last byte: a file emptied, cut short or grown meanwhile fails the archive instead of being
+// archived as it happens to be.
 struct TFileSource {
     TZipMaster* Owner = nullptr;
     QString* Failure = nullptr; // the reason a file could not be read, for the component's message
@@ -44,15 +53,28 @@ struct TFileSource {
     zip_error_t Error;
 };
 
+QString changedFileText(const QString& path, std::int64_t listed, std::int64_t now) {
+    return QStringLiteral("The file \"%1\" changed while the archive was built: it had %2 bytes, then %3.")
+        .arg(path)
+        .arg(listed)
+        .arg(now);
+}
+
+zip_int64_t failSource(TFileSource& s, int code, const QString& failure) {
+    *s.Failure = failure;
+    zip_error_set(&s.Error, code, 0);
+    return -1;
+}
+
 zip_int64_t openSource(TFileSource& s) {
     std::int64_t size = 0;
     QString reason;
     s.Fd = openRegularDescriptor(s.Path, size, reason);
-    if (s.Fd < 0) {
-        *s.Failure = QStringLiteral("The file \"%1\" could not be read: %2.").arg(s.Path, reason);
-        zip_error_set(&s.Error, ZIP_ER_OPEN, 0);
-        return -1;
-    }
+    if (s.Fd < 0)
+        return failSource(s, ZIP_ER_OPEN,
+                          QStringLiteral("The file \"%1\" could not be read: %2.").arg(s.Path, reason));
+    if (size != s.Size)
+        return failSource(s, ZIP_ER_READ, changedFileText(s.Path, s.Size, size));
     s.Done = 0;
     ::posix_fadvise(s.Fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     if (s.Owner->OnProgress)
@@ -61,20 +83,26 @@ zip_int64_t openSource(TFileSource& s) {
 }
 
 zip_int64_t readSource(TFileSource& s, char* out, zip_uint64_t len) {
+    if (s.Done == s.Size) {
+        // Past the last byte: a file that grew since it was listed would be archived cut short.
+        struct stat st {};
+        if (::fstat(s.Fd, &st) != 0 || st.st_size != s.Size)
+            return failSource(s, ZIP_ER_READ, changedFileText(s.Path, s.Size, st.st_size));
+        return 0;
+    }
     len = std::min<zip_uint64_t>(len, static_cast<zip_uint64_t>(s.Size - s.Done));
     zip_uint64_t done = 0;
     while (done < len) {
         const ssize_t n = ::read(s.Fd, out + done, len - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            *s.Failure = QStringLiteral("The file \"%1\" could not be read: %2.")
-                             .arg(s.Path, QString::fromLocal8Bit(std::strerror(errno)));
-            zip_error_set(&s.Error, ZIP_ER_READ, errno);
-            return -1;
-        }
-        if (n == 0)
-            break; // the file shrank after it was listed
+        if (n < 0)
+            return failSource(s, ZIP_ER_READ,
+                              QStringLiteral("The file \"%1\" could not be read: %2.")
+                                  .arg(s.Path, QString::fromLocal8Bit(std::strerror(errno))));
+        if (n == 0) // the file shrank after it was listed
+            return failSource(s, ZIP_ER_READ,
+                              changedFileText(s.Path, s.Size, s.Done + static_cast<std::int64_t>(done)));
         done += static_cast<zip_uint64_t>(n);
     }
     s.Done += static_cast<std::int64_t>(done);
@@ -112,6 +140,132 @@ zip_int64_t fileSourceCallback(void* state, void* data, zip_uint64_t len, zip_so
     case ZIP_SOURCE_SUPPORTS:
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
                                               ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        zip_error_set(&s->Error, ZIP_ER_INVAL, 0);
+        return -1;
+    }
+}
+
+// An entry deflated ahead by a worker (ZipDeflate.h), for libzip: its stat gives the method, so
+// libzip writes the DEFLATE stream as it is, with the CRC-32 the worker took. Its file
+// attributes are those libzip's own deflating gives an entry (version 2.0 to extract, the
+// general-purpose bits of the level), so that the entry's headers are the same bytes.
+struct TDeflatedSource {
+    TZipMaster* Owner = nullptr;
+    QString* Failure = nullptr;
+    std::unique_ptr<TZipDeflater>* Deflater = nullptr; // made when the archive starts to be written
+    int Job = 0;
+    QString Path;
+    std::int64_t Size = 0;
+    time_t MTime = 0;
+    int Level = 9;
+    const TDeflatedEntry* Entry = nullptr; // between open and close
+    std::size_t Done = 0;
+    bool Written = false; // the stream went out: its CRC and length are known
+    std::uint32_t Crc = 0;
+    std::uint64_t CompressedSize = 0;
+    zip_error_t Error;
+};
+
+// The general-purpose bits libzip sets for a DEFLATE entry of a level (bits 1 and 2: maximum,
+// normal or fast compression), and the bits it lets a source set.
+zip_uint16_t deflateLevelBits(int level) {
+    if (level < 3)
+        return 2 << 1;
+    if (level > 7)
+        return 1 << 1;
+    return 0;
+}
+constexpr zip_uint16_t kSourceBitsMask = 0x0836;
+
+zip_int64_t openDeflated(TDeflatedSource& s) {
+    if (s.Owner->OnProgress)
+        s.Owner->OnProgress(TZipProgress::NewFile, s.Size, s.Path);
+    s.Entry = (*s.Deflater)->Take(s.Job, s.Owner->Cancelled);
+    if (!s.Entry) {
+        zip_error_set(&s.Error, ZIP_ER_CANCELLED, 0);
+        return -1;
+    }
+    if (!s.Entry->Error.isEmpty()) {
+        *s.Failure = s.Entry->Error;
+        zip_error_set(&s.Error, ZIP_ER_READ, 0);
+        return -1;
+    }
+    s.Done = 0;
+    return 0;
+}
+
+zip_int64_t readDeflated(TDeflatedSource& s, char* out, zip_uint64_t len) {
+    const TDeflatedEntry& e = *s.Entry;
+    const std::size_t n = std::min<std::size_t>(len, e.Size - s.Done);
+    for (std::size_t copied = 0; copied < n;) {
+        const std::size_t at = s.Done + copied;
+        const std::size_t offset = at % kDeflateBlockBytes;
+        const std::size_t part = std::min(n - copied, kDeflateBlockBytes - offset);
+        std::memcpy(out + copied, e.Blocks[at / kDeflateBlockBytes] + offset, part);
+        copied += part;
+    }
+    s.Done += n;
+    if (s.Done == e.Size) {
+        s.Written = true;
+        s.Crc = e.Crc;
+        s.CompressedSize = e.Size;
+    }
+    return static_cast<zip_int64_t>(n);
+}
+
+void closeDeflated(TDeflatedSource& s) {
+    if (s.Entry && s.Entry->Error.isEmpty())
+        (*s.Deflater)->Release(s.Job);
+    s.Entry = nullptr;
+}
+
+zip_int64_t deflatedSourceCallback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto* s = static_cast<TDeflatedSource*>(state);
+    switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+        return openDeflated(*s);
+    case ZIP_SOURCE_READ:
+        return readDeflated(*s, static_cast<char*>(data), len);
+    case ZIP_SOURCE_CLOSE:
+        closeDeflated(*s);
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = static_cast<zip_uint64_t>(s->Size);
+        st->mtime = s->MTime;
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME | ZIP_STAT_COMP_METHOD;
+        if (s->Written) {
+            st->crc = s->Crc;
+            st->comp_size = s->CompressedSize;
+            st->valid |= ZIP_STAT_CRC | ZIP_STAT_COMP_SIZE;
+        }
+        return sizeof(*st);
+    }
+    case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+        auto* attributes = ZIP_SOURCE_GET_ARGS(zip_file_attributes_t, data, len, &s->Error);
+        if (!attributes)
+            return -1;
+        attributes->valid |=
+            ZIP_FILE_ATTRIBUTES_VERSION_NEEDED | ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
+        attributes->version_needed = 20;
+        attributes->general_purpose_bit_mask = kSourceBitsMask;
+        attributes->general_purpose_bit_flags = deflateLevelBits(s->Level);
+        return sizeof(*attributes);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&s->Error, data, len);
+    case ZIP_SOURCE_FREE:
+        closeDeflated(*s);
+        zip_error_fini(&s->Error);
+        delete s;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_GET_FILE_ATTRIBUTES,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
     default:
         zip_error_set(&s->Error, ZIP_ER_INVAL, 0);
         return -1;
@@ -279,6 +433,8 @@ bool TZipMaster::Add() {
     // The reason a file or the archive failed, in words that name the file; libzip's own text
     // is the fallback.
     QString failure;
+    // Deflates entries ahead of libzip; it outlives the archive's sources, which use it.
+    std::unique_ptr<TZipDeflater> deflater;
     zip_error_t openError;
     zip_error_init(&openError);
     auto* output = new TArchiveOutput(ZipFileName);
@@ -308,6 +464,11 @@ bool TZipMaster::Add() {
         return fail(errorCode ? errorCode : kErrEntries, QStringLiteral("%1: %2").arg(what, text));
     };
 
+    // Files to deflate go to the workers, unless one alone would hold too much memory: libzip
+    // deflates those itself as it writes them, as it reads the stored ones.
+    const int threads = Threads > 0 ? Threads : std::max(1, QThread::idealThreadCount());
+    const int level = AddCompLevel >= 1 && AddCompLevel <= 9 ? AddCompLevel : 9;
+    std::vector<TDeflateJob> jobs;
     std::int64_t total = 0;
     for (const QString& path : FSpecArgs) {
         struct stat st {};
@@ -316,13 +477,30 @@ bool TZipMaster::Add() {
             return fail(kErrEntries, QStringLiteral("The file \"%1\" could not be read: %2")
                                          .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
         }
-        auto* state = new TFileSource{this, &failure, path, st.st_size, st.st_mtime, -1, 0, {}};
-        zip_error_init(&state->Error);
-        zip_source_t* source = zip_source_function(archive, fileSourceCallback, state);
-        if (!source) {
-            zip_error_fini(&state->Error);
-            delete state;
-            return abandon(path);
+        const bool stored = IsStored(path);
+        zip_source_t* source = nullptr;
+        if (threads > 1 && !stored && st.st_size <= kAheadFileBytes) {
+            auto* state = new TDeflatedSource{this,    &failure,   &deflater,   static_cast<int>(jobs.size()),
+                                              path,    st.st_size, st.st_mtime, level,
+                                              nullptr, 0,          false,       0,
+                                              0,       {}};
+            zip_error_init(&state->Error);
+            source = zip_source_function(archive, deflatedSourceCallback, state);
+            if (!source) {
+                zip_error_fini(&state->Error);
+                delete state;
+                return abandon(path);
+            }
+            jobs.push_back({path, st.st_size});
+        } else {
+            auto* state = new TFileSource{this, &failure, path, st.st_size, st.st_mtime, -1, 0, {}};
+            zip_error_init(&state->Error);
+            source = zip_source_function(archive, fileSourceCallback, state);
+            if (!source) {
+                zip_error_fini(&state->Error);
+                delete state;
+                return abandon(path);
+            }
         }
         const QByteArray name = EntryName(path).toUtf8();
         const zip_int64_t index = zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8);
@@ -331,7 +509,6 @@ bool TZipMaster::Add() {
             return abandon(path);
         }
         const auto entry = static_cast<zip_uint64_t>(index);
-        const bool stored = IsStored(path);
         // Programs (the player) keep their execute bits when unpacked on Linux.
         const zip_uint32_t mode = (st.st_mode & 0111) ? 0100755 : 0100644;
         if (zip_set_file_compression(archive, entry, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
@@ -349,6 +526,9 @@ bool TZipMaster::Add() {
     zip_register_progress_callback_with_state(archive, 0.01, progressCallback, nullptr, progress.get());
     if (Cancelled)
         zip_register_cancel_callback_with_state(archive, cancelCallback, nullptr, this);
+    // The workers start as the archive does; libzip takes their entries in its order.
+    if (!jobs.empty())
+        deflater = std::make_unique<TZipDeflater>(std::move(jobs), level, threads, kAheadWindowBytes);
     if (zip_close(archive) != 0)
         return abandon(QStringLiteral("%1 cannot be written").arg(ZipFileName));
     if (OnProgress)

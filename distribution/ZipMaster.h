@@ -18,7 +18,13 @@
 //
 // The files added are checked as they are opened, and read from the descriptor that check
 // opened: a file replaced by a named pipe or a device meanwhile fails the archive with a
-// message naming it, instead of blocking it.
+// message naming it, instead of blocking it. A file must keep the size it had when Add listed
+// it until its last byte is read: one emptied, cut short or grown meanwhile fails the archive
+// naming it, instead of being archived as it happens to be.
+//
+// Cores: the files to deflate are deflated ahead of the writer by Threads workers, each into
+// memory of its own (at most a window of some hundred megabytes at once), and written in the
+// archive's order; the archive's bytes are those one thread gives (see ZipDeflate.h).
 //
 // Events run on the calling thread while an operation works. GUI thread or any one thread.
 
@@ -29,7 +35,7 @@
 #include <functional>
 
 enum class TZipProgress {
-    NewFile,            // a file starts being read; size = its size, fileName = its path
+    NewFile,            // a file's entry starts being written; size = its size, fileName = its path
     ProgressUpdate,     // size = bytes of the whole batch done so far
     TotalSizeToProcess, // size = bytes of the whole batch
     EndOfBatch,
@@ -43,6 +49,9 @@ public:
     TZipMaster();
 
     int AddCompLevel = 9;
+    // Workers that deflate entries ahead of the writer: 0 for one per core; 1 for none (libzip
+    // deflates each entry as it writes it).
+    int Threads = 0;
     QStringList StoredSuffixes; // without the dot, compared without regard to case
     QString ZipFileName;
     QStringList FSpecArgs; // the files to add, in the archive's order
