@@ -13,8 +13,8 @@
 #include "platform/DvdAuthor.h"
 #include "platform/FileOps.h"
 
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
