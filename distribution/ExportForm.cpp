@@ -908,6 +908,8 @@ bool TExportForm::AssembleZip(TSlideShow& copy, const QString& fileName, int kin
             }
 
     PrepareZipFile(zip, archive, archive != fileName);
+    // A program's archive is copied into the program and removed, as the work folder's one is.
+    zip.Intermediate = archive != fileName || kind == akExecutable || kind == akScreenSaver;
     zip.FSpecArgs = entries;
     bool built = !cancelled_ && zip.Add();
     if (built && kind == akSelfExtracting)

@@ -7,16 +7,19 @@
 #include "platform/RegularFile.h"
 #include "platform/SaveFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QThread>
 
 #include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -272,21 +275,111 @@ zip_int64_t deflatedSourceCallback(void* state, void* data, zip_uint64_t len, zi
     }
 }
 
-// The archive being written, for libzip: a new file written through a save file, which has no
-// name in the folder until it is complete (see SaveFile.h). A program that is killed half-way
-// leaves nothing behind, and an older file of the name stays as it was until the archive
-// replaces it. libzip only writes through it: it never reads an archive that is already there.
+// The archive being written, for libzip: a new file that has no name in the folder until it is
+// complete, so that a program killed half-way leaves nothing behind and an older file of the
+// name stays as it was until the archive replaces it. A final archive is a save file (see
+// SaveFile.h): on the disc before it takes the name. An intermediate one, read once by the next
+// step of the export and removed, is a temporary file renamed without waiting for the disc.
+// libzip writes in small pieces: they are gathered into blocks of kOutputBlockBytes. libzip only
+// writes through it: it never reads an archive that is already there.
+constexpr qint64 kOutputBlockBytes = qint64{1} << 20;
+
 struct TArchiveOutput {
-    explicit TArchiveOutput(const QString& path) : File(path) { zip_error_init(&Error); }
+    TArchiveOutput(const QString& path, bool intermediate) : Path(path), Intermediate(intermediate) {
+        zip_error_init(&Error);
+    }
     ~TArchiveOutput() { zip_error_fini(&Error); }
-    QSaveFile File;
+    QString Path;
+    bool Intermediate;
+    std::unique_ptr<QSaveFile> Final;
+    std::unique_ptr<QTemporaryFile> Temporary;
+    QByteArray Pending;         // written by libzip, not yet handed to the file
     QString* Failure = nullptr; // the reason the archive could not be written
     zip_error_t Error;
 
+    QFileDevice& file() { return Final ? static_cast<QFileDevice&>(*Final) : *Temporary; }
+
     zip_int64_t fail(int code, const QString& reason) {
-        *Failure = QStringLiteral("%1 cannot be written: %2").arg(File.fileName(), reason);
+        *Failure = QStringLiteral("%1 cannot be written: %2").arg(Path, reason);
         zip_error_set(&Error, code, 0);
         return -1;
+    }
+
+    bool open(QString& reason) {
+        Pending.reserve(kOutputBlockBytes);
+        if (!Intermediate) {
+            Final = std::make_unique<QSaveFile>(Path);
+            return openSaveFile(*Final, &reason);
+        }
+        if (reason = replaceRefusal(Path); !reason.isEmpty())
+            return false;
+        const QFileInfo info(Path);
+        Temporary = std::make_unique<QTemporaryFile>(
+            info.dir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
+        if (Temporary->open())
+            return true;
+        reason = Temporary->errorString();
+        return false;
+    }
+
+    // Hands bytes to the file; a full disc says so here.
+    bool put(const char* data, qint64 size, QString& reason) {
+        while (size > 0) {
+            const qint64 written = file().write(data, size);
+            if (written <= 0) {
+                reason = file().error() != QFileDevice::NoError
+                             ? file().errorString()
+                             : QStringLiteral("Nothing more could be written.");
+                return false;
+            }
+            data += written;
+            size -= written;
+        }
+        return true;
+    }
+
+    bool flush(QString& reason) {
+        if (!put(Pending.constData(), Pending.size(), reason))
+            return false;
+        Pending.clear();
+        return true;
+    }
+
+    bool write(const char* data, qint64 size, QString& reason) {
+        if (Pending.size() + size > kOutputBlockBytes && !flush(reason))
+            return false;
+        if (size >= kOutputBlockBytes)
+            return put(data, size, reason);
+        Pending.append(data, size);
+        return true;
+    }
+
+    bool commit(QString& reason) {
+        if (!flush(reason))
+            return false;
+        if (Final)
+            return commitSaveFile(*Final, &reason);
+        if (!Temporary->flush()) {
+            reason = Temporary->errorString();
+            return false;
+        }
+        if (std::rename(QFile::encodeName(Temporary->fileName()).constData(),
+                        QFile::encodeName(Path).constData()) != 0) {
+            reason = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        Temporary->setAutoRemove(false);
+        Temporary->close();
+        QFile::setPermissions(Path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        return true;
+    }
+
+    void rollback() {
+        Pending.clear();
+        if (Final)
+            Final->cancelWriting(); // the file goes when the source does
+        Temporary.reset();
     }
 };
 
@@ -294,14 +387,17 @@ zip_int64_t seekOutput(TArchiveOutput& out, void* data, zip_uint64_t len) {
     const auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &out.Error);
     if (!args)
         return -1;
+    QString reason;
+    if (!out.flush(reason))
+        return out.fail(ZIP_ER_WRITE, reason);
     qint64 base = 0;
     if (args->whence == SEEK_CUR)
-        base = out.File.pos();
+        base = out.file().pos();
     else if (args->whence == SEEK_END)
-        base = out.File.size();
+        base = out.file().size();
     const qint64 to = base + args->offset;
-    if (to < 0 || !out.File.seek(to))
-        return out.fail(ZIP_ER_SEEK, out.File.errorString());
+    if (to < 0 || !out.file().seek(to))
+        return out.fail(ZIP_ER_SEEK, out.file().errorString());
     return 0;
 }
 
@@ -314,23 +410,23 @@ zip_int64_t archiveOutputCallback(void* state, void* data, zip_uint64_t len, zip
         zip_error_set(&out->Error, ZIP_ER_READ, ENOENT);
         return -1;
     case ZIP_SOURCE_BEGIN_WRITE:
-        if (!openSaveFile(out->File, &reason))
+        if (!out->open(reason))
             return out->fail(ZIP_ER_TMPOPEN, reason);
         return 0;
     case ZIP_SOURCE_WRITE:
-        if (!writeAll(out->File, static_cast<const char*>(data), static_cast<qint64>(len), &reason))
+        if (!out->write(static_cast<const char*>(data), static_cast<qint64>(len), reason))
             return out->fail(ZIP_ER_WRITE, reason);
         return static_cast<zip_int64_t>(len);
     case ZIP_SOURCE_SEEK_WRITE:
         return seekOutput(*out, data, len);
     case ZIP_SOURCE_TELL_WRITE:
-        return out->File.pos();
+        return out->file().pos() + out->Pending.size();
     case ZIP_SOURCE_COMMIT_WRITE:
-        if (!commitSaveFile(out->File, &reason))
+        if (!out->commit(reason))
             return out->fail(ZIP_ER_WRITE, reason);
         return 0;
     case ZIP_SOURCE_ROLLBACK_WRITE:
-        out->File.cancelWriting(); // the file goes when the source does
+        out->rollback();
         return 0;
     case ZIP_SOURCE_REMOVE:
         return 0; // nothing was written: there is nothing to remove
@@ -437,7 +533,7 @@ bool TZipMaster::Add() {
     std::unique_ptr<TZipDeflater> deflater;
     zip_error_t openError;
     zip_error_init(&openError);
-    auto* output = new TArchiveOutput(ZipFileName);
+    auto* output = new TArchiveOutput(ZipFileName, Intermediate);
     output->Failure = &failure;
     zip_source_t* target = zip_source_function_create(archiveOutputCallback, output, &openError);
     zip_t* archive = target ? zip_open_from_source(target, ZIP_CREATE | ZIP_TRUNCATE, &openError) : nullptr;

@@ -14,7 +14,8 @@
 // Failures: each operation returns false, sets ErrCode (0 means no error) and Message, and calls
 // OnMessage once. The file being written is written to a temporary file in its folder that has no
 // name until it is complete, so a failure (or a program killed half-way) leaves no half-written
-// file, and an older file of that name as it was.
+// file, and an older file of that name as it was. A finished archive is on the disc before it
+// takes its name, unless it is Intermediate.
 //
 // The files added are checked as they are opened, and read from the descriptor that check
 // opened: a file replaced by a named pipe or a device meanwhile fails the archive with a
@@ -54,6 +55,9 @@ public:
     int Threads = 0;
     QStringList StoredSuffixes; // without the dot, compared without regard to case
     QString ZipFileName;
+    // ZipFileName is a step towards another file (a self-extractor, a split archive, a program),
+    // read once and removed: it is renamed without waiting for the disc to have it.
+    bool Intermediate = false;
     QStringList FSpecArgs; // the files to add, in the archive's order
 
     int ErrCode = 0;

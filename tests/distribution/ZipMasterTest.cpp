@@ -111,6 +111,8 @@ TEST_F(ZipMasterTest, WorkersDeflatingAheadWriteTheSameBytesAsOneThread) {
         for (const int threads : {2, 8}) {
             SCOPED_TRACE(testing::Message() << "level " << level << ", " << threads << " workers");
             zip.Threads = threads;
+            // An intermediate archive (renamed without waiting for the disc) is the same too.
+            zip.Intermediate = threads == 8;
             zip.ZipFileName = path(QStringLiteral("out/cores.zip"));
             ASSERT_TRUE(zip.Add()) << zip.Message.toStdString();
             const QByteArray cores = lvtest::readFile(zip.ZipFileName);
@@ -121,7 +123,9 @@ TEST_F(ZipMasterTest, WorkersDeflatingAheadWriteTheSameBytesAsOneThread) {
         }
         const TProgramRun test = runProgram(QStringLiteral("unzip"), {QStringLiteral("-t"), zip.ZipFileName});
         EXPECT_EQ(test.ExitCode, 0) << test.Output.toStdString();
+        zip.Intermediate = false;
     }
+    EXPECT_EQ(namesIn(QStringLiteral("out")), (QStringList{"cores.zip", "one.zip"}));
 }
 
 TEST_F(ZipMasterTest, ProgressTellsEachFileAndTheWholeBatch) {
@@ -198,17 +202,21 @@ TEST_F(ZipMasterTest, AMissingFileOrAFolderAsTargetLeavesNothingBehind) {
 }
 
 TEST_F(ZipMasterTest, AWriteThatFailsLeavesTheOlderArchiveAndNoTemporaryFile) {
-    zip.ZipFileName = file(QStringLiteral("out/out.zip"), "older");
-    zip.FSpecArgs = {file(QStringLiteral("big.bin"), randomBytes(400000, 7))};
-    bool added = true;
-    {
-        const TFileSizeLimit limit(100000);
-        added = zip.Add();
+    for (const bool intermediate : {false, true}) {
+        SCOPED_TRACE(intermediate ? "intermediate" : "final");
+        zip.ZipFileName = file(QStringLiteral("out/out.zip"), "older");
+        zip.FSpecArgs = {file(QStringLiteral("big.bin"), randomBytes(400000, 7))};
+        zip.Intermediate = intermediate;
+        bool added = true;
+        {
+            const TFileSizeLimit limit(100000);
+            added = zip.Add();
+        }
+        EXPECT_FALSE(added);
+        EXPECT_FALSE(zip.Message.isEmpty());
+        EXPECT_EQ(lvtest::readFile(zip.ZipFileName), "older");
+        EXPECT_EQ(namesIn(QStringLiteral("out")), QStringList{"out.zip"});
     }
-    EXPECT_FALSE(added);
-    EXPECT_FALSE(zip.Message.isEmpty());
-    EXPECT_EQ(lvtest::readFile(zip.ZipFileName), "older");
-    EXPECT_EQ(namesIn(QStringLiteral("out")), QStringList{"out.zip"});
 }
 
 // A file that becomes a named pipe after the list was made (a picture replaced while the
