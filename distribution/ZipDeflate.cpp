@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <exception>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -228,7 +229,14 @@ void TZipDeflater::work(std::stop_token stop) {
             entry.Crc = static_cast<std::uint32_t>(crc);
             return true;
         };
-        const bool ok = deflateIt();
+        bool ok = false;
+        try {
+            ok = deflateIt();
+        } catch (const std::exception& e) {
+            // A worker must not end the program (std::bad_alloc): the entry fails, and the writer
+            // tells it.
+            ok = failWith(unreadableText(job.Path, QString::fromLocal8Bit(e.what())));
+        }
         {
             const std::lock_guard lock(mutex_);
             slots_[at].Done = true;

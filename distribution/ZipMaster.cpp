@@ -163,6 +163,7 @@ struct TDeflatedSource {
     time_t MTime = 0;
     int Level = 9;
     const TDeflatedEntry* Entry = nullptr; // between open and close
+    bool Released = false;                 // its memory went back to the deflater
     std::size_t Done = 0;
     bool Written = false; // the stream went out: its CRC and length are known
     std::uint32_t Crc = 0;
@@ -182,6 +183,10 @@ zip_uint16_t deflateLevelBits(int level) {
 constexpr zip_uint16_t kSourceBitsMask = 0x0836;
 
 zip_int64_t openDeflated(TDeflatedSource& s) {
+    if (s.Released) { // libzip reads an entry's data once
+        zip_error_set(&s.Error, ZIP_ER_INTERNAL, 0);
+        return -1;
+    }
     if (s.Owner->OnProgress)
         s.Owner->OnProgress(TZipProgress::NewFile, s.Size, s.Path);
     s.Entry = (*s.Deflater)->Take(s.Job, s.Owner->Cancelled);
@@ -218,8 +223,10 @@ zip_int64_t readDeflated(TDeflatedSource& s, char* out, zip_uint64_t len) {
 }
 
 void closeDeflated(TDeflatedSource& s) {
-    if (s.Entry && s.Entry->Error.isEmpty())
+    if (s.Entry && s.Entry->Error.isEmpty()) {
         (*s.Deflater)->Release(s.Job);
+        s.Released = true;
+    }
     s.Entry = nullptr;
 }
 
@@ -576,10 +583,15 @@ bool TZipMaster::Add() {
         const bool stored = IsStored(path);
         zip_source_t* source = nullptr;
         if (threads > 1 && !stored && st.st_size <= kAheadFileBytes) {
-            auto* state = new TDeflatedSource{this,    &failure,   &deflater,   static_cast<int>(jobs.size()),
-                                              path,    st.st_size, st.st_mtime, level,
-                                              nullptr, 0,          false,       0,
-                                              0,       {}};
+            auto* state = new TDeflatedSource{.Owner = this,
+                                              .Failure = &failure,
+                                              .Deflater = &deflater,
+                                              .Job = static_cast<int>(jobs.size()),
+                                              .Path = path,
+                                              .Size = st.st_size,
+                                              .MTime = st.st_mtime,
+                                              .Level = level,
+                                              .Error = {}};
             zip_error_init(&state->Error);
             source = zip_source_function(archive, deflatedSourceCallback, state);
             if (!source) {
