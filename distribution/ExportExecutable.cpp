@@ -12,6 +12,7 @@
 #include "platform/App_Common.h"
 #include "platform/AttachedShow.h"
 #include "platform/FileOps.h"
+#include "platform/RegularFile.h"
 #include "platform/SaveFile.h"
 #include "widgets/DialogService.h"
 
@@ -32,7 +33,6 @@
 namespace {
 
 const QString kShowEntry = QStringLiteral("LMVLFSS.BLD");
-const QString kArchiveFile = QStringLiteral("LMVLARC.ZIP");
 
 // The player each kind copies.
 QString playerName(int kind) {
@@ -178,33 +178,26 @@ bool TExportForm::BuildExecutableShow(const QString& fileName, int kind, bool fo
             const QString saved = copy.FileName;
             copy.FileName = folder + kShowEntry;
             if (saved == copy.FileName || QFile::rename(saved, copy.FileName))
-                built = CreateExecutable(copy, folder, output, kind);
+                built = CreateExecutable(copy, output, kind);
         }
     }
     QDir::setCurrent(remembered);
     return done(built);
 }
 
-bool TExportForm::CreateExecutable(TSlideShow& copy, const QString& work, const QString& fileName, int kind) {
-    const QString archive = QDir(work).filePath(kArchiveFile);
-    if (!AssembleZip(copy, archive, kind, false, false, 0, cbxTrueTypeFonts->isChecked())) {
-        pnlProgress->hide();
+bool TExportForm::CreateExecutable(TSlideShow& copy, const QString& fileName, int kind) {
+    // The archive goes straight behind the player: the program is written in one pass.
+    const QString player = ProgramFile(playerName(kind));
+    QString reason;
+    if (!isReadableRegularFile(player, reason)) {
+        ErrorBox(QStringLiteral("Error!"),
+                 QStringLiteral("Unable to create the output file for this reason: ") +
+                     QStringLiteral("%1 cannot be read: %2").arg(player, reason) + QStringLiteral("\r") +
+                     QStringLiteral("The file may be in use."));
         return false;
     }
-    ShowProgressPanel();
-    lblProgress->setText(QStringLiteral("Adding driver..."));
-    lblProgress->repaint();
-    QString error;
-    const bool written = WriteAttachedProgram(ProgramFile(playerName(kind)), archive, fileName, error,
-                                              [this] { return archiveCancelled(); });
-    QFile::remove(archive);
+    const bool built =
+        AssembleZip(copy, fileName, kind, false, false, 0, cbxTrueTypeFonts->isChecked(), player);
     pnlProgress->hide();
-    if (!written) {
-        if (!cancelled_)
-            ErrorBox(QStringLiteral("Error!"),
-                     QStringLiteral("Unable to create the output file for this reason: ") + error +
-                         QStringLiteral("\r") + QStringLiteral("The file may be in use."));
-        return false;
-    }
-    return true;
+    return built;
 }

@@ -872,7 +872,7 @@ QStringList TExportForm::zipEntries(const TSlideShow& copy, bool player, int kin
 }
 
 bool TExportForm::AssembleZip(TSlideShow& copy, const QString& fileName, int kind, bool span, bool player,
-                              std::int32_t leaveFree, bool fonts) {
+                              std::int32_t leaveFree, bool fonts, const QString& attachTo) {
     QString fontFolder;
     const QStringList entries = zipEntries(copy, player, kind, fonts, fontFolder);
     const auto finish = [&](bool built) {
@@ -908,8 +908,8 @@ bool TExportForm::AssembleZip(TSlideShow& copy, const QString& fileName, int kin
             }
 
     PrepareZipFile(zip, archive, archive != fileName);
-    // A program's archive is copied into the program and removed, as the work folder's one is.
-    zip.Intermediate = archive != fileName || kind == akExecutable || kind == akScreenSaver;
+    zip.Intermediate = archive != fileName;
+    zip.AttachToPlayer = attachTo;
     zip.FSpecArgs = entries;
     bool built = !cancelled_ && zip.Add();
     if (built && kind == akSelfExtracting)

@@ -4,6 +4,7 @@
 
 #include "distribution/ZipDeflate.h"
 #include "distribution/ZipLayout.h"
+#include "platform/AttachedShow.h"
 #include "platform/RegularFile.h"
 #include "platform/SaveFile.h"
 
@@ -288,7 +289,9 @@ zip_int64_t deflatedSourceCallback(void* state, void* data, zip_uint64_t len, zi
 // SaveFile.h): on the disc before it takes the name. An intermediate one, read once by the next
 // step of the export and removed, is a temporary file renamed without waiting for the disc.
 // libzip writes in small pieces: they are gathered into blocks of kOutputBlockBytes. libzip only
-// writes through it: it never reads an archive that is already there.
+// writes through it: it never reads an archive that is already there. For a generated program,
+// the player and the body's first bytes go first, and libzip's positions count from the
+// archive's start (see AttachedShow.h); the archive's size and the trailer are written last.
 constexpr qint64 kOutputBlockBytes = qint64{1} << 20;
 
 struct TArchiveOutput {
@@ -298,6 +301,9 @@ struct TArchiveOutput {
     ~TArchiveOutput() { zip_error_fini(&Error); }
     QString Path;
     bool Intermediate;
+    QString Player;        // a generated program's player, or empty
+    qint64 PlayerSize = 0; // P
+    qint64 Base = 0;       // where the archive starts in the file
     std::unique_ptr<QSaveFile> Final;
     std::unique_ptr<QTemporaryFile> Temporary;
     QByteArray Pending;         // written by libzip, not yet handed to the file
@@ -314,6 +320,10 @@ struct TArchiveOutput {
 
     bool open(QString& reason) {
         Pending.reserve(kOutputBlockBytes);
+        if (!Player.isEmpty()) {
+            Final = std::make_unique<QSaveFile>(Path);
+            return openSaveFile(*Final, &reason) && writePlayer(reason);
+        }
         if (!Intermediate) {
             Final = std::make_unique<QSaveFile>(Path);
             return openSaveFile(*Final, &reason);
@@ -361,8 +371,62 @@ struct TArchiveOutput {
         return true;
     }
 
+    // The player, byte for byte, then the body: 8 reserved bytes, no library (N1 = 0) and the
+    // archive's size N2, filled in when it is known.
+    bool writePlayer(QString& reason) {
+        QFile in;
+        std::int64_t size = 0;
+        if (!openRegularFile(Player, in, size, reason)) {
+            reason = QStringLiteral("%1 cannot be read: %2").arg(Player, reason);
+            return false;
+        }
+        QByteArray block;
+        for (std::int64_t done = 0; done < size; done += block.size()) {
+            block = in.read(std::min<qint64>(kOutputBlockBytes, size - done));
+            if (block.isEmpty()) {
+                reason = QStringLiteral("%1 cannot be read: %2").arg(Player, in.errorString());
+                return false;
+            }
+            if (!put(block.constData(), block.size(), reason))
+                return false;
+        }
+        PlayerSize = size;
+        Base = size + kAttachedBodyBytes;
+        return put(QByteArray(kAttachedBodyBytes, '\0').constData(), kAttachedBodyBytes, reason);
+    }
+
+    // The archive's size into the body, then the trailer, once the archive is complete.
+    bool finishProgram(QString& reason) {
+        const qint64 archive = file().size() - Base;
+        if (archive > kMaxAttachedArchiveBytes) {
+            reason = QStringLiteral(
+                         "The slide show's archive (%1 bytes) is larger than a program can carry (%2 bytes).")
+                         .arg(archive)
+                         .arg(kMaxAttachedArchiveBytes);
+            return false;
+        }
+        QByteArray size(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            size[i] = static_cast<char>((archive >> (8 * i)) & 0xFF);
+        const QByteArray trailer =
+            AttachedShowTrailer(static_cast<std::uint64_t>(PlayerSize),
+                                static_cast<std::uint64_t>(Base + archive + kAttachedTrailerBytes));
+        if (!file().seek(PlayerSize + 12) || !put(size.constData(), size.size(), reason) ||
+            !file().seek(Base + archive) || !put(trailer.constData(), trailer.size(), reason)) {
+            if (reason.isEmpty())
+                reason = file().errorString();
+            return false;
+        }
+        Final->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                              QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                              QFileDevice::ExeOther);
+        return true;
+    }
+
     bool commit(QString& reason) {
         if (!flush(reason))
+            return false;
+        if (!Player.isEmpty() && !finishProgram(reason))
             return false;
         if (Final)
             return commitSaveFile(*Final, &reason);
@@ -397,13 +461,13 @@ zip_int64_t seekOutput(TArchiveOutput& out, void* data, zip_uint64_t len) {
     QString reason;
     if (!out.flush(reason))
         return out.fail(ZIP_ER_WRITE, reason);
-    qint64 base = 0;
+    qint64 base = out.Base;
     if (args->whence == SEEK_CUR)
         base = out.file().pos();
     else if (args->whence == SEEK_END)
         base = out.file().size();
     const qint64 to = base + args->offset;
-    if (to < 0 || !out.file().seek(to))
+    if (to < out.Base || !out.file().seek(to))
         return out.fail(ZIP_ER_SEEK, out.file().errorString());
     return 0;
 }
@@ -427,7 +491,7 @@ zip_int64_t archiveOutputCallback(void* state, void* data, zip_uint64_t len, zip
     case ZIP_SOURCE_SEEK_WRITE:
         return seekOutput(*out, data, len);
     case ZIP_SOURCE_TELL_WRITE:
-        return out->file().pos() + out->Pending.size();
+        return out->file().pos() + out->Pending.size() - out->Base;
     case ZIP_SOURCE_COMMIT_WRITE:
         if (!out->commit(reason))
             return out->fail(ZIP_ER_WRITE, reason);
@@ -540,7 +604,8 @@ bool TZipMaster::Add() {
     std::unique_ptr<TZipDeflater> deflater;
     zip_error_t openError;
     zip_error_init(&openError);
-    auto* output = new TArchiveOutput(ZipFileName, Intermediate);
+    auto* output = new TArchiveOutput(ZipFileName, Intermediate && AttachToPlayer.isEmpty());
+    output->Player = AttachToPlayer;
     output->Failure = &failure;
     zip_source_t* target = zip_source_function_create(archiveOutputCallback, output, &openError);
     zip_t* archive = target ? zip_open_from_source(target, ZIP_CREATE | ZIP_TRUNCATE, &openError) : nullptr;

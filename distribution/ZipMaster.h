@@ -55,9 +55,13 @@ public:
     int Threads = 0;
     QStringList StoredSuffixes; // without the dot, compared without regard to case
     QString ZipFileName;
-    // ZipFileName is a step towards another file (a self-extractor, a split archive, a program),
-    // read once and removed: it is renamed without waiting for the disc to have it.
+    // ZipFileName is a step towards another file (a self-extractor, a split archive), read once
+    // and removed: it is renamed without waiting for the disc to have it.
     bool Intermediate = false;
+    // When set, Add writes ZipFileName as a generated program: this player, byte for byte, then
+    // the archive in the attached-show layout (platform/AttachedShow.h), mode 0755. The archive's
+    // offsets count from its own start, where the players read it.
+    QString AttachToPlayer;
     QStringList FSpecArgs; // the files to add, in the archive's order
 
     int ErrCode = 0;

@@ -371,6 +371,7 @@ TEST_F(LvToolExportStopped, ATerminationSignalEndsTheExportAndRemovesWhatItMade)
     const Case cases[] = {
         {"zip", path("out/Long Trip.zip"), SIGTERM},
         {"sfx", path("out/Long Trip.exe"), SIGINT},
+        {"exe", path("out/Long Trip"), SIGTERM},
         {"folder", folder, SIGTERM},
         {"folder", folder, SIGHUP},
     };
@@ -395,6 +396,7 @@ TEST_F(LvToolExportStopped, ATerminationSignalEndsTheExportAndRemovesWhatItMade)
         EXPECT_TRUE(err.contains("stopped")) << err.toStdString();
         EXPECT_TRUE(namesIn("out").isEmpty()) << namesIn("out").join(',').toStdString();
         EXPECT_FALSE(QFileInfo::exists(GetTempFolder() + QStringLiteral("Long Trip.sho")));
+        EXPECT_FALSE(QFileInfo::exists(GetTempFolder() + QStringLiteral("Long Trip")));
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "ArchiveChecks.h"
 #include "platform/App_Common.h"
+#include "platform/AttachedShow.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -126,6 +127,41 @@ TEST_F(ZipMasterTest, WorkersDeflatingAheadWriteTheSameBytesAsOneThread) {
         zip.Intermediate = false;
     }
     EXPECT_EQ(namesIn(QStringLiteral("out")), (QStringList{"cores.zip", "one.zip"}));
+}
+
+// A generated program written in one pass (the archive straight behind the player) is the
+// program made from the finished archive afterwards, byte for byte; with one thread and with
+// workers. A player that cannot be read fails it and leaves nothing.
+TEST_F(ZipMasterTest, AProgramWrittenInOnePassIsThePlayerThenTheSameArchive) {
+    const QString player = file(QStringLiteral("bin/lmvlsa"), randomBytes(123457, 40));
+    zip.FSpecArgs = {file(QStringLiteral("w/LMVLFSS.BLD"), QByteArray(20000, 'b')),
+                     file(QStringLiteral("p/a.jpg"), noiseJpeg(320, 240, 41)),
+                     file(QStringLiteral("p/b.png"), randomBytes(5000, 42)),
+                     file(QStringLiteral("p/song.wav"), QByteArray(70000, 's'))};
+    QDir().mkpath(path(QStringLiteral("out")));
+    zip.Threads = 1;
+    zip.ZipFileName = path(QStringLiteral("out/archive.zip"));
+    ASSERT_TRUE(zip.Add()) << zip.Message.toStdString();
+    QString error;
+    const QString twoPasses = path(QStringLiteral("out/two passes"));
+    ASSERT_TRUE(WriteAttachedProgram(player, zip.ZipFileName, twoPasses, error)) << error.toStdString();
+    for (const int threads : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << threads << " workers");
+        zip.Threads = threads;
+        zip.AttachToPlayer = player;
+        zip.ZipFileName = path(QStringLiteral("out/one pass"));
+        ASSERT_TRUE(zip.Add()) << zip.Message.toStdString();
+        EXPECT_EQ(lvtest::readFile(zip.ZipFileName), lvtest::readFile(twoPasses));
+        EXPECT_TRUE(QFileInfo(zip.ZipFileName).isExecutable());
+        const std::optional<TAttachedShowLayout> layout = ReadAttachedShow(zip.ZipFileName);
+        ASSERT_TRUE(layout.has_value());
+        EXPECT_EQ(layout->PlayerSize, 123457);
+    }
+    zip.AttachToPlayer = path(QStringLiteral("bin/gone"));
+    zip.ZipFileName = path(QStringLiteral("out/failed"));
+    EXPECT_FALSE(zip.Add());
+    EXPECT_TRUE(zip.Message.contains(QStringLiteral("bin/gone"))) << zip.Message.toStdString();
+    EXPECT_EQ(namesIn(QStringLiteral("out")), (QStringList{"archive.zip", "one pass", "two passes"}));
 }
 
 TEST_F(ZipMasterTest, ProgressTellsEachFileAndTheWholeBatch) {
