@@ -399,7 +399,9 @@ void TBurnCDForm::fillWriterChoice() {
     cbWriter->setItemData(0, image ? QString() : address, kAddressRole);
     if (image) {
         const QString path = address.mid(kImagePrefix.size());
-        cbWriter->addItem(QStringLiteral("Disc image ") + path);
+        // The name first: a long folder is what the box cuts.
+        cbWriter->addItem(QStringLiteral("Disc image %1 in %2")
+                              .arg(QFileInfo(path).fileName(), QFileInfo(path).absolutePath()));
         cbWriter->setItemData(1, wiImage, kWriterItemRole);
         cbWriter->setItemData(1, address, kAddressRole);
         cbWriter->setItemData(1, path, Qt::ToolTipRole);
@@ -466,6 +468,9 @@ void TBurnCDForm::ReleaseBurner() {
 }
 
 bool TBurnCDForm::AskForBlankDisc(bool testBurn) {
+    // A disc image file takes no disc to load.
+    if (writer_.WriterChosen() && writer_.ChosenWriter().IsFile)
+        return writer_.CheckDiscForBurn(testBurn);
     for (;;) {
         if (MessageDlg(QString(), QStringLiteral("Please load a blank CD and click Ok when ready."),
                        mtWarning, {mbOK, mbCancel}, mbOK) != mrOk)

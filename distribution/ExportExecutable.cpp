@@ -118,8 +118,8 @@ bool TExportForm::ExportExecutableFile(int kind) {
     const QString text =
         saver ? QStringLiteral("Your screen saver has been built in ") + name + QStringLiteral(".") +
                     QStringLiteral("\r") +
-                    QStringLiteral("Run %1 /s to show it as a screen saver,").arg(command) +
-                    QStringLiteral("\r") + QStringLiteral("and %1 /c to set it up.").arg(command)
+                    QStringLiteral("Start it as a screen saver with:\r%1 /s").arg(command) +
+                    QStringLiteral("\r") + QStringLiteral("Set it up with:\r%1 /c").arg(command)
               : QStringLiteral("Your free-standing executable slide show has been built in ") + name +
                     QStringLiteral(".");
     MessageDlg(QStringLiteral("Done"), text, mtInformation, {mbOK});

@@ -303,15 +303,17 @@ TEST_F(BurnCDForm, ADiscImageFileChosenAsTheWriterTakesTheBurn) {
     EXPECT_EQ(imageWriter.DriveAddress(), QStringLiteral("stdio:") + image);
     EXPECT_TRUE(lvtest::messages().Shown().isEmpty());
     EXPECT_EQ(writerItems(),
-              (QStringList{"CD/DVD writer", "Disc image " + image, TBurnCDForm::kImageFileItem}));
+              (QStringList{"CD/DVD writer", "Disc image Holiday.iso in " + root.filePath("out"),
+                           TBurnCDForm::kImageFileItem}));
     EXPECT_EQ(form->cbWriter->currentIndex(), 1);
     ASSERT_TRUE(form->btnOk->isEnabled());
 
+    // No disc to load into a file: the burn asks only whether to burn another.
     auto& messages = lvtest::messages();
-    messages.Expect(QString(), mrOk);
     messages.Expect(QStringLiteral("Repeat?"), mrNo);
     form->btnOk->click();
     ASSERT_TRUE(ready());
+    EXPECT_EQ(messages.Shown().size(), 1);
     const QString listing =
         QString::fromUtf8(lvtest::runProgram(QStringLiteral("isoinfo"), {"-R", "-f", "-i", image}));
     EXPECT_TRUE(listing.contains(QStringLiteral("/trip/trip.bld"))) << listing.toStdString();
@@ -347,8 +349,11 @@ TEST_F(BurnCDForm, TheDialogKeepsItsSizeThroughGatheringAndBurning) {
     EXPECT_TRUE(form->pnlProgress->isVisibleTo(form.get()));
     ASSERT_TRUE(ready());
     QCoreApplication::processEvents();
-    EXPECT_EQ(largest, opened);
-    EXPECT_EQ(form->size(), opened);
+    const auto text = [](QSize size) {
+        return QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
+    };
+    EXPECT_EQ(text(largest), text(opened));
+    EXPECT_EQ(text(form->size()), text(opened));
     EXPECT_EQ(state->BurnCount, 1);
 }
 

@@ -141,12 +141,13 @@ TEST_F(ExportExecutable, ProgramNamesLoseTheirBlanksScreenSaverNamesKeepThem) {
     EXPECT_EQ(lvtest::messages().Shown()[0].Text,
               "Your free-standing executable slide show has been built in " + out + "/Typed_Name.");
     EXPECT_EQ(lvtest::messages().Shown()[1].Text,
-              "Your screen saver has been built in " + out + "/Saver Name.scr.\rRun '" + out +
-                  "/Saver Name.scr' /s to show it as a screen saver,\rand '" + out +
-                  "/Saver Name.scr' /c to set it up.");
-    EXPECT_EQ(lvtest::messages().Shown()[2].Text,
-              "Your screen saver has been built in " + out + "/Plain.scr.\rRun " + out +
-                  "/Plain.scr /s to show it as a screen saver,\rand " + out + "/Plain.scr /c to set it up.");
+              "Your screen saver has been built in " + out +
+                  "/Saver Name.scr.\rStart it as a screen saver with:\r'" + out +
+                  "/Saver Name.scr' /s\rSet it up with:\r'" + out + "/Saver Name.scr' /c");
+    EXPECT_EQ(lvtest::messages().Shown()[2].Text, "Your screen saver has been built in " + out +
+                                                      "/Plain.scr.\rStart it as a screen saver with:\r" +
+                                                      out + "/Plain.scr /s\rSet it up with:\r" + out +
+                                                      "/Plain.scr /c");
 }
 
 TEST_F(ExportExecutable, AnAdjustedNameThatExistsIsReplacedOnlyAfterAsking) {
