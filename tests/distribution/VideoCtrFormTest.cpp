@@ -35,6 +35,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -454,6 +455,101 @@ TEST_F(VideoCtrForm, StopDuringTheSecondOfThreeKeepsTheFirstAndLeavesTheThirdTic
     EXPECT_FALSE(shownCaptions().contains(QStringLiteral("Done")));
     EXPECT_TRUE(controlsUnlocked());
     EXPECT_TRUE(form->close());
+}
+
+// The videos made stay in the catalogue when the dialog is closed with its Close button: opened
+// again, it lists them ready to burn and no longer offers their shows.
+TEST_F(VideoCtrForm, VideosMadeAreStillListedWhenTheDialogOpensAgain) {
+    const struct {
+        int index; // -1: the defaults
+        const char* section;
+        const char* folder;
+    } cases[] = {
+        {-1, "[Video MONITOR MPEG]", "Video MONITOR"},
+        {kPalVcdIndex, "[Video VCD PAL MPEG]", "Video VCD PAL"},
+    };
+    saveShow(QStringLiteral("Trip.sho"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.section);
+        if (c.index >= 0)
+            writeChoice("VideoCtrOutput", c.index);
+        open();
+        tick(form->lbShowsToConvert, QStringLiteral("Trip"));
+        form->btnCreateVideos->click();
+        ASSERT_EQ(shownCaptions(), QStringList{"Done"});
+        lvtest::messages().Reset();
+        const QString video =
+            shows + QLatin1Char('/') + QLatin1String(c.folder) + QStringLiteral("/Trip.mpg");
+        form->btnCancel->click();
+        EXPECT_FALSE(form->isVisible());
+        form.reset();
+        const QByteArray ini = lvtest::readFile(shows + QStringLiteral("/videos.ini"));
+        EXPECT_TRUE(ini.contains(c.section)) << ini.toStdString();
+        EXPECT_TRUE(ini.contains(video.toUtf8())) << ini.toStdString();
+
+        open();
+        EXPECT_EQ(texts(form->lbAvailable), QStringList{"Trip"});
+        EXPECT_EQ(texts(form->lbShowsToConvert), QStringList());
+        EXPECT_TRUE(QFileInfo::exists(video));
+        form->btnCancel->click();
+        form.reset();
+    }
+}
+
+// Another mode or format lists its own shows, none of them ticked: Create Videos has nothing to
+// do and is not offered, and clicked all the same it makes nothing and says nothing.
+TEST_F(VideoCtrForm, AfterAModeChangeNothingIsTickedAndCreateVideosIsOff) {
+    saveShow(QStringLiteral("alpha.sho"));
+    saveShow(QStringLiteral("beta.sho"));
+    writeChoice("VideoCtrOutput", kPalVcdIndex);
+    open();
+    EXPECT_FALSE(form->btnCreateVideos->isEnabled());
+    tick(form->lbShowsToConvert, QStringLiteral("alpha"));
+    EXPECT_TRUE(form->btnCreateVideos->isEnabled());
+    selectMode(kPalSvcdIndex);
+    EXPECT_EQ(ticked(form->lbShowsToConvert), QStringList());
+    EXPECT_FALSE(form->btnCreateVideos->isEnabled());
+    EXPECT_FALSE(form->btnBurn->isEnabled());
+
+    tick(form->lbShowsToConvert, QStringLiteral("beta"));
+    EXPECT_TRUE(form->btnCreateVideos->isEnabled());
+    selectFormat(kAvi);
+    EXPECT_EQ(ticked(form->lbShowsToConvert), QStringList());
+    EXPECT_FALSE(form->btnCreateVideos->isEnabled());
+
+    form->btnCreateVideosClick();
+    EXPECT_TRUE(generated.isEmpty());
+    EXPECT_TRUE(shownCaptions().isEmpty()) << shownCaptions().join(' ').toStdString();
+    EXPECT_TRUE(controlsUnlocked());
+}
+
+// Stopped while the sound is made (the progress bar runs without a known end then), the bar
+// comes back to its empty 0 to 100.
+TEST_F(VideoCtrForm, AfterStopTheProgressBarIsNoLongerBusy) {
+    saveShow(QStringLiteral("alpha.sho"));
+    writeChoice("VideoCtrOutput", kPalVcdIndex);
+    open();
+    tick(form->lbShowsToConvert, QStringLiteral("alpha"));
+    bool stopped = false;
+    onGenerator = [&](TTransitionForm& generator) {
+        auto inner = generator.OnProgress;
+        generator.OnProgress = [&, inner](const TVideoProgress& progress) {
+            inner(progress);
+            if (!stopped && progress.Maximum == 0 && !progress.Label.isEmpty()) {
+                stopped = true;
+                EXPECT_EQ(form->ProgressBar1->maximum(), 0) << "busy while the sound is made";
+                lvtest::messages().Expect(QStringLiteral(" "), mrYes);
+                form->btnStop->click();
+            }
+        };
+    };
+    form->btnCreateVideos->click();
+    ASSERT_TRUE(stopped);
+    EXPECT_FALSE(shownCaptions().contains(QStringLiteral("Done")));
+    EXPECT_EQ(form->ProgressBar1->minimum(), 0);
+    EXPECT_EQ(form->ProgressBar1->maximum(), 100);
+    EXPECT_EQ(form->ProgressBar1->value(), 0);
+    EXPECT_TRUE(controlsUnlocked());
 }
 
 TEST_F(VideoCtrForm, AShowThatDoesNotLoadMakesNoVideoAndStopsTheRun) {
