@@ -885,6 +885,18 @@ TEST_F(VideoCtrForm, DvdMenuButtonsSitInTwoColumnsCentredOnTheFrame) {
     EXPECT_EQ(form->MenuButtons(1), (QList<TMenuButtonEdges>{{43, 41, 356, 133}}));
 }
 
+// A short video made by ffmpeg over path: a DVD video of the standard (frame size and rate), or
+// with avi an MPEG-4 video in AVI of that frame size and rate, which no DVD authoring takes.
+void ffmpegVideo(const QString& path, bool ntsc, bool avi = false) {
+    const char* source = ntsc ? "testsrc=size=720x480:rate=30000/1001" : "testsrc=size=720x576:rate=25";
+    QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i", source, "-t", "0.4"};
+    args << (avi ? QStringList{"-c:v", "mpeg4", "-f", "avi"}
+                 : QStringList{"-target", ntsc ? "ntsc-dvd" : "pal-dvd"});
+    bool ok = false;
+    lvtest::runProgram(QStringLiteral("ffmpeg"), args << path, &ok);
+    ASSERT_TRUE(ok) << "ffmpeg could not make " << path.toStdString();
+}
+
 // The DVD's work folders in the temporary folder are gone after every burn click.
 bool dvdWorkFoldersGone() {
     return !QFileInfo::exists(GetTempFolder() + QStringLiteral("DVDAuth")) &&
@@ -892,9 +904,9 @@ bool dvdWorkFoldersGone() {
 }
 
 TEST_F(VideoCtrForm, ADvdThatCannotBeAuthoredIsNotBurnt) {
-    // A stand-in that is no MPEG video: the authoring tools refuse it.
+    // A PAL video that is no MPEG program stream: the authoring tools refuse it.
     const QString trip = saveShow(QStringLiteral("trip.sho"));
-    catalogued(QStringLiteral("Video DVD PAL"), kMpeg, trip, true);
+    ffmpegVideo(catalogued(QStringLiteral("Video DVD PAL"), kMpeg, trip, true), false, true);
     writeChoice("VideoCtrOutput", kPalDvdIndex);
     open();
     form->edDiscLabel->setText(QStringLiteral("TRIP"));
@@ -911,7 +923,7 @@ TEST_F(VideoCtrForm, ADvdThatCannotBeAuthoredIsNotBurnt) {
 
 TEST_F(VideoCtrForm, StopWhileTheDvdIsBuiltBurnsNothing) {
     const QString trip = saveShow(QStringLiteral("trip.sho"));
-    catalogued(QStringLiteral("Video DVD NTSC"), kMpeg, trip, true);
+    ffmpegVideo(catalogued(QStringLiteral("Video DVD NTSC"), kMpeg, trip, true), true);
     writeChoice("VideoCtrOutput", kNtscDvdIndex);
     open();
     form->edDiscLabel->setText(QStringLiteral("TRIP"));
@@ -935,6 +947,40 @@ TEST_F(VideoCtrForm, StopWhileTheDvdIsBuiltBurnsNothing) {
     EXPECT_TRUE(burns.empty());
     EXPECT_TRUE(dvdWorkFoldersGone());
     EXPECT_TRUE(controlsUnlocked());
+}
+
+// A video of the other television standard (or none: a file that is no video) is refused before
+// the menu is made, naming the video and both standards.
+TEST_F(VideoCtrForm, ADvdVideoOfAnotherStandardIsRefusedBeforeAnythingIsBuilt) {
+    const QString trip = saveShow(QStringLiteral("trip.sho"));
+    const QString party = saveShow(QStringLiteral("party.sho"));
+    const QString ntsc = catalogued(QStringLiteral("Video DVD PAL"), kMpeg, trip, true);
+    ffmpegVideo(ntsc, true);
+    const QString pal = catalogued(QStringLiteral("Video DVD PAL"), kMpeg, party, true);
+    ffmpegVideo(pal, false);
+    writeChoice("VideoCtrOutput", kPalDvdIndex);
+    open();
+    form->edDiscLabel->setText(QStringLiteral("TRIP"));
+    lvtest::messages().Expect(QStringLiteral("Insert a DVD"), mrOk);
+    form->btnBurn->click();
+    EXPECT_TRUE(generated.isEmpty()) << "no menu is made";
+    ASSERT_EQ(shownCaptions(), (QStringList{"Insert a DVD", "Error"}));
+    const QString text = lvtest::messages().Shown().value(1).Text;
+    EXPECT_TRUE(text.contains(ntsc)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("NTSC"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("PAL"))) << text.toStdString();
+    EXPECT_TRUE(burns.empty());
+    EXPECT_TRUE(dvdWorkFoldersGone());
+    EXPECT_TRUE(controlsUnlocked());
+
+    lvtest::writeFile(ntsc, "no video at all");
+    lvtest::messages().Reset();
+    lvtest::messages().Expect(QStringLiteral("Insert a DVD"), mrOk);
+    form->btnBurn->click();
+    EXPECT_TRUE(generated.isEmpty());
+    ASSERT_EQ(shownCaptions(), (QStringList{"Insert a DVD", "Error"}));
+    EXPECT_TRUE(lvtest::messages().Shown().value(1).Text.contains(ntsc));
+    EXPECT_TRUE(burns.empty());
 }
 
 // Two shows become PAL DVD videos and go on a DVD image with a menu, written to a file drive with
