@@ -2,9 +2,11 @@
 
 #include "base/ColorToRGB.h"
 #include "base/MessageService.h"
+#include "base/ProgramTitle.h"
 #include "compose/ImageControl.h"
 #include "model/Slide.h"
 #include "pictures/LoadPictureUnit.h"
+#include "widgets/FormPieces.h"
 #include "widgets/ScreenCursor.h"
 
 #include <QApplication>
@@ -23,8 +25,6 @@
 
 namespace {
 
-const QString kProgramTitle = QStringLiteral("Lumenvale");
-
 // The designed layout of the bottom panel.
 constexpr int kPanelHeight = 44;
 constexpr int kMargin = 8;
@@ -41,20 +41,6 @@ QSpinBox* makeSpin(QWidget* parent, const char* name) {
     spin->setObjectName(QLatin1String(name));
     spin->setSingleStep(TCropImageForm::kSpinStep);
     return spin;
-}
-
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QWidget* buddy) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setBuddy(buddy);
-    return label;
-}
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, const QString& hint = {}) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setToolTip(hint);
-    return button;
 }
 
 // The rectangle held to a picture of size picture, at least one pixel each way:
@@ -167,14 +153,14 @@ TCropImageForm::TCropImageForm(QWidget* parent) : QDialog(parent) {
     seRight = makeSpin(Panel1, "seRight");
     seTop = makeSpin(Panel1, "seTop");
     seBottom = makeSpin(Panel1, "seBottom");
-    lblLeft = makeLabel(Panel1, "lblLeft", QStringLiteral("&Left"), seLeft);
-    lblRight = makeLabel(Panel1, "lblRight", QStringLiteral("&Right"), seRight);
-    lblTop = makeLabel(Panel1, "lblTop", QStringLiteral("&Top"), seTop);
-    lblBottom = makeLabel(Panel1, "lblBottom", QStringLiteral("&Bottom"), seBottom);
-    btnReset = makeButton(Panel1, "btnReset", QStringLiteral("R&eset"), QStringLiteral("Undo cropping"));
-    BitBtn1 = makeButton(Panel1, "BitBtn1", QStringLiteral("OK"));
+    lblLeft = MakeLabel(Panel1, "lblLeft", QStringLiteral("&Left"), seLeft);
+    lblRight = MakeLabel(Panel1, "lblRight", QStringLiteral("&Right"), seRight);
+    lblTop = MakeLabel(Panel1, "lblTop", QStringLiteral("&Top"), seTop);
+    lblBottom = MakeLabel(Panel1, "lblBottom", QStringLiteral("&Bottom"), seBottom);
+    btnReset = MakeButton(Panel1, "btnReset", QStringLiteral("R&eset"), QStringLiteral("Undo cropping"));
+    BitBtn1 = MakeButton(Panel1, "BitBtn1", QStringLiteral("OK"));
     BitBtn1->setDefault(true);
-    BitBtn2 = makeButton(Panel1, "BitBtn2", QStringLiteral("Cancel"));
+    BitBtn2 = MakeButton(Panel1, "BitBtn2", QStringLiteral("Cancel"));
 
     resize(kWidth, kHeight);
     layoutControls();

@@ -8,6 +8,7 @@
 #include "platform/PictureDecoding.h"
 #include "platform/RegularFile.h"
 #include "widgets/FormMemory.h"
+#include "widgets/FormPieces.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -39,18 +40,6 @@ constexpr int kRowHeight = 20;
 constexpr int kButtonWidth = 90;
 constexpr int kButtonHeight = 26;
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text = {}) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& text) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    return button;
-}
-
 } // namespace
 
 TJPEGCompressionForm::TJPEGCompressionForm(QWidget* parent, TSettings settings)
@@ -65,7 +54,7 @@ TJPEGCompressionForm::TJPEGCompressionForm(QWidget* parent, TSettings settings)
     Panel1->setAutoFillBackground(true);
     Panel1->resize(kPanelWidth, kPanelHeight);
     const int inner = kPanelWidth - 2 * kInner;
-    lbSelect = makeLabel(Panel1, "lbSelect", QStringLiteral("Use Slider to Select Quality"));
+    lbSelect = MakeLabel(Panel1, "lbSelect", QStringLiteral("Use Slider to Select Quality"));
     lbSelect->setGeometry(kInner, kInner, inner, kRowHeight);
     TrackBar1 = new QSlider(Qt::Horizontal, Panel1);
     TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
@@ -74,15 +63,15 @@ TJPEGCompressionForm::TJPEGCompressionForm(QWidget* parent, TSettings settings)
     TrackBar1->setTickInterval(5);
     TrackBar1->setTickPosition(QSlider::TicksBelow);
     TrackBar1->setGeometry(kInner, kInner + kRowHeight, inner, 30);
-    lbCompression = makeLabel(Panel1, "lbCompression");
+    lbCompression = MakeLabel(Panel1, "lbCompression");
     lbCompression->setGeometry(kInner, kInner + kRowHeight + 34, 60, kRowHeight);
-    btnTry = makeButton(Panel1, "btnTry", QStringLiteral("&Try"));
+    btnTry = MakeButton(Panel1, "btnTry", QStringLiteral("&Try"));
     btnTry->setGeometry(kPanelWidth - kInner - kButtonWidth, kInner + kRowHeight + 32, kButtonWidth,
                         kButtonHeight);
     Panel2 = new QWidget(Panel1);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setGeometry(kInner, 92, inner, 96);
-    lbPanel2 = makeLabel(Panel2, "lbPanel2");
+    lbPanel2 = MakeLabel(Panel2, "lbPanel2");
     lbPanel2->setGeometry(0, 0, inner, 70);
     lbPanel2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lbPanel2->setWordWrap(true);
@@ -90,10 +79,10 @@ TJPEGCompressionForm::TJPEGCompressionForm(QWidget* parent, TSettings settings)
     pbProgress->setObjectName(QStringLiteral("pbProgress"));
     pbProgress->setGeometry(0, 74, inner, 18);
     pbProgress->hide();
-    btnAccept = makeButton(Panel1, "btnAccept", QStringLiteral("&Accept"));
+    btnAccept = MakeButton(Panel1, "btnAccept", QStringLiteral("&Accept"));
     btnAccept->setGeometry(kInner, kPanelHeight - kInner - kButtonHeight, kButtonWidth, kButtonHeight);
     btnAccept->setDefault(true);
-    btnCancel = makeButton(Panel1, "btnCancel", kCancelCaption);
+    btnCancel = MakeButton(Panel1, "btnCancel", kCancelCaption);
     btnCancel->setGeometry(kPanelWidth - kInner - kButtonWidth, kPanelHeight - kInner - kButtonHeight,
                            kButtonWidth, kButtonHeight);
     btnAccept->setEnabled(false);

@@ -2,6 +2,7 @@
 
 #include "base/ColorToRGB.h"
 #include "base/MessageService.h"
+#include "base/ProgramTitle.h"
 #include "compose/CaptionDraw.h"
 #include "designer/SlideshowDesign.h"
 #include "model/FontDesc.h"
@@ -350,7 +351,7 @@ QImage TSlidePreviewBackgroundForm::loadPicture(const TSlide& slide) const {
     }
     if (status == PictureLoadStatus::NotLoaded) {
         // Content that no decoder recognised: as damaged as a picture that failed.
-        showLoadError(QStringLiteral("Lumenvale does not recognize the format of ") + slide.FileName);
+        showLoadError(kProgramTitle + QStringLiteral(" does not recognize the format of ") + slide.FileName);
         return {};
     }
     if (status != PictureLoadStatus::Loaded || picture.isNull())

@@ -3,6 +3,8 @@
 
 #include "designer/SlideshowDesign.h"
 
+#include "base/ProgramTitle.h"
+
 #include "compose/DrawSlideListItem.h"
 #include "designer/KRVTipDialog.h"
 #include "designer/PropertyTabs.h"
@@ -42,7 +44,6 @@ TSlideshowDesignForm* SlideshowDesignForm = nullptr;
 
 namespace {
 
-const QString kProgramTitle = QStringLiteral("Lumenvale");
 const QString kProcess = QStringLiteral("PROCESS");
 const QString kPlayInWindow = QStringLiteral("PLAY_IN_WINDOW");
 const QString kShowTip = QStringLiteral("SHOW_TIP");

@@ -17,16 +17,15 @@
 #include "player/PlayerClock.h"
 #include "player/Sound.h"
 #include "widgets/CustomForms.h"
+#include "widgets/FormPieces.h"
 
 #include <QFontMetrics>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
@@ -63,15 +62,6 @@ TSlideDurationType syncRule(std::uint8_t track) {
 
 TSlideDurationType endRule(std::uint8_t track) {
     return track == 0 ? sdForeSoundEnded : sdBackSoundEnded;
-}
-
-void centreOnScreen(QWidget& form) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame(QPoint(0, 0), form.size());
-    frame.moveCenter(screen->availableGeometry().center());
-    form.move(frame.topLeft());
 }
 
 // Texts keep the line breaks of the instructions ("\r") as a label shows them.
@@ -182,7 +172,7 @@ TSoundSyncForm::TSoundSyncForm(QWidget* parent, TPlayerClock* clock) : QDialog(p
     FormCreate();
     connectHandlers();
     resize(kClientWidth, kClientHeight);
-    centreOnScreen(*this);
+    CentreOnScreen(*this);
 }
 
 TSoundSyncForm::~TSoundSyncForm() {

@@ -3,6 +3,7 @@
 #include "base/AsmTrunc.h"
 #include "base/ColorToRGB.h"
 #include "base/MessageService.h"
+#include "base/ProgramTitle.h"
 #include "compose/ImageControl.h"
 #include "compose/RenderSlide.h"
 #include "model/Slide.h"
@@ -13,6 +14,7 @@
 #include "transitions/teZoom.h"
 #include "widgets/CustomForms.h"
 #include "widgets/FormMemory.h"
+#include "widgets/FormPieces.h"
 #include "widgets/ScreenCursor.h"
 
 #include <QCloseEvent>
@@ -35,8 +37,6 @@
 
 namespace {
 
-const QString kProgramTitle = QStringLiteral("Lumenvale");
-
 // The designed layout below the picture.
 constexpr int kBottomHeight = 80;
 constexpr int kMargin = 8;
@@ -47,19 +47,6 @@ constexpr int kSpinWidth = 72;
 constexpr int kButtonWidth = 80;
 // The scroll box is this much wider and higher than the picture when no scroll bar is needed.
 constexpr int kScrollBoxSlack = 4;
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, const QString& hint = {}) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setToolTip(hint);
-    return button;
-}
-
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
 
 // Why the picture of slide does not load, for the user; empty when it does load (the slide's
 // placement was refused instead).
@@ -154,26 +141,26 @@ TZoomForm::TZoomForm(QWidget* parent, const TSlide* preceding, TSlide* spacer, T
     ScrollBox1->setWidget(Image1);
     Shape1 = new TZoomShape(Image1);
 
-    lblWider = makeLabel(this, "lblWider", QStringLiteral("Wider"));
+    lblWider = MakeLabel(this, "lblWider", QStringLiteral("Wider"));
     TrackBar1 = new QSlider(Qt::Horizontal, this);
     TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
     TrackBar1->setToolTip(QStringLiteral("Move the slider to zoom wider or tighter"));
     TrackBar1->setTickPosition(QSlider::NoTicks);
     TrackBar1->setRange(0, 0);
-    lblTighter = makeLabel(this, "lblTighter", QStringLiteral("Tighter"));
-    lblMilliseconds = makeLabel(this, "lblMilliseconds", QStringLiteral("Ms:"));
+    lblTighter = MakeLabel(this, "lblTighter", QStringLiteral("Tighter"));
+    lblMilliseconds = MakeLabel(this, "lblMilliseconds", QStringLiteral("Ms:"));
     seMilliseconds = new QSpinBox(this);
     seMilliseconds->setObjectName(QStringLiteral("seMilliseconds"));
     seMilliseconds->setToolTip(QStringLiteral("Milliseconds of zoom time"));
     seMilliseconds->setRange(0, kMaxMilliseconds);
     seMilliseconds->setSingleStep(kMillisecondsStep);
     lblMilliseconds->setBuddy(seMilliseconds);
-    btnReset = makeButton(this, "btnReset", QStringLiteral("&Reset"), QStringLiteral("Reset to defaults"));
-    btnTry = makeButton(this, "btnTry", QStringLiteral("&Try"));
-    btnOk = makeButton(this, "btnOk", QStringLiteral("OK"), QStringLiteral("Accept current settings"));
+    btnReset = MakeButton(this, "btnReset", QStringLiteral("&Reset"), QStringLiteral("Reset to defaults"));
+    btnTry = MakeButton(this, "btnTry", QStringLiteral("&Try"));
+    btnOk = MakeButton(this, "btnOk", QStringLiteral("OK"), QStringLiteral("Accept current settings"));
     btnOk->setDefault(true);
     btnCancel =
-        makeButton(this, "btnCancel", QStringLiteral("Cancel"), QStringLiteral("Exit without changes"));
+        MakeButton(this, "btnCancel", QStringLiteral("Cancel"), QStringLiteral("Exit without changes"));
     tryPause_ = new QTimer(this);
     tryPause_->setSingleShot(true);
 
