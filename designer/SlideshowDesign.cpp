@@ -298,8 +298,12 @@ void TSlideshowDesignForm::RunShowFrom(int start) {
     const bool windowed = findChild<QAction*>(QStringLiteral("Window1"))->isChecked();
     const TPlayerServices player = playerServices();
     const int result = Show->Play(start, commandLine_.RunAndClose, windowed, false, 0, nullptr, &player);
+    // The audit is offered only to a user who stays with the designer: not after an unattended
+    // "/r" run (the designer ends unseen), nor when the window was closed while the show played.
+    bool staysOpen = !commandLine_.RunAndClose;
     if (closeAfterPlay_) {
         closeAfterPlay_ = false;
+        staysOpen = false;
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     }
     if (result != remembered) {
@@ -310,7 +314,8 @@ void TSlideshowDesignForm::RunShowFrom(int start) {
         items.SetSelected(result, true);
         items.UnlockRepaint();
     }
-    OfferAudit();
+    if (staysOpen)
+        OfferAudit();
     ImageListBoxClick();
 }
 
