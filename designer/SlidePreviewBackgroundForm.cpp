@@ -13,6 +13,7 @@
 #include "model/SlideShow.h"
 #include "model/StyleSheet.h"
 #include "pictures/LoadPictureUnit.h"
+#include "widgets/MenuMnemonics.h"
 
 #include <QAction>
 #include <QApplication>
@@ -183,6 +184,7 @@ TSlidePreviewBackgroundForm::TSlidePreviewBackgroundForm(QWidget* owner, TSlideS
     CropRect->OnResized = [this] { changed_ = true; };
     CropRect->installEventFilter(this);
     buildMenus();
+    CycleSharedMnemonicsIn(*this);
 }
 
 TSlidePreviewBackgroundForm::~TSlidePreviewBackgroundForm() {

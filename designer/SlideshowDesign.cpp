@@ -21,6 +21,7 @@
 #include "player/Sound.h"
 #include "widgets/FormMemory.h"
 #include "widgets/ListDrawGrid.h"
+#include "widgets/MenuMnemonics.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -164,6 +165,7 @@ void TSlideshowDesignForm::FormCreate(const QStringList& parameters) {
     connectRunCommands();
     connectSoundTimingCommands();
     connectCropZoomCommands();
+    CycleSharedMnemonicsIn(*this);
     UpdateControlStates();
     LayoutThumbnailGrid();
 }
