@@ -71,6 +71,9 @@ QString labelText(const QString& text) {
     return shown;
 }
 
+// The system colour of selected cells.
+constexpr TColor kHighlight = clSystemColor | 13;
+
 } // namespace
 
 const QString TSoundSyncForm::kReadyInstruction = QStringLiteral("Press Play when you're ready to start.");
@@ -99,10 +102,12 @@ public:
             return;
         // The cell is the item's own height, whatever height the row gives it.
         const QRect r(option.rect.topLeft(), QSize(form_.columnWidth_, form_.itemHeight_));
+        // The slide on show stands out as a selected cell of the slide grid does, although the
+        // strip itself is disabled (it only shows).
+        const bool current = index.row() == form_.CurrentIndex();
         painter->save();
-        painter->setBrush(toQColor(clBtnFace));
-        DrawSlideListItem(*painter, slide, index.row(), form_.workShow_->StyleSheet,
-                          option.state.testFlag(QStyle::State_Selected),
+        painter->setBrush(toQColor(current ? kHighlight : clBtnFace));
+        DrawSlideListItem(*painter, slide, index.row(), form_.workShow_->StyleSheet, current,
                           TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
         painter->restore();
     }
