@@ -126,4 +126,32 @@ TEST_F(ArrangeEditorTest, APictureThatVanishedOrIsDamagedIsToldAndLeftOut) {
     }
 }
 
+// A picture that fills the screen lies under the help band: the band with its keys stays on top,
+// also when F6 brings the panels forward, and a click on the band still reaches the picture.
+TEST_F(ArrangeEditorTest, TheHelpBandStaysAboveAPictureThatFillsTheScreen) {
+    addSlide(picture(QStringLiteral("a.png")), QRect(QPoint(0, 0), screen()));
+    TForm& form = open(0);
+    QWidget* band = form.HelpBand;
+    ASSERT_NE(band, nullptr);
+    TImagePreviewForm* image = form.ImagePanel();
+    ASSERT_NE(image, nullptr);
+    const QSize all = screen();
+    EXPECT_EQ(band->geometry(), QRect(0, all.height() - band->height(), all.width(), band->height()));
+    ASSERT_TRUE(image->geometry().contains(band->geometry())) << "the picture reaches under the band";
+    // Left of the help text, where the picture is red and the band blue.
+    const QPoint inBand(20, all.height() - 6);
+    const auto shownAt = [&form](QPoint at) { return form.grab().toImage().pixel(at) | 0xFF000000u; };
+    EXPECT_EQ(shownAt(inBand), kBlue) << "the band is in sight";
+    EXPECT_GT(zOrder(band), zOrder(image));
+    for (int i = 0; i < 4; ++i) {
+        keyTo(&form, Qt::Key_F6);
+        EXPECT_GT(zOrder(band), zOrder(image)) << "after F6 number " << i + 1;
+    }
+    choose(image, QStringLiteral("&Fill Screen"));
+    EXPECT_GT(zOrder(band), zOrder(image)) << "after Fill Screen";
+    EXPECT_EQ(shownAt(inBand), kBlue);
+    QWidget* under = form.childAt(inBand);
+    EXPECT_TRUE(under == image || image->isAncestorOf(under)) << "the mouse goes through the band";
+}
+
 } // namespace arrangetest
