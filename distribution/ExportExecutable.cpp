@@ -14,6 +14,7 @@
 #include "platform/FileOps.h"
 #include "platform/SaveFile.h"
 #include "widgets/DialogService.h"
+#include "widgets/ProgressPanel.h"
 
 #include "model/Slide.h"
 #include "model/SlideList.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QLockFile>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QStatusBar>
 
 namespace {
@@ -44,6 +46,17 @@ QString withSuffix(const QString& path, const QString& suffix) {
     const QFileInfo info(path);
     const QString base = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
     return QDir(info.path()).filePath(base + suffix);
+}
+
+// path as a shell reads it back: as it is when it holds nothing the shell would take apart, else
+// in single quotes.
+QString shellQuoted(const QString& path) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+,:@%=-]+$"));
+    if (plain.match(path).hasMatch())
+        return path;
+    QString quoted = path;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
 } // namespace
@@ -65,9 +78,9 @@ bool TExportForm::ExportExecutableFile(int kind) {
         request.DefaultSuffix = QStringLiteral("scr");
         request.Title = QStringLiteral("Create a Screen Saver");
     } else {
-        request.FileName = MakeExeFileName(withSuffix(show_.FileName, QStringLiteral(".exe")));
-        request.Filter = QStringLiteral("Applications (*.exe)");
-        request.DefaultSuffix = QStringLiteral("exe");
+        // A program here is named without an extension, as the programs beside it are.
+        request.FileName = MakeExeFileName(withSuffix(show_.FileName, QString()));
+        request.Filter = QStringLiteral("Programs (*)");
         request.Title = QStringLiteral("Create a Free-Standing Slide Show");
     }
     request.Folder = QFileInfo(request.FileName).absolutePath();
@@ -100,10 +113,13 @@ bool TExportForm::ExportExecutableFile(int kind) {
                          .arg(QFileInfo(name).absolutePath()));
         StatusBar1->clearMessage();
     }
+    // A screen saver is started with a switch, as a desktop starts one.
+    const QString command = shellQuoted(name);
     const QString text =
         saver ? QStringLiteral("Your screen saver has been built in ") + name + QStringLiteral(".") +
-                    QStringLiteral("\r") + QStringLiteral("Right-click on its file name or icon to ") +
-                    QStringLiteral("install or configure it.")
+                    QStringLiteral("\r") +
+                    QStringLiteral("Start it as a screen saver with:\r%1 /s").arg(command) +
+                    QStringLiteral("\r") + QStringLiteral("Set it up with:\r%1 /c").arg(command)
               : QStringLiteral("Your free-standing executable slide show has been built in ") + name +
                     QStringLiteral(".");
     MessageDlg(QStringLiteral("Done"), text, mtInformation, {mbOK});

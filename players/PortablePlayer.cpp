@@ -30,6 +30,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -84,6 +86,15 @@ QString playListShow(const QString& root, const QString& path) {
         return QString();
     const QString resolved = ResolveStoredPath(joined);
     return QFileInfo(resolved).isFile() ? resolved : QString();
+}
+
+void centreOnScreen(QWidget& form) {
+    const QScreen* screen = form.screen() ? form.screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = form.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    form.move(frame.topLeft());
 }
 
 // Restores quitting on the last window's close when a run ends: while the list's window is hidden
@@ -246,6 +257,9 @@ void TPortablePlayerForm::FormCreate() {
 }
 
 void TPortablePlayerForm::showEvent(QShowEvent* event) {
+    // The window opens in the middle of its screen; after a run it comes back where it was.
+    if (firstShow_ && !event->spontaneous())
+        centreOnScreen(*this);
     QMainWindow::showEvent(event);
     FormShow();
 }

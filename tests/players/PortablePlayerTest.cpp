@@ -122,6 +122,23 @@ TEST_F(PortablePlayer, TheScanListsTheShowsBelowTheProgramSortedWithoutHiddenNam
     EXPECT_EQ(form.windowTitle(), "Lumenvale - Portable Mini-Player");
 }
 
+TEST_F(PortablePlayer, TheWindowOpensInTheMiddleOfTheScreenAndComesBackWhereItWasLeft) {
+    TPortablePlayerForm form(path("P"));
+    form.show();
+    const QRect screen = form.screen()->availableGeometry();
+    const QPoint offset = form.frameGeometry().center() - screen.center();
+    EXPECT_LE(std::abs(offset.x()), 1) << offset.x() << "," << offset.y();
+    EXPECT_LE(std::abs(offset.y()), 1) << offset.x() << "," << offset.y();
+    EXPECT_TRUE(screen.contains(form.frameGeometry()));
+
+    // Hidden for a run and shown again, the window stays where the user put it.
+    form.move(screen.topLeft() + QPoint(20, 30));
+    const QPoint moved = form.pos();
+    form.hide();
+    form.show();
+    EXPECT_EQ(form.pos(), moved);
+}
+
 // Each case loads one play list (written in the folder D) into a window whose scan found
 // P/extra/Other.bld, P/party/party.bld and P/trip/trip.bld.
 TEST_F(PortablePlayer, PlayListsPutTheirShowsFirstWithTheirMarksAndReplaceTheScannedOnes) {
