@@ -21,10 +21,11 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QWidge
 }
 
 void CentreOnScreen(QWidget& form) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QScreen* screen = form.screen() ? form.screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    QRect frame(QPoint(0, 0), form.size());
+    // With its frame, once the desktop has given it one.
+    QRect frame = form.frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
     form.move(frame.topLeft());
 }

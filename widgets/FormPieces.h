@@ -16,6 +16,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, 
 // label's mnemonic.
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text = {}, QWidget* buddy = nullptr);
 
-// Moves form so that its size is centred on the primary screen's available area (the screen less
-// the desktop's panels). Nothing happens without a screen.
+// Moves form so that it is centred, with its frame once it has one, on the available area (the
+// screen less the desktop's panels) of its screen, or of the primary screen. Nothing happens
+// without a screen.
 void CentreOnScreen(QWidget& form);
