@@ -57,6 +57,45 @@ TEST_F(LmvlsaProcess, TerminationDuringTheShowEndsItAtOnceWithoutAWorkFolder) {
     expectTerminationEndsTheShow(process, work, 5000);
 }
 
+// A program killed with SIGKILL leaves its work folder and lock behind; the next start of a
+// program of another name removes them, and never touches the folder of a program still playing.
+TEST_F(LmvlsaProcess, AKilledProgramsWorkFolderIsRemovedByTheNextProgramOfAnyName) {
+    QDir().mkpath(path("out"));
+    exportProgram(path("out/Killed"), 60000);
+    exportProgram(path("out/Playing"), 60000);
+    exportProgram(path("out/Other"), 200);
+    const QString killedWork = GetTempFolder() + "Killed";
+    const QString playingWork = GetTempFolder() + "Playing";
+    const auto unpacked = [](const QString& work) {
+        return lvtest::waitFor([&] { return QFileInfo(work + "/LMVLFSS.BLD").isFile(); }, 30000);
+    };
+
+    QProcess killed;
+    start(killed, path("out/Killed"));
+    ASSERT_TRUE(unpacked(killedWork)) << killed.readAll().toStdString();
+    ASSERT_EQ(::kill(static_cast<pid_t>(killed.processId()), SIGKILL), 0);
+    ASSERT_TRUE(lvtest::waitFor([&] { return killed.state() == QProcess::NotRunning; }, 30000));
+    ASSERT_TRUE(QFileInfo(killedWork).isDir());
+    ASSERT_TRUE(QFileInfo(killedWork + ".lock").isFile());
+
+    QProcess playing;
+    start(playing, path("out/Playing"));
+    ASSERT_TRUE(unpacked(playingWork)) << playing.readAll().toStdString();
+
+    QProcess other;
+    start(other, path("out/Other"));
+    expectEndsByItself(other, GetTempFolder() + "Other");
+    EXPECT_FALSE(QFileInfo::exists(killedWork)) << "the killed program's work folder stays";
+    EXPECT_FALSE(QFileInfo::exists(killedWork + ".lock"));
+    EXPECT_TRUE(QFileInfo(playingWork + "/LMVLFSS.BLD").isFile()) << "a playing program's folder was touched";
+    EXPECT_TRUE(QFileInfo(playingWork + ".lock").isFile());
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(playing.processId()), SIGTERM), 0);
+    EXPECT_TRUE(lvtest::waitFor([&] { return playing.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(playing.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(playingWork));
+}
+
 TEST_F(LmvlsaProcess, ThePlayerAsShippedCarriesNoShow) {
     const QString copy = path("elsewhere/Plain");
     ASSERT_TRUE(QFile::copy(kBin + "/lmvlsa", copy));
