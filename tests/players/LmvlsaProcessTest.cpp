@@ -8,6 +8,7 @@
 
 #include "platform/App_Common.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+
+#include <unistd.h>
 
 namespace {
 
@@ -94,6 +97,23 @@ TEST_F(LmvlsaProcess, AKilledProgramsWorkFolderIsRemovedByTheNextProgramOfAnyNam
     EXPECT_TRUE(lvtest::waitFor([&] { return playing.state() == QProcess::NotRunning; }, 30000));
     EXPECT_EQ(playing.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(playingWork));
+}
+
+// TMPDIR naming a folder that does not exist, or nothing: the program plays from the system's
+// /tmp, as the C library would have it, not from a folder it makes in "/".
+TEST_F(LmvlsaProcess, ATmpdirThatNamesNoFolderPlaysFromTmp) {
+    const QString name = QStringLiteral("Tmpdir_%1").arg(QCoreApplication::applicationPid());
+    const QString program = path(name);
+    exportProgram(program, 200);
+    const QString work = QStringLiteral("/tmp/lumenvale-%1/").arg(::getuid()) + name;
+    for (const QString& tmpdir : {path("no/such/folder"), QString()}) {
+        SCOPED_TRACE(tmpdir.toStdString());
+        QProcess process;
+        start(process, program, {}, [&tmpdir](QProcessEnvironment& environment) {
+            environment.insert(QStringLiteral("TMPDIR"), tmpdir);
+        });
+        expectEndsByItself(process, work);
+    }
 }
 
 TEST_F(LmvlsaProcess, ThePlayerAsShippedCarriesNoShow) {
