@@ -155,6 +155,37 @@ TEST_F(LvToolExport, RefusalsExitOneWithTheReasonAndLeaveNothing) {
     EXPECT_EQ(outNames(), (QStringList{"folder.zip", "plain"}));
 }
 
+// A picture whose name the generated program would refuse to unpack (a line break, another
+// control character, a backslash) is refused when the program is made, with its name written
+// out, and nothing is left: no program, no work folder.
+TEST_F(LvToolExport, AFileNameTheProgramWouldRefuseIsRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        const char* name;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"new\nline.png", "new\\nline.png"}, Case{"bell\a.png", "bell\\x07.png"},
+                          Case{"back\\slash.png", "back\\slash.png"}}) {
+        SCOPED_TRACE(c.shown);
+        const QString picture = path("c/") + QString::fromUtf8(c.name);
+        QDir().mkpath(path("c"));
+        ASSERT_TRUE(QFile::copy(pictures[0], picture));
+        const QString odd = path("shows/odd.sho");
+        QFile::remove(odd);
+        const ToolRun add = lvtool({"show", "add", odd, picture});
+        ASSERT_EQ(add.exitCode, 0) << add.err.toStdString();
+        for (const char* kind : {"exe", "scr"}) {
+            SCOPED_TRACE(kind);
+            const ToolRun run = lvtool({"export", odd, path("out/odd"), "--kind", kind});
+            EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+            EXPECT_TRUE(run.err.contains(c.shown)) << run.err.toStdString();
+            EXPECT_TRUE(outNames().isEmpty()) << outNames().join(' ').toStdString();
+            const QStringList temp = QDir(GetTempFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+            EXPECT_FALSE(temp.contains("odd") || temp.contains("odd.lock")) << temp.join(' ').toStdString();
+        }
+        QFile::remove(picture);
+    }
+}
+
 TEST_F(LvToolExport, AWrongCommandLineExitsTwo) {
     for (const QStringList& options :
          {QStringList{}, QStringList{"--kind", "tar"}, QStringList{"--kind", "zip", "--autorun"},
