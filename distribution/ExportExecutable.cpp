@@ -10,6 +10,7 @@
 #include "model/LMVL_Common.h"
 #include "model/SlideShow.h"
 #include "platform/App_Common.h"
+#include "platform/AttachedArchive.h"
 #include "platform/AttachedShow.h"
 #include "platform/FileOps.h"
 #include "platform/SaveFile.h"
@@ -39,6 +40,15 @@ const QString kArchiveFile = QStringLiteral("LMVLARC.ZIP");
 // The player each kind copies.
 QString playerName(int kind) {
     return kind == TExportForm::akScreenSaver ? QStringLiteral("lmvlss") : QStringLiteral("lmvlsa");
+}
+
+// The first of files whose name the generated program's player would refuse as an entry of its
+// archive (a control character, a backslash); empty when there is none.
+QString unplayableName(const QStringList& files) {
+    for (const QString& file : files)
+        if (!IsSafeEntryName(TZipMaster::EntryName(file)))
+            return file;
+    return QString();
 }
 
 // The path with its extension (the last one) replaced.
@@ -151,6 +161,18 @@ bool TExportForm::BuildExecutableShow(const QString& fileName, int kind, bool fo
     if (!targetFolderUsable(QFileInfo(output).absolutePath(), false) ||
         !targetIsNoFileOfTheShow({output}, false) || !mediaPresent(show_))
         return done(false);
+    // Checked before anything is gathered: the program would carry the file and refuse to play.
+    QString noFontFolder;
+    if (const QString file = unplayableName(zipEntries(show_, false, kind, false, noFontFolder).mid(1));
+        !file.isEmpty()) {
+        ErrorBox(
+            QStringLiteral("Error!"),
+            QStringLiteral("The file \"%1\" cannot go into a program: the program would refuse to unpack "
+                           "a file whose name holds a line break, another control character or a "
+                           "backslash. Rename the file and export again.")
+                .arg(PrintableEntryName(file)));
+        return done(false);
+    }
     if (const QString refusal = replaceRefusal(output); !refusal.isEmpty()) {
         ErrorBox(QStringLiteral("Error!"), QStringLiteral("%1 cannot be written. %2").arg(output, refusal));
         return done(false);
@@ -205,6 +227,16 @@ bool TExportForm::CreateExecutable(TSlideShow& copy, const QString& work, const 
     const QString archive = QDir(work).filePath(kArchiveFile);
     if (!AssembleZip(copy, archive, kind, false, false, 0, cbxTrueTypeFonts->isChecked())) {
         pnlProgress->hide();
+        return false;
+    }
+    // The archive is read as the program will read it, so that the export never builds a program
+    // whose player refuses its show (an entry too large, a font file of a name it refuses).
+    QString refusal;
+    if (!TAttachedArchive::Open(archive, 0, QFileInfo(archive).size(), refusal)) {
+        QFile::remove(archive);
+        pnlProgress->hide();
+        ErrorBox(QStringLiteral("Error!"),
+                 QStringLiteral("The slide show cannot be made into a program: ") + refusal);
         return false;
     }
     ShowProgressPanel();
