@@ -14,6 +14,7 @@
 #include "player/Sound.h"
 #include "players/ShowFonts.h"
 #include "widgets/DialogService.h"
+#include "widgets/FormPieces.h"
 #include "widgets/HelpAbout.h"
 
 #include <QApplication>
@@ -75,15 +76,6 @@ const QStringList kHelpLines{
 // The entry text of a show file: its name without the extension's four characters.
 QString entryText(const QString& fileName) {
     return fileName.left(std::max<qsizetype>(0, fileName.size() - 4));
-}
-
-void centreOnScreen(QWidget& form) {
-    const QScreen* screen = form.screen() ? form.screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame = form.frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    form.move(frame.topLeft());
 }
 
 // Restores quitting on the last window's close when a run ends: while the list's window is hidden
@@ -248,7 +240,7 @@ void TPortablePlayerForm::FormCreate() {
 void TPortablePlayerForm::showEvent(QShowEvent* event) {
     // The window opens in the middle of its screen; after a run it comes back where it was.
     if (firstShow_ && !event->spontaneous())
-        centreOnScreen(*this);
+        CentreOnScreen(*this);
     QMainWindow::showEvent(event);
     FormShow();
 }
