@@ -2,10 +2,10 @@
 
 #include "distribution/DvdMenu.h"
 
+#include "discvideo/VideoEncoder.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
-#include "platform/VideoEncoder.h"
 
 #include <QFileInfo>
 #include <QFont>

@@ -1,6 +1,6 @@
 // The data-disc layer over libburn and libisofs.
 
-#include "platform/DiscBurner.h"
+#include "discvideo/DiscBurner.h"
 
 #include <QByteArray>
 #include <QDir>

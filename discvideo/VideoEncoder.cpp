@@ -1,4 +1,4 @@
-#include "platform/VideoEncoder.h"
+#include "discvideo/VideoEncoder.h"
 
 #include "platform/FfmpegHandles.h"
 
