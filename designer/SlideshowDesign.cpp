@@ -385,10 +385,11 @@ void TSlideshowDesignForm::btnCDCompilationClick() {
     RunCompilationDialog(this);
 }
 
-// The main window stays minimised while the Video Center is open and comes back to its normal
-// state afterwards, whatever happened there. The dialog is a window of its own (no parent), so
-// that it stays on screen while the main window is minimised.
+// The main window stays minimised while the Video Center is open and comes back in the state it
+// had (maximised or not) afterwards, whatever happened there. The dialog is a window of its own
+// (no parent), so that it stays on screen while the main window is minimised.
 void TSlideshowDesignForm::btnVideoCenterClick() {
+    const Qt::WindowStates before = windowState() & ~Qt::WindowMinimized;
     showMinimized();
     try {
         if (services_.RunVideoCenter)
@@ -398,7 +399,8 @@ void TSlideshowDesignForm::btnVideoCenterClick() {
     } catch (const std::exception&) {
         // The dialog has said why it could not open.
     }
-    showNormal();
+    setWindowState(before);
+    show();
 }
 
 // ---- Help ----

@@ -67,12 +67,22 @@ public:
     // file is checked before the writer is touched ("Unable to open file"); vcdimager makes the
     // disc's image (a .bin track and its .cue sheet) in a work folder, and cdrdao writes it (disc
     // at once, the only way it writes: burnMode, 0 track at once or 1 session at once, cannot
-    // change that). A file drive ("stdio:PATH") takes the image itself: the .bin at PATH and
-    // its .cue beside it (PATH with ".cue" for the extension). A test write makes the image and
-    // writes nothing. Failures end in an error box ("Error") with the step's text; a session
-    // that does not close is told but the burn still counts. The work folder is always removed.
+    // change that). A file drive ("stdio:PATH") takes the image itself, as the two files of
+    // VideoCdImageFiles(PATH), both or neither, and a status line names them. A test write makes
+    // the image and writes nothing. Failures end in an error box ("Error") with the step's text
+    // (with the system's reason for a file that cannot be written); a session that does not
+    // close is told but the burn still counts. The work folder is always removed.
     bool BurnVideoCD(const QString& mpegPath, QProgressBar* bar, QLabel* label, const QString& volumeLabel,
                      int burnMode, bool testWrite, int super);
+    // The files a Video CD goes to on a file drive at drivePath: its track of raw 2352-byte
+    // sectors, drivePath with ".bin" for its extension, and beside it the cue sheet naming that
+    // track, with ".cue". (Readers find the track by the cue sheet's name, and no reader takes
+    // raw sectors for an ISO image, whatever the drive's file is called.)
+    struct TVideoCdImage {
+        QString Track;
+        QString Cue;
+    };
+    static TVideoCdImage VideoCdImageFiles(const QString& drivePath);
     // Writes an authored DVD-Video folder (VIDEO_TS; a trailing separator is supplied) as a UDF
     // disc with VIDEO_TS and AUDIO_TS. The three VIDEO_TS files must be there (looked up without
     // regard to case) before anything else happens; the title sets follow in their order

@@ -301,7 +301,8 @@ TEST_F(RunCommandsTest, TheDiscCompilationCommandOffersToSaveThenOpensTheDialog)
 }
 
 // The Video Center opens from the menu and the tool bar with the main window minimised, and the
-// window comes back to normal afterwards, also when the dialog could not be made.
+// window comes back in the state it had (maximised or not) afterwards, also when the dialog could
+// not be made.
 TEST_F(RunCommandsTest, TheVideoCenterMinimisesTheMainWindowWhileItIsOpen) {
     TDesignerServices s = services();
     QList<bool> minimisedWhileOpen;
@@ -316,7 +317,8 @@ TEST_F(RunCommandsTest, TheVideoCenterMinimisesTheMainWindowWhileItIsOpen) {
     form->showMaximized();
     form->findChild<QAction*>(QStringLiteral("VideoCenter1"))->trigger();
     EXPECT_FALSE(form->isMinimized());
-    EXPECT_FALSE(form->isMaximized()) << "restored to its normal state";
+    EXPECT_TRUE(form->isMaximized()) << "back in the state it had";
+    form->showNormal();
     fail = true;
     form->findChild<QToolButton*>(QStringLiteral("btnVideoCenter"))->click();
     EXPECT_EQ(minimisedWhileOpen, QList<bool>({true, true}));
