@@ -25,6 +25,7 @@
 
 class QLabel;
 class QProgressBar;
+class TSettings;
 
 // The write modes as bits of GetWriteModes; the burn's write-mode argument is 0 track at once,
 // 1 session at once, 2 disc at once.
@@ -36,8 +37,16 @@ enum TWriteModeSet : unsigned {
 
 class TCDWrite {
 public:
-    // burner: the library layer this unit drives (the real one, or a test's fake).
+    // Makes the library layer for a drive address: "stdio:PATH" a disc image file, a device path
+    // that drive, empty every optical drive the scan finds.
+    using TBurnerFactory = std::function<std::unique_ptr<TDiscBurner>(const QString& driveAddress)>;
+
+    // burner: the library layer this unit drives (the real one, or a test's fake), on the one
+    // drive it was made for.
     explicit TCDWrite(std::unique_ptr<TDiscBurner> burner);
+    // A writer whose drive can be changed: factory makes the layer for driveAddress now and for
+    // each drive SetDriveAddress names later.
+    TCDWrite(TBurnerFactory factory, const QString& driveAddress);
     ~TCDWrite();
     TCDWrite(const TCDWrite&) = delete;
     TCDWrite& operator=(const TCDWrite&) = delete;
@@ -45,6 +54,18 @@ public:
     // The real library on the drive the settings name (PROCESS\"Burn Drive": "stdio:PATH" for a
     // disc image, a device path, or empty to scan for drives).
     static std::unique_ptr<TCDWrite> FromSettings();
+    // The drive the settings name, and storing another one there.
+    static QString StoredDriveAddress(const TSettings& settings);
+    static void StoreDriveAddress(TSettings& settings, const QString& driveAddress);
+
+    // The drive this writer works on (as SetDriveAddress or the factory's first call had it).
+    QString DriveAddress() const { return driveAddress_; }
+    // Moves to another drive: the library is shut down (the chosen writer released) and a layer
+    // for driveAddress takes its place; StartBurner and FindBurnerDevice follow as at the start.
+    // False, with nothing changed, for a writer made with one burner.
+    bool SetDriveAddress(const QString& driveAddress);
+    // The drive FindBurnerDevice chose (WriterChosen tells whether there is one).
+    const TDiscDriveInfo& ChosenWriter() const { return writer_; }
 
     bool StartBurner();
     bool Loaded() const { return loaded_; }
@@ -140,6 +161,8 @@ private:
     bool stageDvdVideo(const QString& folder, const QStringList& files, const QString& work,
                        const QString& volumeLabel, TBurnFailure& failure);
 
+    TBurnerFactory factory_;
+    QString driveAddress_;
     std::unique_ptr<TDiscBurner> burner_;
     bool loaded_ = false;
     bool chosen_ = false;

@@ -18,6 +18,7 @@
 #include "player/Sound.h"
 #include "widgets/DialogService.h"
 #include "widgets/FormMemory.h"
+#include "widgets/ProgressPanel.h"
 #include "widgets/ScreenCursor.h"
 
 #include <QApplication>
@@ -312,21 +313,9 @@ void TExportForm::buildControls() {
     StatusBar1->setSizeGripEnabled(false);
     layout->addWidget(StatusBar1);
 
-    // The progress panel floats over the dialog, outside the layout.
-    pnlProgress = new QFrame(this);
-    pnlProgress->setFrameShape(QFrame::Panel);
-    pnlProgress->setFrameShadow(QFrame::Raised);
-    pnlProgress->setAutoFillBackground(true);
-    auto* panel = new QVBoxLayout(pnlProgress);
-    lblProgress = new QLabel(pnlProgress);
-    lblProgress->setAlignment(Qt::AlignCenter);
-    lblProgress->setWordWrap(true);
-    pbProgress = new QProgressBar(pnlProgress);
-    pbProgress->setRange(0, 100);
-    panel->addWidget(lblProgress);
-    panel->addWidget(pbProgress);
-    pnlProgress->resize(320, 80);
-    pnlProgress->hide();
+    pnlProgress = new TProgressPanel(this);
+    lblProgress = pnlProgress->Label();
+    pbProgress = pnlProgress->Bar();
 
     connect(rgHowItems, &QButtonGroup::idClicked, this, &TExportForm::rgHowClick);
     connect(cbxSelfExtracting, &QCheckBox::clicked, this, &TExportForm::cbxSelfExtractingClick);
@@ -465,11 +454,7 @@ void TExportForm::BitBtn1Click() {
 }
 
 void TExportForm::ShowProgressPanel() {
-    lblProgress->clear();
-    pbProgress->setValue(0);
-    pnlProgress->move((width() - pnlProgress->width()) / 2, (height() - pnlProgress->height()) / 2);
-    pnlProgress->show();
-    pnlProgress->raise();
+    pnlProgress->ShowCentred();
 }
 
 void TExportForm::ClearWorkFolder(const QString& folder) {
