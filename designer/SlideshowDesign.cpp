@@ -159,7 +159,7 @@ void TSlideshowDesignForm::FormCreate(const QStringList& parameters) {
     ImageListBox->SetDefaultColWidth(ColumnWidth);
     ImageListBoxClick();
     // The sound library is part of the program: loading it cannot fail.
-    LoadSoundLibrary(QDir(programFolder).filePath(QStringLiteral("fmod.dll")), false);
+    LoadSoundLibrary(false);
     connectFileCommands();
     makeGroups();
     connectRunCommands();

@@ -520,7 +520,7 @@ void TPortablePlayerForm::PlayCheckedShows() {
     hide();
     // The sound library is part of the program; nothing is ever loaded from a show's folder.
     Silent = false;
-    if (LoadSoundLibrary(QDir(AppFolder()).filePath(QStringLiteral("fmod.dll")), true))
+    if (LoadSoundLibrary(true))
         InitSoundSystem(kSoundBufferMs);
     QList<TSlideShow*> queue;
     for (const TQueued& queued : shows)

@@ -83,7 +83,7 @@ protected:
     void SetUp() override {
         lvtest::messages().Reset();
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(LoadSoundLibrary(QString(), true));
+        ASSERT_TRUE(LoadSoundLibrary(true));
         // The dialog's own start keeps a library that is already started.
         InitSoundSystemNonRealtime(44100);
         ASSERT_TRUE(SoundSystemStarted);
