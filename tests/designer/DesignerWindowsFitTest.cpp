@@ -218,7 +218,7 @@ TEST_F(DesignerWindowsFit, AuditResultsShowsEveryColumnWhole) {
 }
 
 TEST_F(DesignerWindowsFit, SoundStartShowsEveryControl) {
-    LoadSoundLibrary(QString(), true);
+    LoadSoundLibrary(true);
     TSlideSound track{0};
     track.FileName =
         lvtest::makeTone(dir.path(), QStringLiteral("tone"), lvtest::toneFormats().front(), 1000);
