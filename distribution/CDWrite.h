@@ -13,7 +13,7 @@
 //
 // The status label and progress bar are the caller's; they are held weakly and may be null.
 
-#include "platform/DiscBurner.h"
+#include "discvideo/DiscBurner.h"
 
 #include <QPointer>
 #include <QString>

@@ -5,8 +5,8 @@
 #include "distribution/CDWrite.h"
 
 #include "base/MessageService.h"
+#include "discvideo/ExternalTool.h"
 #include "platform/App_Common.h"
-#include "platform/ExternalTool.h"
 #include "platform/SaveFile.h"
 #include "widgets/ScreenCursor.h"
 

@@ -2,11 +2,11 @@
 
 #include "distribution/DvdMenu.h"
 
+#include "discvideo/VideoEncoder.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
 #include "platform/FfmpegHandles.h"
-#include "platform/VideoEncoder.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -10,6 +10,7 @@
 #include "model/LMVL_Common.h"
 #include "model/SlideShow.h"
 #include "platform/App_Common.h"
+#include "platform/AttachedArchive.h"
 #include "platform/AttachedShow.h"
 #include "platform/FileOps.h"
 #include "platform/RegularFile.h"
@@ -39,6 +40,15 @@ const QString kShowEntry = QStringLiteral("LMVLFSS.BLD");
 // The player each kind copies.
 QString playerName(int kind) {
     return kind == TExportForm::akScreenSaver ? QStringLiteral("lmvlss") : QStringLiteral("lmvlsa");
+}
+
+// The first of files whose name the generated program's player would refuse as an entry of its
+// archive (a control character, a backslash); empty when there is none.
+QString unplayableName(const QStringList& files) {
+    for (const QString& file : files)
+        if (!IsSafeEntryName(TZipMaster::EntryName(file)))
+            return file;
+    return QString();
 }
 
 // The path with its extension (the last one) replaced.
@@ -151,6 +161,18 @@ bool TExportForm::BuildExecutableShow(const QString& fileName, int kind, bool fo
     if (!targetFolderUsable(QFileInfo(output).absolutePath(), false) ||
         !targetIsNoFileOfTheShow({output}, false) || !mediaPresent(show_))
         return done(false);
+    // Checked before anything is gathered: the program would carry the file and refuse to play.
+    QString noFontFolder;
+    if (const QString file = unplayableName(zipEntries(show_, false, kind, false, noFontFolder).mid(1));
+        !file.isEmpty()) {
+        ErrorBox(
+            QStringLiteral("Error!"),
+            QStringLiteral("The file \"%1\" cannot go into a program: the program would refuse to unpack "
+                           "a file whose name holds a line break, another control character or a "
+                           "backslash. Rename the file and export again.")
+                .arg(PrintableEntryName(file)));
+        return done(false);
+    }
     if (const QString refusal = replaceRefusal(output); !refusal.isEmpty()) {
         ErrorBox(QStringLiteral("Error!"), QStringLiteral("%1 cannot be written. %2").arg(output, refusal));
         return done(false);
@@ -212,8 +234,26 @@ bool TExportForm::CreateExecutable(TSlideShow& copy, const QString& fileName, in
                      QStringLiteral("The file may be in use."));
         return false;
     }
+    // The archive is read as the program will read it before the program takes its name, so that
+    // the export never builds a program whose player refuses its show (an entry too large, a font
+    // file of a name it refuses). The refusal is told here; the archive's own box stays silent.
+    bool refused = false;
+    const bool shown = zipErrorShown_;
+    const auto check = [&](const QString& file, std::int64_t offset, std::int64_t size) {
+        QString refusal;
+        if (TAttachedArchive::Open(file, offset, size, refusal))
+            return QString();
+        pnlProgress->hide();
+        ErrorBox(QStringLiteral("Error!"),
+                 QStringLiteral("The slide show cannot be made into a program: ") + refusal);
+        refused = true;
+        zipErrorShown_ = true;
+        return refusal.isEmpty() ? QStringLiteral("The program's player refuses its show.") : refusal;
+    };
     const bool built =
-        AssembleZip(copy, fileName, kind, false, false, 0, cbxTrueTypeFonts->isChecked(), player);
+        AssembleZip(copy, fileName, kind, false, false, 0, cbxTrueTypeFonts->isChecked(), player, check);
+    if (refused)
+        zipErrorShown_ = shown;
     pnlProgress->hide();
     return built;
 }

@@ -85,9 +85,11 @@ public:
     // Builds the archive fileName from copy, a show copy already saved as a portable show: the
     // show file first, then its media (and fonts, the player) by entry name. kind: TArchiveKind.
     // With attachTo (a player program), fileName is written as that program with the archive
-    // attached (platform/AttachedShow.h).
+    // attached (platform/AttachedShow.h); check, when set, vets the finished archive before it
+    // takes its name (TZipMaster::CheckArchive).
     bool AssembleZip(TSlideShow& copy, const QString& fileName, int kind, bool span, bool player,
-                     std::int32_t leaveFree, bool fonts, const QString& attachTo = {});
+                     std::int32_t leaveFree, bool fonts, const QString& attachTo = {},
+                     const std::function<QString(const QString&, std::int64_t, std::int64_t)>& check = {});
 
     // The program and screen-saver exports (kind akExecutable or akScreenSaver), as OK runs them:
     // ExportExecutableFile by default (tests may put another in its place).

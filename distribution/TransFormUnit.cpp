@@ -4,6 +4,7 @@
 #include "base/Random.h"
 #include "compose/RenderSlide.h"
 #include "compose/TransitionRun.h"
+#include "discvideo/VideoEncoder.h"
 #include "distribution/VideoSound.h"
 #include "model/LMVL_Common.h"
 #include "model/Slide.h"
@@ -14,7 +15,6 @@
 #include "platform/Resample.h"
 #include "platform/SaveFile.h"
 #include "platform/SoundLibrary.h"
-#include "platform/VideoEncoder.h"
 #include "player/ImageLoadThread.h"
 
 #include <QBuffer>

@@ -5,12 +5,12 @@
 #include "distribution/VideoCtrForm.h"
 
 #include "base/MessageService.h"
+#include "discvideo/DvdAuthor.h"
 #include "distribution/CDWrite.h"
 #include "distribution/DvdMenu.h"
 #include "distribution/VideoIni.h"
 #include "model/SlideShow.h"
 #include "platform/App_Common.h"
-#include "platform/DvdAuthor.h"
 #include "platform/FileOps.h"
 
 #include <QComboBox>

@@ -4,6 +4,7 @@
 #include "distribution/VideoCtrForm.h"
 
 #include "base/MessageService.h"
+#include "discvideo/DvdAuthor.h"
 #include "distribution/CDWrite.h"
 #include "distribution/DvdMenu.h"
 #include "distribution/TransFormUnit.h"
@@ -11,7 +12,6 @@
 #include "model/ImageList.h"
 #include "model/SlideShow.h"
 #include "platform/App_Common.h"
-#include "platform/DvdAuthor.h"
 #include "platform/FileOps.h"
 #include "widgets/DialogService.h"
 

@@ -301,9 +301,12 @@ struct TArchiveOutput {
     ~TArchiveOutput() { zip_error_fini(&Error); }
     QString Path;
     bool Intermediate;
-    QString Player;        // a generated program's player, or empty
-    qint64 PlayerSize = 0; // P
-    qint64 Base = 0;       // where the archive starts in the file
+    QString Player;         // a generated program's player, or empty
+    qint64 PlayerSize = 0;  // P
+    qint64 Base = 0;        // where the archive starts in the file
+    qint64 ArchiveSize = 0; // once it is complete
+    std::function<QString(const QString&, std::int64_t, std::int64_t)> Check;
+    bool Refused = false; // Check refused the archive; the reason is its own sentence
     std::unique_ptr<QSaveFile> Final;
     std::unique_ptr<QTemporaryFile> Temporary;
     QByteArray Pending;         // written by libzip, not yet handed to the file
@@ -397,7 +400,7 @@ struct TArchiveOutput {
 
     // The archive's size into the body, then the trailer, once the archive is complete.
     bool finishProgram(QString& reason) {
-        const qint64 archive = file().size() - Base;
+        const qint64 archive = ArchiveSize;
         if (archive > kMaxAttachedArchiveBytes) {
             reason = QStringLiteral(
                          "The slide show's archive (%1 bytes) is larger than a program can carry (%2 bytes).")
@@ -423,10 +426,26 @@ struct TArchiveOutput {
         return true;
     }
 
+    // Check reads the file through its descriptor: it has no name yet.
+    bool vet(QString& reason) {
+        if (!Check)
+            return true;
+        if (!file().flush()) {
+            reason = file().errorString();
+            return false;
+        }
+        reason = Check(QStringLiteral("/proc/self/fd/%1").arg(file().handle()), Base, ArchiveSize);
+        Refused = !reason.isEmpty();
+        return !Refused;
+    }
+
     bool commit(QString& reason) {
         if (!flush(reason))
             return false;
+        ArchiveSize = file().size() - Base;
         if (!Player.isEmpty() && !finishProgram(reason))
+            return false;
+        if (!vet(reason))
             return false;
         if (Final)
             return commitSaveFile(*Final, &reason);
@@ -493,9 +512,13 @@ zip_int64_t archiveOutputCallback(void* state, void* data, zip_uint64_t len, zip
     case ZIP_SOURCE_TELL_WRITE:
         return out->file().pos() + out->Pending.size() - out->Base;
     case ZIP_SOURCE_COMMIT_WRITE:
-        if (!out->commit(reason))
+        if (out->commit(reason))
+            return 0;
+        if (!out->Refused)
             return out->fail(ZIP_ER_WRITE, reason);
-        return 0;
+        *out->Failure = reason;
+        zip_error_set(&out->Error, ZIP_ER_WRITE, 0);
+        return -1;
     case ZIP_SOURCE_ROLLBACK_WRITE:
         out->rollback();
         return 0;
@@ -606,6 +629,7 @@ bool TZipMaster::Add() {
     zip_error_init(&openError);
     auto* output = new TArchiveOutput(ZipFileName, Intermediate && AttachToPlayer.isEmpty());
     output->Player = AttachToPlayer;
+    output->Check = CheckArchive;
     output->Failure = &failure;
     zip_source_t* target = zip_source_function_create(archiveOutputCallback, output, &openError);
     zip_t* archive = target ? zip_open_from_source(target, ZIP_CREATE | ZIP_TRUNCATE, &openError) : nullptr;

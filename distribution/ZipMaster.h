@@ -62,6 +62,10 @@ public:
     // the archive in the attached-show layout (platform/AttachedShow.h), mode 0755. The archive's
     // offsets count from its own start, where the players read it.
     QString AttachToPlayer;
+    // When set, asked once the archive is complete and before the file takes its name: file is a
+    // path the written file can be read from, the archive lies at offset for size bytes. A
+    // non-empty answer refuses it: Add fails with that answer as its message and writes nothing.
+    std::function<QString(const QString& file, std::int64_t offset, std::int64_t size)> CheckArchive;
     QStringList FSpecArgs; // the files to add, in the archive's order
 
     int ErrCode = 0;

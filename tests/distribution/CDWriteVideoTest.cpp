@@ -9,13 +9,13 @@
 
 #include "distribution/CDWrite.h"
 
+#include "discvideo/DvdAuthor.h"
 #include "distribution/DvdMenu.h"
 #include "distribution/TransFormUnit.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
 #include "platform/App_Common.h"
-#include "platform/DvdAuthor.h"
 
 #include "FakeDiscBurner.h"
 #include "support/DvdImage.h"

@@ -145,18 +145,35 @@ TEST_F(ZipMasterTest, AProgramWrittenInOnePassIsThePlayerThenTheSameArchive) {
     QString error;
     const QString twoPasses = path(QStringLiteral("out/two passes"));
     ASSERT_TRUE(WriteAttachedProgram(player, zip.ZipFileName, twoPasses, error)) << error.toStdString();
+    const QByteArray archive = lvtest::readFile(zip.ZipFileName);
+    // The check reads the archive where the program holds it, before the program has a name.
+    QByteArray checked;
+    zip.CheckArchive = [&](const QString& file, std::int64_t offset, std::int64_t size) {
+        checked = lvtest::readFile(file).mid(offset, size);
+        return QFileInfo::exists(path(QStringLiteral("out/one pass"))) ? QStringLiteral("named too soon")
+                                                                       : QString();
+    };
     for (const int threads : {1, 0}) {
         SCOPED_TRACE(testing::Message() << threads << " workers");
         zip.Threads = threads;
         zip.AttachToPlayer = player;
         zip.ZipFileName = path(QStringLiteral("out/one pass"));
+        QFile::remove(zip.ZipFileName);
+        checked.clear();
         ASSERT_TRUE(zip.Add()) << zip.Message.toStdString();
+        EXPECT_EQ(checked, archive);
         EXPECT_EQ(lvtest::readFile(zip.ZipFileName), lvtest::readFile(twoPasses));
         EXPECT_TRUE(QFileInfo(zip.ZipFileName).isExecutable());
         const std::optional<TAttachedShowLayout> layout = ReadAttachedShow(zip.ZipFileName);
         ASSERT_TRUE(layout.has_value());
         EXPECT_EQ(layout->PlayerSize, 123457);
     }
+    // A refusal of the check is the message, and nothing is written.
+    zip.CheckArchive = [](const QString&, std::int64_t, std::int64_t) { return QStringLiteral("Refused."); };
+    zip.ZipFileName = path(QStringLiteral("out/refused"));
+    EXPECT_FALSE(zip.Add());
+    EXPECT_EQ(zip.Message, "Refused.");
+    zip.CheckArchive = nullptr;
     zip.AttachToPlayer = path(QStringLiteral("bin/gone"));
     zip.ZipFileName = path(QStringLiteral("out/failed"));
     EXPECT_FALSE(zip.Add());

@@ -146,6 +146,9 @@ TEST_F(PortablePlayer, PlayListsPutTheirShowsFirstWithTheirMarksAndReplaceTheSca
     lvtest::writeFile(path("D/Party/PARTY.BLD"), "show");
     lvtest::writeFile(path("D/notes/readme.txt"), "text");
     lvtest::writeFile(path("outside.bld"), "show");
+    // A linked folder on the disc that leads off it.
+    lvtest::writeFile(path("away/short.sho"), "show");
+    ASSERT_TRUE(QFile::link(path("away"), path("D/outside")));
     struct TCase {
         const char* what;
         QByteArray list;
@@ -199,6 +202,14 @@ TEST_F(PortablePlayer, PlayListsPutTheirShowsFirstWithTheirMarksAndReplaceTheSca
          none,
          {},
          false,
+         false},
+        {"lines through a linked folder, as written and in another case",
+         "*Y\r\nY\\outside\\short.sho\r\nY/OUTSIDE/Short.SHO\r\n",
+         false,
+         scanned,
+         none,
+         {},
+         true,
          false},
         {"a line too long and binary lines",
          "Y\\" + QByteArray(5000, 'a') + ".bld\r\n" + QByteArray("Y\\trip\\tr\0ip.bld\r\n", 18) +
@@ -561,6 +572,10 @@ TEST_F(PortablePlayer, TheAboutBoxNamesThePortablePlayer) {
 TEST(PortablePlayerCommandLine, DiscRootParametersAreTakenFromTheProgramsFolder) {
     QTemporaryDir dir;
     lvtest::writeFile(dir.filePath("PlayList.LST"), "*N\r\n");
+    lvtest::writeFile(dir.filePath("Sub/Inner.lst"), "*N\r\n");
+    QTemporaryDir away;
+    lvtest::writeFile(away.filePath("x.lst"), "*N\r\n");
+    ASSERT_TRUE(QFile::link(away.path(), dir.filePath("linked")));
     struct TCase {
         QString parameter, expected;
     };
@@ -569,6 +584,8 @@ TEST(PortablePlayerCommandLine, DiscRootParametersAreTakenFromTheProgramsFolder)
         {"/elsewhere/show.bld", "/elsewhere/show.bld"},
         {"show.bld", "show.bld"},
         {"\\..\\x.lst", "\\..\\x.lst"},
+        {"\\sub\\inner.LST", dir.filePath("Sub/Inner.lst")},
+        {"\\linked\\x.lst", "\\linked\\x.lst"},
         {"", ""},
     };
     for (const TCase& c : cases)

@@ -15,12 +15,12 @@
 
 #include "LvTool.h"
 
+#include "discvideo/DvdAuthor.h"
 #include "distribution/CDWrite.h"
 #include "distribution/DvdMenu.h"
 #include "distribution/TransFormUnit.h"
 #include "model/SlideShow.h"
 #include "platform/App_Common.h"
-#include "platform/DvdAuthor.h"
 
 #include <QDir>
 #include <QFileInfo>
