@@ -14,6 +14,7 @@
 #include "platform/FileOps.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
