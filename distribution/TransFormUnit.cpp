@@ -320,11 +320,19 @@ public:
                           QString* error) {
         if (!c.work || !c.work->GetDisplayable())
             return 0; // the frame shown stays; no transition
-        TTransition& transition = descriptor(*c.work);
+        // The run's own descriptor: the style sheet's is copied, so that nothing of the show is
+        // written here.
+        TTransition styleSheetTransition;
+        const bool fromStyleSheet = c.work->Style_Sheet_Options.Contains(ssTransition);
+        if (fromStyleSheet)
+            styleSheetTransition.Assign(show_.StyleSheet.Transition);
+        TTransition& transition = fromStyleSheet ? styleSheetTransition : c.work->Transition;
         const bool pan = transition.TransitionType() == ttPan;
         const QImage newPicture =
             pan ? c.picture
                 : resamplePicture(c.picture, client_.width(), client_.height(), ResampleFilter::Hermite);
+        TTransitionRunContext context(TTransitionForm::SlideSeed(baseSeed_, index));
+        context.LastPicture = show_.LastPicture();
         transition.Region = c.region;
         QImage last;
         const auto frameWriter = [&](const QImage& frame, lvfx::FrameInfo) {
@@ -338,9 +346,8 @@ public:
         };
         int frames = 0;
         try {
-            frames = RunTransition(transition, newPicture, previous_, c.work.get(), abortQuery,
-                                   show_.StyleSheet.RandomSet, fps_, frameWriter,
-                                   TTransitionForm::SlideSeed(baseSeed_, index));
+            frames = RunTransition(context, transition, newPicture, previous_, c.work.get(), abortQuery,
+                                   show_.StyleSheet.RandomSet, fps_, frameWriter);
         } catch (const std::exception& e) {
             if (error)
                 *error = QString::fromUtf8(e.what());
@@ -352,7 +359,7 @@ public:
     }
 
 private:
-    TTransition& descriptor(TSlide& work) {
+    const TTransition& descriptor(const TSlide& work) const {
         return work.Style_Sheet_Options.Contains(ssTransition) ? show_.StyleSheet.Transition
                                                                : work.Transition;
     }
