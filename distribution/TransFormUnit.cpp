@@ -327,9 +327,12 @@ public:
         if (fromStyleSheet)
             styleSheetTransition.Assign(show_.StyleSheet.Transition);
         TTransition& transition = fromStyleSheet ? styleSheetTransition : c.work->Transition;
-        const bool pan = transition.TransitionType() == ttPan;
+        const TTransitionType type = transition.TransitionType();
+        // A zoom starts from the frame shown and zooms into the picture composed before it.
         const QImage newPicture =
-            pan ? c.picture
+            type == ttPan ? c.picture
+            : type == ttZoom
+                ? previous_
                 : resamplePicture(c.picture, client_.width(), client_.height(), ResampleFilter::Hermite);
         TTransitionRunContext context(TTransitionForm::SlideSeed(baseSeed_, index));
         context.LastPicture = show_.LastPicture();
