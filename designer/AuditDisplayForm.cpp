@@ -5,13 +5,17 @@
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <vector>
@@ -23,10 +27,11 @@ constexpr int kNumberRole = Qt::UserRole;
 constexpr int kSpareRole = Qt::UserRole + 1;
 constexpr int kPictureRole = Qt::UserRole + 2;
 
-constexpr int kMargin = 8;
-constexpr int kButtonWidth = 80;
-constexpr int kButtonHeight = 26;
 constexpr int kPictureSize = 12;
+constexpr int kPictureColumnWidth = 18;
+constexpr int kSlideColumnMinWidth = 200;
+// The frame of the desktop round the window, until the window has its own.
+constexpr int kFrameAllowance = 16;
 
 // The status pictures: green for "Ok", amber for "Tight", red for "Late".
 QIcon statusIcon(int picture) {
@@ -86,13 +91,9 @@ TAuditDisplayForm::TAuditDisplayForm(TSlideShow* show, std::function<void(int in
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
     header->setStretchLastSection(false);
-    header->setMinimumSectionSize(18);
-    header->resizeSection(colPicture, 18);
-    header->resizeSection(colNumber, 80);
-    header->resizeSection(colSlide, 200);
-    header->resizeSection(colDuration, 170);
-    header->resizeSection(colStatus, 260);
-    header->resizeSection(colSpare, 100);
+    header->setMinimumSectionSize(kPictureColumnWidth);
+    header->resizeSection(colPicture, kPictureColumnWidth);
+    header->resizeSection(colSlide, kSlideColumnMinWidth);
 
     lblTotMsToSpare = new QLabel(this);
     lblTotMsToSpare->setObjectName(QStringLiteral("lblTotMsToSpare"));
@@ -100,11 +101,12 @@ TAuditDisplayForm::TAuditDisplayForm(TSlideShow* show, std::function<void(int in
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setDefault(true);
 
-    const int listHeight = kHeight - 3 * kMargin - kButtonHeight;
-    lvAudit->setGeometry(kMargin, kMargin, kWidth - 2 * kMargin, listHeight);
-    const int bottom = kMargin + listHeight + kMargin;
-    lblTotMsToSpare->setGeometry(kMargin, bottom, kWidth - 3 * kMargin - kButtonWidth, kButtonHeight);
-    BitBtn1->setGeometry(kWidth - kMargin - kButtonWidth, bottom, kButtonWidth, kButtonHeight);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lvAudit, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(lblTotMsToSpare, 1);
+    bottom->addWidget(BitBtn1);
+    layout->addLayout(bottom);
 
     connect(header, &QHeaderView::sectionClicked, this, &TAuditDisplayForm::SortBy);
     connect(lvAudit, &QTreeWidget::itemClicked, this, &TAuditDisplayForm::lvAuditClick);
@@ -201,6 +203,32 @@ void TAuditDisplayForm::FormShow() {
         line->setData(colPicture, kSpareRole, slide.PlayTime);
     }
     lblTotMsToSpare->setText(QStringLiteral("Total Millisecs to Spare = ") + QString::number(total));
+    fitColumns();
+}
+
+// Every column as wide as its heading and its widest text ("Slide" at least 200 pixels), and the
+// window as wide as the columns need, as far as the screen allows; beyond that the list scrolls.
+void TAuditDisplayForm::fitColumns() {
+    QHeaderView* header = lvAudit->header();
+    for (int column : {colNumber, colSlide, colDuration, colStatus, colSpare})
+        lvAudit->resizeColumnToContents(column);
+    header->resizeSection(colPicture, kPictureColumnWidth);
+    header->resizeSection(colSlide, std::max(header->sectionSize(colSlide), kSlideColumnMinWidth));
+
+    const QMargins margins = layout()->contentsMargins();
+    const int listWidth = header->length() + 2 * lvAudit->frameWidth() +
+                          lvAudit->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lvAudit);
+    int wanted = listWidth + margins.left() + margins.right();
+    const QScreen* shownOn = screen();
+    const QRect area = shownOn ? shownOn->availableGeometry() : QRect();
+    if (area.isValid())
+        wanted = std::min(wanted, area.width() - kFrameAllowance);
+    if (wanted <= width())
+        return;
+    resize(wanted, height());
+    // Grown to the right, the window stays on the screen.
+    if (area.isValid() && frameGeometry().right() > area.right())
+        move(std::max(area.left(), area.right() + 1 - frameGeometry().width()), y());
 }
 
 // Only the slide number and the spare time order the lines; other columns leave the order as it

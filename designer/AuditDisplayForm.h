@@ -70,6 +70,7 @@ protected:
 
 private:
     void FormShow();
+    void fitColumns();
     void lvAuditClick();
 
     TSlideShow* show_;

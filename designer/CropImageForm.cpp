@@ -2,37 +2,30 @@
 
 #include "base/ColorToRGB.h"
 #include "base/MessageService.h"
+#include "base/ProgramTitle.h"
 #include "compose/ImageControl.h"
 #include "model/Slide.h"
 #include "pictures/LoadPictureUnit.h"
+#include "widgets/FormPieces.h"
+#include "widgets/PictureView.h"
 #include "widgets/ScreenCursor.h"
 
 #include <QApplication>
-#include <QFrame>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <exception>
 
 namespace {
-
-const QString kProgramTitle = QStringLiteral("Lumenvale");
-
-// The designed layout of the bottom panel.
-constexpr int kPanelHeight = 44;
-constexpr int kMargin = 8;
-constexpr int kLabelGap = 4;
-constexpr int kSpinWidth = 60;
-constexpr int kControlHeight = 24;
-constexpr int kGap = 10;
-constexpr int kButtonWidth = 72;
 
 constexpr QRgb kBlack = 0xFF000000u;
 
@@ -41,20 +34,6 @@ QSpinBox* makeSpin(QWidget* parent, const char* name) {
     spin->setObjectName(QLatin1String(name));
     spin->setSingleStep(TCropImageForm::kSpinStep);
     return spin;
-}
-
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QWidget* buddy) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setBuddy(buddy);
-    return label;
-}
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, const QString& hint = {}) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setToolTip(hint);
-    return button;
 }
 
 // The rectangle held to a picture of size picture, at least one pixel each way:
@@ -95,7 +74,7 @@ TRect StartingCrop(const TRect& stored, QSize picture) {
 
 // ---- The frame ----
 
-TCropFrame::TCropFrame(QWidget* picture) : TPictureOutline(picture) {
+TCropFrame::TCropFrame(const TPictureView& view) : TPictureOutline(view) {
     setObjectName(QStringLiteral("CropRect"));
     // Hovering shows the sizing cursors, so moves arrive without a button held too.
     setMouseTracking(true);
@@ -150,16 +129,11 @@ TCropImageForm::TCropImageForm(QWidget* parent) : QDialog(parent) {
     setProperty("HelpContext", kHelpContext);
     ErrorBeep = [] { QApplication::beep(); };
 
-    ScrollBox1 = new QScrollArea(this);
+    ScrollBox1 = new TPictureView(this);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
-    ScrollBox1->setFrameShape(QFrame::NoFrame);
-    ScrollBox1->setWidgetResizable(false);
-    ScrollBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1 = new TImage;
+    Image1 = ScrollBox1->Surface();
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->resize(0, 0);
-    ScrollBox1->setWidget(Image1);
-    CropRect = new TCropFrame(Image1);
+    CropRect = new TCropFrame(*ScrollBox1);
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -167,21 +141,51 @@ TCropImageForm::TCropImageForm(QWidget* parent) : QDialog(parent) {
     seRight = makeSpin(Panel1, "seRight");
     seTop = makeSpin(Panel1, "seTop");
     seBottom = makeSpin(Panel1, "seBottom");
-    lblLeft = makeLabel(Panel1, "lblLeft", QStringLiteral("&Left"), seLeft);
-    lblRight = makeLabel(Panel1, "lblRight", QStringLiteral("&Right"), seRight);
-    lblTop = makeLabel(Panel1, "lblTop", QStringLiteral("&Top"), seTop);
-    lblBottom = makeLabel(Panel1, "lblBottom", QStringLiteral("&Bottom"), seBottom);
-    btnReset = makeButton(Panel1, "btnReset", QStringLiteral("R&eset"), QStringLiteral("Undo cropping"));
-    BitBtn1 = makeButton(Panel1, "BitBtn1", QStringLiteral("OK"));
+    lblLeft = MakeLabel(Panel1, "lblLeft", QStringLiteral("&Left"), seLeft);
+    lblRight = MakeLabel(Panel1, "lblRight", QStringLiteral("&Right"), seRight);
+    lblTop = MakeLabel(Panel1, "lblTop", QStringLiteral("&Top"), seTop);
+    lblBottom = MakeLabel(Panel1, "lblBottom", QStringLiteral("&Bottom"), seBottom);
+    btnReset = MakeButton(Panel1, "btnReset", QStringLiteral("R&eset"), QStringLiteral("Undo cropping"));
+    BitBtn1 = MakeButton(Panel1, "BitBtn1", QStringLiteral("OK"));
     BitBtn1->setDefault(true);
-    BitBtn2 = makeButton(Panel1, "BitBtn2", QStringLiteral("Cancel"));
+    BitBtn2 = MakeButton(Panel1, "BitBtn2", QStringLiteral("Cancel"));
+    cbxActualSize = new QCheckBox(QStringLiteral("Actual si&ze"), Panel1);
+    cbxActualSize->setObjectName(QStringLiteral("cbxActualSize"));
+    cbxActualSize->setToolTip(QStringLiteral("Show the picture at its own size, to be scrolled"));
+
+    // The picture takes what the bottom panel leaves: the four edges on one row, the buttons on
+    // the next.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(ScrollBox1, 1);
+    layout->addWidget(Panel1);
+    auto* rows = new QGridLayout(Panel1);
+    auto* edges = new QHBoxLayout;
+    const std::pair<QLabel*, QSpinBox*> pairs[] = {
+        {lblLeft, seLeft}, {lblRight, seRight}, {lblTop, seTop}, {lblBottom, seBottom}};
+    for (const auto& [label, spin] : pairs) {
+        edges->addWidget(label);
+        edges->addWidget(spin);
+        edges->addSpacing(6);
+    }
+    edges->addStretch(1);
+    rows->addLayout(edges, 0, 0);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cbxActualSize);
+    buttons->addStretch(1);
+    for (QPushButton* button : {btnReset, BitBtn1, BitBtn2})
+        buttons->addWidget(button);
+    rows->addLayout(buttons, 1, 0);
 
     resize(kWidth, kHeight);
-    layoutControls();
 
     for (QSpinBox* spin : {seLeft, seRight, seTop, seBottom})
         connect(spin, &QSpinBox::valueChanged, this, &TCropImageForm::seChange);
     connect(btnReset, &QPushButton::clicked, this, &TCropImageForm::btnResetClick);
+    connect(cbxActualSize, &QCheckBox::toggled, ScrollBox1, &TPictureView::SetActualSize);
+    // The frame and the black follow the picture's scale.
+    connect(ScrollBox1, &TPictureView::Rescaled, this, &TCropImageForm::seChange);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     CropRect->OnDrag = [this](TPanelSides sides, int dx, int dy) { frameDrag(sides, dx, dy); };
@@ -194,34 +198,6 @@ TCropImageForm::TCropImageForm(QWidget* parent) : QDialog(parent) {
 }
 
 TCropImageForm::~TCropImageForm() = default;
-
-void TCropImageForm::layoutControls() {
-    const int w = width();
-    const int h = height();
-    ScrollBox1->setGeometry(0, 0, w, std::max(h - kPanelHeight, 0));
-    Panel1->setGeometry(0, std::max(h - kPanelHeight, 0), w, kPanelHeight);
-    const int y = (kPanelHeight - kControlHeight) / 2;
-    int x = kMargin;
-    const std::pair<QLabel*, QSpinBox*> pairs[] = {
-        {lblLeft, seLeft}, {lblRight, seRight}, {lblTop, seTop}, {lblBottom, seBottom}};
-    for (const auto& [label, spin] : pairs) {
-        const int labelWidth = label->sizeHint().width() + kLabelGap;
-        label->setGeometry(x, y, labelWidth, kControlHeight);
-        spin->setGeometry(x + labelWidth, y, kSpinWidth, kControlHeight);
-        x += labelWidth + kSpinWidth + kGap;
-    }
-    int right = w - kMargin;
-    for (QPushButton* button : {BitBtn2, BitBtn1, btnReset}) {
-        right -= kButtonWidth;
-        button->setGeometry(right, y, kButtonWidth, kControlHeight);
-        right -= kMargin;
-    }
-}
-
-void TCropImageForm::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
-    layoutControls();
-}
 
 bool TCropImageForm::LoadSlidePicture() {
     if (!slide_)
@@ -242,8 +218,11 @@ bool TCropImageForm::LoadSlidePicture() {
     }
     picture_ =
         picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_RGB32);
-    Image1->resize(picture_.size());
-    Image1->SetPicture(picture_);
+    {
+        // The frame is placed once the rectangle is known, below.
+        const QSignalBlocker quiet(ScrollBox1);
+        ScrollBox1->SetPicture(picture_);
+    }
     const QSignalBlocker left(seLeft), right(seRight), top(seTop), bottom(seBottom);
     seLeft->setRange(0, picture_.width() - 1);
     seRight->setRange(0, picture_.width());
@@ -297,8 +276,8 @@ void TCropImageForm::seChange() {
         seRight->setMinimum(r.Left + 1);
         seBottom->setMinimum(r.Top + 1);
     }
-    // The frame is a child of the picture: its place is in picture pixels whatever the scrolling.
-    CropRect->setGeometry(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+    // The frame is a child of the picture as shown: scrolling moves both together.
+    CropRect->setGeometry(ScrollBox1->ToView(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top)));
     if (!CropRect->Dragging())
         ShadeOutside();
 }
@@ -306,24 +285,25 @@ void TCropImageForm::seChange() {
 // Drawn in place over the shown picture, row by row: a large picture is not copied again for
 // every change.
 void TCropImageForm::ShadeOutside() {
-    if (picture_.isNull())
+    const QImage& source = ScrollBox1->Shown();
+    if (source.isNull())
         return;
     QImage& shown = Image1->Canvas();
-    if (shown.size() != picture_.size() || shown.format() != QImage::Format_RGB32) {
-        Image1->SetPicture(picture_);
-        if (Image1->Canvas().size() != picture_.size())
+    if (shown.size() != source.size() || shown.format() != QImage::Format_RGB32) {
+        Image1->SetPicture(source);
+        if (Image1->Canvas().size() != source.size())
             return;
     }
     QImage& canvas = Image1->Canvas();
-    const QRect frame = CropRect->geometry().intersected(picture_.rect());
-    const int w = picture_.width();
-    for (int y = 0; y < picture_.height(); ++y) {
+    const QRect frame = CropRect->geometry().intersected(source.rect());
+    const int w = source.width();
+    for (int y = 0; y < source.height(); ++y) {
         auto* to = reinterpret_cast<QRgb*>(canvas.scanLine(y));
         if (y < frame.top() || y > frame.bottom() || frame.isEmpty()) {
             std::fill_n(to, w, kBlack);
             continue;
         }
-        const auto* from = reinterpret_cast<const QRgb*>(picture_.constScanLine(y));
+        const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(y));
         std::fill_n(to, frame.left(), kBlack);
         std::copy_n(from + frame.left(), frame.width(), to + frame.left());
         std::fill_n(to + frame.left() + frame.width(), w - frame.left() - frame.width(), kBlack);

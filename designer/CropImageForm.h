@@ -11,23 +11,24 @@
 
 #include <functional>
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QSpinBox;
 class QWidget;
 class TImage;
+class TPictureView;
 class TSlide;
 
-// The red frame of the crop dialog: it lies over the picture, in the picture's own pixels, and
-// is resized by dragging its edges with the bands and cursors of the arrange editor's panels. A
-// press inside it does nothing: the frame never moves whole. The dialog decides where a drag
-// leaves it. GUI thread only.
+// The red frame of the crop dialog: it lies over the picture as shown, and is resized by dragging
+// its edges with the bands and cursors of the arrange editor's panels. A press inside it does
+// nothing: the frame never moves whole. The dialog decides where a drag leaves it. GUI thread
+// only.
 class TCropFrame : public TPictureOutline {
     Q_OBJECT
 
 public:
-    explicit TCropFrame(QWidget* picture);
+    explicit TCropFrame(const TPictureView& view);
 
     // A drag of the edges in sides by (dx, dy) picture pixels.
     std::function<void(TPanelSides sides, int dx, int dy)> OnDrag;
@@ -51,7 +52,9 @@ private:
 
 // "Image Cropping": chooses the part of a slide's picture that the slide shows, a rectangle in
 // the picture's pixels set with four spin boxes or by dragging the edges of a red frame over the
-// picture; everything outside it is shown black.
+// picture; everything outside it is shown black. The picture is shown whole, scaled down to the
+// window when it is larger, or at its actual size with scroll bars ("Actual size"); the
+// rectangle is in the picture's pixels either way.
 //
 // The opener gives the slide and loads its picture (LoadSlidePicture) before showing the dialog
 // modally; after OK it copies Result() into the slide's PictureCrop. The dialog never changes
@@ -85,12 +88,12 @@ public:
     TRect Result() const { return result_; }
 
     const QImage& Picture() const { return picture_; }
-    // What the picture control shows: the picture, black outside the frame.
+    // What the picture control shows: the picture as shown, black outside the frame.
     const QImage& Shown() const;
     bool Dragging() const { return CropRect->Dragging(); }
 
-    QScrollArea* ScrollBox1;
-    TImage* Image1;
+    TPictureView* ScrollBox1;
+    TImage* Image1; // the picture as shown: ScrollBox1's surface
     TCropFrame* CropRect;
     QWidget* Panel1; // the bottom panel
     QLabel* lblLeft;
@@ -101,6 +104,7 @@ public:
     QSpinBox* seRight;
     QSpinBox* seTop;
     QSpinBox* seBottom;
+    QCheckBox* cbxActualSize;
     QPushButton* btnReset;
     QPushButton* BitBtn1; // OK
     QPushButton* BitBtn2; // Cancel
@@ -112,11 +116,9 @@ public slots:
     void done(int result) override;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void layoutControls();
     // The handler of all four spin boxes.
     void seChange();
     void ShadeOutside();

@@ -10,6 +10,7 @@
 #include "designer/SlideshowDesign.h"
 
 #include "base/FilePaths.h"
+#include "base/ProgramTitle.h"
 #include "designer/MRUFileList.h"
 #include "designer/ShowRecovery.h"
 #include "distribution/GatherThread.h"
@@ -32,7 +33,6 @@
 
 namespace {
 
-const QString kProgramTitle = QStringLiteral("Lumenvale");
 const QString kOpenFilter = QStringLiteral("All Slideshow Files (*.sho *.bld);;Local Slideshow Files "
                                            "(*.sho);;Portable Slideshow Files (*.bld)");
 const QString kSaveFilter = QStringLiteral("Local Slide Shows (*.sho);;Portable Slide Shows (*.bld)");

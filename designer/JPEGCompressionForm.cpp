@@ -8,19 +8,24 @@
 #include "platform/PictureDecoding.h"
 #include "platform/RegularFile.h"
 #include "widgets/FormMemory.h"
+#include "widgets/FormPieces.h"
+#include "widgets/PictureView.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
+#include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -31,25 +36,9 @@ const QString kTitle = QStringLiteral("Lumenvale - Set JPEG Quality");
 const QString kCancelCaption = QStringLiteral("&Cancel");
 const QString kStopCaption = QStringLiteral("&Stop");
 
-// The panel's designed layout.
+// The panel's designed size; it grows when its controls need more.
 constexpr int kPanelWidth = 220;
 constexpr int kPanelHeight = 262;
-constexpr int kInner = 8;
-constexpr int kRowHeight = 20;
-constexpr int kButtonWidth = 90;
-constexpr int kButtonHeight = 26;
-
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text = {}) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& text) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    return button;
-}
 
 } // namespace
 
@@ -60,49 +49,68 @@ TJPEGCompressionForm::TJPEGCompressionForm(QWidget* parent, TSettings settings)
     setProperty("HelpContext", kHelpContext);
     resize(kWidth, kHeight);
 
+    PictureView1 = new TPictureView(this);
+    PictureView1->setObjectName(QStringLiteral("PictureView1"));
+
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setAutoFillBackground(true);
-    Panel1->resize(kPanelWidth, kPanelHeight);
-    const int inner = kPanelWidth - 2 * kInner;
-    lbSelect = makeLabel(Panel1, "lbSelect", QStringLiteral("Use Slider to Select Quality"));
-    lbSelect->setGeometry(kInner, kInner, inner, kRowHeight);
+    lbSelect = MakeLabel(Panel1, "lbSelect", QStringLiteral("Use Slider to Select Quality"));
     TrackBar1 = new QSlider(Qt::Horizontal, Panel1);
     TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
     TrackBar1->setRange(1, 100);
     TrackBar1->setPageStep(10);
     TrackBar1->setTickInterval(5);
     TrackBar1->setTickPosition(QSlider::TicksBelow);
-    TrackBar1->setGeometry(kInner, kInner + kRowHeight, inner, 30);
-    lbCompression = makeLabel(Panel1, "lbCompression");
-    lbCompression->setGeometry(kInner, kInner + kRowHeight + 34, 60, kRowHeight);
-    btnTry = makeButton(Panel1, "btnTry", QStringLiteral("&Try"));
-    btnTry->setGeometry(kPanelWidth - kInner - kButtonWidth, kInner + kRowHeight + 32, kButtonWidth,
-                        kButtonHeight);
+    lbCompression = MakeLabel(Panel1, "lbCompression");
+    btnTry = MakeButton(Panel1, "btnTry", QStringLiteral("&Try"));
     Panel2 = new QWidget(Panel1);
     Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setGeometry(kInner, 92, inner, 96);
-    lbPanel2 = makeLabel(Panel2, "lbPanel2");
-    lbPanel2->setGeometry(0, 0, inner, 70);
+    lbPanel2 = MakeLabel(Panel2, "lbPanel2");
     lbPanel2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lbPanel2->setWordWrap(true);
+    // Room for the three lines of the information, so that the panel keeps its size.
+    lbPanel2->setMinimumHeight(3 * lbPanel2->fontMetrics().lineSpacing());
     pbProgress = new QProgressBar(Panel2);
     pbProgress->setObjectName(QStringLiteral("pbProgress"));
-    pbProgress->setGeometry(0, 74, inner, 18);
     pbProgress->hide();
-    btnAccept = makeButton(Panel1, "btnAccept", QStringLiteral("&Accept"));
-    btnAccept->setGeometry(kInner, kPanelHeight - kInner - kButtonHeight, kButtonWidth, kButtonHeight);
+    cbxActualSize = new QCheckBox(QStringLiteral("Actual si&ze"), Panel1);
+    cbxActualSize->setObjectName(QStringLiteral("cbxActualSize"));
+    cbxActualSize->setToolTip(QStringLiteral("Show the picture at its own size, to be scrolled"));
+    btnAccept = MakeButton(Panel1, "btnAccept", QStringLiteral("&Accept"));
     btnAccept->setDefault(true);
-    btnCancel = makeButton(Panel1, "btnCancel", kCancelCaption);
-    btnCancel->setGeometry(kPanelWidth - kInner - kButtonWidth, kPanelHeight - kInner - kButtonHeight,
-                           kButtonWidth, kButtonHeight);
+    btnCancel = MakeButton(Panel1, "btnCancel", kCancelCaption);
     btnAccept->setEnabled(false);
     btnTry->setEnabled(false);
+
+    auto* column = new QVBoxLayout(Panel1);
+    column->addWidget(lbSelect);
+    column->addWidget(TrackBar1);
+    auto* quality = new QHBoxLayout;
+    quality->addWidget(lbCompression);
+    quality->addStretch(1);
+    quality->addWidget(btnTry);
+    column->addLayout(quality);
+    auto* information = new QVBoxLayout(Panel2);
+    information->setContentsMargins(0, 0, 0, 0);
+    information->addWidget(lbPanel2);
+    information->addWidget(pbProgress);
+    column->addWidget(Panel2);
+    column->addStretch(1);
+    column->addWidget(cbxActualSize);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnAccept);
+    buttons->addStretch(1);
+    buttons->addWidget(btnCancel);
+    column->addLayout(buttons);
+    const QSize needed = Panel1->sizeHint();
+    Panel1->resize(std::max(kPanelWidth, needed.width()), std::max(kPanelHeight, needed.height()));
 
     connect(TrackBar1, &QSlider::valueChanged, this, &TJPEGCompressionForm::TrackBar1Change);
     connect(btnTry, &QPushButton::clicked, this, &TJPEGCompressionForm::btnTryClick);
     connect(btnAccept, &QPushButton::clicked, this, &TJPEGCompressionForm::btnAcceptClick);
     connect(btnCancel, &QPushButton::clicked, this, &TJPEGCompressionForm::reject);
+    connect(cbxActualSize, &QCheckBox::toggled, PictureView1, &TPictureView::SetActualSize);
 
     if (const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen())
         move(screen->availableGeometry().center() - rect().center());
@@ -151,8 +159,15 @@ void TJPEGCompressionForm::changeEvent(QEvent* event) {
         setWindowTitle(kTitle);
 }
 
+// The panel keeps its place at the bottom right; the picture takes the room on its left.
 void TJPEGCompressionForm::placePanel() {
     Panel1->move(width() - kPanelMargin - Panel1->width(), height() - kPanelMargin - Panel1->height());
+    PictureView1->setGeometry(0, 0, std::max(Panel1->x() - kPanelMargin, 0), height());
+}
+
+void TJPEGCompressionForm::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    placePanel();
 }
 
 void TJPEGCompressionForm::FormShow() {
@@ -188,6 +203,7 @@ void TJPEGCompressionForm::ShowResult() {
         return;
     }
     image_ = decoded.image;
+    PictureView1->SetPicture(image_);
     lbCompression->setText(QString::number(imageQuality_) + QLatin1Char('%'));
     TrackBar1->setValue(imageQuality_);
 
@@ -205,15 +221,6 @@ void TJPEGCompressionForm::ShowResult() {
     lbPanel2->setText(information_);
     btnTry->setEnabled(false);
     btnCancel->setEnabled(true);
-    update();
-}
-
-void TJPEGCompressionForm::paintEvent(QPaintEvent* event) {
-    QDialog::paintEvent(event);
-    if (image_.isNull())
-        return;
-    QPainter painter(this);
-    painter.drawImage(0, 0, image_);
 }
 
 void TJPEGCompressionForm::failAndClose(const QString& caption, const QString& text) {

@@ -11,21 +11,24 @@
 
 #include <memory>
 
+class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSlider;
 class QWidget;
 class TJpegRecompressRun;
+class TPictureView;
 class TSlide;
 
 // The dialog that re-encodes the JPEG pictures of some slides at a lower quality to make them
 // smaller. The first slide's picture is shown at the quality chosen with the slider (Try), with
-// the bytes saved; Accept re-encodes every picture of the list and writes each as a new file
-// beside its source picture, named after it with the quality in parentheses before the
-// extension ("beach(30).jpg"), and points the slide at it. Source pictures are never written
-// over; a picture that was re-encoded before is encoded again from its source picture while
-// that exists (see SourceName).
+// the bytes saved: whole, scaled down to the room left of the panel, or at its own size with
+// scroll bars ("Actual size"), where the encoder's traces show. Accept re-encodes every picture
+// of the list and writes each as a new file beside its source picture, named after it with the
+// quality in parentheses before the extension ("beach(30).jpg"), and points the slide at it.
+// Source pictures are never written over; a picture that was re-encoded before is encoded again
+// from its source picture while that exists (see SourceName).
 //
 // Accept spreads the pictures over every core while the dialog shows the progress; Stop (the
 // Cancel button while the pictures are written) ends the run early. The files are written and
@@ -71,6 +74,7 @@ public:
     bool Running() const { return run_ != nullptr; }
 
     TWildMatch WildMatch1;
+    TPictureView* PictureView1; // the picture, left of the panel
     QWidget* Panel1;
     QLabel* lbSelect;
     QSlider* TrackBar1;
@@ -79,6 +83,7 @@ public:
     QWidget* Panel2;
     QLabel* lbPanel2;
     QProgressBar* pbProgress;
+    QCheckBox* cbxActualSize;
     QPushButton* btnAccept;
     QPushButton* btnCancel;
 
@@ -88,7 +93,7 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -1,12 +1,11 @@
 #include "designer/KRVTipDialog.h"
 
 #include "designer/KRVTipDialogUnit.h"
+#include "widgets/FormPieces.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 
 #include <memory>
 #include <new>
@@ -25,15 +24,6 @@ Qt::Alignment alignmentOf(TAlignment alignment, TTextLayout layout) {
     else if (layout == tlBottom)
         down = Qt::AlignBottom;
     return across | down;
-}
-
-void centreOnScreen(QWidget& form) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame(QPoint(0, 0), form.size());
-    frame.moveCenter(screen->availableGeometry().center());
-    form.move(frame.topLeft());
 }
 
 } // namespace
@@ -55,7 +45,7 @@ bool TKRVTipDialog::Execute(QWidget* parent) {
     form->Tips() = tips_;
     form->CheckBox()->setChecked(showAtStart_);
     form->adjustSize();
-    centreOnScreen(*form);
+    CentreOnScreen(*form);
     form->exec();
     showAtStart_ = form->CheckBox()->isChecked();
     return false;

@@ -1,12 +1,14 @@
 #include "designer/PictureOutline.h"
 
 #include "base/ColorToRGB.h"
+#include "compose/ImageControl.h"
 #include "widgets/CustomForms.h"
+#include "widgets/PictureView.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
-TPictureOutline::TPictureOutline(QWidget* picture) : QWidget(picture) {}
+TPictureOutline::TPictureOutline(const TPictureView& view) : QWidget(view.Surface()), view_(view) {}
 
 void TPictureOutline::paintEvent(QPaintEvent* /*event*/) {
     // A red pen and a clear brush: only the outline, on the rectangle's outermost pixels.
@@ -17,5 +19,5 @@ void TPictureOutline::paintEvent(QPaintEvent* /*event*/) {
 }
 
 QPoint TPictureOutline::inPicture(const QMouseEvent* event) const {
-    return event->position().toPoint() + pos();
+    return view_.ToPicture(event->position().toPoint() + pos());
 }

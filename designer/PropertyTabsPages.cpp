@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QStyle>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -37,8 +38,16 @@ TMixedCheckBox* box(QWidget* parent, const char* name, const char* text) {
     return make<TMixedCheckBox>(parent, name, QString::fromLatin1(text));
 }
 
+// A button as wide as the style makes it where the page has room, and no narrower than its text
+// where it has not: the pages are narrow, and a row of three buttons at the style's least width
+// would be cut off.
 QPushButton* button(QWidget* parent, const char* name, const char* text) {
-    return make<QPushButton>(parent, name, QString::fromLatin1(text));
+    auto* b = make<QPushButton>(parent, name, QString::fromLatin1(text));
+    const int textWidth = b->fontMetrics().horizontalAdvance(b->text().remove(QLatin1Char('&')));
+    const int margins = 2 * (b->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b) +
+                             b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b));
+    b->setMinimumWidth(textWidth + margins);
+    return b;
 }
 
 QLabel* label(QWidget* parent, const char* name, const char* text) {
@@ -85,9 +94,14 @@ void row(QFormLayout* form, QLabel* caption, QWidget* field) {
     form->addRow(caption, field);
 }
 
+// The rows of a group lie close together, so that the longest page (the transition's options)
+// shows whole in the window's first size.
+constexpr int kRowSpacing = 2;
+
 QFormLayout* formOf(QWidget* parent) {
     auto* form = new QFormLayout(parent);
     form->setContentsMargins(6, 4, 6, 4);
+    form->setVerticalSpacing(kRowSpacing);
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     return form;
 }
@@ -152,6 +166,7 @@ void buildTransitionPage(TPageControl* tabs) {
     row(form, label(group, "lblSmoothing", "Smoothing:"),
         spin(group, "seSmoothing", "TTransition", "Smoothing"));
     auto* options = new QGridLayout;
+    options->setVerticalSpacing(kRowSpacing);
     options->addWidget(box(group, "cbxElasticDst", "Elastic destination"), 0, 0, 1, 2);
     options->addWidget(box(group, "cbxElasticSrc", "Elastic source"), 1, 0, 1, 2);
     options->addWidget(box(group, "cbxDual", "Dual"), 2, 0);
@@ -159,9 +174,13 @@ void buildTransitionPage(TPageControl* tabs) {
     options->addWidget(box(group, "cbxThreeD", "3D"), 3, 0);
     options->addWidget(box(group, "cbxSlideOut", "Slide out"), 3, 1);
     form->addRow(options);
+    layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(group);
-    layout->addWidget(box(p, "cbxStyleSheetTransition", "Use Style Sheet"));
-    layout->addWidget(button(p, "btnShowTransition", "Show Me"), 0, Qt::AlignLeft);
+    auto* below = new QHBoxLayout;
+    below->addWidget(box(p, "cbxStyleSheetTransition", "Use Style Sheet"));
+    below->addStretch(1);
+    below->addWidget(button(p, "btnShowTransition", "Show Me"));
+    layout->addLayout(below);
     layout->addStretch();
 }
 

@@ -5,6 +5,7 @@
 
 #include "designer/SlideshowDesign.h"
 
+#include "base/ProgramTitle.h"
 #include "base/Random.h"
 #include "designer/ShortcutLink.h"
 #include "designer/SlideClipboard.h"
@@ -34,7 +35,6 @@
 
 namespace {
 
-const QString kProgramTitle = QStringLiteral("Lumenvale");
 const QString kUnacceptableFile = QStringLiteral("Unacceptable File");
 
 // The removable-media answer lives for the program run.

@@ -2,6 +2,7 @@
 
 #include "base/ColorToRGB.h"
 #include "base/MessageService.h"
+#include "base/ProgramTitle.h"
 #include "compose/CaptionDraw.h"
 #include "designer/SlideshowDesign.h"
 #include "model/FontDesc.h"
@@ -12,9 +13,11 @@
 #include "model/SlideShow.h"
 #include "model/StyleSheet.h"
 #include "pictures/LoadPictureUnit.h"
+#include "widgets/MenuMnemonics.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QChildEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QFontMetrics>
@@ -67,6 +70,34 @@ void showLoadError(const QString& text) {
     QApplication::beep();
     MessageDlg(QStringLiteral("Error"), text, mtError, {mbOK});
 }
+
+// The band's height: two lines of the help font.
+int helpBandHeight() {
+    return 2 * QFontMetrics(helpFont()).height();
+}
+
+// The blue band with the two help lines in white.
+class THelpBand final : public QWidget {
+public:
+    explicit THelpBand(QWidget* editor) : QWidget(editor) {
+        setObjectName(QStringLiteral("HelpBand"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), toQColor(clBlue));
+        const QFont font = helpFont();
+        const QFontMetrics metrics(font);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QPoint(0, metrics.ascent()), kHelpLine1);
+        painter.drawText(QPoint(0, metrics.height() + metrics.ascent()), kHelpLine2);
+    }
+};
 
 } // namespace
 
@@ -181,7 +212,9 @@ TSlidePreviewBackgroundForm::TSlidePreviewBackgroundForm(QWidget* owner, TSlideS
     CropRect = new TCropShape(this);
     CropRect->OnResized = [this] { changed_ = true; };
     CropRect->installEventFilter(this);
+    HelpBand = new THelpBand(this);
     buildMenus();
+    CycleSharedMnemonicsIn(*this);
 }
 
 TSlidePreviewBackgroundForm::~TSlidePreviewBackgroundForm() {
@@ -350,7 +383,7 @@ QImage TSlidePreviewBackgroundForm::loadPicture(const TSlide& slide) const {
     }
     if (status == PictureLoadStatus::NotLoaded) {
         // Content that no decoder recognised: as damaged as a picture that failed.
-        showLoadError(QStringLiteral("Lumenvale does not recognize the format of ") + slide.FileName);
+        showLoadError(kProgramTitle + QStringLiteral(" does not recognize the format of ") + slide.FileName);
         return {};
     }
     if (status != PictureLoadStatus::Loaded || picture.isNull())
@@ -457,17 +490,11 @@ const QImage& TSlidePreviewBackgroundForm::backdrop() {
     backdrop_ = QImage(size(), QImage::Format_RGB32);
     backdrop_.fill(ColorToRGB(color_));
     QPainter canvas(&backdrop_);
-    const QFont font = helpFont();
-    const QFontMetrics metrics(font);
-    const int h = metrics.height();
-    const int bandStart = height() - 2 * h;
+    // The help band (a child of its own) covers the bottom.
+    const int bandStart = height() - helpBandHeight();
     if (slide_)
         slide_->Background.Draw(canvas, width(), bandStart - 1);
     canvas.fillRect(QRect(0, bandStart, width(), height() - bandStart), toQColor(clBlue));
-    canvas.setFont(font);
-    canvas.setPen(Qt::white);
-    canvas.drawText(QPoint(0, bandStart + metrics.ascent()), kHelpLine1);
-    canvas.drawText(QPoint(0, bandStart + h + metrics.ascent()), kHelpLine2);
     // The style sheet's captions, as the show draws them on this slide.
     if (styleSheet_ && slide_) {
         const TCaptionFields fields;
@@ -486,6 +513,9 @@ void TSlidePreviewBackgroundForm::paintEvent(QPaintEvent* /*event*/) {
 void TSlidePreviewBackgroundForm::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     backdrop_ = QImage();
+    const int band = helpBandHeight();
+    HelpBand->setGeometry(0, height() - band, width(), band);
+    HelpBand->raise();
 }
 
 void TSlidePreviewBackgroundForm::setEditorColor(TColor color) {
@@ -539,9 +569,19 @@ void TSlidePreviewBackgroundForm::keyPressEvent(QKeyEvent* event) {
 bool TSlidePreviewBackgroundForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && editorKey(static_cast<QKeyEvent*>(event)))
         return true;
+    // A panel or the crop shape that comes to the front stays below the help band.
+    if (event->type() == QEvent::ZOrderChange && HelpBand && watched != HelpBand)
+        HelpBand->raise();
     if (event->type() == QEvent::ContextMenu)
         popupPanel_ = qobject_cast<TPreviewForm*>(watched);
     return QDialog::eventFilter(watched, event);
+}
+
+// A new child (a panel) lies on top of the others: the help band goes back above it.
+void TSlidePreviewBackgroundForm::childEvent(QChildEvent* event) {
+    QDialog::childEvent(event);
+    if (event->added() && HelpBand && event->child() != HelpBand && event->child()->isWidgetType())
+        HelpBand->raise();
 }
 
 void TSlidePreviewBackgroundForm::mouseMoveEvent(QMouseEvent* event) {

@@ -150,6 +150,9 @@ public:
     QMenu* pmImage = nullptr;
     QMenu* pmCaption = nullptr;
     TCropShape* CropRect = nullptr;
+    // The blue band at the bottom with the keys' help. It stays above the panels (a picture
+    // that fills the screen does not hide it) and lets the mouse through to what lies under it.
+    QWidget* HelpBand = nullptr;
 
     // TPreviewEditor
     void arrangementChanged() override;
@@ -168,6 +171,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void childEvent(QChildEvent* event) override;
 
 private:
     void buildMenus();
@@ -196,7 +200,7 @@ private:
     void addEntry(TSlide* slide, TPreviewForm* panel, bool editable);
     const TPanelEntry* entryOf(const QWidget* panel) const;
     bool isWorkingImagePanel(const TPreviewForm* panel) const;
-    // The background, the help band and the preset captions, drawn once for each colour and size.
+    // The background and the preset captions, drawn once for each colour and size.
     const QImage& backdrop();
     // Clears the working slide's crop and takes the earlier slides away (the crop commands).
     void startCrop();

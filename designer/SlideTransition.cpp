@@ -6,6 +6,7 @@
 #include "model/StyleSheet.h"
 #include "model/TransitionUnit.h"
 #include "widgets/FormMemory.h"
+#include "widgets/FormPieces.h"
 
 #include <QBitmap>
 #include <QCoreApplication>
@@ -84,15 +85,6 @@ void pauseKeepingPaint(int milliseconds) {
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
-void centreOnScreen(QWidget& form) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame(QPoint(0, 0), form.size());
-    frame.moveCenter(screen->availableGeometry().center());
-    form.move(frame.topLeft());
-}
-
 } // namespace
 
 TSlideTransitionForm::TSlideTransitionForm(QWidget* parent) : QDialog(parent), Pause(pauseKeepingPaint) {
@@ -102,7 +94,7 @@ TSlideTransitionForm::TSlideTransitionForm(QWidget* parent) : QDialog(parent), P
     setFixedSize(kDesignClientSize);
     FxImage1_ = new TImage(this);
     FxImage1_->setGeometry(kDesignImageRect);
-    centreOnScreen(*this);
+    CentreOnScreen(*this);
     FormCreate();
     auto* memory = new TFormMemory(this);
     memory->Loaded();

@@ -3,6 +3,8 @@
 
 #include "designer/SlideshowDesign.h"
 
+#include "base/ProgramTitle.h"
+
 #include "compose/DrawSlideListItem.h"
 #include "designer/KRVTipDialog.h"
 #include "designer/PropertyTabs.h"
@@ -19,6 +21,7 @@
 #include "player/Sound.h"
 #include "widgets/FormMemory.h"
 #include "widgets/ListDrawGrid.h"
+#include "widgets/MenuMnemonics.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -42,7 +45,6 @@ TSlideshowDesignForm* SlideshowDesignForm = nullptr;
 
 namespace {
 
-const QString kProgramTitle = QStringLiteral("Lumenvale");
 const QString kProcess = QStringLiteral("PROCESS");
 const QString kPlayInWindow = QStringLiteral("PLAY_IN_WINDOW");
 const QString kShowTip = QStringLiteral("SHOW_TIP");
@@ -157,12 +159,13 @@ void TSlideshowDesignForm::FormCreate(const QStringList& parameters) {
     ImageListBox->SetDefaultColWidth(ColumnWidth);
     ImageListBoxClick();
     // The sound library is part of the program: loading it cannot fail.
-    LoadSoundLibrary(QDir(programFolder).filePath(QStringLiteral("fmod.dll")), false);
+    LoadSoundLibrary(false);
     connectFileCommands();
     makeGroups();
     connectRunCommands();
     connectSoundTimingCommands();
     connectCropZoomCommands();
+    CycleSharedMnemonicsIn(*this);
     UpdateControlStates();
     LayoutThumbnailGrid();
 }
@@ -297,8 +300,12 @@ void TSlideshowDesignForm::RunShowFrom(int start) {
     const bool windowed = findChild<QAction*>(QStringLiteral("Window1"))->isChecked();
     const TPlayerServices player = playerServices();
     const int result = Show->Play(start, commandLine_.RunAndClose, windowed, false, 0, nullptr, &player);
+    // The audit is offered only to a user who stays with the designer: not after an unattended
+    // "/r" run (the designer ends unseen), nor when the window was closed while the show played.
+    bool staysOpen = !commandLine_.RunAndClose;
     if (closeAfterPlay_) {
         closeAfterPlay_ = false;
+        staysOpen = false;
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     }
     if (result != remembered) {
@@ -309,7 +316,8 @@ void TSlideshowDesignForm::RunShowFrom(int start) {
         items.SetSelected(result, true);
         items.UnlockRepaint();
     }
-    OfferAudit();
+    if (staysOpen)
+        OfferAudit();
     ImageListBoxClick();
 }
 
@@ -385,10 +393,11 @@ void TSlideshowDesignForm::btnCDCompilationClick() {
     RunCompilationDialog(this);
 }
 
-// The main window stays minimised while the Video Center is open and comes back to its normal
-// state afterwards, whatever happened there. The dialog is a window of its own (no parent), so
-// that it stays on screen while the main window is minimised.
+// The main window stays minimised while the Video Center is open and comes back in the state it
+// had (maximised or not) afterwards, whatever happened there. The dialog is a window of its own
+// (no parent), so that it stays on screen while the main window is minimised.
 void TSlideshowDesignForm::btnVideoCenterClick() {
+    const Qt::WindowStates before = windowState() & ~Qt::WindowMinimized;
     showMinimized();
     try {
         if (services_.RunVideoCenter)
@@ -398,7 +407,8 @@ void TSlideshowDesignForm::btnVideoCenterClick() {
     } catch (const std::exception&) {
         // The dialog has said why it could not open.
     }
-    showNormal();
+    setWindowState(before);
+    show();
 }
 
 // ---- Help ----

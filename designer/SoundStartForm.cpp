@@ -4,6 +4,7 @@
 #include "base/MessageService.h"
 #include "model/SlideSound.h"
 #include "player/Sound.h"
+#include "widgets/FormPieces.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -77,13 +78,6 @@ QLabel* makeMark(QWidget* parent, const char* name, const QColor& color, const Q
     return mark;
 }
 
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, const QString& hint = {}) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setToolTip(hint);
-    return button;
-}
-
 } // namespace
 
 TSoundStartForm::TSoundStartForm(QWidget* parent) : QDialog(parent) {
@@ -103,14 +97,14 @@ TSoundStartForm::TSoundStartForm(QWidget* parent) : QDialog(parent) {
     tbPlayback->setTickPosition(QSlider::NoTicks);
     imgStartMark = makeMark(this, "imgStartMark", QColor(0, 128, 0), QStringLiteral("Start Point"), 0);
     imgStopMark = makeMark(this, "imgStopMark", Qt::red, QStringLiteral("Stop Point"), 1);
-    btnPlay = makeButton(this, "btnPlay", kPlayCaption);
+    btnPlay = MakeButton(this, "btnPlay", kPlayCaption);
     btnSetStart =
-        makeButton(this, "btnSetStart", QStringLiteral("&Set Start"), QStringLiteral("Set the start point"));
+        MakeButton(this, "btnSetStart", QStringLiteral("&Set Start"), QStringLiteral("Set the start point"));
     btnSetStop =
-        makeButton(this, "btnSetStop", QStringLiteral("&Set Stop"), QStringLiteral("Set the stop point"));
-    btnReset = makeButton(this, "btnReset", QStringLiteral("&Reset"));
-    btnOk = makeButton(this, "btnOk", QStringLiteral("OK"));
-    btnCancel = makeButton(this, "btnCancel", QStringLiteral("Cancel"));
+        MakeButton(this, "btnSetStop", QStringLiteral("&Set Stop"), QStringLiteral("Set the stop point"));
+    btnReset = MakeButton(this, "btnReset", QStringLiteral("&Reset"));
+    btnOk = MakeButton(this, "btnOk", QStringLiteral("OK"));
+    btnCancel = MakeButton(this, "btnCancel", QStringLiteral("Cancel"));
     lblInstruction = new QLabel(kReadyInstruction, this);
     lblInstruction->setObjectName(QStringLiteral("lblInstruction"));
     lblInstruction->setWordWrap(true);

@@ -17,16 +17,15 @@
 #include "player/PlayerClock.h"
 #include "player/Sound.h"
 #include "widgets/CustomForms.h"
+#include "widgets/FormPieces.h"
 
 #include <QFontMetrics>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
@@ -65,21 +64,15 @@ TSlideDurationType endRule(std::uint8_t track) {
     return track == 0 ? sdForeSoundEnded : sdBackSoundEnded;
 }
 
-void centreOnScreen(QWidget& form) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame(QPoint(0, 0), form.size());
-    frame.moveCenter(screen->availableGeometry().center());
-    form.move(frame.topLeft());
-}
-
 // Texts keep the line breaks of the instructions ("\r") as a label shows them.
 QString labelText(const QString& text) {
     QString shown = text;
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return shown;
 }
+
+// The system colour of selected cells.
+constexpr TColor kHighlight = clSystemColor | 13;
 
 } // namespace
 
@@ -109,10 +102,12 @@ public:
             return;
         // The cell is the item's own height, whatever height the row gives it.
         const QRect r(option.rect.topLeft(), QSize(form_.columnWidth_, form_.itemHeight_));
+        // The slide on show stands out as a selected cell of the slide grid does, although the
+        // strip itself is disabled (it only shows).
+        const bool current = index.row() == form_.CurrentIndex();
         painter->save();
-        painter->setBrush(toQColor(clBtnFace));
-        DrawSlideListItem(*painter, slide, index.row(), form_.workShow_->StyleSheet,
-                          option.state.testFlag(QStyle::State_Selected),
+        painter->setBrush(toQColor(current ? kHighlight : clBtnFace));
+        DrawSlideListItem(*painter, slide, index.row(), form_.workShow_->StyleSheet, current,
                           TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
         painter->restore();
     }
@@ -182,7 +177,7 @@ TSoundSyncForm::TSoundSyncForm(QWidget* parent, TPlayerClock* clock) : QDialog(p
     FormCreate();
     connectHandlers();
     resize(kClientWidth, kClientHeight);
-    centreOnScreen(*this);
+    CentreOnScreen(*this);
 }
 
 TSoundSyncForm::~TSoundSyncForm() {

@@ -3,11 +3,11 @@
 #include "platform/App_Common.h"
 #include "transitions/TransEff.h"
 #include "transitions/teWFall.h"
+#include "widgets/FormPieces.h"
 #include "widgets/HelpAbout.h"
 
 #include <QApplication>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
@@ -15,7 +15,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QRadialGradient>
-#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -24,15 +23,6 @@ constexpr QSize kPictureSize(420, 260);
 constexpr int kOuterMargin = 6; // the raised panel round the white one
 constexpr int kInnerMargin = 8; // inside the white panel
 constexpr int kLabelGap = 4;
-
-void centreOnScreen(QWidget& form) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame(QPoint(0, 0), form.size());
-    frame.moveCenter(screen->availableGeometry().center());
-    form.move(frame.topLeft());
-}
 
 } // namespace
 
@@ -70,7 +60,7 @@ TSplashForm::TSplashForm(QWidget* parent) : QDialog(parent) {
     const QSize outer = inner + QSize(2 * kOuterMargin, 2 * kOuterMargin);
     Panel1_->setGeometry(QRect(QPoint(0, 0), outer));
     setFixedSize(outer);
-    centreOnScreen(*this);
+    CentreOnScreen(*this);
 
     Timer1_ = new QTimer(this);
     connect(Timer1_, &QTimer::timeout, this, &TSplashForm::Timer1Timer);

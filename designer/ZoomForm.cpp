@@ -3,6 +3,7 @@
 #include "base/AsmTrunc.h"
 #include "base/ColorToRGB.h"
 #include "base/MessageService.h"
+#include "base/ProgramTitle.h"
 #include "compose/ImageControl.h"
 #include "compose/RenderSlide.h"
 #include "model/Slide.h"
@@ -13,20 +14,24 @@
 #include "transitions/teZoom.h"
 #include "widgets/CustomForms.h"
 #include "widgets/FormMemory.h"
+#include "widgets/FormPieces.h"
+#include "widgets/PictureView.h"
 #include "widgets/ScreenCursor.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
-#include <QStyle>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdint>
@@ -34,32 +39,6 @@
 #include <limits>
 
 namespace {
-
-const QString kProgramTitle = QStringLiteral("Lumenvale");
-
-// The designed layout below the picture.
-constexpr int kBottomHeight = 80;
-constexpr int kMargin = 8;
-constexpr int kRowHeight = 24;
-constexpr int kLabelWidth = 48;
-constexpr int kMsLabelWidth = 28;
-constexpr int kSpinWidth = 72;
-constexpr int kButtonWidth = 80;
-// The scroll box is this much wider and higher than the picture when no scroll bar is needed.
-constexpr int kScrollBoxSlack = 4;
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, const QString& hint = {}) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setToolTip(hint);
-    return button;
-}
-
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
 
 // Why the picture of slide does not load, for the user; empty when it does load (the slide's
 // placement was refused instead).
@@ -102,7 +81,7 @@ QImage renderedPicture(const TSlide& preceding, QString& reason) {
 
 // ---- The rectangle ----
 
-TZoomShape::TZoomShape(QWidget* picture) : TPictureOutline(picture) {
+TZoomShape::TZoomShape(const TPictureView& view) : TPictureOutline(view) {
     setObjectName(QStringLiteral("Shape1"));
     setToolTip(QStringLiteral("Move the rectangle around to change the area that zooms"));
 }
@@ -143,37 +122,36 @@ TZoomForm::TZoomForm(QWidget* parent, const TSlide* preceding, TSlide* spacer, T
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    ScrollBox1 = new QScrollArea(Panel1);
+    ScrollBox1 = new TPictureView(Panel1);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
-    ScrollBox1->setFrameShape(QFrame::NoFrame);
-    ScrollBox1->setWidgetResizable(false);
-    ScrollBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1 = new TImage;
+    Image1 = ScrollBox1->Surface();
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->resize(0, 0);
-    ScrollBox1->setWidget(Image1);
-    Shape1 = new TZoomShape(Image1);
+    Shape1 = new TZoomShape(*ScrollBox1);
 
-    lblWider = makeLabel(this, "lblWider", QStringLiteral("Wider"));
+    lblWider = MakeLabel(this, "lblWider", QStringLiteral("Wider"));
     TrackBar1 = new QSlider(Qt::Horizontal, this);
     TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
     TrackBar1->setToolTip(QStringLiteral("Move the slider to zoom wider or tighter"));
     TrackBar1->setTickPosition(QSlider::NoTicks);
     TrackBar1->setRange(0, 0);
-    lblTighter = makeLabel(this, "lblTighter", QStringLiteral("Tighter"));
-    lblMilliseconds = makeLabel(this, "lblMilliseconds", QStringLiteral("Ms:"));
+    lblTighter = MakeLabel(this, "lblTighter", QStringLiteral("Tighter"));
+    lblMilliseconds = MakeLabel(this, "lblMilliseconds", QStringLiteral("Ms:"));
     seMilliseconds = new QSpinBox(this);
     seMilliseconds->setObjectName(QStringLiteral("seMilliseconds"));
     seMilliseconds->setToolTip(QStringLiteral("Milliseconds of zoom time"));
     seMilliseconds->setRange(0, kMaxMilliseconds);
     seMilliseconds->setSingleStep(kMillisecondsStep);
     lblMilliseconds->setBuddy(seMilliseconds);
-    btnReset = makeButton(this, "btnReset", QStringLiteral("&Reset"), QStringLiteral("Reset to defaults"));
-    btnTry = makeButton(this, "btnTry", QStringLiteral("&Try"));
-    btnOk = makeButton(this, "btnOk", QStringLiteral("OK"), QStringLiteral("Accept current settings"));
+    btnReset = MakeButton(this, "btnReset", QStringLiteral("&Reset"), QStringLiteral("Reset to defaults"));
+    btnTry = MakeButton(this, "btnTry", QStringLiteral("&Try"));
+    btnOk = MakeButton(this, "btnOk", QStringLiteral("OK"), QStringLiteral("Accept current settings"));
     btnOk->setDefault(true);
     btnCancel =
-        makeButton(this, "btnCancel", QStringLiteral("Cancel"), QStringLiteral("Exit without changes"));
+        MakeButton(this, "btnCancel", QStringLiteral("Cancel"), QStringLiteral("Exit without changes"));
+    cbxActualSize = new QCheckBox(QStringLiteral("Actual si&ze"), this);
+    cbxActualSize->setObjectName(QStringLiteral("cbxActualSize"));
+    cbxActualSize->setToolTip(QStringLiteral("Show the picture at its own size, to be scrolled"));
+    layoutControls();
     tryPause_ = new QTimer(this);
     tryPause_->setSingleShot(true);
 
@@ -183,6 +161,12 @@ TZoomForm::TZoomForm(QWidget* parent, const TSlide* preceding, TSlide* spacer, T
     connect(btnOk, &QPushButton::clicked, this, &TZoomForm::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(tryPause_, &QTimer::timeout, this, &TZoomForm::tryDone);
+    connect(cbxActualSize, &QCheckBox::toggled, ScrollBox1, &TPictureView::SetActualSize);
+    // The rectangle follows the picture's scale.
+    connect(ScrollBox1, &TPictureView::Rescaled, this, [this] {
+        if (!picture_.isNull())
+            placeShape(rect_);
+    });
     Shape1->OnMove = [this](int dx, int dy) { shapeMove(dx, dy); };
 
     resize(kWidth, kHeight);
@@ -204,13 +188,15 @@ TZoomForm::TZoomForm(QWidget* parent, const TSlide* preceding, TSlide* spacer, T
     const int w = picture_.width();
     const int h = picture_.height();
     ratio_ = static_cast<float>(static_cast<double>(h) / w);
-    Image1->resize(w, h);
-    Image1->SetPicture(picture_);
+    {
+        // The rectangle is placed once it is known, below.
+        const QSignalBlocker quiet(ScrollBox1);
+        ScrollBox1->SetPicture(picture_);
+    }
     {
         const QSignalBlocker quiet(TrackBar1);
         TrackBar1->setRange(0, roundHalfEven32(static_cast<long double>(w) * 0.8));
     }
-    layoutControls();
 
     // A stored rectangle is taken only while it lies inside the picture and the slider can show
     // its width: the picture may have changed since, or the show file may be damaged.
@@ -236,48 +222,44 @@ int TZoomForm::heightFor(int width) const {
 }
 
 QRect TZoomForm::Rectangle() const {
-    return Shape1->geometry();
+    return rect_;
 }
 
 void TZoomForm::placeShape(const QRect& r) {
-    Shape1->setGeometry(r);
+    rect_ = r;
+    Shape1->setGeometry(ScrollBox1->ToView(r));
     Shape1->show();
 }
 
-// The panel takes the form's width above the controls; the scroll box is the picture's size and
-// a little more, or as much of the panel as leaves room for the other scroll bar.
+// The picture's panel takes what the two rows of controls below it leave: the slider with the
+// zoom time, then the buttons.
 void TZoomForm::layoutControls() {
-    const int w = width();
-    const int h = height();
-    Panel1->setGeometry(0, 0, w, std::max(h - kBottomHeight, 0));
-    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const int boxWidth =
-        Panel1->width() < picture_.width() + bar ? Panel1->width() - bar : picture_.width() + kScrollBoxSlack;
-    const int boxHeight = Panel1->height() < picture_.height() + bar ? Panel1->height() - bar
-                                                                     : picture_.height() + kScrollBoxSlack;
-    ScrollBox1->setGeometry(0, 0, std::max(boxWidth, 0), std::max(boxHeight, 0));
-
-    const int row1 = h - kBottomHeight + kMargin;
-    const int row2 = h - kMargin - kRowHeight;
-    const int spinLeft = w - kMargin - kSpinWidth;
-    const int msLeft = spinLeft - kMsLabelWidth;
-    const int tighterLeft = msLeft - kMargin - kLabelWidth;
-    lblWider->setGeometry(kMargin, row1, kLabelWidth, kRowHeight);
-    TrackBar1->setGeometry(kMargin + kLabelWidth, row1, std::max(tighterLeft - kMargin - kLabelWidth, 0),
-                           kRowHeight);
-    lblTighter->setGeometry(tighterLeft, row1, kLabelWidth, kRowHeight);
-    lblTighter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lblMilliseconds->setGeometry(msLeft, row1, kMsLabelWidth, kRowHeight);
-    seMilliseconds->setGeometry(spinLeft, row1, kSpinWidth, kRowHeight);
-    btnReset->setGeometry(kMargin, row2, kButtonWidth, kRowHeight);
-    btnTry->setGeometry(2 * kMargin + kButtonWidth, row2, kButtonWidth, kRowHeight);
-    btnCancel->setGeometry(w - kMargin - kButtonWidth, row2, kButtonWidth, kRowHeight);
-    btnOk->setGeometry(w - 2 * (kMargin + kButtonWidth), row2, kButtonWidth, kRowHeight);
-}
-
-void TZoomForm::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
-    layoutControls();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Panel1, 1);
+    auto* panel = new QVBoxLayout(Panel1);
+    panel->setContentsMargins(0, 0, 0, 0);
+    panel->addWidget(ScrollBox1);
+    auto* rows = new QGridLayout;
+    rows->setContentsMargins(8, 0, 8, 8);
+    layout->addLayout(rows);
+    auto* zoom = new QHBoxLayout;
+    zoom->addWidget(lblWider);
+    zoom->addWidget(TrackBar1, 1);
+    zoom->addWidget(lblTighter);
+    zoom->addSpacing(8);
+    zoom->addWidget(lblMilliseconds);
+    zoom->addWidget(seMilliseconds);
+    rows->addLayout(zoom, 0, 0);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnReset);
+    buttons->addWidget(btnTry);
+    buttons->addSpacing(8);
+    buttons->addWidget(cbxActualSize);
+    buttons->addStretch(1);
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+    rows->addLayout(buttons, 1, 0);
 }
 
 // The rectangle keeps its centre while its width follows the slider; a step that would take it
@@ -285,7 +267,7 @@ void TZoomForm::resizeEvent(QResizeEvent* event) {
 void TZoomForm::TrackBar1Change() {
     if (picture_.isNull())
         return;
-    const QRect current = Shape1->geometry();
+    const QRect current = rect_;
     const int width = picture_.width() - TrackBar1->value();
     const int height = heightFor(width);
     const int left = origin_.x() + current.width() / 2 - width / 2;
@@ -295,11 +277,11 @@ void TZoomForm::TrackBar1Change() {
         placeShape(QRect(left, top, width, height));
     else
         TrackBar1->setValue(picture_.width() - current.width());
-    origin_ = Shape1->pos();
+    origin_ = rect_.topLeft();
 }
 
 void TZoomForm::shapeMove(int dx, int dy) {
-    QRect r = Shape1->geometry().translated(dx, dy);
+    QRect r = rect_.translated(dx, dy);
     r.moveLeft(std::clamp(r.left(), 0, std::max(picture_.width() - r.width(), 0)));
     r.moveTop(std::clamp(r.top(), 0, std::max(picture_.height() - r.height(), 0)));
     placeShape(r);
@@ -327,20 +309,22 @@ void TZoomForm::setControlsEnabled(bool enabled) {
         control->setEnabled(enabled);
 }
 
-// The zoom runs on the picture control; its last frame stays for the pause, then the picture and
-// the rectangle come back. The dialog cannot be closed meanwhile.
+// The zoom runs on the picture control, on the picture as it is shown there (scaled down to the
+// window, or at its own size); its last frame stays for the pause, then the picture and the
+// rectangle come back. The dialog cannot be closed meanwhile.
 void TZoomForm::btnTryClick() {
     if (picture_.isNull() || trying_)
         return;
     trying_ = true;
     setControlsEnabled(false);
     Shape1->hide();
-    const QRect area = picture_.rect();
+    const QImage& shown = ScrollBox1->Shown();
+    const QRect area = shown.rect();
     {
         TZoomTransition zoom;
         zoom.ZoomWidth = Shape1->width();
-        zoom.ZoomOrigin = origin_;
-        zoom.Picture = picture_;
+        zoom.ZoomOrigin = Shape1->pos();
+        zoom.Picture = shown;
         zoom.ZoomRectangle = area;
         zoom.setMilliseconds(seMilliseconds->value());
         zoom.OnFinalizeTransition = [this](TTETransitionData& data) {
@@ -360,7 +344,7 @@ void TZoomForm::btnTryClick() {
 }
 
 void TZoomForm::tryDone() {
-    Image1->SetPicture(picture_);
+    Image1->SetPicture(ScrollBox1->Shown());
     Shape1->show();
     setControlsEnabled(true);
     trying_ = false;
@@ -370,7 +354,7 @@ void TZoomForm::btnOkClick() {
     if (picture_.isNull() || !spacer_ || trying_)
         return;
     spacer_->ZoomTarget =
-        static_cast<std::int16_t>(std::min<int>(Shape1->width(), std::numeric_limits<std::int16_t>::max()));
+        static_cast<std::int16_t>(std::min<int>(rect_.width(), std::numeric_limits<std::int16_t>::max()));
     spacer_->ZoomOrigin = TPoint{origin_.x(), origin_.y()};
     spacer_->Transition.Milliseconds = seMilliseconds->value();
     // A rectangle that is the whole picture zooms nothing.

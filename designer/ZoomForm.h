@@ -11,24 +11,25 @@
 
 #include <functional>
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QSlider;
 class QSpinBox;
 class QTimer;
 class QWidget;
 class TImage;
+class TPictureView;
 class TSlide;
 
-// The red rectangle of the zoom dialog: it lies over the picture, in the picture's own pixels,
-// and follows the mouse while the left button holds it; its size does not change. The dialog
-// decides where a move leaves it. GUI thread only.
+// The red rectangle of the zoom dialog: it lies over the picture as shown and follows the mouse
+// while the left button holds it; its size does not change. The dialog decides where a move
+// leaves it. GUI thread only.
 class TZoomShape : public TPictureOutline {
     Q_OBJECT
 
 public:
-    explicit TZoomShape(QWidget* picture);
+    explicit TZoomShape(const TPictureView& view);
 
     // A move by (dx, dy) picture pixels.
     std::function<void(int dx, int dy)> OnMove;
@@ -48,7 +49,9 @@ private:
 // "Zoom": sets up a spacer slide that zooms into the picture of the slide before it. The user
 // places a red rectangle over that picture (as the player shows it: loaded, cropped, stretched to
 // its placed size, turned and bordered), makes it smaller or larger with a slider, chooses the
-// zoom time and can try the zoom.
+// zoom time and can try the zoom. The picture is shown whole, scaled down to the window when it is
+// larger, or at its own size with scroll bars ("Actual size"); the rectangle is in the picture's
+// pixels either way.
 //
 // The opener creates the dialog with both slides; the constructor renders the preceding slide's
 // picture, and when there is none it says so ("Cannot Zoom") and the opener does not show the
@@ -84,8 +87,8 @@ public:
     void SetTryPause(int ms) { tryPauseMs_ = ms; }
 
     QWidget* Panel1;
-    QScrollArea* ScrollBox1;
-    TImage* Image1;
+    TPictureView* ScrollBox1;
+    TImage* Image1; // the picture as shown: ScrollBox1's surface
     TZoomShape* Shape1;
     QLabel* lblWider;
     QSlider* TrackBar1;
@@ -96,12 +99,12 @@ public:
     QPushButton* btnTry;
     QPushButton* btnOk;
     QPushButton* btnCancel;
+    QCheckBox* cbxActualSize;
 
 public slots:
     void done(int result) override;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -123,6 +126,7 @@ private:
     TSettings settings_;
     QImage picture_;
     float ratio_ = 1.0f; // picture height / width, as a 32-bit float
+    QRect rect_;         // the rectangle, in picture pixels
     QPoint origin_;
     bool trying_ = false;
     int tryPauseMs_ = kTryPauseMs;

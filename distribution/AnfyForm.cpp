@@ -17,6 +17,7 @@
 #include "platform/RegularFile.h"
 #include "platform/SaveFile.h"
 #include "widgets/DialogService.h"
+#include "widgets/ProgressPanel.h"
 #include "widgets/ScreenCursor.h"
 
 #include <QApplication>
@@ -220,22 +221,11 @@ void TAnfyForm::buildControls() {
     Panel2 = buildOptions();
     layout->addWidget(Panel2);
 
-    // The progress panel floats over the dialog, outside the layout.
-    pnlProgress = new QFrame(this);
-    pnlProgress->setFrameShape(QFrame::Panel);
-    pnlProgress->setFrameShadow(QFrame::Raised);
-    pnlProgress->setAutoFillBackground(true);
-    auto* panel = new QVBoxLayout(pnlProgress);
-    lblProgress = new QLabel(pnlProgress);
-    lblProgress->setAlignment(Qt::AlignCenter);
-    pbProgress = new QProgressBar(pnlProgress);
+    pnlProgress = new TProgressPanel(this, QStringLiteral("Stop"));
+    lblProgress = pnlProgress->Label();
+    pbProgress = pnlProgress->Bar();
     pbProgress->setTextVisible(false);
-    btnStop = new QPushButton(QStringLiteral("Stop"), pnlProgress);
-    panel->addWidget(lblProgress);
-    panel->addWidget(pbProgress);
-    panel->addWidget(btnStop, 0, Qt::AlignHCenter);
-    pnlProgress->resize(300, 110);
-    pnlProgress->hide();
+    btnStop = pnlProgress->StopButton();
 
     connect(TrackBar1, &QSlider::valueChanged, this, &TAnfyForm::TrackBar1Change);
     connect(btnBackground, &QPushButton::clicked, this, &TAnfyForm::btnBackgroundClick);
@@ -525,13 +515,9 @@ void TAnfyForm::EnableAll(bool enabled) {
 
 void TAnfyForm::showProgressPanel(int slides) {
     pbProgress->setRange(0, std::max(1, slides));
-    pbProgress->setValue(0);
-    lblProgress->clear();
-    pnlProgress->move((width() - pnlProgress->width()) / 2, (height() - pnlProgress->height()) / 2);
     pnlProgress->setEnabled(true);
     btnStop->setEnabled(true);
-    pnlProgress->show();
-    pnlProgress->raise();
+    pnlProgress->ShowCentred();
     repaint();
 }
 
@@ -660,7 +646,7 @@ TAnfyForm::TPageResult TAnfyForm::CreatePage(const QString& chosen) {
                QStringLiteral("File ") + fileName.trimmed() + QStringLiteral(" has been built.") +
                    QStringLiteral("\r") + QStringLiteral("Click the \"Try Your Page\" button to ") +
                    QStringLiteral("view it with your default browser."),
-               mtWarning, {mbOK});
+               mtInformation, {mbOK});
     return finish(TPageResult::Built);
 }
 
@@ -833,14 +819,23 @@ bool TAnfyForm::copyFileInto(const QString& source, const QString& folder, const
     return failure != TCopyFailure::Target;
 }
 
+// The applet's files that are installed are copied; those that are not are named together in
+// one box, and the page is written all the same (it plays once they lie beside it).
 bool TAnfyForm::copyAppletFiles(const QString& folder, QStringList& added) {
+    QStringList missing;
     for (const QString& name : AnfyAppletFiles(static_cast<TAnfyApplet>(AppletIndex()))) {
-        QString source = ProgramFile(name);
+        const QString source = ProgramFile(name);
         if (source.isEmpty())
-            source = QDir(programFolder_).filePath(name);
-        if (!copyFileInto(source, folder, name, added))
+            missing << QDir(programFolder_).filePath(name);
+        else if (!copyFileInto(source, folder, name, added))
             return false;
     }
+    if (!missing.isEmpty())
+        MessageDlg(QStringLiteral("Warning"),
+                   QStringLiteral("These files of the applet are not installed, so they were not copied:\r") +
+                       missing.join(QLatin1Char('\r')) +
+                       QStringLiteral("\r\rThe page plays once they lie beside it."),
+                   mtWarning, {mbOK});
     return true;
 }
 

@@ -38,6 +38,7 @@ class QWidget;
 class TSlideShow;
 struct TAnfyPageSettings;
 class TStagedFiles;
+class TProgressPanel;
 
 class TAnfyForm : public QDialog {
     Q_OBJECT
@@ -96,7 +97,7 @@ public:
     QPushButton* btnTry = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* BitBtn2 = nullptr;
-    QFrame* pnlProgress = nullptr;
+    TProgressPanel* pnlProgress = nullptr;
     QLabel* lblProgress = nullptr;
     QProgressBar* pbProgress = nullptr;
     QPushButton* btnStop = nullptr;

@@ -10,13 +10,16 @@
 #include "model/ImageList.h"
 #include "model/SlideShow.h"
 #include "model/StoredPath.h"
+#include "platform/App_Common.h"
 #include "platform/FileOps.h"
 #include "platform/Settings.h"
+#include "widgets/DialogService.h"
+#include "widgets/ProgressPanel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
-#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,19 +29,58 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <unistd.h>
 
 namespace {
 
 const QString kProcess = QStringLiteral("PROCESS");
 const QString kDataBurnMode = QStringLiteral("Data Burn Mode");
+const QString kImagePrefix = QStringLiteral("stdio:");
 
-const QString kNoDriveText = QStringLiteral(
-    "Unable to find a suitable CD drive on this PC.\r\rIf you are not an Administrator, \ryou may be "
-    "receiving "
-    "this message\rbecause your system has not been \rrebooted since Lumenvale \rwas installed.");
+// What an item of the writer choice stands for, and the drive address it sets.
+enum TWriterItem : int { wiDrive, wiImage, wiChooseImage };
+constexpr int kWriterItemRole = Qt::UserRole;
+constexpr int kAddressRole = Qt::UserRole + 1;
+
+bool isImageAddress(const QString& address) {
+    return address.startsWith(kImagePrefix);
+}
 
 } // namespace
+
+const QString TBurnCDForm::kImageFileItem = QStringLiteral("Disc image file\u2026");
+
+QString TBurnCDForm::NoWriterText(const QStringList& refusedDevices) {
+    QString cause;
+    if (!refusedDevices.isEmpty())
+        cause = QStringLiteral("You may not use %1: writing a disc needs read and write access to the "
+                               "drive, which the members of the group \"cdrom\" have. Once you belong "
+                               "to it (from your next login on), try again.")
+                    .arg(refusedDevices.join(QStringLiteral(", ")));
+    else
+        cause = QStringLiteral("No disc writer was found. If this computer has one, check that it is "
+                               "connected and that you may use it: its device (such as /dev/sr0) must "
+                               "be open to you for reading and writing, as it is for the members of the "
+                               "group \"cdrom\".");
+    return QStringLiteral("Unable to find a suitable CD drive on this PC.\r\r") + cause +
+           QStringLiteral("\r\rTo write a disc image file instead, choose \"") + kImageFileItem +
+           QStringLiteral("\" as the writer.");
+}
+
+QStringList TBurnCDForm::RefusedDiscDevices(const QString& folder) {
+    QStringList refused;
+    const QDir devices(folder);
+    for (const QString& name :
+         devices.entryList({QStringLiteral("sr*")}, QDir::System | QDir::Files, QDir::Name)) {
+        const QString path = devices.filePath(name);
+        if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0)
+            refused << path;
+    }
+    return refused;
+}
 
 // ---- The gathering thread ----
 
@@ -155,14 +197,23 @@ TBurnCDForm::~TBurnCDForm() {
 
 void TBurnCDForm::buildControls() {
     auto* layout = new QVBoxLayout(this);
-    auto* labelRow = new QHBoxLayout;
+    auto* rows = new QGridLayout;
     auto* discLabel = new QLabel(QStringLiteral("Disc &Label:"), this);
     ebDiscLabel = new QLineEdit(this);
     ebDiscLabel->setObjectName(QStringLiteral("ebDiscLabel"));
     discLabel->setBuddy(ebDiscLabel);
-    labelRow->addWidget(discLabel);
-    labelRow->addWidget(ebDiscLabel);
-    layout->addLayout(labelRow);
+    auto* writerLabel = new QLabel(QStringLiteral("&Writer:"), this);
+    cbWriter = new QComboBox(this);
+    cbWriter->setObjectName(QStringLiteral("cbWriter"));
+    // A long drive name or image path does not widen the dialog; the list shows it whole.
+    cbWriter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbWriter->setMinimumContentsLength(32);
+    writerLabel->setBuddy(cbWriter);
+    rows->addWidget(discLabel, 0, 0);
+    rows->addWidget(ebDiscLabel, 0, 1);
+    rows->addWidget(writerLabel, 1, 0);
+    rows->addWidget(cbWriter, 1, 1);
+    layout->addLayout(rows);
 
     GroupBox1 = new QGroupBox(QStringLiteral("Burn Mode"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
@@ -187,28 +238,25 @@ void TBurnCDForm::buildControls() {
     lblProgress->setObjectName(QStringLiteral("lblProgress"));
     lblProgress->setAlignment(Qt::AlignCenter);
     lblProgress->setWordWrap(true);
+    // The status texts run to four lines (a drive found); the dialog keeps its size for all of
+    // them, and a longer one is cut rather than stretching it.
+    lblProgress->setFixedHeight(4 * lblProgress->fontMetrics().lineSpacing() + 4);
     layout->addWidget(pbProgress);
     layout->addWidget(lblProgress);
 
-    pnlProgress = new QFrame(this);
+    // The gathering's panel floats over the dialog.
+    pnlProgress = new TProgressPanel(this, QStringLiteral("Cancel"));
     pnlProgress->setObjectName(QStringLiteral("pnlProgress"));
-    pnlProgress->setFrameShape(QFrame::Panel);
-    auto* panel = new QVBoxLayout(pnlProgress);
-    lblGatherName = new QLabel(pnlProgress);
-    lblGatherProgress = new QLabel(pnlProgress);
-    pbGatherProgress = new QProgressBar(pnlProgress);
-    pbGatherProgress->setRange(0, 100);
-    btnCancelGather = new QPushButton(QStringLiteral("Cancel"), pnlProgress);
+    lblGatherName = new QLabel;
+    lblGatherName->setAlignment(Qt::AlignCenter);
+    pnlProgress->AddAbove(lblGatherName);
+    lblGatherProgress = pnlProgress->Label();
+    pbGatherProgress = pnlProgress->Bar();
+    btnCancelGather = pnlProgress->StopButton();
     lblGatherName->setObjectName(QStringLiteral("lblGatherName"));
     lblGatherProgress->setObjectName(QStringLiteral("lblGatherProgress"));
     pbGatherProgress->setObjectName(QStringLiteral("pbGatherProgress"));
     btnCancelGather->setObjectName(QStringLiteral("btnCancelGather"));
-    panel->addWidget(lblGatherName);
-    panel->addWidget(lblGatherProgress);
-    panel->addWidget(pbGatherProgress);
-    panel->addWidget(btnCancelGather, 0, Qt::AlignCenter);
-    layout->addWidget(pnlProgress);
-    pnlProgress->hide();
 
     auto* buttons = new QHBoxLayout;
     btnOk = new QPushButton(QStringLiteral("Burn"), this);
@@ -227,6 +275,7 @@ void TBurnCDForm::buildControls() {
     buttons->addWidget(btnCancel);
     layout->addLayout(buttons);
 
+    connect(cbWriter, &QComboBox::activated, this, &TBurnCDForm::cbWriterChange);
     connect(btnOk, &QPushButton::clicked, this, &TBurnCDForm::btnOkClick);
     connect(btnTestMode, &QPushButton::clicked, this, &TBurnCDForm::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &TBurnCDForm::reject);
@@ -283,36 +332,133 @@ void TBurnCDForm::showEvent(QShowEvent* event) {
 void TBurnCDForm::FormShow() {
     lblProgress->setText(QStringLiteral("Checking for usable CD burner..."));
     lblProgress->repaint();
-    if (!InitBurner())
-        return;
-    lblProgress->clear();
-    lblGatherName->clear();
-    lblGatherProgress->clear();
-    testSupported_ = writer_.GetTestWriteSupport();
-    btnTestMode->setEnabled(testSupported_);
-    const unsigned modes = writer_.GetWriteModes();
-    rbTrackAtOnce->setEnabled(modes & wmsTrackAtOnce);
-    rbSessionAtOnce->setEnabled(modes & wmsSessionAtOnce);
-    rbDiscAtOnce->setEnabled(modes & wmsDiscAtOnce);
-    int mode = settings_.RegReadInteger(kProcess, kDataBurnMode, 2);
-    for (int i = 0; i < 3; ++i)
-        SelectBurnMode(mode);
+    const bool found = InitBurner();
+    if (!writer_.Loaded())
+        return; // the library did not start: the dialog closes
+    applyWriter(found, settings_.RegReadInteger(kProcess, kDataBurnMode, 2));
     gathered_ = false;
 }
 
 bool TBurnCDForm::InitBurner() {
-    QString message;
-    if (!writer_.StartBurner())
-        message = QStringLiteral("Unable to initialize CD software");
-    else if (!writer_.FindBurnerDevice(pbProgress, lblProgress, false))
-        message = kNoDriveText;
-    if (message.isEmpty())
-        return true;
-    ErrorBox(QStringLiteral("Error"), message);
-    // The dialog closes as if Cancel were clicked; while a burn has the button disabled the
-    // click does nothing.
-    QMetaObject::invokeMethod(btnCancel, &QPushButton::click, Qt::QueuedConnection);
-    return false;
+    writerFound_ = false;
+    if (!writer_.StartBurner()) {
+        ErrorBox(QStringLiteral("Error"), QStringLiteral("Unable to initialize CD software"));
+        // The dialog closes as if Cancel were clicked; while a burn has the button disabled the
+        // click does nothing.
+        QMetaObject::invokeMethod(btnCancel, &QPushButton::click, Qt::QueuedConnection);
+        return false;
+    }
+    if (!writer_.FindBurnerDevice(pbProgress, lblProgress, false)) {
+        // The dialog stays open: another writer, or a disc image, may be chosen.
+        const QString address = writer_.DriveAddress();
+        ErrorBox(QStringLiteral("Error"),
+                 isImageAddress(address)
+                     ? QStringLiteral("Unable to write the disc image file %1.\r\rChoose a file in a "
+                                      "folder you may write to with \"%2\".")
+                           .arg(address.mid(kImagePrefix.size()), kImageFileItem)
+                     : NoWriterText(RefusedDiscDevices()));
+        return false;
+    }
+    writerFound_ = true;
+    return true;
+}
+
+void TBurnCDForm::applyWriter(bool found, int mode) {
+    lblProgress->clear();
+    lblGatherName->clear();
+    lblGatherProgress->clear();
+    testSupported_ = found && writer_.GetTestWriteSupport();
+    btnOk->setEnabled(found);
+    btnTestMode->setEnabled(testSupported_);
+    const unsigned modes = found ? writer_.GetWriteModes() : 0;
+    rbTrackAtOnce->setEnabled(modes & wmsTrackAtOnce);
+    rbSessionAtOnce->setEnabled(modes & wmsSessionAtOnce);
+    rbDiscAtOnce->setEnabled(modes & wmsDiscAtOnce);
+    for (int i = 0; i < 3; ++i)
+        SelectBurnMode(mode);
+    fillWriterChoice();
+}
+
+// The items: the disc writer the scan finds, the disc image in use (when one is), and the item
+// that asks for an image file.
+void TBurnCDForm::fillWriterChoice() {
+    const QSignalBlocker quiet(cbWriter);
+    cbWriter->clear();
+    const QString address = writer_.DriveAddress();
+    const bool image = isImageAddress(address);
+    QString drive = QStringLiteral("CD/DVD writer");
+    if (!image && writerFound_) {
+        const TDiscDriveInfo& found = writer_.ChosenWriter();
+        drive = QStringLiteral("%1 %2 (%3)").arg(found.Vendor, found.Product, found.Address).simplified();
+    } else if (!image) {
+        drive = QStringLiteral("No disc writer found");
+    }
+    cbWriter->addItem(drive);
+    cbWriter->setItemData(0, wiDrive, kWriterItemRole);
+    cbWriter->setItemData(0, image ? QString() : address, kAddressRole);
+    if (image) {
+        const QString path = address.mid(kImagePrefix.size());
+        // The name first: a long folder is what the box cuts.
+        cbWriter->addItem(QStringLiteral("Disc image %1 in %2")
+                              .arg(QFileInfo(path).fileName(), QFileInfo(path).absolutePath()));
+        cbWriter->setItemData(1, wiImage, kWriterItemRole);
+        cbWriter->setItemData(1, address, kAddressRole);
+        cbWriter->setItemData(1, path, Qt::ToolTipRole);
+    }
+    cbWriter->addItem(kImageFileItem);
+    cbWriter->setItemData(cbWriter->count() - 1, wiChooseImage, kWriterItemRole);
+    cbWriter->setCurrentIndex(image ? 1 : 0);
+}
+
+void TBurnCDForm::cbWriterChange(int index) {
+    QString address = cbWriter->itemData(index, kAddressRole).toString();
+    const int item = cbWriter->itemData(index, kWriterItemRole).toInt();
+    if (item == wiChooseImage && !chooseImageFile(address)) {
+        fillWriterChoice(); // back to the writer in use
+        return;
+    }
+    // The writer in use again: only a scan that found nothing is worth repeating.
+    if (address == writer_.DriveAddress() && (item != wiDrive || writerFound_)) {
+        fillWriterChoice();
+        return;
+    }
+    changeDrive(address);
+}
+
+bool TBurnCDForm::chooseImageFile(QString& address) {
+    const QString current = writer_.DriveAddress();
+    const QString label = ebDiscLabel->text().trimmed();
+    TFileDialogRequest request;
+    request.Title = QStringLiteral("Disc Image File");
+    request.Filter = QStringLiteral("Disc Images (*.iso);;All Files (*)");
+    request.DefaultSuffix = QStringLiteral("iso");
+    request.FileName = isImageAddress(current)
+                           ? current.mid(kImagePrefix.size())
+                           : QDir(GetMyDocumentsFolder())
+                                 .filePath((IsBareFileName(label) ? label : QStringLiteral("Disc")) +
+                                           QStringLiteral(".iso"));
+    request.Folder = QFileInfo(request.FileName).absolutePath();
+    QString file;
+    if (!DialogService().SaveFileName(this, request, file) || file.isEmpty())
+        return false;
+    address = kImagePrefix + QFileInfo(file).absoluteFilePath();
+    return true;
+}
+
+// Moves the writer to the drive at address and keeps it in the settings for the next burn.
+void TBurnCDForm::changeDrive(const QString& address) {
+    const int mode = CheckedWriteMode();
+    ReleaseBurner();
+    if (!writer_.SetDriveAddress(address)) {
+        fillWriterChoice();
+        return;
+    }
+    TCDWrite::StoreDriveAddress(settings_, address);
+    lblProgress->setText(QStringLiteral("Checking for usable CD burner..."));
+    lblProgress->repaint();
+    const bool found = InitBurner();
+    if (writer_.Loaded())
+        applyWriter(found, mode);
 }
 
 void TBurnCDForm::ReleaseBurner() {
@@ -321,6 +467,9 @@ void TBurnCDForm::ReleaseBurner() {
 }
 
 bool TBurnCDForm::AskForBlankDisc(bool testBurn) {
+    // A disc image file takes no disc to load.
+    if (writer_.WriterChosen() && writer_.ChosenWriter().IsFile)
+        return writer_.CheckDiscForBurn(testBurn);
     for (;;) {
         if (MessageDlg(QString(), QStringLiteral("Please load a blank CD and click Ok when ready."),
                        mtWarning, {mbOK, mbCancel}, mbOK) != mrOk)
@@ -349,17 +498,13 @@ void TBurnCDForm::startBurn(bool testBurn) {
     lblGatherName->repaint();
     pbProgress->setRange(0, 100);
     pbProgress->setValue(0);
-    pnlProgress->raise();
     btnCancelGather->setEnabled(true);
-    btnOk->setEnabled(false);
-    btnTestMode->setEnabled(false);
-    btnCancel->setEnabled(false);
-    ebDiscLabel->setEnabled(false);
+    setControlsEnabled(false);
     if (gathered_) {
         BurnGatheredShows();
         return;
     }
-    pnlProgress->show();
+    pnlProgress->ShowCentred();
     cancelled_ = false;
     const QPointer<TBurnCDForm> self(this);
     gatherThread_ = std::make_unique<TCDGatherThread>(
@@ -408,11 +553,17 @@ void TBurnCDForm::BurnGatheredShows() {
         }
         again = answer == mrYes && AskForBlankDisc(testBurn_);
     }
-    btnOk->setEnabled(true);
-    btnTestMode->setEnabled(testSupported_);
-    btnCancel->setEnabled(true);
-    ebDiscLabel->setEnabled(true);
+    setControlsEnabled(true);
     ReleaseBurner();
+}
+
+// The dialog's own controls, off while it gathers and burns; Burn only with a writer to burn on.
+void TBurnCDForm::setControlsEnabled(bool enabled) {
+    btnOk->setEnabled(enabled && writerFound_);
+    btnTestMode->setEnabled(enabled && writerFound_ && testSupported_);
+    btnCancel->setEnabled(enabled);
+    ebDiscLabel->setEnabled(enabled);
+    cbWriter->setEnabled(enabled);
 }
 
 void TBurnCDForm::reject() {

@@ -5,6 +5,11 @@
 // staging folder as a data disc in the chosen write mode, optionally as a test burn first, and
 // offers to burn more copies without gathering again.
 //
+// The writer is the disc writer the drive scan finds, or a disc image file: "Disc image file..."
+// asks for the file and keeps it as the drive in the settings (PROCESS\"Burn Drive"), and the
+// first item goes back to the scan. Without a writer the dialog says why and stays open for
+// that choice, with nothing to burn on.
+//
 // GUI thread only, apart from the gathering thread's own work. The dialog cannot close while it
 // gathers or burns.
 
@@ -19,7 +24,7 @@
 #include <mutex>
 #include <thread>
 
-class QFrame;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -28,6 +33,7 @@ class QPushButton;
 class QRadioButton;
 class TCDWrite;
 class TGatherThread;
+class TProgressPanel;
 class TSettings;
 
 // Gathers shows into a staging folder, one after the other, each into its folder (the names of
@@ -95,8 +101,18 @@ public:
     int CheckedWriteMode() const;
     void SelectBurnMode(int& mode);
 
-    QGroupBox* GroupBox1 = nullptr;
+    // The message for a scan that found no writer: the Linux reasons, and the disc image as the
+    // way out. refusedDevices: the drives' devices the user may not open for writing.
+    static QString NoWriterText(const QStringList& refusedDevices);
+    // The optical drives' devices in folder ("sr0", "sr1", ...) that the user may not open for
+    // reading and writing, as paths.
+    static QStringList RefusedDiscDevices(const QString& folder = QStringLiteral("/dev"));
+    // The writer choice's last item, which asks for a disc image file.
+    static const QString kImageFileItem;
+
     QLineEdit* ebDiscLabel = nullptr;
+    QComboBox* cbWriter = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
     QRadioButton* rbTrackAtOnce = nullptr;
     QRadioButton* rbSessionAtOnce = nullptr;
     QRadioButton* rbDiscAtOnce = nullptr;
@@ -105,13 +121,14 @@ public:
     QPushButton* btnOk = nullptr;
     QPushButton* btnTestMode = nullptr;
     QPushButton* btnCancel = nullptr;
-    QFrame* pnlProgress = nullptr;
+    TProgressPanel* pnlProgress = nullptr;
     QLabel* lblGatherName = nullptr;
     QLabel* lblGatherProgress = nullptr;
     QProgressBar* pbGatherProgress = nullptr;
     QPushButton* btnCancelGather = nullptr;
 
 public slots:
+    void cbWriterChange(int index);
     void btnOkClick();
     void btnCancelGatherClick();
     void BurnGatheredShows();
@@ -125,6 +142,12 @@ private:
     void buildControls();
     void FormShow();
     bool InitBurner();
+    // Sets the buttons for the writer InitBurner found (or not), checks the mode from mode on.
+    void applyWriter(bool found, int mode);
+    void fillWriterChoice();
+    bool chooseImageFile(QString& address);
+    void changeDrive(const QString& address);
+    void setControlsEnabled(bool enabled);
     void ReleaseBurner();
     bool AskForBlankDisc(bool testBurn);
     void startBurn(bool testBurn);
@@ -135,6 +158,7 @@ private:
     bool gathered_ = false;
     bool cancelled_ = false;
     bool testBurn_ = false;
-    bool testSupported_ = false; // the writer found when the dialog opened can test
+    bool writerFound_ = false;   // the last search found a writer
+    bool testSupported_ = false; // and it can test
     std::unique_ptr<TCDGatherThread> gatherThread_;
 };

@@ -95,6 +95,12 @@ QString noTestBurnName(int profile) {
     }
 }
 
+// The status texts break lines with CR, which a label shows as a blank: it gets line feeds.
+QString statusLabelText(QString text) {
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
 } // namespace
 
 const char* const TCDWrite::kPublisherId = "Greyfennel Software";
@@ -102,14 +108,33 @@ const char* const TCDWrite::kApplicationId = "Lumenvale";
 
 TCDWrite::TCDWrite(std::unique_ptr<TDiscBurner> burner) : burner_(std::move(burner)) {}
 
+TCDWrite::TCDWrite(TBurnerFactory factory, const QString& driveAddress)
+    : factory_(std::move(factory)), driveAddress_(driveAddress), burner_(factory_(driveAddress)) {}
+
 TCDWrite::~TCDWrite() {
     ShutdownBurner();
 }
 
 std::unique_ptr<TCDWrite> TCDWrite::FromSettings() {
-    const TSettings settings;
-    return std::make_unique<TCDWrite>(
-        MakeLibDiscBurner(settings.RegReadString(kProcess, kBurnDrive, QString())));
+    return std::make_unique<TCDWrite>(MakeLibDiscBurner, StoredDriveAddress(TSettings()));
+}
+
+QString TCDWrite::StoredDriveAddress(const TSettings& settings) {
+    return settings.RegReadString(kProcess, kBurnDrive, QString());
+}
+
+void TCDWrite::StoreDriveAddress(TSettings& settings, const QString& driveAddress) {
+    settings.RegWriteString(kProcess, kBurnDrive, driveAddress);
+}
+
+bool TCDWrite::SetDriveAddress(const QString& driveAddress) {
+    if (!factory_)
+        return false;
+    ShutdownBurner();
+    burner_ = factory_(driveAddress);
+    driveAddress_ = driveAddress;
+    writer_ = TDiscDriveInfo();
+    return true;
 }
 
 QString TCDWrite::BurnErrorText(int code) {
@@ -133,7 +158,7 @@ void TCDWrite::ShowBurnStatus(const QString& text) {
         OnStatus(text);
     if (!statusLabel_)
         return;
-    statusLabel_->setText(text);
+    statusLabel_->setText(statusLabelText(text));
     statusLabel_->repaint();
 }
 
@@ -142,7 +167,7 @@ void TCDWrite::setLabelText(const QString& text) {
     if (OnStatus)
         OnStatus(text);
     if (statusLabel_)
-        statusLabel_->setText(text);
+        statusLabel_->setText(statusLabelText(text));
 }
 
 void TCDWrite::ShowBurnProgress(int position) {

@@ -13,7 +13,7 @@
 //
 // The status label and progress bar are the caller's; they are held weakly and may be null.
 
-#include "platform/DiscBurner.h"
+#include "discvideo/DiscBurner.h"
 
 #include <QPointer>
 #include <QString>
@@ -25,6 +25,7 @@
 
 class QLabel;
 class QProgressBar;
+class TSettings;
 
 // The write modes as bits of GetWriteModes; the burn's write-mode argument is 0 track at once,
 // 1 session at once, 2 disc at once.
@@ -36,8 +37,16 @@ enum TWriteModeSet : unsigned {
 
 class TCDWrite {
 public:
-    // burner: the library layer this unit drives (the real one, or a test's fake).
+    // Makes the library layer for a drive address: "stdio:PATH" a disc image file, a device path
+    // that drive, empty every optical drive the scan finds.
+    using TBurnerFactory = std::function<std::unique_ptr<TDiscBurner>(const QString& driveAddress)>;
+
+    // burner: the library layer this unit drives (the real one, or a test's fake), on the one
+    // drive it was made for.
     explicit TCDWrite(std::unique_ptr<TDiscBurner> burner);
+    // A writer whose drive can be changed: factory makes the layer for driveAddress now and for
+    // each drive SetDriveAddress names later.
+    TCDWrite(TBurnerFactory factory, const QString& driveAddress);
     ~TCDWrite();
     TCDWrite(const TCDWrite&) = delete;
     TCDWrite& operator=(const TCDWrite&) = delete;
@@ -45,6 +54,18 @@ public:
     // The real library on the drive the settings name (PROCESS\"Burn Drive": "stdio:PATH" for a
     // disc image, a device path, or empty to scan for drives).
     static std::unique_ptr<TCDWrite> FromSettings();
+    // The drive the settings name, and storing another one there.
+    static QString StoredDriveAddress(const TSettings& settings);
+    static void StoreDriveAddress(TSettings& settings, const QString& driveAddress);
+
+    // The drive this writer works on (as SetDriveAddress or the factory's first call had it).
+    QString DriveAddress() const { return driveAddress_; }
+    // Moves to another drive: the library is shut down (the chosen writer released) and a layer
+    // for driveAddress takes its place; StartBurner and FindBurnerDevice follow as at the start.
+    // False, with nothing changed, for a writer made with one burner.
+    bool SetDriveAddress(const QString& driveAddress);
+    // The drive FindBurnerDevice chose (WriterChosen tells whether there is one).
+    const TDiscDriveInfo& ChosenWriter() const { return writer_; }
 
     bool StartBurner();
     bool Loaded() const { return loaded_; }
@@ -67,12 +88,22 @@ public:
     // file is checked before the writer is touched ("Unable to open file"); vcdimager makes the
     // disc's image (a .bin track and its .cue sheet) in a work folder, and cdrdao writes it (disc
     // at once, the only way it writes: burnMode, 0 track at once or 1 session at once, cannot
-    // change that). A file drive ("stdio:PATH") takes the image itself: the .bin at PATH and
-    // its .cue beside it (PATH with ".cue" for the extension). A test write makes the image and
-    // writes nothing. Failures end in an error box ("Error") with the step's text; a session
-    // that does not close is told but the burn still counts. The work folder is always removed.
+    // change that). A file drive ("stdio:PATH") takes the image itself, as the two files of
+    // VideoCdImageFiles(PATH), both or neither, and a status line names them. A test write makes
+    // the image and writes nothing. Failures end in an error box ("Error") with the step's text
+    // (with the system's reason for a file that cannot be written); a session that does not
+    // close is told but the burn still counts. The work folder is always removed.
     bool BurnVideoCD(const QString& mpegPath, QProgressBar* bar, QLabel* label, const QString& volumeLabel,
                      int burnMode, bool testWrite, int super);
+    // The files a Video CD goes to on a file drive at drivePath: its track of raw 2352-byte
+    // sectors, drivePath with ".bin" for its extension, and beside it the cue sheet naming that
+    // track, with ".cue". (Readers find the track by the cue sheet's name, and no reader takes
+    // raw sectors for an ISO image, whatever the drive's file is called.)
+    struct TVideoCdImage {
+        QString Track;
+        QString Cue;
+    };
+    static TVideoCdImage VideoCdImageFiles(const QString& drivePath);
     // Writes an authored DVD-Video folder (VIDEO_TS; a trailing separator is supplied) as a UDF
     // disc with VIDEO_TS and AUDIO_TS. The three VIDEO_TS files must be there (looked up without
     // regard to case) before anything else happens; the title sets follow in their order
@@ -130,6 +161,8 @@ private:
     bool stageDvdVideo(const QString& folder, const QStringList& files, const QString& work,
                        const QString& volumeLabel, TBurnFailure& failure);
 
+    TBurnerFactory factory_;
+    QString driveAddress_;
     std::unique_ptr<TDiscBurner> burner_;
     bool loaded_ = false;
     bool chosen_ = false;

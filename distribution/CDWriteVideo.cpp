@@ -5,8 +5,9 @@
 #include "distribution/CDWrite.h"
 
 #include "base/MessageService.h"
+#include "discvideo/ExternalTool.h"
 #include "platform/App_Common.h"
-#include "platform/ExternalTool.h"
+#include "platform/SaveFile.h"
 #include "widgets/ScreenCursor.h"
 
 #include <QApplication>
@@ -62,15 +63,6 @@ bool isFileDrive(const QString& address) {
     return address.startsWith(QLatin1String("stdio:"));
 }
 
-// The cue sheet beside a file drive's image: the image's name with ".cue" for its extension.
-QString cueBeside(const QString& binPath) {
-    const QFileInfo info(binPath);
-    QString cue = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".cue");
-    if (cue == binPath)
-        cue += QStringLiteral(".cue");
-    return cue;
-}
-
 // The first name in names equal to wanted without regard to case; empty when none is.
 QString findNoCase(const QStringList& names, const QString& wanted) {
     for (const QString& name : names)
@@ -100,33 +92,33 @@ QStringList takeTitleSet(QStringList& list, const QString& prefix) {
     return taken;
 }
 
-// Copies source over target (through a temporary file beside it, renamed when complete),
-// telling the percentage done.
-bool copyReplacing(const QString& source, const QString& target,
-                   const std::function<void(qint64, qint64)>& progress, TBurnFailure& failure) {
+// Copies source into out (a save file of the target, not yet committed), telling the
+// percentage done. A failure names the file and gives the system's reason.
+bool copyInto(const QString& source, QSaveFile& out, const std::function<void(qint64, qint64)>& progress,
+              TBurnFailure& failure) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
         failure = TBurnFailure{5, 0, QStringLiteral("%1: %2").arg(source, in.errorString())};
         return false;
     }
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
-        failure = TBurnFailure{5, 0, QStringLiteral("%1: %2").arg(target, out.errorString())};
+    QString reason;
+    if (!openSaveFile(out, &reason)) {
+        failure = TBurnFailure{5, 0, QStringLiteral("%1: %2").arg(out.fileName(), reason)};
         return false;
     }
     const qint64 total = in.size();
     qint64 done = 0;
     QByteArray block;
     while (!(block = in.read(1 << 20)).isEmpty()) {
-        if (out.write(block) != block.size()) {
-            failure = TBurnFailure{5, 0, QStringLiteral("%1: %2").arg(target, out.errorString())};
+        if (!writeAll(out, block.constData(), block.size(), &reason)) {
+            failure = TBurnFailure{5, 0, QStringLiteral("%1: %2").arg(out.fileName(), reason)};
             return false;
         }
         done += block.size();
         progress(total, done);
     }
-    if (in.error() != QFileDevice::NoError || !out.commit()) {
-        failure = TBurnFailure{5, 0, QStringLiteral("%1: %2").arg(target, out.errorString())};
+    if (in.error() != QFileDevice::NoError) {
+        failure = TBurnFailure{5, 0, QStringLiteral("%1: %2").arg(source, in.errorString())};
         return false;
     }
     return true;
@@ -135,6 +127,12 @@ bool copyReplacing(const QString& source, const QString& target,
 } // namespace
 
 // ---- Video CD and Super Video CD ----
+
+TCDWrite::TVideoCdImage TCDWrite::VideoCdImageFiles(const QString& drivePath) {
+    const QFileInfo info(drivePath);
+    const QString base = info.path() + QLatin1Char('/') + info.completeBaseName();
+    return {base + QStringLiteral(".bin"), base + QStringLiteral(".cue")};
+}
 
 bool TCDWrite::BurnVideoCD(const QString& mpegPath, QProgressBar* bar, QLabel* label,
                            const QString& volumeLabel, int burnMode, bool testWrite, int super) {
@@ -187,12 +185,14 @@ bool TCDWrite::BurnVideoCD(const QString& mpegPath, QProgressBar* bar, QLabel* l
 
         work = makeWorkFolder(failure);
         step(work != nullptr, "Unable to write the video CD", failure);
-        // The image takes the file drive's name, so that its cue sheet names the track file as
-        // it will stand beside it.
+        // On a file drive the image takes the names it will have there, so that its cue sheet
+        // names the track file as it will stand beside it.
         const QString address = writer_.Address;
-        const QString binName =
-            isFileDrive(address) ? QFileInfo(address.mid(6)).fileName() : QStringLiteral("videocd.bin");
-        const QString cueName = QFileInfo(cueBeside(QStringLiteral("/") + binName)).fileName();
+        const TVideoCdImage names = isFileDrive(address) ? VideoCdImageFiles(address.mid(6))
+                                                         : TVideoCdImage{QStringLiteral("videocd.bin"),
+                                                                         QStringLiteral("videocd.cue")};
+        const QString binName = QFileInfo(names.Track).fileName();
+        const QString cueName = QFileInfo(names.Cue).fileName();
         TExternalTool vcdimager(QStringLiteral("vcdimager"));
         vcdimager.AcceptUserInput = false; // input waits, as during the library's writes
         vcdimager.WorkingDirectory = work->path();
@@ -226,9 +226,9 @@ bool TCDWrite::BurnVideoCD(const QString& mpegPath, QProgressBar* bar, QLabel* l
     return burned;
 }
 
-// A file drive takes the image itself, the track file at its path and the cue sheet beside it;
-// a real drive is let go by the library for cdrdao, which writes the cue sheet's image, and
-// taken again afterwards for the eject.
+// A file drive takes the image itself, the track file and the cue sheet beside each other, both
+// or neither; a real drive is let go by the library for cdrdao, which writes the cue sheet's
+// image, and taken again afterwards for the eject.
 bool TCDWrite::writeVideoCdImage(const QString& cueFile, const QString& binFile, bool testWrite,
                                  TBurnFailure& failure) {
     const QString address = writer_.Address;
@@ -236,14 +236,29 @@ bool TCDWrite::writeVideoCdImage(const QString& cueFile, const QString& binFile,
     if (isFileDrive(address)) {
         if (testWrite)
             return true;
-        const QString target = address.mid(6);
+        const TVideoCdImage image = VideoCdImageFiles(address.mid(6));
         const auto progress = [this](qint64 total, qint64 done) {
             BurnProgressCallback(12, total, done);
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         };
-        return copyReplacing(binFile, target, progress, failure) &&
-               copyReplacing(
-                   cueFile, cueBeside(target), [](qint64, qint64) {}, failure);
+        QSaveFile track(image.Track);
+        QSaveFile cue(image.Cue);
+        if (!copyInto(binFile, track, progress, failure) || !copyInto(
+                                                                cueFile, cue, [](qint64, qint64) {}, failure))
+            return false;
+        QString reason;
+        if (!commitSaveFile(track, &reason)) {
+            failure = TBurnFailure{5, 0, QStringLiteral("%1: %2").arg(image.Track, reason)};
+            return false;
+        }
+        if (!commitSaveFile(cue, &reason)) {
+            // A track without its cue sheet is no disc anyone can read.
+            QFile::remove(image.Track);
+            failure = TBurnFailure{5, 0, QStringLiteral("%1: %2").arg(image.Cue, reason)};
+            return false;
+        }
+        ShowBurnStatus(QStringLiteral("Wrote the track %1 and its cue sheet %2").arg(image.Track, image.Cue));
+        return true;
     }
     burner_->Release(false);
     TExternalTool cdrdao(QStringLiteral("cdrdao"));

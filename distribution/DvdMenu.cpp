@@ -2,15 +2,18 @@
 
 #include "distribution/DvdMenu.h"
 
+#include "discvideo/VideoEncoder.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
-#include "platform/VideoEncoder.h"
+#include "platform/FfmpegHandles.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -78,7 +81,133 @@ void drawTitle(QPainter& canvas, const QRect& box, const QString& title) {
     canvas.restore();
 }
 
+// A frame rate as the standards name it: "25", "29.97".
+QString rateText(AVRational rate) {
+    if (rate.num <= 0 || rate.den <= 0)
+        return QStringLiteral("an unknown number of");
+    return QString::number(av_q2d(rate), 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+}
+
+// What a video file holds: its first video stream's frame size and rate; false with the reason
+// when it cannot be read as a video. FFmpeg reads the file only (no other protocol), so a name
+// can never make it open anything else.
+bool probeVideo(const QString& path, QSize& frame, AVRational& rate, QString& reason) {
+    if (!QFileInfo(path).isFile()) {
+        reason = QFileInfo::exists(path) ? QStringLiteral("it is not a regular file")
+                                         : QStringLiteral("it does not exist");
+        return false;
+    }
+    const QByteArray url = "file:" + QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    AVFormatContext* opened = nullptr;
+    const int status = avformat_open_input(&opened, url.constData(), nullptr, &options);
+    av_dict_free(&options);
+    if (status < 0) {
+        char text[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(status, text, sizeof text);
+        reason = QString::fromLocal8Bit(text);
+        return false;
+    }
+    const std::unique_ptr<AVFormatContext, lvav::FormatCloser> format(opened);
+    const int index = avformat_find_stream_info(format.get(), nullptr) < 0
+                          ? -1
+                          : av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0) {
+        reason = QStringLiteral("it holds no video that can be read");
+        return false;
+    }
+    const AVStream* stream = format->streams[index];
+    frame = QSize(stream->codecpar->width, stream->codecpar->height);
+    rate = stream->r_frame_rate.num > 0 ? stream->r_frame_rate : stream->avg_frame_rate;
+    return true;
+}
+
+// The DVD mode whose standard a frame size and rate are, or -1.
+int modeOf(QSize frame, AVRational rate) {
+    const bool width = frame.width() == 720 || frame.width() == 704 || frame.width() == 352;
+    const bool ntsc = (width && frame.height() == 480) || frame == QSize(352, 240);
+    const bool pal = (width && frame.height() == 576) || frame == QSize(352, 288);
+    if (ntsc && av_cmp_q(rate, AVRational{30000, 1001}) == 0)
+        return 5;
+    if (pal && av_cmp_q(rate, AVRational{25, 1}) == 0)
+        return 6;
+    return -1;
+}
+
+QString videoText(QSize frame, AVRational rate) {
+    return QStringLiteral("%1 x %2 at %3 frames a second")
+        .arg(frame.width())
+        .arg(frame.height())
+        .arg(rateText(rate));
+}
+
 } // namespace
+
+QString DvdStandardText(int mode) {
+    const bool ntsc = mode == 5;
+    return QStringLiteral("%1 (%2)").arg(
+        ntsc ? QStringLiteral("NTSC") : QStringLiteral("PAL"),
+        videoText(DvdFrameSize(ntsc ? 5 : 6), ntsc ? AVRational{30000, 1001} : AVRational{25, 1}));
+}
+
+namespace {
+
+// The mode of a video and what it is ("PAL (352 x 288 at 25 frames a second)"), or -1 with the
+// message naming the video.
+int probeMode(const QString& videoPath, QString& what, QString* error) {
+    QSize frame;
+    AVRational rate{0, 1};
+    QString reason;
+    if (!probeVideo(videoPath, frame, rate, reason)) {
+        if (error)
+            *error = QStringLiteral("The video %1 cannot be read: %2.").arg(videoPath, reason);
+        return -1;
+    }
+    const int mode = modeOf(frame, rate);
+    if (mode < 0) {
+        if (error)
+            *error = QStringLiteral("The video %1 is %2, which is neither %3 nor %4.")
+                         .arg(videoPath, videoText(frame, rate), DvdStandardText(5), DvdStandardText(6));
+        return -1;
+    }
+    what = QStringLiteral("%1 (%2)").arg(mode == 5 ? QStringLiteral("NTSC") : QStringLiteral("PAL"),
+                                         videoText(frame, rate));
+    return mode;
+}
+
+} // namespace
+
+int DvdVideoMode(const QString& videoPath, QString* error) {
+    QString what;
+    return probeMode(videoPath, what, error);
+}
+
+int DvdDiscMode(const QStringList& videoPaths, int mode, QString* error) {
+    if (videoPaths.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("A DVD needs at least one video.");
+        return -1;
+    }
+    const bool given = mode == 5 || mode == 6;
+    for (qsizetype i = 0; i < videoPaths.size(); ++i) {
+        QString what;
+        const int videoMode = probeMode(videoPaths[i], what, error);
+        if (videoMode < 0)
+            return -1;
+        if (i == 0 && !given)
+            mode = videoMode;
+        if (videoMode == mode)
+            continue;
+        if (error)
+            *error = QStringLiteral("The video %1 is %2, but the disc is %3")
+                         .arg(videoPaths[i], what, DvdStandardText(mode)) +
+                     (given ? QStringLiteral(".")
+                            : QStringLiteral(", the standard of its first video, %1.").arg(videoPaths[0]));
+        return -1;
+    }
+    return mode;
+}
 
 QSize DvdFrameSize(int mode) {
     if (mode == 5)

@@ -28,6 +28,21 @@ int MaxDiscItems(int mode, bool mpegFormat);
 // The DVD frame of output mode 5 (720 x 480) or 6 (720 x 576); empty for other modes.
 QSize DvdFrameSize(int mode);
 
+// The television standard of a DVD video file, from its video stream's frame size and rate: 5
+// (NTSC: 720, 704 or 352 x 480, or 352 x 240, at 30000/1001 frames a second) or 6 (PAL: the
+// same widths x 576, or 352 x 288, at 25). -1 when the file holds no video a DVD of either
+// standard takes; error then says what it holds, naming the file. Only regular files are read.
+int DvdVideoMode(const QString& videoPath, QString* error = nullptr);
+
+// The DVD mode (5 NTSC or 6 PAL) of a disc of the videos: mode itself when it is 5 or 6, else the
+// standard of the first video. -1 when a video is of the other standard or of none (error then
+// names the video and both standards), or when there is no video.
+int DvdDiscMode(const QStringList& videoPaths, int mode, QString* error = nullptr);
+
+// "NTSC" or "PAL" with the DVD frame and rate of the mode: "PAL (720 x 576 at 25 frames a
+// second)".
+QString DvdStandardText(int mode);
+
 // The k-th button on a page of the frame size for a disc of maxItems. The rectangle's own
 // left() and top() are the button's left and top edges; its right and bottom edges, as the menu
 // takes them (AddMenuButton), are left() + width() and top() + height(): x + c - 4 and y + 90.

@@ -10,10 +10,12 @@
 #include "model/LMVL_Common.h"
 #include "model/SlideShow.h"
 #include "platform/App_Common.h"
+#include "platform/AttachedArchive.h"
 #include "platform/AttachedShow.h"
 #include "platform/FileOps.h"
 #include "platform/SaveFile.h"
 #include "widgets/DialogService.h"
+#include "widgets/ProgressPanel.h"
 
 #include "model/Slide.h"
 #include "model/SlideList.h"
@@ -27,6 +29,7 @@
 #include <QLabel>
 #include <QLockFile>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QStatusBar>
 
 namespace {
@@ -39,11 +42,31 @@ QString playerName(int kind) {
     return kind == TExportForm::akScreenSaver ? QStringLiteral("lmvlss") : QStringLiteral("lmvlsa");
 }
 
+// The first of files whose name the generated program's player would refuse as an entry of its
+// archive (a control character, a backslash); empty when there is none.
+QString unplayableName(const QStringList& files) {
+    for (const QString& file : files)
+        if (!IsSafeEntryName(TZipMaster::EntryName(file)))
+            return file;
+    return QString();
+}
+
 // The path with its extension (the last one) replaced.
 QString withSuffix(const QString& path, const QString& suffix) {
     const QFileInfo info(path);
     const QString base = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
     return QDir(info.path()).filePath(base + suffix);
+}
+
+// path as a shell reads it back: as it is when it holds nothing the shell would take apart, else
+// in single quotes.
+QString shellQuoted(const QString& path) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+,:@%=-]+$"));
+    if (plain.match(path).hasMatch())
+        return path;
+    QString quoted = path;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
 } // namespace
@@ -65,9 +88,9 @@ bool TExportForm::ExportExecutableFile(int kind) {
         request.DefaultSuffix = QStringLiteral("scr");
         request.Title = QStringLiteral("Create a Screen Saver");
     } else {
-        request.FileName = MakeExeFileName(withSuffix(show_.FileName, QStringLiteral(".exe")));
-        request.Filter = QStringLiteral("Applications (*.exe)");
-        request.DefaultSuffix = QStringLiteral("exe");
+        // A program here is named without an extension, as the programs beside it are.
+        request.FileName = MakeExeFileName(withSuffix(show_.FileName, QString()));
+        request.Filter = QStringLiteral("Programs (*)");
         request.Title = QStringLiteral("Create a Free-Standing Slide Show");
     }
     request.Folder = QFileInfo(request.FileName).absolutePath();
@@ -100,10 +123,13 @@ bool TExportForm::ExportExecutableFile(int kind) {
                          .arg(QFileInfo(name).absolutePath()));
         StatusBar1->clearMessage();
     }
+    // A screen saver is started with a switch, as a desktop starts one.
+    const QString command = shellQuoted(name);
     const QString text =
         saver ? QStringLiteral("Your screen saver has been built in ") + name + QStringLiteral(".") +
-                    QStringLiteral("\r") + QStringLiteral("Right-click on its file name or icon to ") +
-                    QStringLiteral("install or configure it.")
+                    QStringLiteral("\r") +
+                    QStringLiteral("Start it as a screen saver with:\r%1 /s").arg(command) +
+                    QStringLiteral("\r") + QStringLiteral("Set it up with:\r%1 /c").arg(command)
               : QStringLiteral("Your free-standing executable slide show has been built in ") + name +
                     QStringLiteral(".");
     MessageDlg(QStringLiteral("Done"), text, mtInformation, {mbOK});
@@ -135,6 +161,18 @@ bool TExportForm::BuildExecutableShow(const QString& fileName, int kind, bool fo
     if (!targetFolderUsable(QFileInfo(output).absolutePath(), false) ||
         !targetIsNoFileOfTheShow({output}, false) || !mediaPresent(show_))
         return done(false);
+    // Checked before anything is gathered: the program would carry the file and refuse to play.
+    QString noFontFolder;
+    if (const QString file = unplayableName(zipEntries(show_, false, kind, false, noFontFolder).mid(1));
+        !file.isEmpty()) {
+        ErrorBox(
+            QStringLiteral("Error!"),
+            QStringLiteral("The file \"%1\" cannot go into a program: the program would refuse to unpack "
+                           "a file whose name holds a line break, another control character or a "
+                           "backslash. Rename the file and export again.")
+                .arg(PrintableEntryName(file)));
+        return done(false);
+    }
     if (const QString refusal = replaceRefusal(output); !refusal.isEmpty()) {
         ErrorBox(QStringLiteral("Error!"), QStringLiteral("%1 cannot be written. %2").arg(output, refusal));
         return done(false);
@@ -189,6 +227,16 @@ bool TExportForm::CreateExecutable(TSlideShow& copy, const QString& work, const 
     const QString archive = QDir(work).filePath(kArchiveFile);
     if (!AssembleZip(copy, archive, kind, false, false, 0, cbxTrueTypeFonts->isChecked())) {
         pnlProgress->hide();
+        return false;
+    }
+    // The archive is read as the program will read it, so that the export never builds a program
+    // whose player refuses its show (an entry too large, a font file of a name it refuses).
+    QString refusal;
+    if (!TAttachedArchive::Open(archive, 0, QFileInfo(archive).size(), refusal)) {
+        QFile::remove(archive);
+        pnlProgress->hide();
+        ErrorBox(QStringLiteral("Error!"),
+                 QStringLiteral("The slide show cannot be made into a program: ") + refusal);
         return false;
     }
     ShowProgressPanel();

@@ -18,6 +18,7 @@
 #include "player/Sound.h"
 #include "widgets/DialogService.h"
 #include "widgets/FormMemory.h"
+#include "widgets/ProgressPanel.h"
 #include "widgets/ScreenCursor.h"
 
 #include <QApplication>
@@ -111,11 +112,10 @@ const std::array<QStringList, 5>& helpParagraphs() {
              "another site."),
          QStringLiteral(
              "You can make the archive self-extracting, or leave it as a ZIP file which will require "
-             "an unzipping program such as WinZip or PKZip. If you don't make the file "
+             "an unzipping program such as unzip or the file manager. If you don't make the file "
              "self-extracting, you can opt to have the archive span several diskettes if necessary."),
-         QStringLiteral(
-             "You may choose to include the Lumenvale Portable Player (lmvlpp.exe) in the archive, "
-             "which let you play the show on a machine where Lumenvale is not installed. "),
+         QStringLiteral("You may choose to include the Lumenvale Portable Player (lmvlpp) in the archive, "
+                        "which let you play the show on a machine where Lumenvale is not installed. "),
          QStringLiteral(
              "If you put the archive on diskettes, you may elect to leave some free space on the "
              "first diskette for whatever purpose you see fit. Just specify the amount in the edit "
@@ -312,21 +312,9 @@ void TExportForm::buildControls() {
     StatusBar1->setSizeGripEnabled(false);
     layout->addWidget(StatusBar1);
 
-    // The progress panel floats over the dialog, outside the layout.
-    pnlProgress = new QFrame(this);
-    pnlProgress->setFrameShape(QFrame::Panel);
-    pnlProgress->setFrameShadow(QFrame::Raised);
-    pnlProgress->setAutoFillBackground(true);
-    auto* panel = new QVBoxLayout(pnlProgress);
-    lblProgress = new QLabel(pnlProgress);
-    lblProgress->setAlignment(Qt::AlignCenter);
-    lblProgress->setWordWrap(true);
-    pbProgress = new QProgressBar(pnlProgress);
-    pbProgress->setRange(0, 100);
-    panel->addWidget(lblProgress);
-    panel->addWidget(pbProgress);
-    pnlProgress->resize(320, 80);
-    pnlProgress->hide();
+    pnlProgress = new TProgressPanel(this);
+    lblProgress = pnlProgress->Label();
+    pbProgress = pnlProgress->Bar();
 
     connect(rgHowItems, &QButtonGroup::idClicked, this, &TExportForm::rgHowClick);
     connect(cbxSelfExtracting, &QCheckBox::clicked, this, &TExportForm::cbxSelfExtractingClick);
@@ -465,11 +453,7 @@ void TExportForm::BitBtn1Click() {
 }
 
 void TExportForm::ShowProgressPanel() {
-    lblProgress->clear();
-    pbProgress->setValue(0);
-    pnlProgress->move((width() - pnlProgress->width()) / 2, (height() - pnlProgress->height()) / 2);
-    pnlProgress->show();
-    pnlProgress->raise();
+    pnlProgress->ShowCentred();
 }
 
 void TExportForm::ClearWorkFolder(const QString& folder) {
@@ -739,9 +723,9 @@ bool TExportForm::ExportZipArchive() {
     TFileDialogRequest request;
     request.Title = QStringLiteral("Create a ZIP Archive");
     if (selfExtracting) {
-        request.FileName = withExtension(show_.FileName, QStringLiteral(".exe"));
-        request.Filter = QStringLiteral("Executables (*.exe)");
-        request.DefaultSuffix = QStringLiteral("exe");
+        // A self-extracting archive is a program, named here without an extension.
+        request.FileName = withExtension(show_.FileName, QString());
+        request.Filter = QStringLiteral("Programs (*)");
     } else {
         request.FileName = withExtension(show_.FileName, QStringLiteral(".zip"));
         request.Filter = QStringLiteral("Zip Files (*.zip)");

@@ -27,7 +27,6 @@
 
 class QButtonGroup;
 class QCheckBox;
-class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -37,6 +36,7 @@ class QPushButton;
 class QStatusBar;
 class TFormMemory;
 class TGatherThread;
+class TProgressPanel;
 class TSlideShow;
 
 class TExportForm : public QDialog {
@@ -139,7 +139,7 @@ public:
     QPushButton* BitBtn1 = nullptr;
     QPushButton* BitBtn2 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
-    QFrame* pnlProgress = nullptr;
+    TProgressPanel* pnlProgress = nullptr;
     QLabel* lblProgress = nullptr;
     QProgressBar* pbProgress = nullptr;
 

@@ -29,6 +29,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSet>
 #include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -259,8 +260,9 @@ void TSlideShowCompilationForm::FormCreate() {
         cbCompilations->setCurrentIndex(0);
         cbCompilationsChange();
         setSaveBurnFromIncluded();
+    } else {
+        fillAvailable();
     }
-    fillAvailable();
     browseFolder_ = TSettings().RegReadString(kProcess, kBrowseDir, ShowsFolder());
     FormMemory1->Loaded();
 }
@@ -328,11 +330,17 @@ QStringList TSlideShowCompilationForm::AvailablePaths() const {
     return paths;
 }
 
+// The shows of "My Slide Shows" that the compilation does not hold already: a show is in one of
+// the two lists, never in both.
 void TSlideShowCompilationForm::fillAvailable() {
     lbAvailable->clear();
+    QSet<QString> included;
+    for (const QString& path : IncludedPaths())
+        included.insert(QFileInfo(path).absoluteFilePath());
     for (const char* pattern : {"*.sho", "*.bld"}) {
         for (const QString& file : filesBelow(ShowsFolder(), QLatin1String(pattern)))
-            AddShowItem(lbAvailable, file, false);
+            if (!included.contains(QFileInfo(file).absoluteFilePath()))
+                AddShowItem(lbAvailable, file, false);
     }
 }
 
@@ -347,11 +355,12 @@ void TSlideShowCompilationForm::cbCompilationsChange() {
     lbIncluded->clear();
     TCompilation compilation;
     // An unreadable file leaves the list empty, without a message.
-    if (!ReadCompilationFile(CompilationFileName(), compilation))
-        return;
-    cbxLoop->setChecked(compilation.Loop);
-    for (const TCompilationItem& item : compilation.Items)
-        AddShowItem(lbIncluded, item.Path, item.Marked);
+    if (ReadCompilationFile(CompilationFileName(), compilation)) {
+        cbxLoop->setChecked(compilation.Loop);
+        for (const TCompilationItem& item : compilation.Items)
+            AddShowItem(lbIncluded, item.Path, item.Marked);
+    }
+    fillAvailable();
 }
 
 void TSlideShowCompilationForm::btnNewClick() {
@@ -459,6 +468,11 @@ bool TSlideShowCompilationForm::addDroppedShow(const QString& path) {
     if (!isShowFile(path))
         return false;
     AddShowItem(lbIncluded, path, true);
+    // A show of "My Slide Shows" leaves the available list as it joins the compilation.
+    const QString added = QFileInfo(path).absoluteFilePath();
+    for (int i = lbAvailable->count() - 1; i >= 0; --i)
+        if (QFileInfo(lbAvailable->item(i)->data(kPathRole).toString()).absoluteFilePath() == added)
+            delete lbAvailable->takeItem(i);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "base/Random.h"
 #include "compose/RenderSlide.h"
 #include "compose/TransitionRun.h"
+#include "discvideo/VideoEncoder.h"
 #include "distribution/VideoSound.h"
 #include "model/LMVL_Common.h"
 #include "model/Slide.h"
@@ -14,7 +15,6 @@
 #include "platform/Resample.h"
 #include "platform/SaveFile.h"
 #include "platform/SoundLibrary.h"
-#include "platform/VideoEncoder.h"
 #include "player/ImageLoadThread.h"
 
 #include <QBuffer>
@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QSaveFile>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryFile>
@@ -433,7 +434,6 @@ TTransitionForm::CreateForVideo(QObject* Owner, bool CloseGOP, int CodecValue, Q
     form->avi_ = extension == QLatin1String("avi");
     form->wmv_ = extension == QLatin1String("wmv");
     form->thumbnailWanted_ = form->mpeg_ && (OutputMode == 5 || OutputMode == 6);
-    QFile::remove(form->ThumbnailPath());
     return form;
 }
 
@@ -756,6 +756,7 @@ bool TTransitionForm::encodingPass(const TVideoFormat& format, const QString& wa
     ConversionWindow window(static_cast<std::size_t>(converters) + 2);
     PicturePool pool(static_cast<std::size_t>(converters) + 4);
     QString renderError;
+    QImage thumbnail; // the renderer's, until it is joined
     const int count = show_.Slides().Count();
     const int fps = nearest(1000.0 / period_);
     const std::vector<int> holds = holdFrames_;
@@ -781,12 +782,8 @@ bool TTransitionForm::encodingPass(const TVideoFormat& format, const QString& wa
             if (!open)
                 break;
             if (thumbnailWanted_ && c.work && (!c.work->FileName.isEmpty() || !c.work->Captions.empty())) {
-                const QImage thumbnail =
+                thumbnail =
                     slides.previous().scaled(120, 90, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-                QString reason;
-                if (!saveImageReplacing(ThumbnailPath(), thumbnail, "BMP", &reason))
-                    renderError =
-                        QStringLiteral("Cannot write the thumbnail %1: %2").arg(ThumbnailPath(), reason);
                 thumbnailWanted_ = false;
             }
             open = window.push({slides.previous(), holds[static_cast<std::size_t>(i)]});
@@ -836,7 +833,23 @@ bool TTransitionForm::encodingPass(const TVideoFormat& format, const QString& wa
         }
         if (OnFrameRecord)
             OnFrameRecord(item.picture, item.record.repeats);
-        ok = encoder->WriteFrame(item.frame, item.record.repeats, error);
+        const auto reportWriting = [this] {
+            report(QStringLiteral("Writing Frame %1 of %2")
+                       .arg(std::min(framesEncoded_, totalFrames_))
+                       .arg(totalFrames_),
+                   std::min(framesEncoded_, totalFrames_), totalFrames_);
+        };
+        // A slide's hold comes from the show file and may last days: its frames go to the
+        // encoder 250 at a time, with a report between, so that Stop is heard meanwhile.
+        constexpr int kFramesPerWrite = 250;
+        for (int left = std::max(1, item.record.repeats); ok && left > 0 && !Aborted();) {
+            const int n = std::min(left, kFramesPerWrite);
+            ok = encoder->WriteFrame(item.frame, n, error);
+            left -= n;
+            framesEncoded_ += n;
+            if (left > 0)
+                reportWriting();
+        }
         if (!item.preview.isNull()) {
             previewFrame(item.preview);
             lastPreview = nowMs();
@@ -844,11 +857,7 @@ bool TTransitionForm::encodingPass(const TVideoFormat& format, const QString& wa
             previewWanted.store(true);
             lastPreview = nowMs();
         }
-        framesEncoded_ += std::max(1, item.record.repeats);
-        report(QStringLiteral("Writing Frame %1 of %2")
-                   .arg(std::min(framesEncoded_, totalFrames_))
-                   .arg(totalFrames_),
-               std::min(framesEncoded_, totalFrames_), totalFrames_);
+        reportWriting();
     }
     window.close();
     renderer.join();
@@ -861,14 +870,34 @@ bool TTransitionForm::encodingPass(const TVideoFormat& format, const QString& wa
     }
     if (Aborted()) {
         encoder->Abandon();
-        QFile::remove(ThumbnailPath());
         return false;
+    }
+    // The thumbnail belongs to the video: it is written aside first and takes the place of the
+    // earlier one only once the video has taken the earlier video's, so a run that fails or is
+    // stopped leaves the earlier video with its own thumbnail.
+    QSaveFile staged(ThumbnailPath());
+    if (ok && !thumbnail.isNull()) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QString reason;
+        if (!thumbnail.save(&buffer, "BMP") || !openSaveFile(staged, &reason) ||
+            !writeAll(staged, bytes.constData(), bytes.size(), &reason)) {
+            ok = false;
+            error = QStringLiteral("Cannot write the thumbnail %1: %2").arg(ThumbnailPath(), reason);
+        }
     }
     if (!ok || !encoder->Finish(error)) {
         encoder->Abandon();
-        QFile::remove(ThumbnailPath());
         fail(error);
         return false;
+    }
+    QString reason;
+    if (thumbnail.isNull() || !commitSaveFile(staged, &reason)) {
+        // No thumbnail of this video: none of the one it replaced either.
+        QFile::remove(ThumbnailPath());
+        if (!thumbnail.isNull())
+            warnings_ << QStringLiteral("Cannot write the thumbnail %1: %2").arg(ThumbnailPath(), reason);
     }
     return true;
 }

@@ -50,8 +50,7 @@ class TTransitionForm : public QObject {
     Q_OBJECT
 public:
     // Mode: the Video Center's output mode 0..8. The output's extension (".mpg", ".avi" or
-    // ".wmv", any case) chooses the kind of file. Deletes the DVD thumbnail of an earlier video
-    // (the output with ".bmp"). The widgets may be null.
+    // ".wmv", any case) chooses the kind of file. The widgets may be null.
     static std::unique_ptr<TTransitionForm> CreateForVideo(QObject* Owner, bool CloseGOP, int CodecValue,
                                                            QStatusBar* StatusBar, QProgressBar* ProgressBar,
                                                            QLabel* ProgressLabel, int OutputMode,
@@ -62,7 +61,9 @@ public:
     // Writes the video; true when it was written and not stopped. A menu video is a one-slide
     // show for a DVD menu: no black lead-in, the picture at the frame size. On failure the
     // message is in ErrorText (and in a box captioned "Error" when ShowErrors) and no partial
-    // video is left.
+    // video is left. The DVD thumbnail (ThumbnailPath) is replaced with the video: a video
+    // written puts its own in place of an earlier one, or removes the earlier one when it has
+    // none; a run that fails or is stopped leaves the earlier video and thumbnail as they were.
     bool MakeVideo(bool MenuVideo = false);
 
     // Stop: takes effect between slides, in the sound pass and at the next frame; the partial

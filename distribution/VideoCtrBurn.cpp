@@ -5,12 +5,12 @@
 #include "distribution/VideoCtrForm.h"
 
 #include "base/MessageService.h"
+#include "discvideo/DvdAuthor.h"
 #include "distribution/CDWrite.h"
 #include "distribution/DvdMenu.h"
 #include "distribution/VideoIni.h"
 #include "model/SlideShow.h"
 #include "platform/App_Common.h"
-#include "platform/DvdAuthor.h"
 #include "platform/FileOps.h"
 
 #include <QComboBox>
@@ -102,7 +102,12 @@ void TVideoCtrForm::burn(bool test) {
             path = videos.isEmpty() ? QString() : videos.first();
             btnStop->setEnabled(!path.isEmpty());
         } else if (btnStop->isEnabled()) {
-            if (temp.isEmpty() || !freshWorkFolder(authoring) || !freshWorkFolder(output)) {
+            // Every video must be of the disc's television standard, or players refuse the disc.
+            QString refusal;
+            if (DvdMenu::DvdDiscMode(tickedVideoPaths(), mode, &refusal) < 0) {
+                ErrorBox(QStringLiteral("Error"), refusal);
+                btnStop->setEnabled(false);
+            } else if (temp.isEmpty() || !freshWorkFolder(authoring) || !freshWorkFolder(output)) {
                 ErrorBox(QStringLiteral("Error"),
                          QStringLiteral("The work folders for the DVD could not be made in ") +
                              QDir::tempPath() + QStringLiteral("."));

@@ -4,6 +4,7 @@
 #include "distribution/VideoCtrForm.h"
 
 #include "base/MessageService.h"
+#include "discvideo/DvdAuthor.h"
 #include "distribution/CDWrite.h"
 #include "distribution/DvdMenu.h"
 #include "distribution/TransFormUnit.h"
@@ -11,7 +12,6 @@
 #include "model/ImageList.h"
 #include "model/SlideShow.h"
 #include "platform/App_Common.h"
-#include "platform/DvdAuthor.h"
 #include "platform/FileOps.h"
 #include "widgets/DialogService.h"
 
@@ -555,7 +555,9 @@ void TVideoCtrForm::cbOutputFormatChange() {
     for (int i = 0; i < catalogue_->Count(); ++i)
         AddToLbAvailable(catalogue_->Item(i));
     RefreshLbShowsToConvert();
-    lbAvailableClickCheck();
+    // The lists are new and nothing in them is ticked to make: Create Videos goes with the ticks
+    // (and the burn buttons with them).
+    lbShowsToConvertClickCheck();
     lbAvailableClick();
     lbShowsToConvertClick();
 }
@@ -658,6 +660,11 @@ void TVideoCtrForm::lbShowsToConvertClick() {
 // ---- Making videos ----
 
 void TVideoCtrForm::btnCreateVideosClick() {
+    bool ticked = false;
+    for (int i = 0; i < lbShowsToConvert->count() && !ticked; ++i)
+        ticked = lbShowsToConvert->item(i)->checkState() == Qt::Checked;
+    if (!ticked)
+        return; // nothing to make, so nothing to call complete
     CreateCheckedVideos(false);
     if (btnStop->isEnabled())
         MessageDlg(QStringLiteral("Done"), QStringLiteral("Video generation is complete."), mtInformation,
@@ -738,7 +745,7 @@ bool TVideoCtrForm::RunVideoGenerator(TSlideShow& show, const QString& outputPat
     SlideCanvas->hide();
     generator_ = nullptr;
     generator.reset();
-    ProgressBar1->setValue(0);
+    resetProgressBar();
     lblActivity->clear();
     return ok;
 }
@@ -776,8 +783,15 @@ void TVideoCtrForm::UnlockControls() {
     lbAvailableClick();
     lblActivity->clear();
     lblProgress->clear();
-    ProgressBar1->setValue(0);
+    resetProgressBar();
     StatusBar1->clearMessage();
+}
+
+// The generator gives the bar the range of each step, none while it makes the sound (a busy
+// bar); stopped or done, the bar is an empty 0 to 100 again.
+void TVideoCtrForm::resetProgressBar() {
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
 }
 
 // ---- Adding, deleting and regenerating ----

@@ -210,6 +210,7 @@ private:
     bool RunVideoGenerator(TSlideShow& show, const QString& outputPath, bool menu);
     void LockControls();
     void UnlockControls();
+    void resetProgressBar();
     void deleteVideo(QObject* sender);
     void addShowFiles(const QStringList& files);
     void locateFile(const QString& path);

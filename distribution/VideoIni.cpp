@@ -287,6 +287,9 @@ void TVideoList::Clear() {
     if (!section_.isEmpty())
         Save();
     records_.clear();
+    // The section is saved: an empty list must not be saved over it later (the list's end
+    // clears it again).
+    section_.clear();
 }
 
 int TVideoList::Add(std::unique_ptr<TVideoRecord> record) {

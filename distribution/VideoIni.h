@@ -88,7 +88,8 @@ public:
     void Load(const QString& modeFolder, int fileFormat);
     // Rewrites the current section from the list (no section at all when the list is empty).
     void Save();
-    // Saves when a section is current, then empties the list.
+    // Saves when a section is current, then empties the list and leaves the section: nothing
+    // more is saved until the next Load.
     void Clear();
     // Appends record, saves and returns its index.
     int Add(std::unique_ptr<TVideoRecord> record);

@@ -6,6 +6,7 @@
 #include "model/SlideShow.h"
 #include "model/SlideSound.h"
 #include "platform/App_Common.h"
+#include "platform/SaveFile.h"
 #include "platform/SoundLibrary.h"
 
 #include <QDir>
@@ -254,7 +255,9 @@ std::vector<Segment> envelopeOf(const TSoundRec& o, const TSlideList& slides,
                                        ? (long double)time.HoldMs
                                        : (long double)time.TransitionMs + (long double)time.HoldMs;
         const long double span = valuesPerMs * spanMs;
-        if (s->FadeOption == foNone || level == v) {
+        // A fade of no time is an immediate change; so is one below zero (a damaged show file,
+        // or a slide made in code): stepped over, a fade of minus 24 days would take hours.
+        if (s->FadeOption == foNone || level == v || s->FadeTime <= 0) {
             const std::int64_t length = std::min(nearest(span), budget);
             add(v, length);
             budget -= std::max<std::int64_t>(length, 0);
@@ -312,10 +315,24 @@ std::vector<Segment> envelopeOf(const TSoundRec& o, const TSlideList& slides,
     return out;
 }
 
-// A file failure as a sentence naming the file.
+// A file failure as a sentence naming the file and giving the system's reason.
 QString fileError(const QFileDevice& file, const QString& path) {
     return QStringLiteral("Cannot write the file \"%1\": %2")
         .arg(QDir::toNativeSeparators(path), file.errorString());
+}
+
+// Writes all size bytes to a file opened unbuffered, going on after a short write: a full disc
+// writes what fits without an error, and only the next write fails with the system's reason
+// ("No space left on device"), which the file then reports.
+bool writeFully(QFileDevice& file, const char* data, qint64 size) {
+    while (size > 0) {
+        const qint64 written = file.write(data, size);
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
 }
 
 class SoundPass {
@@ -342,6 +359,13 @@ private:
         return false;
     }
 
+    // False, with the reason, when sound data of that many bytes is more than a WAV file holds.
+    bool fitsWav(std::int64_t bytes) {
+        if (bytes <= std::int64_t{std::numeric_limits<std::uint32_t>::max()} - kWavHeaderSize)
+            return true;
+        return fail(QStringLiteral("The sound track is too long for a WAV file (%1 bytes).").arg(bytes));
+    }
+    std::int64_t longestTrackBytes() const;
     bool buildTrack(int track, QFile& file);
     bool insertSilence(QFile& file, std::int64_t ms, std::int64_t frames);
     bool renderOccurrence(TSoundRec& o, QFile& track);
@@ -367,9 +391,17 @@ bool SoundPass::insertSilence(QFile& file, std::int64_t ms, std::int64_t frames)
     label(QStringLiteral("Inserting %1 milliseconds of silence...").arg(ms));
     static const std::array<char, kSilencePiece> zeros{};
     const std::int64_t total = 4 * frames;
+    // A slide's time comes from the show file and may be hours: Stop is asked after every
+    // megabyte of silence.
+    constexpr int kPiecesBetweenPolls = (1 << 20) / kSilencePiece;
+    int pieces = 0;
     for (std::int64_t done = 0; done < total;) {
+        if (++pieces % kPiecesBetweenPolls == 0 && stopRequested()) {
+            stopped_ = true;
+            return false;
+        }
         const std::int64_t piece = std::min(kSilencePiece, total - done);
-        if (file.write(zeros.data(), piece) != piece)
+        if (!writeFully(file, zeros.data(), piece))
             return fail(fileError(file, file.fileName()));
         done += piece;
         bar(done, total);
@@ -423,7 +455,7 @@ bool SoundPass::renderStream(const TSoundRec& o, QFile& stream) {
     std::int64_t written = 0;
     library_.setMixTap([&](const std::int16_t* samples, int frames) {
         const qint64 bytes = qint64(frames) * 4;
-        if (!writeFailed && stream.write(reinterpret_cast<const char*>(samples), bytes) != bytes)
+        if (!writeFailed && !writeFully(stream, reinterpret_cast<const char*>(samples), bytes))
             writeFailed = true;
         written += bytes;
     });
@@ -481,7 +513,7 @@ std::int64_t SoundPass::applyEnvelope(const std::vector<Segment>& segments, QFil
             }
         }
         stream.seek(at * 2);
-        if (stream.write(reinterpret_cast<const char*>(piece.data()), n * 2) != n * 2)
+        if (!writeFully(stream, reinterpret_cast<const char*>(piece.data()), n * 2))
             break;
         at += n;
     }
@@ -491,7 +523,7 @@ std::int64_t SoundPass::applyEnvelope(const std::vector<Segment>& segments, QFil
 bool SoundPass::renderOccurrence(TSoundRec& o, QFile& track) {
     const std::vector<Segment> segments = envelopeOf(o, slides_, timeline_.Timing(), valuesPerMs_);
     QFile stream(workFolder_ + QStringLiteral("_stream_.tmp"));
-    if (!stream.open(QIODevice::ReadWrite | QIODevice::Truncate))
+    if (!stream.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered))
         return fail(fileError(stream, stream.fileName()));
     if (!renderStream(o, stream)) {
         stream.remove();
@@ -509,7 +541,11 @@ bool SoundPass::renderOccurrence(TSoundRec& o, QFile& track) {
     std::vector<char> buffer(static_cast<std::size_t>(kMixPiece));
     for (std::int64_t done = 0; done < copy;) {
         const std::int64_t n = std::min<std::int64_t>(kMixPiece, copy - done);
-        if (stream.read(buffer.data(), n) != n || track.write(buffer.data(), n) != n) {
+        if (stream.read(buffer.data(), n) != n) {
+            stream.remove();
+            return fail(fileError(stream, stream.fileName()));
+        }
+        if (!writeFully(track, buffer.data(), n)) {
             stream.remove();
             return fail(fileError(track, track.fileName()));
         }
@@ -550,21 +586,24 @@ QByteArray wavHeader(int rate, std::uint32_t riffSize, std::uint32_t dataSize) {
 
 bool SoundPass::mix(QFile& a, QFile& b, const QString& wavPath) {
     QSaveFile wav(wavPath);
-    if (!wav.open(QIODevice::WriteOnly))
-        return fail(fileError(wav, wavPath));
-    if (wav.write(wavHeader(rate_, 0, 0)) != kWavHeaderSize)
-        return fail(fileError(wav, wavPath));
+    QString reason;
+    const auto wavError = [&] {
+        return fail(QStringLiteral("Cannot write the file \"%1\": %2")
+                        .arg(QDir::toNativeSeparators(wavPath), reason));
+    };
+    const QByteArray emptyHeader = wavHeader(rate_, 0, 0);
+    if (!openSaveFile(wav, &reason) || !writeAll(wav, emptyHeader.constData(), kWavHeaderSize, &reason))
+        return wavError();
     if (a.size() == 0 && b.size() == 0) {
         // A video without any sound still gets a short silent track.
         const QByteArray zeros(kMixPiece, '\0');
-        if (a.write(zeros) != kMixPiece)
+        if (!writeFully(a, zeros.constData(), kMixPiece))
             return fail(fileError(a, a.fileName()));
     }
     const std::int64_t sizeA = a.size();
     const std::int64_t sizeB = b.size();
-    if (std::max(sizeA, sizeB) > std::int64_t{std::numeric_limits<std::uint32_t>::max()} - kWavHeaderSize)
-        return fail(QStringLiteral("The sound track is too long for a WAV file (%1 bytes).")
-                        .arg(std::max(sizeA, sizeB)));
+    if (!fitsWav(std::max(sizeA, sizeB)))
+        return false;
     if (!a.seek(0) || !b.seek(0))
         return fail(fileError(a, a.fileName()));
     const std::int64_t maximum = std::max(sizeA, sizeB);
@@ -586,8 +625,8 @@ bool SoundPass::mix(QFile& a, QFile& b, const QString& wavPath) {
             break;
         lvsound::SoundLibrary::mixBuffers(bufferA.data(), bufferB.data(), int(kMixPiece / 4), kVolumeMax);
         const qint64 n = std::max(readA, readB);
-        if (wav.write(reinterpret_cast<const char*>(bufferA.data()), n) != n)
-            return fail(fileError(wav, wavPath));
+        if (!writeAll(wav, reinterpret_cast<const char*>(bufferA.data()), n, &reason))
+            return wavError();
         done += kMixPiece;
         bar(std::min(done, maximum), maximum);
         if (stopRequested()) {
@@ -598,17 +637,34 @@ bool SoundPass::mix(QFile& a, QFile& b, const QString& wavPath) {
     bar(maximum, maximum);
     const std::int64_t size = wav.pos();
     const QByteArray header = wavHeader(rate_, std::uint32_t(size - 8), std::uint32_t(size - kWavHeaderSize));
-    if (!wav.seek(0) || wav.write(header) != kWavHeaderSize)
+    if (!wav.seek(0))
         return fail(fileError(wav, wavPath));
-    if (!wav.commit())
-        return fail(fileError(wav, wavPath));
+    if (!writeAll(wav, header.constData(), kWavHeaderSize, &reason) || !commitSaveFile(wav, &reason))
+        return wavError();
     return true;
+}
+
+// How long the longer track file will be: each occurrence ends at most its played time after its
+// start (a later one on its track cuts it there), so the timeline tells before anything is made.
+std::int64_t SoundPass::longestTrackBytes() const {
+    std::int64_t bytes = kMixPiece; // the silent track of a video without sound
+    for (const TSoundRec& o : timeline_.Occurrences()) {
+        const long double endMs = (long double)o.Start + playedMs(o);
+        bytes = std::max(bytes, 4 * nearest(endMs * rate_ / 1000));
+    }
+    return bytes;
 }
 
 TVideoSoundOutcome SoundPass::run(const QString& wavPath) {
     TVideoSoundOutcome outcome;
     if (rate_ <= 0) {
         outcome.Error = QStringLiteral("The sound library is not started.");
+        return outcome;
+    }
+    // A show hours long would otherwise write gigabytes of work files before the mix finds them
+    // too long.
+    if (!fitsWav(longestTrackBytes())) {
+        outcome.Error = error_;
         return outcome;
     }
     const QString temp = GetTempFolder();
@@ -626,9 +682,10 @@ TVideoSoundOutcome SoundPass::run(const QString& wavPath) {
     workFolder_ = work.path() + QLatin1Char('/');
     QFile fore(workFolder_ + QStringLiteral("_foretemp_.tmp"));
     QFile back(workFolder_ + QStringLiteral("_backtemp_.tmp"));
-    bool ok = fore.open(QIODevice::ReadWrite | QIODevice::Truncate) || fail(fileError(fore, fore.fileName()));
-    ok = ok &&
-         (back.open(QIODevice::ReadWrite | QIODevice::Truncate) || fail(fileError(back, back.fileName())));
+    // Unbuffered, so that a full disc is told at the write that meets it, with its reason.
+    const QIODevice::OpenMode mode = QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered;
+    bool ok = fore.open(mode) || fail(fileError(fore, fore.fileName()));
+    ok = ok && (back.open(mode) || fail(fileError(back, back.fileName())));
     ok = ok && buildTrack(0, fore) && buildTrack(1, back) && mix(fore, back, wavPath);
     fore.close();
     back.close();

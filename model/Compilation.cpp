@@ -167,23 +167,67 @@ bool ReadPlayListFile(const QString& fileName, TPlayList& list, QString* error) 
     return true;
 }
 
-QString PlayListShowPath(const QString& root, const QString& path) {
+namespace {
+
+// The components of a play-list path below the disc's root: "\" and "/" both separate, "."
+// components drop out. False when the path names nothing (no component), another drive or a
+// place above the root.
+bool playListParts(const QString& path, QStringList& parts) {
     QString relative = path;
     relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     parts.removeAll(QStringLiteral("."));
     // A path of nothing but separators and "." names the root itself, no show.
     if (parts.isEmpty())
-        return QString();
+        return false;
     // "D:\trip\trip.bld" names another drive, not a place on this disc.
     if (isDriveName(parts.first()))
-        return QString();
+        return false;
     for (const QString& part : parts) {
         if (part == QLatin1String("..") || part.contains(QChar(0)))
-            return QString();
+            return false;
     }
+    return true;
+}
+
+// The entry of folder named name, else the first whose name matches it without regard to
+// letter case; empty when there is none.
+QString entryOf(const QDir& folder, const QString& name) {
+    const QFileInfo exact(folder.filePath(name));
+    if (exact.exists() || exact.isSymLink())
+        return name;
+    for (const QString& entry :
+         folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return entry;
+    return QString();
+}
+
+} // namespace
+
+QString PlayListShowPath(const QString& root, const QString& path) {
+    QStringList parts;
+    if (!playListParts(path, parts))
+        return QString();
     QString joined = root;
     for (const QString& part : parts)
         joined = JoinFolderAndName(joined, part);
     return joined;
+}
+
+QString ResolvePlayListFile(const QString& root, const QString& path) {
+    QStringList parts;
+    if (!playListParts(path, parts))
+        return QString();
+    QString found = root;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString name = entryOf(QDir(found), parts[i]);
+        if (name.isEmpty())
+            return QString();
+        found = JoinFolderAndName(found, name);
+        const QFileInfo info(found);
+        if (i + 1 == parts.size() ? !info.isFile() : !info.isDir() || info.isSymLink())
+            return QString();
+    }
+    return found;
 }

@@ -79,3 +79,10 @@ bool ReadPlayListFile(const QString& fileName, TPlayList& list, QString* error =
 // a leading separator starts at the root. Empty when the path is empty, begins with a drive
 // ("D:"), or has a ".." component, so that no entry leads off the disc.
 QString PlayListShowPath(const QString& root, const QString& path);
+
+// The file a play-list path names on the disc whose root is root, as it lies there: each
+// component taken as written, else the entry of its folder that matches it without regard to
+// letter case. A linked folder is not entered, as the portable player's folder scan enters none
+// (it may lead off the disc). Empty when the path leads nowhere on the disc (PlayListShowPath) or
+// names no file there.
+QString ResolvePlayListFile(const QString& root, const QString& path);

@@ -27,9 +27,22 @@ bool IsInAppFolder(const QString& path) {
     return SameFolder(ExtractFilePath(path), AppFolder());
 }
 
+QString SystemTempFolder() {
+    // QDir::tempPath() is empty for a TMPDIR that names nothing, which would put our folder in
+    // "/": the C library's rule instead, and never the root folder itself.
+    const QString variable = qEnvironmentVariable("TMPDIR");
+    if (!variable.isEmpty()) {
+        const QFileInfo info(variable);
+        const QString folder = info.isDir() ? info.canonicalFilePath() : QString();
+        if (!folder.isEmpty() && folder != QLatin1String("/"))
+            return folder;
+    }
+    return QStringLiteral("/tmp");
+}
+
 QString GetTempFolder() {
     const QByteArray folder =
-        QFile::encodeName(QDir::tempPath() + QStringLiteral("/lumenvale-") + QString::number(::getuid()));
+        QFile::encodeName(SystemTempFolder() + QStringLiteral("/lumenvale-") + QString::number(::getuid()));
     if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
         return {};
     // lstat: a symbolic link planted under our name is refused, never followed.

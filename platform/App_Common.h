@@ -13,6 +13,10 @@ QString AppFolder();
 // True when path's folder is the program's folder.
 bool IsInAppFolder(const QString& path);
 
+// The system's folder for temporary files, without trailing separator: $TMPDIR when it names a
+// folder (other than "/"), else "/tmp", as the C library chooses it.
+QString SystemTempFolder();
+
 // The user's private folder for temporary work, "$TMPDIR/lumenvale-<uid>/", created with mode
 // 0700 when missing. Empty when it cannot be made private (it exists as a symbolic link, as
 // something other than a folder, or belongs to another user): callers then refuse the work.

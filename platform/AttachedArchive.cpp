@@ -123,6 +123,30 @@ bool IsSafeEntryName(const QString& name) {
     return true;
 }
 
+QString PrintableEntryName(const QString& name) {
+    QString printable;
+    printable.reserve(name.size());
+    for (const QChar c : name) {
+        switch (c.unicode()) {
+        case '\n':
+            printable += QLatin1String("\\n");
+            break;
+        case '\r':
+            printable += QLatin1String("\\r");
+            break;
+        case '\t':
+            printable += QLatin1String("\\t");
+            break;
+        default:
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                printable += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            else
+                printable += c;
+        }
+    }
+    return printable;
+}
+
 TAttachedArchive::TAttachedArchive() = default;
 
 TAttachedArchive::~TAttachedArchive() = default;
@@ -225,7 +249,7 @@ bool TAttachedArchive::readDirectory(QString& error) {
         if (!IsSafeEntryName(name)) {
             error =
                 QStringLiteral("The archive's entry \"%1\" is refused: only plain file names are unpacked.")
-                    .arg(name);
+                    .arg(PrintableEntryName(name));
             return false;
         }
         zip_uint8_t opsys = 0;

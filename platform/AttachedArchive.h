@@ -96,3 +96,7 @@ private:
 // Whether name may be unpacked as a file directly inside a folder: not empty, no separator of
 // either kind, not "." or "..", no control character.
 bool IsSafeEntryName(const QString& name);
+
+// name with its control characters written out ("\n", "\t", "\x1b"), for messages: a name
+// that holds a line break or an escape sequence shows as one line of plain text.
+QString PrintableEntryName(const QString& name);

@@ -1,6 +1,8 @@
 #include "platform/QtMessageService.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -59,6 +61,24 @@ QString displayText(QString text) {
 
 } // namespace
 
+int CaptionRoomWidth(const QString& caption) {
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int button = metrics.height() + 10;
+    return metrics.horizontalAdvance(caption) + 4 * button;
+}
+
+void MakeRoomForCaption(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    // The box takes its width from its layout's minimum when it is shown.
+    grid->addItem(
+        new QSpacerItem(CaptionRoomWidth(box.windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+        grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 TModalResult TQtMessageService::Show(const TMessageRequest& request) {
     QMessageBox box(iconOf(request.Type), request.Caption, displayText(request.Text), QMessageBox::NoButton,
                     QApplication::activeWindow());
@@ -75,6 +95,7 @@ TModalResult TQtMessageService::Show(const TMessageRequest& request) {
         if (b == request.DefaultButton)
             box.setDefaultButton(button);
     }
+    MakeRoomForCaption(box);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     if (!clicked || !buttons.contains(clicked))

@@ -25,8 +25,27 @@ TWorkFolder::~TWorkFolder() {
     Remove();
 }
 
+void TWorkFolder::RemoveStale(const QString& folder) {
+    const QDir dir(folder);
+    const QString suffix = QStringLiteral(".lock");
+    for (const QString& name : dir.entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden)) {
+        const QString lockFile = dir.filePath(name);
+        if (name.size() <= suffix.size() || QFileInfo(lockFile).isSymLink())
+            continue;
+        // The lock itself tells a live job from a dead one: its holder's lock is refused, and a
+        // lock whose process is gone is taken over.
+        QLockFile lock(lockFile);
+        lock.setStaleLockTime(0);
+        if (!lock.tryLock(0))
+            continue;
+        removeEntry(dir.filePath(name.chopped(suffix.size())));
+        lock.unlock();
+    }
+}
+
 bool TWorkFolder::Take(const QString& base) {
     Remove();
+    RemoveStale(QFileInfo(base).absolutePath());
     for (const QString& candidate :
          {base, base + QStringLiteral("-%1").arg(QCoreApplication::applicationPid())}) {
         auto lock = std::make_unique<QLockFile>(candidate + QStringLiteral(".lock"));

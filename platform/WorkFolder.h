@@ -7,9 +7,12 @@
 class QLockFile;
 
 // A work folder taken for the length of one job: base itself, or base + "-<pid>" when another
-// process holds base (a lock file beside the folder tells). A folder left by a job that was
-// killed is removed first (links are removed, never followed); the new folder is the owner's
-// alone. The folder and its lock go with the object.
+// process holds base (the lock file "<folder>.lock" beside the folder tells). A folder left by a
+// job that was killed is removed first (links are removed, never followed); the new folder is
+// the owner's alone. The folder and its lock go with the object.
+//
+// Taking a folder also clears away what killed jobs of any name left in the same parent folder
+// (RemoveStale), so that leftovers do not wait for a job of their own name.
 class TWorkFolder {
 public:
     TWorkFolder();
@@ -23,6 +26,12 @@ public:
     void Remove();
     // The folder taken last (empty until one is); it keeps its name after Remove.
     const QString& Path() const { return path_; }
+
+    // Removes the work folders in folder whose jobs are gone: for each lock file "<name>.lock"
+    // that no live process holds, the lock is taken, "<name>" is removed (links removed, never
+    // followed) and the lock let go. A folder whose lock is held, and anything without a lock
+    // file, is left alone.
+    static void RemoveStale(const QString& folder);
 
 private:
     QString path_;

@@ -3,13 +3,10 @@
 #include "model/Slide.h"
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
-#include "platform/App_Common.h"
 #include "platform/Settings.h"
 #include "player/SlidePrep.h"
 #include "player/Sound.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 
 namespace {
@@ -60,11 +57,8 @@ int TSlideShow::Play(int StartIndex, bool NoLoop, bool Windowed, bool ScreenSave
         Silent = false;
     }
     if (!Silent) {
-        // The library is part of the program; the two places it was looked for stay as calls.
-        const bool loaded =
-            LoadSoundLibrary(QDir(AppFolder()).filePath(QStringLiteral("fmod.dll")), true) ||
-            LoadSoundLibrary(QFileInfo(FileName).absoluteDir().filePath(QStringLiteral("fmod.dll")), true);
-        if (loaded)
+        // The library is part of the program: nothing is looked for beside it or the show.
+        if (LoadSoundLibrary(true))
             InitSoundSystem(kPlayerSoundBufferMs);
     }
     if (ScreenSaver) {

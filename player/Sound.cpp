@@ -76,7 +76,7 @@ private:
     }
 };
 
-bool LoadSoundLibrary(const QString& /*Path*/, bool /*Quiet*/) {
+bool LoadSoundLibrary(bool /*Quiet*/) {
     if (!loadedLibrary.load())
         loadedLibrary.store(new lvsound::SoundLibrary);
     return true;

@@ -46,9 +46,10 @@ extern bool SoundSystemStarted;
 // --- Library start and shutdown ---
 
 // Makes the sound library available. The library is linked into the program, so this cannot
-// fail and Path is not read; a library already loaded is kept as it is (freeing it while it is
-// started would pull it from under the running tracks). Always true.
-bool LoadSoundLibrary(const QString& Path, bool Quiet);
+// fail (Quiet, which would keep a failure from being told, has nothing to keep quiet); a library
+// already loaded is kept as it is (freeing it while it is started would pull it from under the
+// running tracks). Always true.
+bool LoadSoundLibrary(bool Quiet);
 
 // Starts real-time output (44100 Hz, stereo, 2 channels) when the library is loaded and not
 // started; BufferMs is the output buffer's length. The buffer of the first start since the last

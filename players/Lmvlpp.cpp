@@ -23,7 +23,6 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Lumenvale Portable Player"));
     const TProgramMessages messages;
     TTerminationSignals termination;
     InitializeTransitionUnit();

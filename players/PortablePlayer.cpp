@@ -14,6 +14,7 @@
 #include "player/Sound.h"
 #include "players/ShowFonts.h"
 #include "widgets/DialogService.h"
+#include "widgets/FormPieces.h"
 #include "widgets/HelpAbout.h"
 
 #include <QApplication>
@@ -30,6 +31,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -75,17 +78,6 @@ QString entryText(const QString& fileName) {
     return fileName.left(std::max<qsizetype>(0, fileName.size() - 4));
 }
 
-// The play-list path's show: rooted at root (the list's folder, the disc's root), its separators
-// and letter case taken as they come; empty when it names no regular file there or leads
-// elsewhere (another drive, "..").
-QString playListShow(const QString& root, const QString& path) {
-    const QString joined = PlayListShowPath(root, path);
-    if (joined.isEmpty())
-        return QString();
-    const QString resolved = ResolveStoredPath(joined);
-    return QFileInfo(resolved).isFile() ? resolved : QString();
-}
-
 // Restores quitting on the last window's close when a run ends: while the list's window is hidden
 // the player's window is the only one, and its close must not end the program.
 class TQuitOnCloseHold {
@@ -111,8 +103,8 @@ bool IsShowFileName(const QString& name) {
 QString CommandLineFile(const QString& programFolder, const QString& parameter) {
     // The disc's autorun command names its files from the disc's root: "\playlist.lst".
     if (parameter.startsWith(QLatin1Char('\\'))) {
-        const QString joined = PlayListShowPath(programFolder, parameter);
-        return joined.isEmpty() ? parameter : ResolveStoredPath(joined);
+        const QString resolved = ResolvePlayListFile(programFolder, parameter);
+        return resolved.isEmpty() ? parameter : resolved;
     }
     return parameter;
 }
@@ -246,6 +238,9 @@ void TPortablePlayerForm::FormCreate() {
 }
 
 void TPortablePlayerForm::showEvent(QShowEvent* event) {
+    // The window opens in the middle of its screen; after a run it comes back where it was.
+    if (firstShow_ && !event->spontaneous())
+        CentreOnScreen(*this);
     QMainWindow::showEvent(event);
     FormShow();
 }
@@ -364,7 +359,9 @@ bool TPortablePlayerForm::LoadPlayList(const QString& file) {
     bool anyMarked = false;
     const QString root = QFileInfo(file).absolutePath();
     for (const TPlayListEntry& entry : std::as_const(list.Entries)) {
-        const QString path = playListShow(root, entry.Path);
+        // Rooted at the list's folder (the disc's root), separators and letter case as they come;
+        // nothing for a line that names no show file there or leads off the disc.
+        const QString path = ResolvePlayListFile(root, entry.Path);
         if (path.isEmpty())
             continue;
         const QString name = QFileInfo(path).fileName();
@@ -523,7 +520,7 @@ void TPortablePlayerForm::PlayCheckedShows() {
     hide();
     // The sound library is part of the program; nothing is ever loaded from a show's folder.
     Silent = false;
-    if (LoadSoundLibrary(QDir(AppFolder()).filePath(QStringLiteral("fmod.dll")), true))
+    if (LoadSoundLibrary(true))
         InitSoundSystem(kSoundBufferMs);
     QList<TSlideShow*> queue;
     for (const TQueued& queued : shows)

@@ -8,7 +8,7 @@ TSingleInstance::TSingleInstance(const QString& name) {
     const QString folder = GetTempFolder();
     if (folder.isEmpty() || !IsSafeName(name))
         return;
-    fileName_ = folder + name + QStringLiteral(".lock");
+    fileName_ = folder + name + QStringLiteral(".instance.lock");
     lock_ = std::make_unique<QLockFile>(fileName_);
     // Never stale by age: a screen saver runs for hours. A lock whose process is gone is
     // recognised by its process id and taken over.

@@ -1,9 +1,12 @@
 #pragma once
 
 // Lets a program run once at a time per user under one name: the first instance holds the lock
-// file "<name>.lock" in the user's private temporary folder, and a second one started meanwhile
-// finds it held. A lock left by an instance that died is taken over. The lock is let go when the
-// object is destroyed.
+// file "<name>.instance.lock" in the user's private temporary folder, and a second one started
+// meanwhile finds it held. A lock left by an instance that died is taken over. The lock is let go
+// when the object is destroyed.
+//
+// The name is not a work folder's lock ("<folder>.lock", platform/WorkFolder.h): a free-standing
+// program and a screen saver of one name each run their show while the other plays.
 
 #include <QString>
 

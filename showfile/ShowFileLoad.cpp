@@ -6,6 +6,7 @@
 #include "base/MessageService.h"
 #include "model/ImageList.h"
 #include "model/LMVL_Common.h"
+#include "model/Published.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
@@ -24,7 +25,9 @@
 #include <QFileInfo>
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
+#include <limits>
 
 using namespace showfile;
 
@@ -148,6 +151,102 @@ std::int16_t clamp16(std::int32_t v) {
     return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, INT16_MIN, INT16_MAX));
 }
 
+// ---- Values no control of the designer makes ----
+//
+// A damaged or hand-edited file can hold values the designer never writes: a fade of minus 24
+// days, a transition of a week, a volume of 65535. Everything downstream (the players, the video
+// generator's sound pass, the designer's own spin boxes) counts on the values the designer's
+// controls allow, so each ranged field is held, as it is read, to the nearest value of its row
+// in the table of ranges that the designer's controls and lvtool's property writer use.
+
+const TPropRange& designerRange(const char* owner, const char* name) {
+    for (const TPropRange& r : PropertyRanges())
+        if (qstrcmp(r.Owner, owner) == 0 && qstrcmp(r.Name, name) == 0)
+            return r;
+    // Every field held below has its row (the show-file tests check the table both ways).
+    static const TPropRange anything{"", nullptr, "", std::numeric_limits<qint64>::min(),
+                                     std::numeric_limits<qint64>::max()};
+    return anything;
+}
+
+struct TFileRanges {
+    const TPropRange& TransitionNumber = designerRange("TTransition", "TransitionNumber");
+    const TPropRange& Milliseconds = designerRange("TTransition", "Milliseconds");
+    const TPropRange& BlockWidth = designerRange("TTransition", "BlockWidth");
+    const TPropRange& BlockHeight = designerRange("TTransition", "BlockHeight");
+    const TPropRange& BandWidth = designerRange("TTransition", "BandWidth");
+    const TPropRange& Smoothing = designerRange("TTransition", "Smoothing");
+    const TPropRange& BorderWidth = designerRange("TSlide", "BorderWidth");
+    const TPropRange& AdditionalTime = designerRange("TSlide", "Additional_Time");
+    const TPropRange& Volume = designerRange("TSlideSound", "Volume");
+    const TPropRange& FadeTime = designerRange("TSlideSound", "FadeTime");
+    const TPropRange& StartPoint = designerRange("TSlideSound", "StartPoint");
+    const TPropRange& StopPoint = designerRange("TSlideSound", "StopPoint");
+    const TPropRange& DurationKind = designerRange("TStyleSheet", "DurationKind");
+    const TPropRange& DurationTime = designerRange("TStyleSheet", "DurationTime");
+    const TPropRange& ImageBorderWidth = designerRange("TStyleSheet", "ImageBorderWidth");
+    const TPropRange& CaptionBorderWidth = designerRange("TSlideCaption", "CaptionBorderWidth");
+    const TPropRange& Justification = designerRange("TSlideCaption", "Justification");
+    const TPropRange& HorzPosition = designerRange("TSlideCaption", "HorzPosition");
+    const TPropRange& VertPosition = designerRange("TSlideCaption", "VertPosition");
+    const TPropRange& FontSize = designerRange("TSlideCaption", "Font.Size");
+};
+
+const TFileRanges& fileRanges() {
+    static const TFileRanges ranges;
+    return ranges;
+}
+
+template <typename T> void hold(T& value, const TPropRange& range) {
+    const auto v = static_cast<qint64>(value);
+    if (!range.Contains(v))
+        value = static_cast<T>(std::clamp(v, range.Min, range.Max));
+}
+
+void holdTransition(TTransition& t, const TFileRanges& r) {
+    hold(t.TransitionNumber, r.TransitionNumber);
+    hold(t.Milliseconds, r.Milliseconds);
+    hold(t.BlockWidth, r.BlockWidth);
+    hold(t.BlockHeight, r.BlockHeight);
+    hold(t.BandWidth, r.BandWidth);
+    hold(t.Smoothing, r.Smoothing);
+}
+
+void holdCaption(TSlideCaption& c, const TFileRanges& r) {
+    hold(c.CaptionBorderWidth, r.CaptionBorderWidth);
+    hold(c.Justification, r.Justification);
+    hold(c.HorzPosition, r.HorzPosition);
+    hold(c.VertPosition, r.VertPosition);
+    hold(c.Font.Size, r.FontSize);
+}
+
+void holdSound(TSlideSound& s, const TFileRanges& r) {
+    hold(s.Volume, r.Volume);
+    hold(s.FadeTime, r.FadeTime);
+    hold(s.StartPoint, r.StartPoint);
+    hold(s.StopPoint, r.StopPoint);
+}
+
+void holdStyleSheet(TStyleSheet& sheet, const TFileRanges& r) {
+    holdTransition(sheet.Transition, r);
+    holdCaption(sheet.DefaultCaption, r);
+    for (TSlideCaption& c : sheet.PresetCaptions)
+        holdCaption(c, r);
+    hold(sheet.DurationKind, r.DurationKind);
+    hold(sheet.DurationTime, r.DurationTime);
+    hold(sheet.ImageBorderWidth, r.ImageBorderWidth);
+}
+
+void holdSlide(TSlide& s, const TFileRanges& r) {
+    holdTransition(s.Transition, r);
+    hold(s.BorderWidth, r.BorderWidth);
+    hold(s.Additional_Time, r.AdditionalTime);
+    holdSound(s.TrackA, r);
+    holdSound(s.TrackB, r);
+    for (auto& c : s.Captions)
+        holdCaption(*c, r);
+}
+
 // Parses one file. Every failure throws EShowFileError through the reader.
 class TShowParser {
 public:
@@ -175,6 +274,10 @@ public:
             else
                 readOldSlide();
         }
+        // As stored, before the rescale: the ranges are those of the values in the file.
+        holdStyleSheet(*out_.StyleSheet, fileRanges());
+        for (auto& entry : out_.Slides)
+            holdSlide(*entry.Slide, fileRanges());
         rescaleToScreen();
         return true;
     }

@@ -1,5 +1,6 @@
 #include "widgets/HelpAbout.h"
 
+#include "base/ProgramTitle.h"
 #include "platform/App_Common.h"
 
 #include <QKeyEvent>
@@ -11,7 +12,6 @@
 
 namespace {
 
-const QString kProductName = QStringLiteral("Lumenvale");
 const QString kCaption = QStringLiteral("About ");
 
 const QString kContactText =
@@ -86,8 +86,8 @@ void TAboutForm::fitContactText() {
 }
 
 void TAboutForm::FormShow() {
-    setWindowTitle(kCaption + kProductName);
-    ProductName_->setText(kProductName);
+    setWindowTitle(kCaption + kProgramTitle);
+    ProductName_->setText(kProgramTitle);
     OKButton_->setFocus();
 }
 

@@ -260,3 +260,13 @@ QWidget* TPageControl::currentWidget() const {
 void TPageControl::setCurrentIndex(int index) {
     tabBar_->setCurrentIndex(index);
 }
+
+void TPageControl::keyPressEvent(QKeyEvent* event) {
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (!tab || !(event->modifiers() & Qt::ControlModifier) || count() < 2) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+    setCurrentIndex((currentIndex() + (back ? count() - 1 : 1)) % count());
+}

@@ -55,7 +55,9 @@ private:
     int rows_ = 0; // at the last layout, to tell the parent's layout when it changes
 };
 
-// Pages under a multi-line tab bar: choosing a tab shows its page.
+// Pages under a multi-line tab bar: choosing a tab shows its page. While the focus is anywhere in
+// it, Ctrl+Tab shows the next page and Ctrl+Shift+Tab the one before, round again at the ends, as
+// in a tab widget.
 class TPageControl : public QWidget {
     Q_OBJECT
 public:
@@ -76,6 +78,9 @@ public:
 
 signals:
     void currentChanged(int index);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     TMultiLineTabBar* tabBar_;

@@ -9,9 +9,11 @@
 #include "model/Slide.h"
 #include "support/MouseDrag.h"
 #include "support/TestSupport.h"
+#include "widgets/PictureView.h"
 #include "widgets/ScreenCursor.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -312,6 +314,7 @@ TEST_F(CropImageFormTest, TheCursorShowsTheEdgeUnderTheMouse) {
 
 TEST_F(CropImageFormTest, ACropMadeWhileScrolledLandsOnTheSamePixels) {
     open(1200, 900);
+    form->cbxActualSize->setChecked(true);
     QScrollBar* horizontal = form->ScrollBox1->horizontalScrollBar();
     QScrollBar* vertical = form->ScrollBox1->verticalScrollBar();
     ASSERT_GT(horizontal->maximum(), 0) << "the picture is larger than the view";
@@ -338,6 +341,70 @@ TEST_F(CropImageFormTest, ACropMadeWhileScrolledLandsOnTheSamePixels) {
     EXPECT_EQ(form->Rectangle(), scrolled);
     EXPECT_EQ(form->CropRect->geometry(), QRect(0, 0, 1100, 840));
     EXPECT_EQ(difference(form->Shown(), shownScrolled), "");
+}
+
+// A picture larger than the window is shown whole, scaled down: the frame lies over the same
+// picture pixels, a drag counts in picture pixels, and the black follows the frame. At its actual
+// size the same rectangle is shown in the picture's own pixels.
+TEST_F(CropImageFormTest, ALargePictureIsShownWholeAndDragsCountInItsPixels) {
+    const TRect start{100, 90, 1100, 810};
+    open(1200, 900, start);
+    TPictureView& view = *form->ScrollBox1;
+    const QSize shown = TPictureView::FitSize(QSize(1200, 900), view.maximumViewportSize());
+    ASSERT_LT(shown.width(), 1200) << "the picture is larger than the window";
+    EXPECT_EQ(form->Image1->size(), shown);
+    EXPECT_FALSE(view.horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(view.verticalScrollBar()->isVisible());
+    EXPECT_EQ(form->CropRect->geometry(), view.ToView(QRect(100, 90, 1000, 720)));
+
+    // The left edge 60 screen pixels to the right, the bottom edge 40 up.
+    const QPoint frame = form->CropRect->pos();
+    const int leftFrom = view.ToPicture(frame + QPoint(1, 100)).x();
+    const int leftTo = view.ToPicture(frame + QPoint(61, 100)).x();
+    {
+        lvtest::MouseDrag drag(form->CropRect, QPoint(1, 100));
+        drag.moveBy(QPoint(30, 0));
+        drag.moveBy(QPoint(30, 0));
+        drag.release();
+    }
+    const int bottomAt = form->CropRect->height() - 2;
+    const int bottomFrom = view.ToPicture(form->CropRect->pos() + QPoint(100, bottomAt)).y();
+    const int bottomTo = view.ToPicture(form->CropRect->pos() + QPoint(100, bottomAt - 40)).y();
+    {
+        lvtest::MouseDrag drag(form->CropRect, QPoint(100, bottomAt));
+        drag.moveBy(QPoint(0, -40));
+        drag.release();
+    }
+    const TRect dragged{100 + leftTo - leftFrom, 90, 1100, 810 + bottomTo - bottomFrom};
+    EXPECT_EQ(form->Rectangle(), dragged) << text(form->Rectangle());
+    const double scale = static_cast<double>(shown.width()) / 1200;
+    EXPECT_NEAR(leftTo - leftFrom, 60 / scale, 3) << "a screen pixel is 1 / scale picture pixels";
+    EXPECT_NEAR(bottomFrom - bottomTo, 40 / scale, 3);
+    const QRect inPicture(dragged.Left, dragged.Top, dragged.Right - dragged.Left,
+                          dragged.Bottom - dragged.Top);
+    EXPECT_EQ(form->CropRect->geometry(), view.ToView(inPicture));
+    const QRect g = form->CropRect->geometry();
+    EXPECT_EQ(difference(form->Shown(),
+                         shadedOutside(view.Shown(), {g.left(), g.top(), g.right() + 1, g.bottom() + 1})),
+              "")
+        << "black outside the frame as shown";
+
+    // Typed values land on the frame the same way.
+    form->seTop->setValue(300);
+    EXPECT_EQ(form->CropRect->geometry(),
+              view.ToView(QRect(dragged.Left, 300, 1100 - dragged.Left, dragged.Bottom - 300)));
+
+    form->cbxActualSize->setChecked(true);
+    const TRect typed{dragged.Left, 300, 1100, dragged.Bottom};
+    EXPECT_EQ(form->Image1->size(), QSize(1200, 900));
+    EXPECT_EQ(form->Rectangle(), typed) << "the rectangle stays";
+    EXPECT_EQ(form->CropRect->geometry(), QRect(typed.Left, 300, 1100 - typed.Left, typed.Bottom - 300));
+    expectShaded(typed, "at the actual size");
+    form->cbxActualSize->setChecked(false);
+    EXPECT_EQ(form->Image1->size(), shown);
+    EXPECT_EQ(form->Rectangle(), typed);
+    form->BitBtn1->click();
+    EXPECT_EQ(form->Result(), typed) << "OK gives picture pixels";
 }
 
 // ---- Closing ----

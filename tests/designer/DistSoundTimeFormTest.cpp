@@ -38,7 +38,7 @@ class DistSoundTimeFormTest : public testing::Test {
 public:
     DistSoundTimeFormTest() {
         lvtest::messages().Reset();
-        LoadSoundLibrary(QString(), true);
+        LoadSoundLibrary(true);
     }
     ~DistSoundTimeFormTest() override { EXPECT_EQ(lvtest::messages().PendingAnswers(), 0); }
 

@@ -5,11 +5,15 @@
 
 #include "designer/JPEGCompressionForm.h"
 
+#include "compose/ImageControl.h"
 #include "model/Slide.h"
 #include "platform/JpegCodec.h"
 #include "support/PictureFixtures.h"
 #include "support/TestSupport.h"
+#include "widgets/PictureView.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -17,6 +21,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
 
@@ -115,6 +120,34 @@ TEST_F(JPEGCompressionFormTest, ARecompressedPictureLeadsBackToItsSourcePicture)
     const QString inFolder = dir.filePath(QStringLiteral("trip (2)/a.jpg"));
     EXPECT_EQ(dialog.SourceName(inFolder), inFolder);
     EXPECT_EQ(dialog.TargetName(inFolder, 30), dir.filePath(QStringLiteral("trip (2)/a(30).jpg")));
+}
+
+// A picture larger than the room left of the panel is shown whole, scaled down, beside the panel;
+// "Actual size" shows it at its own size, to be scrolled, where the encoder's traces can be seen.
+// A trial keeps the choice.
+TEST_F(JPEGCompressionFormTest, ALargePictureIsShownWholeOrAtItsActualSize) {
+    slide(picture(QStringLiteral("large.jpg"), 90, 3, QSize(1600, 1200)));
+    open();
+    TPictureView& view = *form->PictureView1;
+    EXPECT_EQ(view.geometry().right() + 1, form->Panel1->x() - 15) << "the picture stops short of the panel";
+    const QSize shown = TPictureView::FitSize(QSize(1600, 1200), view.maximumViewportSize());
+    ASSERT_LT(shown.width(), 1600);
+    EXPECT_EQ(view.Surface()->size(), shown);
+    EXPECT_TRUE(view.viewport()->rect().contains(view.Surface()->geometry()));
+    EXPECT_FALSE(view.horizontalScrollBar()->isVisible());
+
+    form->cbxActualSize->setChecked(true);
+    QApplication::processEvents();
+    EXPECT_EQ(view.Surface()->size(), QSize(1600, 1200));
+    EXPECT_TRUE(view.horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(view.verticalScrollBar()->isVisible());
+    EXPECT_TRUE(view.Shown() == form->Image()) << "the decoded picture itself";
+
+    tryAt(40);
+    EXPECT_EQ(view.Surface()->size(), QSize(1600, 1200)) << "a trial keeps the actual size";
+    EXPECT_TRUE(view.Shown() == form->Image()) << "and shows the new encoding";
+    form->cbxActualSize->setChecked(false);
+    EXPECT_EQ(view.Surface()->size(), shown);
 }
 
 TEST_F(JPEGCompressionFormTest, ThePreviewShowsTheFirstPictureAndTheSliderStopsAtItsQuality) {

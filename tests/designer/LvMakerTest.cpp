@@ -6,6 +6,7 @@
 #include "model/SlideShow.h"
 #include "showfile/ShowFile.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -27,17 +28,25 @@ TEST(LvMaker, RunAndClosePlaysTheShowAndEndsByItself) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"),
                QStringLiteral("offscreen:configfile=" LUMENVALE_TEST_DATA "/screen-1024x768.json"));
     env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
-    // Settings of its own, where this is the first run ever, and boxes as lines on stderr: the
-    // unattended run still offers the audit once, and the offer answered by no one ends nothing.
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("LUMENVALE_MESSAGES"), QStringLiteral("stderr"));
+    // Settings of its own, where this is the first run ever, and the desktop's own message boxes:
+    // a question nobody can see would keep the program waiting for ever.
+    const QString config = dir.filePath(QStringLiteral("config"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    env.remove(QStringLiteral("LUMENVALE_MESSAGES"));
     lvmaker.setProcessEnvironment(env);
     lvmaker.start(QStringLiteral(LUMENVALE_BIN_DIR "/lvmaker"), {QStringLiteral("/r"), file});
-    ASSERT_TRUE(lvmaker.waitForFinished(60000)) << "lvmaker /r did not end by itself";
+    const bool ended = lvmaker.waitForFinished(60000);
+    if (!ended)
+        lvmaker.kill();
+    ASSERT_TRUE(ended) << "lvmaker /r did not end by itself";
     EXPECT_EQ(lvmaker.exitStatus(), QProcess::NormalExit);
     const QByteArray errors = lvmaker.readAllStandardError();
     EXPECT_EQ(lvmaker.exitCode(), 0) << errors.toStdString();
-    EXPECT_TRUE(errors.contains("Display Audit?")) << errors.toStdString();
+    // The audit is offered to the user's first run in the designer itself, later.
+    QFile stored(config + QStringLiteral("/Greyfennel/Lumenvale.ini"));
+    if (stored.open(QIODevice::ReadOnly)) {
+        EXPECT_FALSE(stored.readAll().contains("AuditQuery"));
+    }
 }
 
 } // namespace

@@ -199,6 +199,32 @@ TEST_F(RunCommandsTest, TheAuditIsOfferedOnceForAUserWhateverTheAnswer) {
     }
 }
 
+// A run after which the designer does not stay on screen asks nothing: the "/r" start ends unseen,
+// and an automation client's run belongs to the client. The offer waits for the first run the
+// user watches from the designer.
+TEST_F(RunCommandsTest, NoAuditIsOfferedAfterARunTheDesignerDoesNotStayOpenFor) {
+    settings.RegWriteBool("PROCESS", "AuditQuery", false);
+    const QString file = writeLoopingShow(QStringLiteral("loop.sho"));
+    open({"/s", "/r", file});
+    EXPECT_EQ(shown, QList<int>({0, 1, 2})) << "the show played";
+    EXPECT_TRUE(lvtest::messages().Shown().isEmpty()) << "no question after a \"/r\" run";
+    EXPECT_FALSE(settings.RegReadBool("PROCESS", "AuditQuery", false));
+    form.reset();
+
+    open();
+    shown.clear();
+    EXPECT_TRUE(form->AutomationTarget().RunShowFile(file));
+    EXPECT_EQ(shown, QList<int>({0, 1, 2}));
+    EXPECT_TRUE(lvtest::messages().Shown().isEmpty()) << "no question after an automation run";
+    EXPECT_FALSE(settings.RegReadBool("PROCESS", "AuditQuery", false));
+
+    addSlides(1);
+    lvtest::messages().Expect(QStringLiteral("Display Audit?"), mrNo);
+    form->RunFromStart1Click();
+    EXPECT_EQ(lvtest::messages().Shown().size(), 1) << "the user's own run asks";
+    EXPECT_TRUE(settings.RegReadBool("PROCESS", "AuditQuery", false));
+}
+
 // ---- "Show Me" ----
 
 TEST_F(RunCommandsTest, ShowMeDemonstratesTheSelectedSlidesTransitionUnderItsListedName) {
@@ -301,7 +327,8 @@ TEST_F(RunCommandsTest, TheDiscCompilationCommandOffersToSaveThenOpensTheDialog)
 }
 
 // The Video Center opens from the menu and the tool bar with the main window minimised, and the
-// window comes back to normal afterwards, also when the dialog could not be made.
+// window comes back in the state it had (maximised or not) afterwards, also when the dialog could
+// not be made.
 TEST_F(RunCommandsTest, TheVideoCenterMinimisesTheMainWindowWhileItIsOpen) {
     TDesignerServices s = services();
     QList<bool> minimisedWhileOpen;
@@ -316,7 +343,8 @@ TEST_F(RunCommandsTest, TheVideoCenterMinimisesTheMainWindowWhileItIsOpen) {
     form->showMaximized();
     form->findChild<QAction*>(QStringLiteral("VideoCenter1"))->trigger();
     EXPECT_FALSE(form->isMinimized());
-    EXPECT_FALSE(form->isMaximized()) << "restored to its normal state";
+    EXPECT_TRUE(form->isMaximized()) << "back in the state it had";
+    form->showNormal();
     fail = true;
     form->findChild<QToolButton*>(QStringLiteral("btnVideoCenter"))->click();
     EXPECT_EQ(minimisedWhileOpen, QList<bool>({true, true}));

@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -287,6 +288,46 @@ TEST_F(DesignFormTest, TheMenuAndToolBarCommandsAreEnabled) {
                           "btnWindow"},
                          true),
               QStringList());
+}
+
+// "&Export..." and "&Exit" share their letter: with Export disabled (an empty show) the keys a user
+// types to leave still reach Exit, and the letter walks over the enabled items of every menu.
+TEST_F(DesignFormTest, MenuLettersSharedBySeveralItemsReachTheEnabledOnes) {
+    open();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_FALSE(form->findChild<QAction*>(QStringLiteral("Export1"))->isEnabled());
+    QSignalSpy exits(form->findChild<QAction*>(QStringLiteral("Exit1")), &QAction::triggered);
+    QTest::keyClick(form.get(), Qt::Key_F, Qt::AltModifier);
+    auto* file = form->findChild<QMenu*>(QStringLiteral("File1"));
+    ASSERT_TRUE(lvtest::waitFor([file] { return file->isVisible(); }, 5000)) << "Alt+F opens the File menu";
+    QTest::keyClick(file, Qt::Key_E);
+    ASSERT_NE(file->activeAction(), nullptr);
+    EXPECT_EQ(file->activeAction()->objectName(), QStringLiteral("Exit1"));
+    QTest::keyClick(file, Qt::Key_E);
+    QTest::keyClick(file, Qt::Key_Return);
+    EXPECT_EQ(exits.size(), 1);
+
+    // The grid's popup: "Insert &Spacer" and the submenu "Apply &Style Sheet..." share their
+    // letter.
+    open();
+    addSlides(2);
+    select({0});
+    form->EditPopup->popup(QPoint(100, 100));
+    ASSERT_TRUE(lvtest::waitFor([this] { return form->EditPopup->isVisible(); }, 5000));
+    QStringList walked;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(form->EditPopup, Qt::Key_S);
+        // A submenu's item goes by the submenu's name.
+        const QAction* item = form->EditPopup->activeAction();
+        walked << (!item          ? QStringLiteral("-")
+                   : item->menu() ? item->menu()->objectName()
+                                  : item->objectName());
+        EXPECT_FALSE(item && item->menu() && item->menu()->isVisible()) << "a submenu is only highlighted";
+    }
+    EXPECT_EQ(walked, QStringList({"InsertSpacer2", "pmApplyStyleSheet", "InsertSpacer2"}));
+    form->EditPopup->hide();
 }
 
 TEST_F(DesignFormTest, VideoCenterAndCdTextsSayWhyTheyAreBlocked) {

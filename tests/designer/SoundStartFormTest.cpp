@@ -39,7 +39,7 @@ class SoundStartFormTest : public testing::Test {
 protected:
     SoundStartFormTest() {
         lvtest::messages().Reset();
-        LoadSoundLibrary(QString(), true);
+        LoadSoundLibrary(true);
     }
     ~SoundStartFormTest() override { EXPECT_EQ(lvtest::messages().PendingAnswers(), 0); }
 

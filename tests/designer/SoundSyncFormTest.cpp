@@ -6,6 +6,7 @@
 #include "designer/SoundSyncForm.h"
 #include "DesignerTestWindow.h"
 
+#include "base/ColorToRGB.h"
 #include "compose/ImageControl.h"
 #include "designer/SlideshowDesign.h"
 #include "model/SlideList.h"
@@ -82,7 +83,7 @@ protected:
     void SetUp() override {
         lvtest::messages().Reset();
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(LoadSoundLibrary(QString(), true));
+        ASSERT_TRUE(LoadSoundLibrary(true));
         // The dialog's own start keeps a library that is already started.
         InitSoundSystemNonRealtime(44100);
         ASSERT_TRUE(SoundSystemStarted);
@@ -491,6 +492,32 @@ TEST_F(SoundSyncFormTest, TheStripStartsAtTheStartSlide) {
     EXPECT_EQ(form->ThumbnailStrip->indexAt(QPoint(2, 2)).row(), 3);
     EXPECT_EQ(form->ThumbnailStrip->currentRow(), 3);
     EXPECT_TRUE(form->ThumbnailStrip->item(3)->isSelected());
+}
+
+// The slide on show is marked in the strip as the slide grid marks a selected slide (its cell in
+// the highlight colour), and the mark moves on with each Advance.
+TEST_F(SoundSyncFormTest, TheStripMarksTheSlideOnShow) {
+    playOn(slide(0), 0, trackFile);
+    open(0);
+    const QColor highlight = toQColor(clSystemColor | 13);
+    const QColor face = toQColor(clBtnFace);
+    ASSERT_NE(highlight, face);
+    // The colour inside each cell's frame, beside the thumbnail.
+    const auto marks = [this] {
+        QStringList colours;
+        const QImage strip = form->ThumbnailStrip->viewport()->grab().toImage();
+        for (int row = 0; row < 3; ++row) {
+            const QRect cell = form->ThumbnailStrip->visualItemRect(form->ThumbnailStrip->item(row));
+            colours << QColor(strip.pixel(cell.left() + 3, cell.top() + 3)).name();
+        }
+        return colours;
+    };
+    EXPECT_EQ(marks(), QStringList({highlight.name(), face.name(), face.name()}));
+    click(form->btnPlay);
+    ASSERT_TRUE(mixTo(300));
+    click(form->btnAdvance);
+    EXPECT_EQ(form->CurrentIndex(), 1);
+    EXPECT_EQ(marks(), QStringList({face.name(), highlight.name(), face.name()}));
 }
 
 TEST_F(SoundSyncFormTest, TheProgressBarFollowsTheSoundOnTheTimerAndDuringTransitions) {

@@ -14,9 +14,11 @@
 #include "support/MouseDrag.h"
 #include "support/TestSupport.h"
 #include "transitions/teZoom.h"
+#include "widgets/PictureView.h"
 #include "widgets/ScreenCursor.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -280,6 +282,7 @@ TEST_F(ZoomFormTest, DraggingWhileScrolledStaysInsideAndKeepsThePicturesPixels) 
     spacer->ZoomTarget = 400;
     spacer->ZoomOrigin = {300, 200};
     open();
+    form->cbxActualSize->setChecked(true);
     QScrollBar* horizontal = form->ScrollBox1->horizontalScrollBar();
     QScrollBar* vertical = form->ScrollBox1->verticalScrollBar();
     ASSERT_GT(horizontal->maximum(), 0) << "the picture is larger than the view";
@@ -298,6 +301,64 @@ TEST_F(ZoomFormTest, DraggingWhileScrolledStaysInsideAndKeepsThePicturesPixels) 
     EXPECT_EQ(form->Origin(), QPoint(600, 375));
     form->btnOk->click();
     EXPECT_EQ(zoomOf(*spacer), (Zoom{400, {600, 375}, FirstZoomRow(), 2500}));
+}
+
+// A picture larger than the window is shown whole, scaled down: the rectangle lies over the same
+// picture pixels, a drag counts in picture pixels, the slider's steps are the picture's, and the
+// trial zooms the picture as shown.
+TEST_F(ZoomFormTest, ALargePictureIsShownWholeAndTheRectangleKeepsItsPixels) {
+    build(QSize(1000, 625));
+    spacer->ZoomTarget = 400;
+    spacer->ZoomOrigin = {300, 200};
+    open();
+    TPictureView& view = *form->ScrollBox1;
+    const QSize shown = TPictureView::FitSize(QSize(1000, 625), view.maximumViewportSize());
+    ASSERT_LT(shown.width(), 1000) << "the picture is larger than the window";
+    EXPECT_EQ(form->Image1->size(), shown);
+    EXPECT_FALSE(view.horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(view.verticalScrollBar()->isVisible());
+    EXPECT_EQ(form->Rectangle(), QRect(300, 200, 400, 250));
+    EXPECT_EQ(form->Shape1->geometry(), view.ToView(QRect(300, 200, 400, 250)));
+
+    const QPoint from = view.ToPicture(form->Shape1->pos() + QPoint(50, 50));
+    const QPoint to = view.ToPicture(form->Shape1->pos() + QPoint(50 + 80, 50 + 40));
+    {
+        lvtest::MouseDrag drag(form->Shape1, QPoint(50, 50));
+        drag.moveBy(QPoint(40, 20));
+        drag.moveBy(QPoint(40, 20));
+        drag.release();
+    }
+    const QRect moved = QRect(300, 200, 400, 250).translated(to - from);
+    EXPECT_EQ(form->Rectangle(), moved) << rectText(form->Rectangle());
+    const double scale = static_cast<double>(shown.width()) / 1000;
+    EXPECT_NEAR(moved.x() - 300, 80 / scale, 3);
+    EXPECT_EQ(form->Shape1->geometry(), view.ToView(moved));
+
+    // The slider works in picture pixels: 100 tighter narrows the rectangle by 100.
+    form->TrackBar1->setValue(form->TrackBar1->value() + 100);
+    EXPECT_EQ(form->Rectangle().width(), 300);
+    EXPECT_EQ(form->Shape1->geometry(), view.ToView(form->Rectangle()));
+
+    // At the actual size the same rectangle stands in the picture's own pixels.
+    const QRect kept = form->Rectangle();
+    form->cbxActualSize->setChecked(true);
+    EXPECT_EQ(form->Image1->size(), QSize(1000, 625));
+    EXPECT_EQ(form->Rectangle(), kept);
+    EXPECT_EQ(form->Shape1->geometry(), kept);
+    form->cbxActualSize->setChecked(false);
+
+    // The trial zooms the picture as shown, then brings it back.
+    form->seMilliseconds->setValue(150);
+    form->btnTry->click();
+    ASSERT_TRUE(form->Trying());
+    EXPECT_EQ(form->Image1->size(), shown);
+    EXPECT_FALSE(form->Image1->Picture() == view.Shown());
+    ASSERT_TRUE(lvtest::waitFor([&] { return !form->Trying(); }, 5000));
+    EXPECT_TRUE(form->Image1->Picture() == view.Shown());
+    EXPECT_EQ(form->Rectangle(), kept);
+
+    form->btnOk->click();
+    EXPECT_EQ(zoomOf(*spacer), (Zoom{kept.width(), {kept.x(), kept.y()}, FirstZoomRow(), 150}));
 }
 
 // ---- Trying ----

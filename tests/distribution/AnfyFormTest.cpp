@@ -246,6 +246,28 @@ TEST_F(AnfyFormTest, OkWritesThePicturesTheAppletAndThePage) {
               (QList<QUrl>{QUrl::fromLocalFile(page()), QUrl(QString::fromLatin1(TAnfyForm::HomePage))}));
 }
 
+// Applet files that are not installed are named together in one warning; the files that are
+// there are copied, the page is written, and the page's box tells of it as information.
+TEST_F(AnfyFormTest, MissingAppletFilesAreNamedInOneWarningAndThePageIsStillBuilt) {
+    addSlides(2);
+    QFile::remove(programFolder + "/lware.class");
+    QFile::remove(programFolder + "/AnFade.jar");
+    ASSERT_EQ(form()->CreatePage(page()), TAnfyForm::TPageResult::Built);
+
+    const QList<TMessageRequest> shown = lvtest::messages().Shown();
+    ASSERT_EQ(shown.size(), 2) << shownTexts().join('\n').toStdString();
+    EXPECT_EQ(shown[0].Type, mtWarning);
+    EXPECT_EQ(shown[0].Text, "These files of the applet are not installed, so they were not copied:\r" +
+                                 programFolder + "/lware.class\r" + programFolder +
+                                 "/AnFade.jar\r\rThe page plays once they lie beside it.");
+    EXPECT_EQ(shown[1].Caption, "HTML Generated");
+    EXPECT_EQ(shown[1].Type, mtInformation);
+    EXPECT_TRUE(QFileInfo::exists(out + "/anfy.class"));
+    EXPECT_TRUE(QFileInfo::exists(out + "/AnFade.class"));
+    EXPECT_FALSE(QFileInfo::exists(out + "/lware.class"));
+    EXPECT_TRUE(QFileInfo::exists(page()));
+}
+
 TEST_F(AnfyFormTest, WithoutReplacingBackgroundsTheSlidesKeepTheirOwn) {
     addSlides(1);
     const auto f = form();

@@ -1,6 +1,7 @@
 // The burn dialog of compilations over a fake burner layer: the write mode it picks, "Burn
 // another" and test-then-real burns without a second gathering, a cancelled gathering, the close
-// refused while it gathers, and a dialog that finds no writer.
+// refused while it gathers, a dialog that keeps its size, and a dialog that finds no writer and
+// writes a disc image instead (through the real library).
 
 #include "distribution/BurnCDForm.h"
 
@@ -8,18 +9,26 @@
 #include "distribution/CDWrite.h"
 #include "model/ImageList.h"
 #include "model/SlideShow.h"
+#include "platform/App_Common.h"
 #include "platform/Settings.h"
+#include "support/DvdImage.h"
 #include "support/TestSupport.h"
+#include "widgets/DialogService.h"
+#include "widgets/ProgressPanel.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -51,8 +60,9 @@ protected:
         return path;
     }
 
-    void open(const QStringList& showList) {
-        form = std::make_unique<TBurnCDForm>(nullptr, writer, settings);
+    void open(const QStringList& showList) { open(showList, writer); }
+    void open(const QStringList& showList, TCDWrite& discWriter) {
+        form = std::make_unique<TBurnCDForm>(nullptr, discWriter, settings);
         form->StagingFolder = staging;
         form->ShowList = showList;
         form->SetDiscLabel(QStringLiteral("Holiday"));
@@ -63,6 +73,16 @@ protected:
         return lvtest::waitFor([this] { return !form->Gathering() && form->btnCancel->isEnabled(); }, 30000);
     }
     QStringList writes() const { return state->Calls.filter(QStringLiteral("StartWrite")); }
+    QStringList writerItems() const {
+        QStringList items;
+        for (int i = 0; i < form->cbWriter->count(); ++i)
+            items << form->cbWriter->itemText(i);
+        return items;
+    }
+    QString storedDrive() const {
+        return settings.RegReadString(QStringLiteral("PROCESS"), QStringLiteral("Burn Drive"),
+                                      QStringLiteral("?"));
+    }
 
     QTemporaryDir root;
     QString staging;
@@ -187,14 +207,154 @@ TEST_F(BurnCDForm, ACancelledGatheringBurnsNothingAndTheNextBurnGathersAgain) {
     EXPECT_TRUE(form->Gathered());
 }
 
-TEST_F(BurnCDForm, WithoutAWriterTheDialogSaysSoAndClosesItself) {
+// Without a writer the dialog names the Linux reasons and stays open, with nothing to burn on
+// but the writer choice, which offers a disc image file.
+TEST_F(BurnCDForm, WithoutAWriterTheDialogSaysWhyAndStaysOpenForADiscImage) {
     state->Drives.clear();
     open(shows);
-    ASSERT_TRUE(lvtest::waitFor([this] { return !form->isVisible(); }, 5000));
+    QTest::qWait(50); // a close would have been queued
+    EXPECT_TRUE(form->isVisible());
     ASSERT_EQ(lvtest::messages().Shown().size(), 1);
     EXPECT_EQ(lvtest::messages().Shown()[0].Caption, QStringLiteral("Error"));
-    EXPECT_TRUE(lvtest::messages().Shown()[0].Text.startsWith(QStringLiteral(
-        "Unable to find a suitable CD drive on this PC.\r\rIf you are not an Administrator, \r")));
+    EXPECT_EQ(lvtest::messages().Shown()[0].Text,
+              TBurnCDForm::NoWriterText(TBurnCDForm::RefusedDiscDevices()));
+    EXPECT_FALSE(form->btnOk->isEnabled());
+    EXPECT_FALSE(form->btnTestMode->isEnabled());
+    EXPECT_TRUE(form->btnCancel->isEnabled());
+    EXPECT_TRUE(form->cbWriter->isEnabled());
+    EXPECT_EQ(writerItems(), (QStringList{"No disc writer found", TBurnCDForm::kImageFileItem}));
+
+    // The library that does not start still closes the dialog: there is nothing to choose.
+    form.reset();
+    lvtest::messages().Reset();
+    state->StartFails = true;
+    TCDWrite noLibrary(std::make_unique<TFakeDiscBurner>(state));
+    open(shows, noLibrary);
+    ASSERT_TRUE(lvtest::waitFor([this] { return !form->isVisible(); }, 5000));
+    ASSERT_EQ(lvtest::messages().Shown().size(), 1);
+    EXPECT_EQ(lvtest::messages().Shown()[0].Text, QStringLiteral("Unable to initialize CD software"));
+    form.reset(); // before its writer
+}
+
+TEST(BurnCDFormTexts, TheNoWriterMessageNamesTheLinuxReasonsAndTheDiscImage) {
+    const QString none = TBurnCDForm::NoWriterText({});
+    const QString refused =
+        TBurnCDForm::NoWriterText({QStringLiteral("/dev/sr0"), QStringLiteral("/dev/sr1")});
+    for (const QString& text : {none, refused}) {
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Unable to find a suitable CD drive on this PC.\r\r")));
+        EXPECT_TRUE(text.contains(QStringLiteral("the group \"cdrom\""))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("choose \"Disc image file\u2026\" as the writer.")));
+        EXPECT_FALSE(text.contains(QStringLiteral("Administrator")));
+        EXPECT_FALSE(text.contains(QStringLiteral("reboot")));
+    }
+    EXPECT_TRUE(none.contains(QStringLiteral("No disc writer was found")));
+    EXPECT_TRUE(none.contains(QStringLiteral("/dev/sr0")));
+    EXPECT_TRUE(refused.contains(QStringLiteral("You may not use /dev/sr0, /dev/sr1:")))
+        << refused.toStdString();
+
+    // Only the optical drives' devices count, and only those that cannot be opened for writing:
+    // sr0 for anyone but root, sr2 (a device that is gone) for everyone.
+    QTemporaryDir dev;
+    ASSERT_TRUE(dev.isValid());
+    const QString sr0 = lvtest::writeFile(dev.filePath(QStringLiteral("sr0")));
+    QFile::setPermissions(sr0, {});
+    lvtest::writeFile(dev.filePath(QStringLiteral("sr1")));
+    ASSERT_TRUE(QFile::link(dev.filePath(QStringLiteral("gone")), dev.filePath(QStringLiteral("sr2"))));
+    QFile::setPermissions(lvtest::writeFile(dev.filePath(QStringLiteral("sda"))), {});
+    const QStringList expected = ::geteuid() == 0 ? QStringList{dev.filePath(QStringLiteral("sr2"))}
+                                                  : QStringList{sr0, dev.filePath(QStringLiteral("sr2"))};
+    EXPECT_EQ(TBurnCDForm::RefusedDiscDevices(dev.path()), expected);
+}
+
+// A user without a drive chooses "Disc image file...": the drive becomes the file (kept in the
+// settings for the next burn), and the burn writes the disc's image there through the library.
+// The first item goes back to the drive scan.
+TEST_F(BurnCDForm, ADiscImageFileChosenAsTheWriterTakesTheBurn) {
+    state->Drives.clear();
+    TCDWrite imageWriter(
+        [this](const QString& address) -> std::unique_ptr<TDiscBurner> {
+            if (address.isEmpty())
+                return std::make_unique<TFakeDiscBurner>(state); // the scan finds no drive
+            return MakeLibDiscBurner(address);
+        },
+        QString());
+    open(shows, imageWriter);
+    ASSERT_EQ(lvtest::messages().Shown().size(), 1);
+    lvtest::messages().Reset();
+
+    TScriptedDialogService dialogs;
+    const TDialogServiceScope scope(dialogs);
+    // Cancelled, the choice goes back to what it was.
+    dialogs.ExpectCancel(TScriptedDialogService::TKind::SaveFile);
+    form->cbWriter->setFocus();
+    QTest::keyClick(form->cbWriter, Qt::Key_End);
+    EXPECT_EQ(form->cbWriter->currentIndex(), 0);
+    EXPECT_EQ(storedDrive(), QStringLiteral("?"));
+    ASSERT_EQ(dialogs.FileRequests.size(), 1);
+    EXPECT_EQ(dialogs.FileRequests[0].FileName, GetMyDocumentsFolder() + QStringLiteral("/Holiday.iso"));
+    EXPECT_EQ(dialogs.FileRequests[0].Filter, QStringLiteral("Disc Images (*.iso);;All Files (*)"));
+    EXPECT_EQ(dialogs.FileRequests[0].DefaultSuffix, QStringLiteral("iso"));
+
+    const QString image = root.filePath(QStringLiteral("out/Holiday.iso"));
+    QDir().mkpath(QFileInfo(image).absolutePath());
+    dialogs.ExpectSaveFile(image);
+    QTest::keyClick(form->cbWriter, Qt::Key_End);
+    EXPECT_EQ(storedDrive(), QStringLiteral("stdio:") + image);
+    EXPECT_EQ(imageWriter.DriveAddress(), QStringLiteral("stdio:") + image);
+    EXPECT_TRUE(lvtest::messages().Shown().isEmpty());
+    EXPECT_EQ(writerItems(),
+              (QStringList{"CD/DVD writer", "Disc image Holiday.iso in " + root.filePath("out"),
+                           TBurnCDForm::kImageFileItem}));
+    EXPECT_EQ(form->cbWriter->currentIndex(), 1);
+    ASSERT_TRUE(form->btnOk->isEnabled());
+
+    // No disc to load into a file: the burn asks only whether to burn another.
+    auto& messages = lvtest::messages();
+    messages.Expect(QStringLiteral("Repeat?"), mrNo);
+    form->btnOk->click();
+    ASSERT_TRUE(ready());
+    EXPECT_EQ(messages.Shown().size(), 1);
+    const QString listing =
+        QString::fromUtf8(lvtest::runProgram(QStringLiteral("isoinfo"), {"-R", "-f", "-i", image}));
+    EXPECT_TRUE(listing.contains(QStringLiteral("/trip/trip.bld"))) << listing.toStdString();
+    EXPECT_TRUE(listing.contains(QStringLiteral("/party/party.bld"))) << listing.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(lvtest::runProgram(QStringLiteral("isoinfo"), {"-d", "-i", image}))
+                    .contains(QStringLiteral("Volume id: HOLIDAY")));
+
+    // Back to the drive scan: the setting is cleared, and the scan finds nothing again.
+    messages.Reset();
+    form->cbWriter->setCurrentIndex(0);
+    emit form->cbWriter->activated(0);
+    EXPECT_EQ(storedDrive(), QString());
+    EXPECT_EQ(imageWriter.DriveAddress(), QString());
+    ASSERT_EQ(messages.Shown().size(), 1);
+    EXPECT_TRUE(messages.Shown()[0].Text.startsWith(QStringLiteral("Unable to find a suitable CD drive")));
+    EXPECT_FALSE(form->btnOk->isEnabled());
+    EXPECT_TRUE(dialogs.Done());
+    form.reset(); // before its writer
+}
+
+// Gathering and burning, with status texts of several lines, leave the dialog at the size it
+// opened with.
+TEST_F(BurnCDForm, TheDialogKeepsItsSizeThroughGatheringAndBurning) {
+    open(shows);
+    QCoreApplication::processEvents();
+    const QSize opened = form->size();
+    QSize largest = opened;
+    writer.OnStatus = [&](const QString&) { largest = largest.expandedTo(form->size()); };
+    auto& messages = lvtest::messages();
+    messages.Expect(QString(), mrOk);
+    messages.Expect(QStringLiteral("Repeat?"), mrNo);
+    form->btnOk->click();
+    EXPECT_TRUE(form->pnlProgress->isVisibleTo(form.get()));
+    ASSERT_TRUE(ready());
+    QCoreApplication::processEvents();
+    const auto text = [](QSize size) {
+        return QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
+    };
+    EXPECT_EQ(text(largest), text(opened));
+    EXPECT_EQ(text(form->size()), text(opened));
+    EXPECT_EQ(state->BurnCount, 1);
 }
 
 TEST_F(BurnCDForm, ADiscThatIsRefusedIsAskedForAgain) {

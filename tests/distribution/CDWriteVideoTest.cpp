@@ -9,13 +9,13 @@
 
 #include "distribution/CDWrite.h"
 
+#include "discvideo/DvdAuthor.h"
 #include "distribution/DvdMenu.h"
 #include "distribution/TransFormUnit.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
 #include "platform/App_Common.h"
-#include "platform/DvdAuthor.h"
 
 #include "FakeDiscBurner.h"
 #include "support/DvdImage.h"
@@ -31,6 +31,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -332,6 +336,34 @@ TEST_F(VideoDisc, AVideoCdImageOnARealFileDriveIsReadByVcdInfo) {
     ASSERT_TRUE(ok);
     EXPECT_TRUE(info.contains("VCD 2.0 detected")) << info.toStdString();
     EXPECT_TRUE(info.contains("volume id: `HOLIDAY'")) << info.toStdString();
+}
+
+// A Video CD's image on a file drive whose disc is full (a memory file system of 64 KiB, mounted
+// for the test; elsewhere the test is skipped): the box gives the system's reason, and neither
+// file of the image is left there.
+TEST_F(VideoDisc, AFullDiscUnderAFileDriveIsToldWithTheSystemsReason) {
+    QTemporaryDir small;
+    const QByteArray folder = QFile::encodeName(small.path());
+    if (::mount("tmpfs", folder.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+    const struct Unmount {
+        QByteArray folder;
+        ~Unmount() { ::umount2(folder.constData(), MNT_DETACH); }
+    } unmount{folder};
+    const QString drive = small.filePath(QStringLiteral("disc.iso"));
+    TCDWrite real(MakeLibDiscBurner(QStringLiteral("stdio:") + drive));
+    ASSERT_TRUE(real.StartBurner());
+    ASSERT_TRUE(real.FindBurnerDevice(nullptr, nullptr, false));
+    ASSERT_TRUE(real.CheckDiscForBurn(false)) << boxes().join('\n').toStdString();
+    lvtest::messages().Reset();
+    EXPECT_FALSE(real.BurnVideoCD(vcd_, nullptr, nullptr, QStringLiteral("HOLIDAY"), 0, false, 0));
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_TRUE(boxes()[0].startsWith(QLatin1String("Error: Unable to write the video CD")))
+        << boxes()[0].toStdString();
+    EXPECT_TRUE(boxes()[0].contains(QLatin1String("No space left on device"))) << boxes()[0].toStdString();
+    const TCDWrite::TVideoCdImage image = TCDWrite::VideoCdImageFiles(drive);
+    EXPECT_FALSE(QFileInfo(image.Track).size() > 0);
+    EXPECT_FALSE(QFileInfo::exists(image.Cue));
 }
 
 // ---- DVD-Video ---------------------------------------------------------------------------------

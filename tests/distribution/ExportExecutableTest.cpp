@@ -112,31 +112,42 @@ TEST_F(ExportExecutable, ProgramNamesLoseTheirBlanksScreenSaverNamesKeepThem) {
               "/home/ann/My Shows/My_Show.exe");
     EXPECT_EQ(TExportForm::MakeExeFileName("a b c.exe"), "a_b_c.exe");
 
+    // The program is proposed without an extension, as programs here are named; the box says how
+    // the screen saver is started.
     TScriptedDialogService dialogs;
     const TDialogServiceScope scope(dialogs);
-    dialogs.ExpectSaveFile(out + "/Typed Name.exe");
+    dialogs.ExpectSaveFile(out + "/Typed Name");
     dialogs.ExpectSaveFile(out + "/Saver Name.scr");
+    dialogs.ExpectSaveFile(out + "/Plain.scr");
     auto f = form();
     f->cbxAutoRun->setChecked(true);
     EXPECT_TRUE(f->ExportExecutableFile(TExportForm::akExecutable));
     EXPECT_TRUE(f->ExportExecutableFile(TExportForm::akScreenSaver));
-    ASSERT_EQ(dialogs.FileRequests.size(), 2);
-    EXPECT_EQ(dialogs.FileRequests[0].FileName, QFileInfo(show.FileName).path() + "/My_Show.exe");
+    EXPECT_TRUE(f->ExportExecutableFile(TExportForm::akScreenSaver));
+    ASSERT_EQ(dialogs.FileRequests.size(), 3);
+    EXPECT_EQ(dialogs.FileRequests[0].FileName, QFileInfo(show.FileName).path() + "/My_Show");
     EXPECT_EQ(dialogs.FileRequests[0].Title, "Create a Free-Standing Slide Show");
+    EXPECT_EQ(dialogs.FileRequests[0].Filter, "Programs (*)");
+    EXPECT_EQ(dialogs.FileRequests[0].DefaultSuffix, "");
     EXPECT_EQ(dialogs.FileRequests[1].FileName, QFileInfo(show.FileName).path() + "/My Show.scr");
     EXPECT_EQ(dialogs.FileRequests[1].Title, "Create a Screen Saver");
+    EXPECT_EQ(dialogs.FileRequests[1].Filter, "Screen Savers (*.scr)");
     EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name),
-              (QStringList{"Saver Name.scr", "Typed_Name.exe", "autorun.inf"}));
+              (QStringList{"Plain.scr", "Saver Name.scr", "Typed_Name", "autorun.inf"}));
     const QByteArray autorun = lvtest::readFile(out + "/autorun.inf");
-    EXPECT_TRUE(autorun.contains("Typed_Name.exe")) << autorun.toStdString();
-    ASSERT_EQ(lvtest::messages().Shown().size(), 2);
+    EXPECT_TRUE(autorun.contains("OPEN=Typed_Name\r\n")) << autorun.toStdString();
+    ASSERT_EQ(lvtest::messages().Shown().size(), 3);
     EXPECT_EQ(lvtest::messages().Shown()[0].Caption, "Done");
     EXPECT_EQ(lvtest::messages().Shown()[0].Text,
-              "Your free-standing executable slide show has been built in " + out + "/Typed_Name.exe.");
+              "Your free-standing executable slide show has been built in " + out + "/Typed_Name.");
     EXPECT_EQ(lvtest::messages().Shown()[1].Text,
               "Your screen saver has been built in " + out +
-                  "/Saver Name.scr.\rRight-click on its file name or icon to "
-                  "install or configure it.");
+                  "/Saver Name.scr.\rStart it as a screen saver with:\r'" + out +
+                  "/Saver Name.scr' /s\rSet it up with:\r'" + out + "/Saver Name.scr' /c");
+    EXPECT_EQ(lvtest::messages().Shown()[2].Text, "Your screen saver has been built in " + out +
+                                                      "/Plain.scr.\rStart it as a screen saver with:\r" +
+                                                      out + "/Plain.scr /s\rSet it up with:\r" + out +
+                                                      "/Plain.scr /c");
 }
 
 TEST_F(ExportExecutable, AnAdjustedNameThatExistsIsReplacedOnlyAfterAsking) {

@@ -4,7 +4,7 @@
 // every call is recorded by name ("Grab /dev/sr1", "StartWrite SAO test", "Erase", ...), so a
 // test can check which writer was chosen and how the disc was written.
 
-#include "platform/DiscBurner.h"
+#include "discvideo/DiscBurner.h"
 
 #include <QFileInfo>
 #include <QStringList>

@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <sys/mount.h>
 #include <unistd.h>
 #include <vector>
@@ -153,6 +154,110 @@ TEST_F(LvToolExport, RefusalsExitOneWithTheReasonAndLeaveNothing) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(pictures[1].toUtf8())) << run.err.toStdString();
     EXPECT_EQ(outNames(), (QStringList{"folder.zip", "plain"}));
+}
+
+// A picture whose name the generated program would refuse to unpack (a line break, another
+// control character, a backslash) is refused when the program is made, with its name written
+// out, and nothing is left: no program, no work folder.
+TEST_F(LvToolExport, AFileNameTheProgramWouldRefuseIsRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        const char* name;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"new\nline.png", "new\\nline.png"}, Case{"bell\a.png", "bell\\x07.png"},
+                          Case{"back\\slash.png", "back\\slash.png"}}) {
+        SCOPED_TRACE(c.shown);
+        const QString picture = path("c/") + QString::fromUtf8(c.name);
+        QDir().mkpath(path("c"));
+        ASSERT_TRUE(QFile::copy(pictures[0], picture));
+        const QString odd = path("shows/odd.sho");
+        QFile::remove(odd);
+        const ToolRun add = lvtool({"show", "add", odd, picture});
+        ASSERT_EQ(add.exitCode, 0) << add.err.toStdString();
+        for (const char* kind : {"exe", "scr"}) {
+            SCOPED_TRACE(kind);
+            const ToolRun run = lvtool({"export", odd, path("out/odd"), "--kind", kind});
+            EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+            EXPECT_TRUE(run.err.contains(c.shown)) << run.err.toStdString();
+            EXPECT_TRUE(outNames().isEmpty()) << outNames().join(' ').toStdString();
+            const QStringList temp = QDir(GetTempFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+            EXPECT_FALSE(temp.contains("odd") || temp.contains("odd.lock")) << temp.join(' ').toStdString();
+        }
+        QFile::remove(picture);
+    }
+}
+
+// The names of the sections of an ELF file of 64 bits, little-endian, read from its section
+// headers; empty when the file is no such file or its headers lie outside it.
+QStringList elfSectionNames(const QString& file) {
+    const QByteArray bytes = lvtest::readFile(file);
+    const auto number = [&bytes](qsizetype at, int width) -> std::optional<std::uint64_t> {
+        if (at < 0 || at + width > bytes.size())
+            return std::nullopt;
+        std::uint64_t value = 0;
+        for (int i = width - 1; i >= 0; --i)
+            value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+        return value;
+    };
+    if (!bytes.startsWith("\x7f"
+                          "ELF\x02\x01"))
+        return {};
+    const auto headers = number(0x28, 8), size = number(0x3A, 2), count = number(0x3C, 2),
+               names = number(0x3E, 2);
+    if (!headers || !size || !count || !names || *size < 0x28 || *names >= *count ||
+        *headers > static_cast<std::uint64_t>(bytes.size()))
+        return {};
+    const auto header = [&](std::uint64_t index) { return static_cast<qsizetype>(*headers + index * *size); };
+    const auto table = number(header(*names) + 0x18, 8);
+    if (!table || *table > static_cast<std::uint64_t>(bytes.size()))
+        return {};
+    QStringList sections;
+    for (std::uint64_t i = 0; i < *count; ++i) {
+        const auto name = number(header(i), 4);
+        if (!name || *table + *name >= static_cast<std::uint64_t>(bytes.size()))
+            return {};
+        sections << QString::fromLatin1(bytes.constData() + *table + *name);
+    }
+    return sections;
+}
+
+// What the export puts in generated programs and beside folder exports is the player without its
+// debug information (kept beside the player in build/bin instead): a program of a small show
+// stays small.
+TEST(LvToolExportPlayers, GeneratedProgramsAndCopiedPlayersCarryNoDebugInformation) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    QImage png(30, 20, QImage::Format_RGB32);
+    png.fill(Qt::green);
+    ASSERT_TRUE(png.save(root.filePath("small.png")));
+    const QString show = root.filePath("Small.sho");
+    const ToolRun add = lvtool({"show", "add", show, root.filePath("small.png")});
+    ASSERT_EQ(add.exitCode, 0) << add.err.toStdString();
+    for (const QStringList& options : {QStringList{"Small", "--kind", "exe"},
+                                       {"Small.scr", "--kind", "scr"},
+                                       {"folder", "--kind", "folder", "--player"}}) {
+        const ToolRun run = lvtool(QStringList{"export", show, root.filePath(options[0])} + options.mid(1));
+        ASSERT_EQ(run.exitCode, 0) << options.join(' ').toStdString() << ": " << run.err.toStdString();
+    }
+    for (const char* file : {"Small", "Small.scr", "folder/lmvlpp"}) {
+        SCOPED_TRACE(file);
+        const QStringList sections = elfSectionNames(root.filePath(file));
+        ASSERT_TRUE(sections.contains(".text")) << "no program's section headers";
+        for (const QString& section : sections)
+            EXPECT_FALSE(section.startsWith(".debug") || section.startsWith(".zdebug"))
+                << section.toStdString();
+    }
+#if !defined(__SANITIZE_ADDRESS__)
+    // A player of about 1.5 MB of code, its tables and the show's few bytes (the debug
+    // information alone was some 28 MB).
+    EXPECT_LE(QFileInfo(root.filePath("Small")).size(), 8 * 1024 * 1024);
+#endif
+    for (const char* player : {"lmvlsa", "lmvlss", "lmvlpp"}) {
+        SCOPED_TRACE(player);
+        const QString program = QStringLiteral(LUMENVALE_BIN_DIR "/") + QLatin1String(player);
+        EXPECT_TRUE(elfSectionNames(program).contains(".gnu_debuglink"));
+        EXPECT_TRUE(QFileInfo(program + ".debug").isFile());
+    }
 }
 
 TEST_F(LvToolExport, AWrongCommandLineExitsTwo) {

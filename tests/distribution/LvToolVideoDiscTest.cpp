@@ -6,7 +6,9 @@
 #include "support/TestSupport.h"
 #include "support/VideoProbe.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -36,6 +38,7 @@ protected:
             {"video", show, path("Holiday.mpg"), "--mode", "5", "--format", "mpeg"},
             {"video", show, path("Second Holiday.mpg"), "--mode", "5", "--format", "mpeg"},
             {"video", show, path("vcd.mpg"), "--mode", "0", "--format", "mpeg"},
+            {"video", show, path("pal.mpg"), "--mode", "6", "--format", "mpeg"},
         });
         for (const ToolRun& run : runs)
             if (run.exitCode != 0)
@@ -74,15 +77,103 @@ TEST_F(LvToolVideoDisc, WritesADvdImageWithAMenuAndOneTitlePerVideo) {
     EXPECT_EQ(probe.first(QStringLiteral("video"))->width, 720);
 }
 
-TEST_F(LvToolVideoDisc, WritesAVideoCdImageWithItsCueSheet) {
-    const QString image = out.filePath(QStringLiteral("holiday.bin"));
-    const ToolRun run = lvtest::runLvTool({"videodisc", path("vcd.mpg"), "--kind", "vcd", "--out", image});
+// The image of a Video CD is its track of raw sectors, written as IMAGE's name with ".bin", and
+// the cue sheet beside it with ".cue", which names that track file: whatever IMAGE's extension,
+// vcd-info reads the disc from the cue sheet. The command says which files it wrote.
+TEST_F(LvToolVideoDisc, WritesAVideoCdImageAsATrackAndItsCueSheet) {
+    const struct {
+        const char* image;
+        const char* track;
+        const char* cue;
+    } cases[] = {
+        {"holiday.bin", "holiday.bin", "holiday.cue"},
+        {"t/w.iso", "t/w.bin", "t/w.cue"},
+        {"t/plain", "t/plain.bin", "t/plain.cue"},
+    };
+    QDir().mkpath(out.filePath(QStringLiteral("t")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.image);
+        const QString image = out.filePath(QLatin1String(c.image));
+        const QString track = out.filePath(QLatin1String(c.track));
+        const QString cue = out.filePath(QLatin1String(c.cue));
+        const ToolRun run =
+            lvtest::runLvTool({"videodisc", path("vcd.mpg"), "--kind", "vcd", "--out", image});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out, "track\t" + track.toUtf8() + "\ncue sheet\t" + cue.toUtf8() + "\n");
+        EXPECT_EQ(QFileInfo::exists(image), image == track) << "nothing else is written";
+        EXPECT_EQ(QFileInfo(track).size() % 2352, 0) << "whole raw sectors";
+        const QByteArray sheet = lvtest::readFile(cue);
+        EXPECT_TRUE(sheet.startsWith("FILE \"" + QFileInfo(track).fileName().toUtf8() + "\" BINARY"))
+            << sheet.toStdString();
+        bool ok = false;
+        const QByteArray info = lvtest::runProgram(QStringLiteral("vcd-info"), {"--cue-file", cue}, &ok);
+        ASSERT_TRUE(ok) << "vcd-info cannot read " << cue.toStdString();
+        EXPECT_TRUE(info.contains("VCD 2.0 detected")) << info.toStdString();
+        EXPECT_TRUE(info.contains("AVSEQ01.")) << info.toStdString();
+    }
+}
+
+// The standard byte of a DVD's video attributes (bits 5 and 4 of the first byte: 0 NTSC, 1 PAL)
+// at offset `at` of the IFO file path in image; -1 when it cannot be read.
+int ifoStandard(const QString& image, const QString& path, int at, const QString& scratch) {
+    if (!lvtest::extractIsoFile(image, path, scratch))
+        return -1;
+    const QByteArray ifo = lvtest::readFile(scratch);
+    return ifo.size() > at ? (std::uint8_t(ifo[at]) >> 4) & 3 : -1;
+}
+
+// Without --standard the disc takes the standard of its videos: a PAL video makes a PAL disc,
+// its menu and title set PAL too.
+TEST_F(LvToolVideoDisc, APalVideoMakesAPalDvdWithoutBeingTold) {
+    const QString image = out.filePath(QStringLiteral("pal.iso"));
+    const ToolRun run = lvtest::runLvTool({"videodisc", path("pal.mpg"), "--kind", "dvd", "--out", image});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    bool ok = false;
-    const QByteArray info = lvtest::runProgram(
-        QStringLiteral("vcd-info"), {"--cue-file", out.filePath(QStringLiteral("holiday.cue"))}, &ok);
-    ASSERT_TRUE(ok);
-    EXPECT_TRUE(info.contains("VCD 2.0 detected")) << info.toStdString();
+    const QString scratch = out.filePath(QStringLiteral("ifo"));
+    EXPECT_EQ(ifoStandard(image, QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO"), 0x100, scratch), 1) << "the menu";
+    EXPECT_EQ(ifoStandard(image, QStringLiteral("/VIDEO_TS/VTS_01_0.IFO"), 0x200, scratch), 1) << "the title";
+    const QString vob = out.filePath(QStringLiteral("menu.vob"));
+    ASSERT_TRUE(lvtest::extractIsoFile(image, QStringLiteral("/VIDEO_TS/VIDEO_TS.VOB"), vob));
+    const lvtest::ProbedVideo probe = lvtest::probeVideo(vob);
+    ASSERT_TRUE(probe.ok) << probe.error.toStdString();
+    ASSERT_NE(probe.first(QStringLiteral("video")), nullptr);
+    EXPECT_EQ(probe.first(QStringLiteral("video"))->height, 576) << "the menu video is PAL";
+
+    // The NTSC videos make an NTSC disc as before.
+    const QString ntsc = out.filePath(QStringLiteral("ntsc.iso"));
+    const ToolRun second =
+        lvtest::runLvTool({"videodisc", path("Holiday.mpg"), "--kind", "dvd", "--out", ntsc});
+    ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_EQ(ifoStandard(ntsc, QStringLiteral("/VIDEO_TS/VTS_01_0.IFO"), 0x200, scratch), 0);
+}
+
+// A video whose frame size or rate is not the disc's standard is refused before anything is
+// made, naming the video and both standards: against --standard, against the first video, and a
+// Video CD's MPEG-1 of the other standard.
+TEST_F(LvToolVideoDisc, AVideoOfAnotherStandardIsRefused) {
+    const QString image = out.filePath(QStringLiteral("disc.iso"));
+    const struct {
+        QStringList args;
+        const char* video; // named in the message
+    } cases[] = {
+        {{"videodisc", path("pal.mpg"), "--kind", "dvd", "--out", image, "--standard", "ntsc"}, "pal.mpg"},
+        {{"videodisc", path("Holiday.mpg"), path("pal.mpg"), "--kind", "dvd", "--out", image}, "pal.mpg"},
+        {{"videodisc", path("pal.mpg"), path("Holiday.mpg"), "--kind", "dvd", "--out", image}, "Holiday.mpg"},
+        {{"videodisc", path("vcd.mpg"), "--kind", "dvd", "--out", image, "--standard", "pal"}, "vcd.mpg"},
+    };
+    const std::vector<ToolRun> runs = lvtest::runLvToolEach([&cases] {
+        std::vector<QStringList> lines;
+        for (const auto& c : cases)
+            lines.push_back(c.args);
+        return lines;
+    }());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(cases[i].args.join(' ').toStdString());
+        EXPECT_EQ(runs[i].exitCode, 1) << runs[i].err.toStdString();
+        EXPECT_TRUE(runs[i].err.contains(path(cases[i].video).toUtf8())) << runs[i].err.toStdString();
+        EXPECT_TRUE(runs[i].err.contains("NTSC")) << runs[i].err.toStdString();
+        EXPECT_TRUE(runs[i].err.contains("PAL")) << runs[i].err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(image));
+    }
 }
 
 TEST_F(LvToolVideoDisc, BadCommandLinesAndVideos) {

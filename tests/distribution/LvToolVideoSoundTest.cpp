@@ -1,9 +1,13 @@
 // lvtool video-sound, run as the outside checks run it: a separate process on the offscreen
 // platform with the screen pinned by tests/data/screen-1024x768.json.
 
+#include "model/Slide.h"
+#include "model/SlideShow.h"
+#include "showfile/ShowFile.h"
 #include "support/SoundFixtures.h"
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
@@ -13,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -64,6 +69,51 @@ TEST_F(LvToolVideoSound, WritesLeadInAndTrack) {
         EXPECT_EQ(values[std::size_t(2 * rate * 2) - 1], 0) << "the lead-in is silent";
         EXPECT_EQ(values.back(), 1234);
     }
+}
+
+// A show file holding a fade time below zero (damaged, or edited by hand) makes its sound at the
+// slide's volume at once: the command ends in a moment, as with any fade.
+TEST_F(LvToolVideoSound, ADamagedFadeTimeIsAnImmediateChange) {
+    const QString sound = lvtest::writeWav(dir.filePath(QStringLiteral("quiet.wav")),
+                                           std::vector<std::int16_t>(44100 * 2, 2550));
+    TSlideShow damaged;
+    damaged.CurrentSize = QSize(1024, 768);
+    TSlide* slide = TSlide::AddToShow(std::make_unique<TSlide>(&damaged), damaged, 0);
+    slide->Duration = sdTimeElapsed;
+    slide->Additional_Time = 1000;
+    slide->TrackA.FileName = sound;
+    slide->TrackA.Play_Sound = true;
+    slide->TrackA.Volume = 6;
+    slide->TrackA.FadeOption = foFadeUp;
+    slide->TrackA.FadeTime = std::numeric_limits<std::int32_t>::min();
+    const QString file = dir.filePath(QStringLiteral("damaged.sho"));
+    ASSERT_TRUE(WriteShowFile(damaged, file, false, TShowScreen{QSize(1024, 768), 96, 96}).Ok());
+    QElapsedTimer took;
+    took.start();
+    const ToolRun run = lvtool({QStringLiteral("video-sound"), file, out});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_LT(took.elapsed(), 30000);
+    const QByteArray wav = lvtest::readFile(out);
+    ASSERT_GT(wav.size(), 44);
+    std::int16_t last = 0;
+    std::memcpy(&last, wav.constData() + wav.size() - 2, 2);
+    EXPECT_EQ(last, 60) << "2550 at volume 6";
+}
+
+// Eight hours of a looping sound make more than a WAV file holds: the command says so at once,
+// before it has written gigabytes of sound to find out.
+TEST_F(LvToolVideoSound, ASoundTrackTooLongForAWavFileFailsAtOnce) {
+    const ToolRun set = lvtool({QStringLiteral("show"), QStringLiteral("set"), show,
+                                QStringLiteral("slides.0.Additional_Time=28800000"),
+                                QStringLiteral("slides.0.soundA.Loop=True")});
+    ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
+    QElapsedTimer took;
+    took.start();
+    const ToolRun run = lvtool({QStringLiteral("video-sound"), show, out});
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_LT(took.elapsed(), 30000);
+    EXPECT_TRUE(run.err.contains("The sound track is too long for a WAV file")) << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out));
 }
 
 TEST_F(LvToolVideoSound, BadInput) {

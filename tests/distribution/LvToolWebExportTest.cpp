@@ -53,10 +53,12 @@ TEST_F(LvToolWebExport, WritesThePageAndOnePicturePerSlide) {
     EXPECT_TRUE(
         page.contains("<applet archive=\"bookflip.jar\" code=\"bookflip.class\" width=266 height=200>\r\n"));
     EXPECT_TRUE(page.contains("<param name=image2 value=\"SLD0001.jpg\">\r\n"));
-    // The applets are not installed beside lvtool: each file is named, the page is built all the same.
+    // The applets are not installed beside lvtool: one message names each file, the page is built
+    // all the same.
+    EXPECT_EQ(run.err.count("These files of the applet are not installed"), 1) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("Failed to copy file")) << run.err.toStdString();
     for (const char* name : {"anfy.class", "lware.class", "bookflip.class", "bookflip.jar"})
-        EXPECT_TRUE(run.err.contains(QByteArray("Failed to copy file: ") + LUMENVALE_BIN_DIR + "/" + name))
-            << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QByteArray(LUMENVALE_BIN_DIR) + "/" + name)) << run.err.toStdString();
 }
 
 TEST_F(LvToolWebExport, WrongCommandLinesAndTargets) {

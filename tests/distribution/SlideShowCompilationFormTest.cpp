@@ -161,6 +161,30 @@ TEST_F(CompilationForm, AMissingPlayerIsToldAndTheBurnGoesOn) {
     EXPECT_TRUE(lvtest::messages().Shown()[0].Text.startsWith(QStringLiteral("Failed to copy file: ")));
 }
 
+// Three shows in "My Slide Shows"; a compilation that holds two of them, reopened or chosen,
+// offers only the third; a show dropped on the compilation leaves the available list too.
+TEST_F(CompilationForm, AShowIsEitherIncludedOrAvailableNeverBoth) {
+    const QString trip = lvtest::writeFile(shows + QStringLiteral("/trip.sho"), "show");
+    const QString party = lvtest::writeFile(shows + QStringLiteral("/party/party.bld"), "show");
+    const QString walk = lvtest::writeFile(shows + QStringLiteral("/walk.sho"), "show");
+    lvtest::writeFile(shows + QStringLiteral("/Holiday.ssc"),
+                      ("*N\r\n1" + trip + "\r\n0" + party + "\r\n").toUtf8());
+    lvtest::writeFile(shows + QStringLiteral("/Other.ssc"), ("*N\r\n1" + walk + "\r\n").toUtf8());
+    open();
+    ASSERT_EQ(form->CompilationFileName(), shows + QStringLiteral("/Holiday.ssc"));
+    EXPECT_EQ(form->IncludedPaths(), (QStringList{trip, party}));
+    EXPECT_EQ(form->AvailablePaths(), QStringList{walk});
+
+    form->cbCompilations->setCurrentIndex(1);
+    form->cbCompilationsChange();
+    EXPECT_EQ(form->IncludedPaths(), QStringList{walk});
+    EXPECT_EQ(form->AvailablePaths(), (QStringList{trip, party}));
+
+    form->DragDropFiles1ProcessDropped({party});
+    EXPECT_EQ(form->IncludedPaths(), (QStringList{walk, party}));
+    EXPECT_EQ(form->AvailablePaths(), QStringList{trip});
+}
+
 TEST_F(CompilationForm, RemovingShowsUntilOneIsLeftMarksIt) {
     open();
     newCompilation(QStringLiteral("Holiday"));

@@ -14,6 +14,7 @@
 #include "model/SlideCaption.h"
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestSupport.h"
 #include "support/VideoProbe.h"
 
@@ -504,7 +505,7 @@ TEST_F(VideoGenerator, TheDvdThumbnailComesFromTheFirstSlideWithAPictureOrCaptio
     const QString thumbnail = dir.filePath("dvd.bmp");
     lvtest::writeFile(thumbnail, "an old thumbnail");
     auto form = generator(6, QStringLiteral("dvd.mpg"));
-    EXPECT_FALSE(QFile::exists(thumbnail)); // an old one goes when the generator is made
+    EXPECT_TRUE(QFile::exists(thumbnail)) << "an old one is replaced with the video, not before";
     ASSERT_TRUE(form->MakeVideo()) << form->ErrorText().toStdString();
     QImageReader reader(thumbnail);
     EXPECT_EQ(reader.format(), "bmp");
@@ -516,6 +517,59 @@ TEST_F(VideoGenerator, TheDvdThumbnailComesFromTheFirstSlideWithAPictureOrCaptio
     auto vcd = generator(1, QStringLiteral("vcd.mpg"));
     ASSERT_TRUE(vcd->MakeVideo());
     EXPECT_FALSE(QFile::exists(dir.filePath("vcd.bmp")));
+}
+
+// A video made again under the same name is replaced together with its thumbnail, or neither is:
+// a run that is stopped or fails leaves the earlier video and its thumbnail as they were, and a
+// video whose show has nothing to take a thumbnail from takes the earlier thumbnail away with it.
+TEST_F(VideoGenerator, AVideoMadeAgainReplacesItsThumbnailWithItOrNeither) {
+    TSlide& slide = addSlide(picture("green", 0xFF00FF00u), 400, 200);
+    const QString video = dir.filePath("trip.mpg");
+    const QString thumbnail = dir.filePath("trip.bmp");
+    ASSERT_TRUE(generator(6, QStringLiteral("trip.mpg"))->MakeVideo());
+    const QByteArray earlierVideo = lvtest::readFile(video);
+    const QByteArray earlierThumbnail = lvtest::readFile(thumbnail);
+    ASSERT_FALSE(earlierThumbnail.isEmpty());
+
+    slide.FileName = picture("blue", 0xFF0000FFu);
+    {
+        SCOPED_TRACE("stopped");
+        auto form = generator(6, QStringLiteral("trip.mpg"));
+        form->OnProgress = [&form](const TVideoProgress& p) {
+            if (p.Label.startsWith(QStringLiteral("Writing Frame")) && p.Position >= 40)
+                form->Abort();
+        };
+        EXPECT_FALSE(form->MakeVideo());
+        EXPECT_EQ(lvtest::readFile(video), earlierVideo);
+        EXPECT_EQ(lvtest::readFile(thumbnail), earlierThumbnail);
+    }
+    {
+        SCOPED_TRACE("failed on a full disc");
+        auto form = generator(6, QStringLiteral("trip.mpg"));
+        bool made = true;
+        {
+            const lvtest::TFileSizeLimit fullDisc(64 * 1024);
+            made = form->MakeVideo();
+        }
+        EXPECT_FALSE(made);
+        EXPECT_FALSE(form->ErrorText().isEmpty());
+        EXPECT_EQ(lvtest::readFile(video), earlierVideo);
+        EXPECT_EQ(lvtest::readFile(thumbnail), earlierThumbnail);
+    }
+    {
+        SCOPED_TRACE("made again");
+        ASSERT_TRUE(generator(6, QStringLiteral("trip.mpg"))->MakeVideo());
+        EXPECT_NE(lvtest::readFile(video), earlierVideo);
+        const QImage image(thumbnail);
+        ASSERT_EQ(image.size(), QSize(120, 90));
+        EXPECT_EQ(image.pixel(60, 45) & 0xFFFFFFu, 0x0000FFu);
+    }
+    {
+        SCOPED_TRACE("made again of a blank slide");
+        slide.FileName.clear();
+        ASSERT_TRUE(generator(6, QStringLiteral("trip.mpg"))->MakeVideo());
+        EXPECT_FALSE(QFile::exists(thumbnail)) << "the earlier video's thumbnail went with it";
+    }
 }
 
 // ---- Bad input ----------------------------------------------------------------------------------
@@ -562,6 +616,21 @@ TEST_F(VideoGenerator, StopHalfwayDeletesThePartialFile) {
     EXPECT_FALSE(QFile::exists(dir.filePath("stopped.mpg")));
     EXPECT_FALSE(QFile::exists(dir.filePath("stopped.bmp")));
     EXPECT_LT(form->FramesEncoded(), form->TotalFrames());
+}
+
+// A slide held for an hour (a show file may hold days): Stop is heard while its frames are
+// written, not only once the hour of video is encoded.
+TEST_F(VideoGenerator, StopIsHeardDuringALongHold) {
+    addSlide(picture("red", 0xFFFF0000u), 3600 * 1000, 200);
+    auto form = generator(1, QStringLiteral("long.mpg"));
+    form->OnProgress = [&form](const TVideoProgress& p) {
+        if (p.Label.startsWith(QStringLiteral("Writing Frame")) && p.Position >= 100)
+            form->Abort();
+    };
+    EXPECT_FALSE(form->MakeVideo());
+    EXPECT_GT(form->TotalFrames(), 90000);
+    EXPECT_LT(form->FramesEncoded(), 1000) << "stopped inside the hold";
+    EXPECT_FALSE(QFile::exists(dir.filePath("long.mpg")));
 }
 
 } // namespace

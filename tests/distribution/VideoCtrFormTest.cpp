@@ -35,6 +35,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -456,6 +457,101 @@ TEST_F(VideoCtrForm, StopDuringTheSecondOfThreeKeepsTheFirstAndLeavesTheThirdTic
     EXPECT_TRUE(form->close());
 }
 
+// The videos made stay in the catalogue when the dialog is closed with its Close button: opened
+// again, it lists them ready to burn and no longer offers their shows.
+TEST_F(VideoCtrForm, VideosMadeAreStillListedWhenTheDialogOpensAgain) {
+    const struct {
+        int index; // -1: the defaults
+        const char* section;
+        const char* folder;
+    } cases[] = {
+        {-1, "[Video MONITOR MPEG]", "Video MONITOR"},
+        {kPalVcdIndex, "[Video VCD PAL MPEG]", "Video VCD PAL"},
+    };
+    saveShow(QStringLiteral("Trip.sho"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.section);
+        if (c.index >= 0)
+            writeChoice("VideoCtrOutput", c.index);
+        open();
+        tick(form->lbShowsToConvert, QStringLiteral("Trip"));
+        form->btnCreateVideos->click();
+        ASSERT_EQ(shownCaptions(), QStringList{"Done"});
+        lvtest::messages().Reset();
+        const QString video =
+            shows + QLatin1Char('/') + QLatin1String(c.folder) + QStringLiteral("/Trip.mpg");
+        form->btnCancel->click();
+        EXPECT_FALSE(form->isVisible());
+        form.reset();
+        const QByteArray ini = lvtest::readFile(shows + QStringLiteral("/videos.ini"));
+        EXPECT_TRUE(ini.contains(c.section)) << ini.toStdString();
+        EXPECT_TRUE(ini.contains(video.toUtf8())) << ini.toStdString();
+
+        open();
+        EXPECT_EQ(texts(form->lbAvailable), QStringList{"Trip"});
+        EXPECT_EQ(texts(form->lbShowsToConvert), QStringList());
+        EXPECT_TRUE(QFileInfo::exists(video));
+        form->btnCancel->click();
+        form.reset();
+    }
+}
+
+// Another mode or format lists its own shows, none of them ticked: Create Videos has nothing to
+// do and is not offered, and clicked all the same it makes nothing and says nothing.
+TEST_F(VideoCtrForm, AfterAModeChangeNothingIsTickedAndCreateVideosIsOff) {
+    saveShow(QStringLiteral("alpha.sho"));
+    saveShow(QStringLiteral("beta.sho"));
+    writeChoice("VideoCtrOutput", kPalVcdIndex);
+    open();
+    EXPECT_FALSE(form->btnCreateVideos->isEnabled());
+    tick(form->lbShowsToConvert, QStringLiteral("alpha"));
+    EXPECT_TRUE(form->btnCreateVideos->isEnabled());
+    selectMode(kPalSvcdIndex);
+    EXPECT_EQ(ticked(form->lbShowsToConvert), QStringList());
+    EXPECT_FALSE(form->btnCreateVideos->isEnabled());
+    EXPECT_FALSE(form->btnBurn->isEnabled());
+
+    tick(form->lbShowsToConvert, QStringLiteral("beta"));
+    EXPECT_TRUE(form->btnCreateVideos->isEnabled());
+    selectFormat(kAvi);
+    EXPECT_EQ(ticked(form->lbShowsToConvert), QStringList());
+    EXPECT_FALSE(form->btnCreateVideos->isEnabled());
+
+    form->btnCreateVideosClick();
+    EXPECT_TRUE(generated.isEmpty());
+    EXPECT_TRUE(shownCaptions().isEmpty()) << shownCaptions().join(' ').toStdString();
+    EXPECT_TRUE(controlsUnlocked());
+}
+
+// Stopped while the sound is made (the progress bar runs without a known end then), the bar
+// comes back to its empty 0 to 100.
+TEST_F(VideoCtrForm, AfterStopTheProgressBarIsNoLongerBusy) {
+    saveShow(QStringLiteral("alpha.sho"));
+    writeChoice("VideoCtrOutput", kPalVcdIndex);
+    open();
+    tick(form->lbShowsToConvert, QStringLiteral("alpha"));
+    bool stopped = false;
+    onGenerator = [&](TTransitionForm& generator) {
+        auto inner = generator.OnProgress;
+        generator.OnProgress = [&, inner](const TVideoProgress& progress) {
+            inner(progress);
+            if (!stopped && progress.Maximum == 0 && !progress.Label.isEmpty()) {
+                stopped = true;
+                EXPECT_EQ(form->ProgressBar1->maximum(), 0) << "busy while the sound is made";
+                lvtest::messages().Expect(QStringLiteral(" "), mrYes);
+                form->btnStop->click();
+            }
+        };
+    };
+    form->btnCreateVideos->click();
+    ASSERT_TRUE(stopped);
+    EXPECT_FALSE(shownCaptions().contains(QStringLiteral("Done")));
+    EXPECT_EQ(form->ProgressBar1->minimum(), 0);
+    EXPECT_EQ(form->ProgressBar1->maximum(), 100);
+    EXPECT_EQ(form->ProgressBar1->value(), 0);
+    EXPECT_TRUE(controlsUnlocked());
+}
+
 TEST_F(VideoCtrForm, AShowThatDoesNotLoadMakesNoVideoAndStopsTheRun) {
     saveShow(QStringLiteral("alpha.sho"));
     lvtest::writeFile(QDir(shows).filePath(QStringLiteral("broken.sho")), "not a show at all");
@@ -789,6 +885,18 @@ TEST_F(VideoCtrForm, DvdMenuButtonsSitInTwoColumnsCentredOnTheFrame) {
     EXPECT_EQ(form->MenuButtons(1), (QList<TMenuButtonEdges>{{43, 41, 356, 133}}));
 }
 
+// A short video made by ffmpeg over path: a DVD video of the standard (frame size and rate), or
+// with avi an MPEG-4 video in AVI of that frame size and rate, which no DVD authoring takes.
+void ffmpegVideo(const QString& path, bool ntsc, bool avi = false) {
+    const char* source = ntsc ? "testsrc=size=720x480:rate=30000/1001" : "testsrc=size=720x576:rate=25";
+    QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i", source, "-t", "0.4"};
+    args << (avi ? QStringList{"-c:v", "mpeg4", "-f", "avi"}
+                 : QStringList{"-target", ntsc ? "ntsc-dvd" : "pal-dvd"});
+    bool ok = false;
+    lvtest::runProgram(QStringLiteral("ffmpeg"), args << path, &ok);
+    ASSERT_TRUE(ok) << "ffmpeg could not make " << path.toStdString();
+}
+
 // The DVD's work folders in the temporary folder are gone after every burn click.
 bool dvdWorkFoldersGone() {
     return !QFileInfo::exists(GetTempFolder() + QStringLiteral("DVDAuth")) &&
@@ -796,9 +904,9 @@ bool dvdWorkFoldersGone() {
 }
 
 TEST_F(VideoCtrForm, ADvdThatCannotBeAuthoredIsNotBurnt) {
-    // A stand-in that is no MPEG video: the authoring tools refuse it.
+    // A PAL video that is no MPEG program stream: the authoring tools refuse it.
     const QString trip = saveShow(QStringLiteral("trip.sho"));
-    catalogued(QStringLiteral("Video DVD PAL"), kMpeg, trip, true);
+    ffmpegVideo(catalogued(QStringLiteral("Video DVD PAL"), kMpeg, trip, true), false, true);
     writeChoice("VideoCtrOutput", kPalDvdIndex);
     open();
     form->edDiscLabel->setText(QStringLiteral("TRIP"));
@@ -815,7 +923,7 @@ TEST_F(VideoCtrForm, ADvdThatCannotBeAuthoredIsNotBurnt) {
 
 TEST_F(VideoCtrForm, StopWhileTheDvdIsBuiltBurnsNothing) {
     const QString trip = saveShow(QStringLiteral("trip.sho"));
-    catalogued(QStringLiteral("Video DVD NTSC"), kMpeg, trip, true);
+    ffmpegVideo(catalogued(QStringLiteral("Video DVD NTSC"), kMpeg, trip, true), true);
     writeChoice("VideoCtrOutput", kNtscDvdIndex);
     open();
     form->edDiscLabel->setText(QStringLiteral("TRIP"));
@@ -839,6 +947,40 @@ TEST_F(VideoCtrForm, StopWhileTheDvdIsBuiltBurnsNothing) {
     EXPECT_TRUE(burns.empty());
     EXPECT_TRUE(dvdWorkFoldersGone());
     EXPECT_TRUE(controlsUnlocked());
+}
+
+// A video of the other television standard (or none: a file that is no video) is refused before
+// the menu is made, naming the video and both standards.
+TEST_F(VideoCtrForm, ADvdVideoOfAnotherStandardIsRefusedBeforeAnythingIsBuilt) {
+    const QString trip = saveShow(QStringLiteral("trip.sho"));
+    const QString party = saveShow(QStringLiteral("party.sho"));
+    const QString ntsc = catalogued(QStringLiteral("Video DVD PAL"), kMpeg, trip, true);
+    ffmpegVideo(ntsc, true);
+    const QString pal = catalogued(QStringLiteral("Video DVD PAL"), kMpeg, party, true);
+    ffmpegVideo(pal, false);
+    writeChoice("VideoCtrOutput", kPalDvdIndex);
+    open();
+    form->edDiscLabel->setText(QStringLiteral("TRIP"));
+    lvtest::messages().Expect(QStringLiteral("Insert a DVD"), mrOk);
+    form->btnBurn->click();
+    EXPECT_TRUE(generated.isEmpty()) << "no menu is made";
+    ASSERT_EQ(shownCaptions(), (QStringList{"Insert a DVD", "Error"}));
+    const QString text = lvtest::messages().Shown().value(1).Text;
+    EXPECT_TRUE(text.contains(ntsc)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("NTSC"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("PAL"))) << text.toStdString();
+    EXPECT_TRUE(burns.empty());
+    EXPECT_TRUE(dvdWorkFoldersGone());
+    EXPECT_TRUE(controlsUnlocked());
+
+    lvtest::writeFile(ntsc, "no video at all");
+    lvtest::messages().Reset();
+    lvtest::messages().Expect(QStringLiteral("Insert a DVD"), mrOk);
+    form->btnBurn->click();
+    EXPECT_TRUE(generated.isEmpty());
+    ASSERT_EQ(shownCaptions(), (QStringList{"Insert a DVD", "Error"}));
+    EXPECT_TRUE(lvtest::messages().Shown().value(1).Text.contains(ntsc));
+    EXPECT_TRUE(burns.empty());
 }
 
 // Two shows become PAL DVD videos and go on a DVD image with a menu, written to a file drive with

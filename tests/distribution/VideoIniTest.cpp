@@ -231,6 +231,29 @@ TEST_F(VideoCatalogue, TicksSurviveFormatSwitch) {
     EXPECT_TRUE(list.Item(0)->Selected);
 }
 
+// The Video Center clears the catalogue when it closes and lets it go afterwards: the entries
+// saved by the first stay in the file, whatever the second finds.
+TEST_F(VideoCatalogue, ClearingKeepsTheSectionAndNothingIsSavedAfterIt) {
+    const QString v = fileAt(QStringLiteral("Trip.mpg"), 0);
+    const QByteArray saved = "[Video MONITOR MPEG]\n1=N," + v.toUtf8() + ",\n";
+    {
+        TVideoList list(dir.path());
+        list.Load(QStringLiteral("Video MONITOR"), 1);
+        list.Add(record(false, v, QString()));
+        EXPECT_EQ(text(), saved);
+        list.Clear();
+        EXPECT_EQ(list.Count(), 0);
+        EXPECT_EQ(text(), saved);
+        list.Save();
+        EXPECT_EQ(text(), saved) << "a cleared list has no section to save";
+    }
+    EXPECT_EQ(text(), saved) << "the list's end saves nothing over it";
+    TVideoList again(dir.path());
+    again.Load(QStringLiteral("Video MONITOR"), 1);
+    ASSERT_EQ(again.Count(), 1);
+    EXPECT_EQ(again.Item(0)->VideoPath, v);
+}
+
 TEST_F(VideoCatalogue, PathsWithBlanksAndOtherScriptsRoundTrip) {
     const QString blanks = fileAt(QStringLiteral("My Videos/a  b .mpg"), 0);
     const QString western = fileAt(QStringLiteral("Vidéos/ça.mpg"), 0);

@@ -20,8 +20,10 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <limits>
 #include <map>
 
 namespace {
@@ -366,7 +368,77 @@ TEST_F(VideoSound, FullDiscFailsWithoutPartialFile) {
     EXPECT_EQ(outcome.Result, TVideoSoundResult::Failed);
     EXPECT_TRUE(outcome.Error.startsWith(QLatin1String("Cannot write the file")))
         << outcome.Error.toStdString();
+    EXPECT_TRUE(outcome.Error.endsWith(QLatin1String(": File too large"))) << "the system's reason\n"
+                                                                           << outcome.Error.toStdString();
     EXPECT_EQ(lvtest::readFile(wavPath), "older");
+}
+
+// A fade time the designer cannot make (a damaged show file, or a show built in code) is an
+// immediate change to the slide's volume: the envelope is laid at once, however far the fade
+// would go.
+TEST_F(VideoSound, AFadeOfNoTimeOrLessIsAnImmediateChange) {
+    struct Case {
+        int volume;
+        TFadeOption fade;
+        int fadeMs;
+    };
+    const Case cases[] = {
+        {255, foFadeUp, std::numeric_limits<std::int32_t>::min()},
+        {6, foFadeUp, std::numeric_limits<std::int32_t>::min()},
+        {100, foFadeDown, -1},
+        {200, foFadeUp, 0},
+    };
+    const QString sound = constantSound(dir, QStringLiteral("c.wav"), 2000, 20000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "volume " << c.volume << ", fade " << c.fadeMs << " ms");
+        TSlideShow show;
+        playOn(addSlide(show, 1000).TrackA, sound, c.volume, c.fade, c.fadeMs);
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_EQ(write(show).Result, TVideoSoundResult::Written);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+        const Wav wav = readWav(wavPath);
+        ASSERT_EQ(wav.values.size(), 88200u);
+        EXPECT_EQ(wav.values.front(), scaled(20000, c.volume));
+        EXPECT_EQ(wav.values.back(), scaled(20000, c.volume));
+    }
+}
+
+// Three hours of silence before a sound (a slide timed that long): Stop is heard while the
+// silence is written, long before the disc (here a limit of 50 MB) would fill.
+TEST_F(VideoSound, StopIsHeardWhileALongGapIsFilled) {
+    TSlideShow show;
+    addSlide(show, 3 * 3600 * 1000);
+    playOn(addSlide(show, 1000).TrackA, constantSound(dir, QStringLiteral("a.wav"), 1000, 100));
+    int polls = 0;
+    TVideoSoundProgress progress;
+    progress.StopRequested = [&polls] { return ++polls > 3; };
+    const TVideoSoundOutcome outcome = [&] {
+        const lvtest::TFileSizeLimit smallDisc(50 << 20);
+        return WriteShowVideoSound(show, {}, kPal, 0, kRate, wavPath, progress);
+    }();
+    EXPECT_EQ(outcome.Result, TVideoSoundResult::Stopped) << outcome.Error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(wavPath));
+}
+
+// Eight hours of a looping sound make more than the 4 GB a WAV file can hold: the pass says so
+// before it writes any sound (the limit of 1 MB stands in for a disc that would fill first).
+TEST_F(VideoSound, ASoundTrackTooLongForAWavFileIsRefusedBeforeAnythingIsWritten) {
+    TSlideShow show;
+    TSlide& slide = addSlide(show, 8 * 3600 * 1000);
+    playOn(slide.TrackA, constantSound(dir, QStringLiteral("loop.wav"), 300, 900));
+    slide.TrackA.Loop = true;
+    const auto started = std::chrono::steady_clock::now();
+    const TVideoSoundOutcome outcome = [&] {
+        const lvtest::TFileSizeLimit smallDisc(1 << 20);
+        return write(show);
+    }();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(outcome.Result, TVideoSoundResult::Failed);
+    EXPECT_EQ(outcome.Error.toStdString(),
+              QStringLiteral("The sound track is too long for a WAV file (%1 bytes).")
+                  .arg(qint64(8) * 3600 * kRate * 4)
+                  .toStdString());
+    EXPECT_FALSE(QFileInfo::exists(wavPath));
 }
 
 TEST_F(VideoSound, StopLeavesNoFile) {

@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -48,6 +50,42 @@ TEST(GetTempFolder, RefusesAPlantedLinkOrFile) {
     EXPECT_EQ(GetTempFolder(), QString());
     QFile::remove(folder);
     EXPECT_FALSE(GetTempFolder().isEmpty());
+}
+
+// TMPDIR as the C library takes it: a folder it names, else /tmp; never the root folder, where
+// a missing folder's empty path would otherwise put the private folder.
+TEST(GetTempFolder, ATmpdirThatNamesNoFolderFallsBackToTmp) {
+    const QByteArray saved = qgetenv("TMPDIR");
+    const QString own = QDir::tempPath();
+    const QString file = lvtest::writeFile(own + QStringLiteral("/plain-file"));
+    const QString linked = own + QStringLiteral("/linked-temp");
+    QDir().mkpath(own + QStringLiteral("/real-temp"));
+    ASSERT_TRUE(QFile::link(own + QStringLiteral("/real-temp"), linked));
+    struct TCase {
+        const char* what;
+        std::optional<QString> value; // nothing: unset
+        QString expected;
+    };
+    const std::vector<TCase> cases{
+        {"unset", std::nullopt, QStringLiteral("/tmp")},
+        {"empty", QString(), QStringLiteral("/tmp")},
+        {"a missing folder", own + QStringLiteral("/no/such/folder"), QStringLiteral("/tmp")},
+        {"a file", file, QStringLiteral("/tmp")},
+        {"the root folder", QStringLiteral("/"), QStringLiteral("/tmp")},
+        {"a folder", own + QStringLiteral("/real-temp/"), own + QStringLiteral("/real-temp")},
+        {"a link to a folder", linked, own + QStringLiteral("/real-temp")},
+    };
+    const QString tail = QStringLiteral("/lumenvale-") + QString::number(::getuid()) + QStringLiteral("/");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.value)
+            qputenv("TMPDIR", QFile::encodeName(*c.value));
+        else
+            qunsetenv("TMPDIR");
+        EXPECT_EQ(SystemTempFolder(), c.expected);
+        EXPECT_EQ(GetTempFolder(), c.expected + tail);
+    }
+    qputenv("TMPDIR", saved);
 }
 
 TEST(IsSafeName, OnlyOnePathComponent) {

@@ -103,6 +103,10 @@ TEST(AttachedArchive, RefusesArchivesWithEntriesThatMayNotBeUnpacked) {
          [&] {
              return withEntry({"..", "dots"});
          }},
+        {"a line break and a tab in a name", "\"new\\nline\\ttab.jpg\" is refused",
+         [&] {
+             return withEntry({"new\nline\ttab.jpg", "picture"});
+         }},
         {"a folder entry", "\"pics/\" is refused",
          [&] {
              return withEntry({"pics/", ""});

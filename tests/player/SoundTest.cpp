@@ -34,7 +34,7 @@ class SoundTracks : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(LoadSoundLibrary(QStringLiteral("/nowhere/sound-library"), true));
+        ASSERT_TRUE(LoadSoundLibrary(true));
         InitSoundSystemNonRealtime(44100);
         ASSERT_TRUE(SoundSystemStarted);
     }
@@ -398,12 +398,12 @@ TEST_F(SoundTracks, MissingOrBadFilesDoNotStart) {
 TEST(SoundSystem, StartsOnceClosesAndFreesThePlayersTracks) {
     QTemporaryDir dir;
     const QString file = lvtest::writeWav(dir.path() + "/a.wav", toneFrames(1000));
-    EXPECT_TRUE(LoadSoundLibrary(QStringLiteral("/nowhere/sound-library"), false));
+    EXPECT_TRUE(LoadSoundLibrary(false));
     InitSoundSystem(800);
     ASSERT_TRUE(SoundSystemStarted) << "SDL audio (SDL_AUDIODRIVER=dummy in tests)";
     InitSoundSystemNonRealtime(48000); // already started: ignored
     EXPECT_EQ(LoadedSoundLibrary()->mixRate(), 44100);
-    EXPECT_TRUE(LoadSoundLibrary(QStringLiteral("/elsewhere/sound-library"), true));
+    EXPECT_TRUE(LoadSoundLibrary(true));
     EXPECT_TRUE(LoadedSoundLibrary()->isStarted()) << "loading again keeps the running library";
 
     // Real time: two tracks play, a third is refused.

@@ -14,11 +14,13 @@
 namespace lvtest {
 
 void startUnattended(QProcess& process, const QString& program, const QStringList& args,
-                     const QString& folder) {
+                     const QString& folder, const EnvironmentChange& change) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("SDL_AUDIODRIVER", "dummy");
     environment.insert("LUMENVALE_MESSAGES", "stderr");
+    if (change)
+        change(environment);
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(folder);
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -43,16 +45,20 @@ void ExportedProgram::SetUp() {
 }
 
 void ExportedProgram::exportAs(const QString& program, const QString& kind, int slideMs) {
+    // Each slide's own time: the style sheet's applies only to slides that take it from there.
     const ToolRun set =
-        runLvTool({"show", "set", show, QStringLiteral("styleSheet.DurationTime=%1").arg(slideMs)});
+        runLvTool({"show", "set", show, QStringLiteral("styleSheet.DurationTime=%1").arg(slideMs),
+                   QStringLiteral("slides.0.Additional_Time=%1").arg(slideMs),
+                   QStringLiteral("slides.1.Additional_Time=%1").arg(slideMs)});
     ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
     const ToolRun made = runLvTool({"export", show, program, "--kind", kind});
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
     ASSERT_TRUE(QFileInfo(program).isExecutable());
 }
 
-void ExportedProgram::start(QProcess& process, const QString& program, const QStringList& args) {
-    startUnattended(process, program, args, path("elsewhere"));
+void ExportedProgram::start(QProcess& process, const QString& program, const QStringList& args,
+                            const EnvironmentChange& change) {
+    startUnattended(process, program, args, path("elsewhere"), change);
     // The waits of the tests look at files, which send no events: the ticks wake them.
     ticker.start(10);
 }

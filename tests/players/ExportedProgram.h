@@ -4,6 +4,7 @@
 // its own process from another folder, as a user starts it.
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -11,12 +12,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace lvtest {
+
+// Changes the environment a program is started with (the test's own, made unattended).
+using EnvironmentChange = std::function<void(QProcessEnvironment& environment)>;
 
 // Starts program with args in folder on the offscreen platform with the null sound device, its
 // message boxes as lines on its output (merged into one channel).
 void startUnattended(QProcess& process, const QString& program, const QStringList& args,
-                     const QString& folder);
+                     const QString& folder, const EnvironmentChange& change = {});
 
 class ExportedProgram : public testing::Test {
 protected:
@@ -25,12 +31,14 @@ protected:
 
     QString path(const QString& name) const { return dir.filePath(name); }
 
-    // Sets every slide's time (the style sheet's), then exports the show as kind ("exe" or "scr").
+    // Sets the time of both slides and of the style sheet, then exports the show as kind ("exe" or
+    // "scr").
     void exportAs(const QString& program, const QString& kind, int slideMs);
 
     // Starts program with args in the folder "elsewhere" on the offscreen platform with the null
     // sound device, its message boxes as lines on its output.
-    void start(QProcess& process, const QString& program, const QStringList& args = {});
+    void start(QProcess& process, const QString& program, const QStringList& args = {},
+               const EnvironmentChange& change = {});
 
     // Waits up to a minute for the program to end by itself, well, having unpacked its show into
     // the folder work meanwhile and removed that folder since.

@@ -122,6 +122,23 @@ TEST_F(PortablePlayer, TheScanListsTheShowsBelowTheProgramSortedWithoutHiddenNam
     EXPECT_EQ(form.windowTitle(), "Lumenvale - Portable Mini-Player");
 }
 
+TEST_F(PortablePlayer, TheWindowOpensInTheMiddleOfTheScreenAndComesBackWhereItWasLeft) {
+    TPortablePlayerForm form(path("P"));
+    form.show();
+    const QRect screen = form.screen()->availableGeometry();
+    const QPoint offset = form.frameGeometry().center() - screen.center();
+    EXPECT_LE(std::abs(offset.x()), 1) << offset.x() << "," << offset.y();
+    EXPECT_LE(std::abs(offset.y()), 1) << offset.x() << "," << offset.y();
+    EXPECT_TRUE(screen.contains(form.frameGeometry()));
+
+    // Hidden for a run and shown again, the window stays where the user put it.
+    form.move(screen.topLeft() + QPoint(20, 30));
+    const QPoint moved = form.pos();
+    form.hide();
+    form.show();
+    EXPECT_EQ(form.pos(), moved);
+}
+
 // Each case loads one play list (written in the folder D) into a window whose scan found
 // P/extra/Other.bld, P/party/party.bld and P/trip/trip.bld.
 TEST_F(PortablePlayer, PlayListsPutTheirShowsFirstWithTheirMarksAndReplaceTheScannedOnes) {
@@ -129,6 +146,9 @@ TEST_F(PortablePlayer, PlayListsPutTheirShowsFirstWithTheirMarksAndReplaceTheSca
     lvtest::writeFile(path("D/Party/PARTY.BLD"), "show");
     lvtest::writeFile(path("D/notes/readme.txt"), "text");
     lvtest::writeFile(path("outside.bld"), "show");
+    // A linked folder on the disc that leads off it.
+    lvtest::writeFile(path("away/short.sho"), "show");
+    ASSERT_TRUE(QFile::link(path("away"), path("D/outside")));
     struct TCase {
         const char* what;
         QByteArray list;
@@ -182,6 +202,14 @@ TEST_F(PortablePlayer, PlayListsPutTheirShowsFirstWithTheirMarksAndReplaceTheSca
          none,
          {},
          false,
+         false},
+        {"lines through a linked folder, as written and in another case",
+         "*Y\r\nY\\outside\\short.sho\r\nY/OUTSIDE/Short.SHO\r\n",
+         false,
+         scanned,
+         none,
+         {},
+         true,
          false},
         {"a line too long and binary lines",
          "Y\\" + QByteArray(5000, 'a') + ".bld\r\n" + QByteArray("Y\\trip\\tr\0ip.bld\r\n", 18) +
@@ -544,6 +572,10 @@ TEST_F(PortablePlayer, TheAboutBoxNamesThePortablePlayer) {
 TEST(PortablePlayerCommandLine, DiscRootParametersAreTakenFromTheProgramsFolder) {
     QTemporaryDir dir;
     lvtest::writeFile(dir.filePath("PlayList.LST"), "*N\r\n");
+    lvtest::writeFile(dir.filePath("Sub/Inner.lst"), "*N\r\n");
+    QTemporaryDir away;
+    lvtest::writeFile(away.filePath("x.lst"), "*N\r\n");
+    ASSERT_TRUE(QFile::link(away.path(), dir.filePath("linked")));
     struct TCase {
         QString parameter, expected;
     };
@@ -552,6 +584,8 @@ TEST(PortablePlayerCommandLine, DiscRootParametersAreTakenFromTheProgramsFolder)
         {"/elsewhere/show.bld", "/elsewhere/show.bld"},
         {"show.bld", "show.bld"},
         {"\\..\\x.lst", "\\..\\x.lst"},
+        {"\\sub\\inner.LST", dir.filePath("Sub/Inner.lst")},
+        {"\\linked\\x.lst", "\\linked\\x.lst"},
         {"", ""},
     };
     for (const TCase& c : cases)

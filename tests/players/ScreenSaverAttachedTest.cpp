@@ -62,6 +62,32 @@ TEST_F(AttachedSaver, SigtermDuringTheShowEndsItAtOnceWithoutAWorkFolder) {
     expectTerminationEndsTheShow(process, work, 20000);
 }
 
+// The same show exported as the free-standing program "Trip" and the screen saver "Trip.scr":
+// while the program plays, the saver started as the desktop starts it plays its own show.
+TEST_F(AttachedSaver, ASaverRunsWhileTheProgramOfItsNamePlays) {
+    const QString freeStanding = path("out/Trip");
+    const QString saver = path("out/Trip.scr");
+    QDir().mkpath(path("out"));
+    exportAs(freeStanding, QStringLiteral("exe"), 60000);
+    exportSaver(saver, 300);
+
+    QProcess playing;
+    start(playing, freeStanding);
+    const QString programWork = GetTempFolder() + "Trip";
+    ASSERT_TRUE(lvtest::waitFor([&] { return QFileInfo(programWork + "/LMVLFSS.BLD").isFile(); }, 30000))
+        << playing.readAll().toStdString();
+
+    QProcess process;
+    start(process, saver, {"/s", "--frames", "2"});
+    expectEndsByItself(process, GetTempFolder() + "Trip~s");
+
+    EXPECT_EQ(playing.state(), QProcess::Running) << "the program ended with the saver";
+    ASSERT_EQ(::kill(static_cast<pid_t>(playing.processId()), SIGTERM), 0);
+    EXPECT_TRUE(lvtest::waitFor([&] { return playing.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(playing.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(programWork));
+}
+
 TEST_F(AttachedSaver, TheSaverAsShippedCarriesNoShow) {
     const QString copy = path("elsewhere/Plain.scr");
     ASSERT_TRUE(QFile::copy(saverProgram(), copy));

@@ -142,12 +142,25 @@ TEST(ScreenSaverPreview, OnlyWhiteConnectedToTheCornerTakesTheColour) {
               QColor(Qt::white).name());
 }
 
+// Nothing drawn: no slide reported, and the form stays as black as it starts, on every tick.
 TEST(ScreenSaverPreview, AShowWithoutSlidesDrawsNothingAndDoesNotFail) {
     TSlideShow show;
     TScreenSaverPreviewForm form(show, nullptr);
+    int drawn = 0;
+    form.OnSlideDrawn = [&drawn](int) { ++drawn; };
     form.show();
     form.Timer1Timer();
+    form.Timer1Timer();
     EXPECT_EQ(form.NextIndex(), 0);
+    EXPECT_EQ(drawn, 0);
+    EXPECT_TRUE(form.Timer1()->isActive());
+    const QImage painted = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(painted.size(), form.size());
+    for (const QImage& picture : {form.Picture(), painted})
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                ASSERT_EQ(colourName(picture.pixel(x, y)), QColor(Qt::black).name())
+                    << "at " << x << "," << y;
 }
 
 // lmvlss /p WINDOW on a real X server (Xvfb): the preview becomes a child of WINDOW with its

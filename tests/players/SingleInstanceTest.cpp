@@ -4,6 +4,7 @@
 #include "ScreenSaverFixtures.h"
 
 #include "platform/App_Common.h"
+#include "platform/WorkFolder.h"
 #include "players/SingleInstance.h"
 
 #include <QElapsedTimer>
@@ -21,7 +22,7 @@ using namespace savertest;
 TEST(SingleInstance, TheFirstHoldsTheNameUntilItEnds) {
     auto first = std::make_unique<TSingleInstance>(QStringLiteral("Trip_2"));
     EXPECT_TRUE(first->IsFirst());
-    EXPECT_TRUE(first->LockFileName().endsWith(QLatin1String("/Trip_2.lock")))
+    EXPECT_TRUE(first->LockFileName().endsWith(QLatin1String("/Trip_2.instance.lock")))
         << first->LockFileName().toStdString();
     {
         const TSingleInstance second(QStringLiteral("Trip_2"));
@@ -32,6 +33,27 @@ TEST(SingleInstance, TheFirstHoldsTheNameUntilItEnds) {
     first.reset();
     const TSingleInstance again(QStringLiteral("Trip_2"));
     EXPECT_TRUE(again.IsFirst());
+}
+
+// A free-standing program and a screen saver of one name: the saver's lock is not the program's
+// work-folder lock, so neither keeps the other from running.
+TEST(SingleInstance, AWorkFolderOfTheSameNameIsAnotherLock) {
+    TWorkFolder work;
+    ASSERT_TRUE(work.Take(GetTempFolder() + QStringLiteral("Trip")));
+    EXPECT_EQ(work.Path(), GetTempFolder() + QStringLiteral("Trip"));
+    {
+        const TSingleInstance saver(QStringLiteral("Trip"));
+        EXPECT_TRUE(saver.IsFirst());
+        TWorkFolder second;
+        ASSERT_TRUE(second.Take(GetTempFolder() + QStringLiteral("Trip")));
+        EXPECT_NE(second.Path(), work.Path()) << "two jobs share one work folder";
+    }
+    work.Remove();
+    const TSingleInstance saver(QStringLiteral("Trip"));
+    TWorkFolder again;
+    ASSERT_TRUE(again.Take(GetTempFolder() + QStringLiteral("Trip")));
+    EXPECT_EQ(again.Path(), GetTempFolder() + QStringLiteral("Trip"));
+    EXPECT_TRUE(saver.IsFirst());
 }
 
 // A name that cannot be a file name makes no lock and does not stop the program.
@@ -60,7 +82,7 @@ TEST(SingleInstance, ASecondSaverEndsAtOnceAndSigtermEndsTheFirst) {
     // The handlers are installed right before the lock is taken; wait for both.
     QElapsedTimer waited;
     waited.start();
-    const QString lock = GetTempFolder() + QStringLiteral("lmvlss.lock");
+    const QString lock = GetTempFolder() + QStringLiteral("lmvlss.instance.lock");
     while ((!catchesSignal(first.processId(), SIGTERM) || !QFile::exists(lock)) &&
            first.state() == QProcess::Running && waited.elapsed() < 30000)
         QThread::msleep(10);

@@ -39,9 +39,19 @@ QByteArray zipArchive(const std::vector<TZipEntry>& entries) {
             return {};
         }
         const auto i = static_cast<zip_uint64_t>(index);
-        zip_set_file_compression(zip, i, entry.Stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
-        const zip_uint32_t mode = entry.Link ? (S_IFLNK | 0777) : (S_IFREG | 0644);
-        zip_file_set_external_attributes(zip, i, 0, ZIP_OPSYS_UNIX, mode << 16);
+        const zip_int32_t method =
+            entry.Method >= 0 ? entry.Method : (entry.Stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE);
+        const zip_uint32_t mode = entry.Mode != 0 ? entry.Mode
+                                  : entry.Link    ? (S_IFLNK | 0777)
+                                                  : (S_IFREG | 0644);
+        if (zip_set_file_compression(zip, i, method, 0) != 0 ||
+            zip_file_set_external_attributes(zip, i, 0, ZIP_OPSYS_UNIX, mode << 16) != 0 ||
+            (entry.Encryption != ZIP_EM_NONE &&
+             zip_file_set_encryption(zip, i, static_cast<zip_uint16_t>(entry.Encryption), "secret") != 0)) {
+            zip_discard(zip);
+            zip_source_free(target);
+            return {};
+        }
     }
     if (zip_close(zip) != 0) {
         zip_discard(zip);

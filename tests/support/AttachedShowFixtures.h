@@ -17,6 +17,9 @@ struct TZipEntry {
     QByteArray Bytes;
     bool Link = false;   // a symbolic link whose target is Bytes
     bool Stored = false; // no compression
+    int Method = -1;     // another libzip compression method (ZIP_CM_BZIP2 ...) than Stored's
+    int Encryption = 0;  // a libzip encryption method (ZIP_EM_AES_256 ...), password "secret"
+    unsigned Mode = 0;   // a Unix file type and mode (S_IFCHR | 0644 ...) instead of a file's or link's
 };
 
 // The bytes of a zip archive holding entries, in order; empty when libzip refused.

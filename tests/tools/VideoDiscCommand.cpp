@@ -2,28 +2,31 @@
 //                  [--test] [--keep FOLDER]
 // Writes the video disc the Video Center burns, into the disc image IMAGE (a "stdio:" file
 // drive). vcd and svcd: one MPEG file of that disc's standard becomes a Video CD or Super Video
-// CD; IMAGE is its track file (.bin) and its cue sheet is written beside it (IMAGE with ".cue").
-// dvd: up to 8 (NTSC) or 10 (PAL) DVD MPEG files of the --standard (default ntsc) become a
-// DVD-Video with a menu page of one button per video, its menu video made by the generator and
-// the disc authored with spumux and dvdauthor; IMAGE is the UDF image. --label gives the volume
-// label, --test makes a test burn (nothing is written), --keep keeps the DVD's work folders
-// (the menu page and video, the authored VIDEO_TS) in FOLDER.
+// CD, written as its track of raw sectors (IMAGE with ".bin" for its extension) and the cue
+// sheet naming it (IMAGE with ".cue"); the command prints both ("track\tPATH", "cue
+// sheet\tPATH"). dvd: up to 8 NTSC or 10 PAL DVD MPEG files of one standard (--standard, else
+// the first video's) become a DVD-Video with a menu page of one button per video, its menu video
+// made by the generator and the disc authored with spumux and dvdauthor; IMAGE is the UDF image.
+// --label gives the volume label, --test makes a test burn (nothing is written), --keep keeps
+// the DVD's work folders (the menu page and video, the authored VIDEO_TS) in FOLDER.
 //
-// Exit 0 when the disc was written; 1 when a video is missing or unusable, a tool fails or the
-// burn fails (the reason on stderr); 2 for a wrong command line.
+// Exit 0 when the disc was written; 1 when a video is missing, unusable or of the other
+// standard, a tool fails or the burn fails (the reason on stderr); 2 for a wrong command line.
 
 #include "LvTool.h"
 
+#include "discvideo/DvdAuthor.h"
 #include "distribution/CDWrite.h"
 #include "distribution/DvdMenu.h"
 #include "distribution/TransFormUnit.h"
 #include "model/SlideShow.h"
 #include "platform/App_Common.h"
-#include "platform/DvdAuthor.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace {
 
@@ -34,7 +37,7 @@ struct TOptions {
     QStringList Videos;
     QString Kind;
     QString Out;
-    bool Ntsc = true;
+    int Mode = -1; // the DVD's: 5 NTSC, 6 PAL, -1 the first video's
     QString Label;
     bool Test = false;
     QString Keep;
@@ -43,6 +46,21 @@ struct TOptions {
 int usageError(const QString& text) {
     lvErr() << "lvtool videodisc: " << text << "\nusage: lvtool " << kUsage << "\n";
     return 2;
+}
+
+// Empty when a DVD of the options' standard takes the videos (before the standard is known,
+// a DVD of either), else what is wrong.
+QString tooManyVideos(const TOptions& options) {
+    const int most = options.Mode < 0
+                         ? std::max(DvdMenu::MaxDiscItems(5, true), DvdMenu::MaxDiscItems(6, true))
+                         : DvdMenu::MaxDiscItems(options.Mode, true);
+    if (options.Videos.size() <= most)
+        return QString();
+    if (options.Mode < 0)
+        return QStringLiteral("a DVD takes at most %1 videos").arg(most);
+    return QStringLiteral("%1 DVD takes at most %2 videos")
+        .arg(options.Mode == 5 ? QStringLiteral("an NTSC") : QStringLiteral("a PAL"))
+        .arg(most);
 }
 
 // Empty when the command line is good, else what is wrong with it.
@@ -70,7 +88,7 @@ QString parse(const QStringList& args, TOptions& options) {
             options.Keep = value;
         else if (arg == QLatin1String("--standard") &&
                  (value == QLatin1String("ntsc") || value == QLatin1String("pal")))
-            options.Ntsc = value == QLatin1String("ntsc");
+            options.Mode = value == QLatin1String("ntsc") ? 5 : 6;
         else
             return QStringLiteral("bad argument %1 %2").arg(arg, value);
     }
@@ -83,10 +101,7 @@ QString parse(const QStringList& args, TOptions& options) {
         return QStringLiteral("no VIDEO given");
     if (options.Kind != QLatin1String("dvd") && options.Videos.size() != 1)
         return QStringLiteral("a %1 takes one video").arg(options.Kind);
-    const int most = DvdMenu::MaxDiscItems(options.Ntsc ? 5 : 6, true);
-    if (options.Videos.size() > most)
-        return QStringLiteral("a DVD takes at most %1 videos").arg(most);
-    return QString();
+    return tooManyVideos(options);
 }
 
 // The writer over the image file, started, with the file drive chosen and its disc accepted.
@@ -108,7 +123,7 @@ std::unique_ptr<TCDWrite> imageWriter(const QString& image, bool dvd, bool test)
 
 // The menu page, the menu video and the authored VIDEO_TS in folder; its path, or empty.
 QString authorDvd(const TOptions& options, const QString& folder) {
-    const int mode = options.Ntsc ? 5 : 6;
+    const int mode = options.Mode;
     const QSize frame = DvdMenu::DvdFrameSize(mode);
     const QString authoring = folder + QStringLiteral("DVDAuth/");
     if (!QDir().mkpath(authoring)) {
@@ -171,10 +186,24 @@ int videoDiscCommand(const QStringList& args) {
         if (!writer)
             return 1;
         const int super = options.Kind == QLatin1String("svcd") ? 1 : 0;
-        return writer->BurnVideoCD(options.Videos[0], nullptr, nullptr, options.Label, 1, options.Test, super)
-                   ? 0
-                   : 1;
+        if (!writer->BurnVideoCD(options.Videos[0], nullptr, nullptr, options.Label, 1, options.Test, super))
+            return 1;
+        if (!options.Test) {
+            const TCDWrite::TVideoCdImage image =
+                TCDWrite::VideoCdImageFiles(QFileInfo(options.Out).absoluteFilePath());
+            lvOut() << "track\t" << image.Track << "\ncue sheet\t" << image.Cue << "\n";
+        }
+        return 0;
     }
+    // Every video of the disc's standard, which is the first video's unless one is given.
+    QString refusal;
+    options.Mode = DvdMenu::DvdDiscMode(options.Videos, options.Mode, &refusal);
+    if (options.Mode < 0) {
+        lvErr() << "lvtool videodisc: " << refusal << "\n";
+        return 1;
+    }
+    if (const QString tooMany = tooManyVideos(options); !tooMany.isEmpty())
+        return usageError(tooMany);
     std::unique_ptr<QTemporaryDir> temporary;
     QString folder = options.Keep;
     if (folder.isEmpty()) {

@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +121,53 @@ TEST_F(PageControl, AClickOrAKeyChoosesAPage) {
     EXPECT_EQ(tabs.indexOf(tabs.widget(5)), 5);
     tabs.setCurrentIndex(42);
     EXPECT_EQ(tabs.currentIndex(), 3) << "an index without a page changes nothing";
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab turn the pages wherever the focus is inside the control, as in a tab
+// widget, round again at both ends; a plain Tab still moves the focus.
+TEST_F(PageControl, CtrlTabTurnsThePagesFromAnyControlInside) {
+    TPageControl pages;
+    QList<QLineEdit*> edits;
+    for (const char* title : kTitles) {
+        auto* page = new QWidget;
+        auto* layout = new QVBoxLayout(page);
+        edits.append(new QLineEdit(page));
+        edits.append(new QLineEdit(page));
+        layout->addWidget(edits[edits.size() - 2]);
+        layout->addWidget(edits.back());
+        pages.addTab(page, QString::fromLatin1(title));
+    }
+    pages.resize(247, 300);
+    pages.show();
+    QApplication::setActiveWindow(&pages);
+    QApplication::processEvents();
+    const auto focusOnPage = [&] {
+        QLineEdit* edit = edits[2 * pages.currentIndex()];
+        edit->setFocus();
+        return edit;
+    };
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int expected;
+    } keys[] = {
+        {Qt::Key_Tab, Qt::ControlModifier, 1},
+        {Qt::Key_Tab, Qt::ControlModifier, 2},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 1},
+        {Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, 0},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 7},
+        {Qt::Key_Tab, Qt::ControlModifier, 0},
+    };
+    for (const auto& k : keys) {
+        QTest::keyClick(focusOnPage(), k.key, k.modifiers);
+        EXPECT_EQ(pages.currentIndex(), k.expected) << k.key << " " << k.modifiers;
+    }
+    QLineEdit* first = focusOnPage();
+    QTest::keyClick(first, Qt::Key_Tab);
+    EXPECT_EQ(pages.currentIndex(), 0) << "a plain Tab turns no page";
+    EXPECT_EQ(QApplication::focusWidget(), edits[1]) << "it moves the focus";
+    QTest::keyClick(pages.TabBar(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(pages.currentIndex(), 1) << "also from the tab bar itself";
 }
 
 } // namespace

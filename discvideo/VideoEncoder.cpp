@@ -1,5 +1,8 @@
-#include "platform/VideoEncoder.h"
+#include "discvideo/VideoEncoder.h"
 
+#include "discvideo/SegmentedVideo.h"
+#include "discvideo/VideoCodecs.h"
+#include "discvideo/WaveSource.h"
 #include "platform/FfmpegHandles.h"
 
 #include <QFile>
@@ -12,23 +15,14 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <array>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <filesystem>
-#include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
-namespace {
+using namespace lvencode;
 
-QString avError(int code) {
-    std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
-    av_strerror(code, text.data(), text.size());
-    return QString::fromUtf8(text.data());
-}
+namespace {
 
 struct MuxerCloser {
     void operator()(AVFormatContext* p) const {
@@ -40,53 +34,8 @@ struct MuxerCloser {
     }
 };
 using MuxerPtr = std::unique_ptr<AVFormatContext, MuxerCloser>;
-using CodecPtr = std::unique_ptr<AVCodecContext, lvav::CodecFreer>;
-using FramePtr = std::unique_ptr<AVFrame, lvav::FrameFreer>;
-using PacketPtr = std::unique_ptr<AVPacket, lvav::PacketFreer>;
 using ScalerPtr = std::unique_ptr<SwsContext, lvav::ScalerFreer>;
 using ResamplerPtr = std::unique_ptr<SwrContext, lvav::ResamplerFreer>;
-
-// How one video encoder is fed: the colour format it takes, on the full 0-255 range or the
-// television range.
-struct VideoEncoderKind {
-    AVCodecID id;
-    const char* name;
-    AVPixelFormat pixels;
-    bool fullRange;
-};
-
-constexpr VideoEncoderKind kMpeg1{AV_CODEC_ID_MPEG1VIDEO, "mpeg1video", AV_PIX_FMT_YUV420P, false};
-constexpr VideoEncoderKind kMpeg2{AV_CODEC_ID_MPEG2VIDEO, "mpeg2video", AV_PIX_FMT_YUV420P, false};
-constexpr VideoEncoderKind kWmv2{AV_CODEC_ID_WMV2, "wmv2", AV_PIX_FMT_YUV420P, false};
-// The encoders an AVI may be written with; the first is the one for any other codec id. Raw
-// frames are stored as AVI players expect them, 24-bit BGR.
-constexpr VideoEncoderKind kAviEncoders[] = {
-    {AV_CODEC_ID_MPEG4, "mpeg4", AV_PIX_FMT_YUV420P, false},
-    {AV_CODEC_ID_H264, "libx264", AV_PIX_FMT_YUV420P, false},
-    {AV_CODEC_ID_MJPEG, "mjpeg", AV_PIX_FMT_YUV420P, true},
-    {AV_CODEC_ID_FFV1, "ffv1", AV_PIX_FMT_YUV420P, false},
-    {AV_CODEC_ID_RAWVIDEO, "rawvideo", AV_PIX_FMT_BGR24, false},
-};
-
-const VideoEncoderKind& videoEncoderOf(const TVideoFormat& f) {
-    switch (f.Container) {
-    case TVideoContainer::Vcd:
-    case TVideoContainer::Mpeg1:
-        return kMpeg1;
-    case TVideoContainer::Svcd:
-    case TVideoContainer::Dvd:
-    case TVideoContainer::Mpeg2:
-        return kMpeg2;
-    case TVideoContainer::Asf:
-        return kWmv2;
-    case TVideoContainer::Avi:
-        for (const VideoEncoderKind& kind : kAviEncoders)
-            if (f.VideoCodec != 0 && kind.id == f.VideoCodec && avcodec_find_encoder_by_name(kind.name))
-                return kind;
-        return kAviEncoders[0];
-    }
-    return kMpeg1;
-}
 
 // The sound encoder: AC-3 on DVD, WMA 2 in ASF, layer II everywhere else (also in AVI: an MP3
 // encoder's start-up delay and padding would make the sound outlast the pictures there, where the
@@ -101,76 +50,6 @@ const AVCodec* audioEncoderOf(TVideoContainer c) {
         return avcodec_find_encoder(AV_CODEC_ID_MP2);
     }
 }
-
-// The 16-bit stereo samples of a wave file, read as the video needs them.
-class WaveSource {
-public:
-    // Empty path: silence. Returns an error text, empty on success.
-    QString open(const QString& path, int sampleRate) {
-        if (path.isEmpty())
-            return {};
-        file_.setFileName(path);
-        if (!file_.open(QIODevice::ReadOnly))
-            return QStringLiteral("Cannot read the sound file %1: %2").arg(path, file_.errorString());
-        char riff[12];
-        if (file_.read(riff, 12) != 12 || std::memcmp(riff, "RIFF", 4) != 0 ||
-            std::memcmp(riff + 8, "WAVE", 4) != 0)
-            return QStringLiteral("The sound file %1 is not a wave file").arg(path);
-        bool haveFormat = false;
-        for (;;) {
-            char header[8];
-            if (file_.read(header, 8) != 8)
-                return QStringLiteral("The sound file %1 has no sound data").arg(path);
-            std::uint32_t size = 0;
-            std::memcpy(&size, header + 4, 4); // little-endian on every machine we build for
-            if (std::memcmp(header, "fmt ", 4) == 0) {
-                if (size < 16)
-                    return QStringLiteral("The sound file %1 has a damaged format block").arg(path);
-                unsigned char fmt[16];
-                if (file_.read(reinterpret_cast<char*>(fmt), 16) != 16)
-                    return QStringLiteral("The sound file %1 is cut short").arg(path);
-                const int tag = fmt[0] | fmt[1] << 8;
-                const int channels = fmt[2] | fmt[3] << 8;
-                const int rate = fmt[4] | fmt[5] << 8 | fmt[6] << 16 | fmt[7] << 24;
-                const int bits = fmt[14] | fmt[15] << 8;
-                if (tag != 1 || channels != 2 || bits != 16)
-                    return QStringLiteral("The sound file %1 is not 16-bit stereo PCM").arg(path);
-                if (rate != sampleRate)
-                    return QStringLiteral("The sound file %1 has %2 samples a second; the video needs %3")
-                        .arg(path)
-                        .arg(rate)
-                        .arg(sampleRate);
-                haveFormat = true;
-                if (!file_.seek(file_.pos() + (size - 16) + (size & 1)))
-                    return QStringLiteral("The sound file %1 is cut short").arg(path);
-            } else if (std::memcmp(header, "data", 4) == 0) {
-                if (!haveFormat)
-                    return QStringLiteral("The sound file %1 has no format block").arg(path);
-                // A header that claims more than the file holds (a writer that stopped) reads to
-                // the end of the file.
-                left_ = std::min<qint64>(size, file_.size() - file_.pos()) / 4;
-                return {};
-            } else if (!file_.seek(file_.pos() + size + (size & 1))) {
-                return QStringLiteral("The sound file %1 is cut short").arg(path);
-            }
-        }
-    }
-
-    // Fills `frames` sample frames (interleaved 16-bit stereo); silence after the end.
-    void read(std::int16_t* out, int frames) {
-        const qint64 fromFile = std::min<qint64>(frames, left_);
-        qint64 got = 0;
-        if (fromFile > 0) {
-            got = std::max<qint64>(0, file_.read(reinterpret_cast<char*>(out), fromFile * 4)) / 4;
-            left_ -= fromFile;
-        }
-        std::fill(out + got * 2, out + std::int64_t{frames} * 2, std::int16_t{0});
-    }
-
-private:
-    QFile file_;
-    qint64 left_ = 0;
-};
 
 } // namespace
 
@@ -372,240 +251,6 @@ bool TVideoFrameConverter::Convert(const QImage& picture, TVideoFrame& frame, QS
     return true;
 }
 
-namespace {
-
-// A video encoder opened for the format. `firstFrame` numbers the first frame it is given in the
-// whole video (the MPEG group-of-pictures time codes count from it).
-QString makeVideoCodec(const TVideoFormat& f, int threads, bool globalHeader, std::int64_t firstFrame,
-                       CodecPtr& codec) {
-    const VideoEncoderKind& kind = videoEncoderOf(f);
-    const AVCodec* encoder = avcodec_find_encoder_by_name(kind.name);
-    if (!encoder)
-        return QStringLiteral("FFmpeg has no encoder for this video format");
-    codec.reset(avcodec_alloc_context3(encoder));
-    if (!codec)
-        return QStringLiteral("out of memory");
-    AVCodecContext* c = codec.get();
-    c->width = f.FrameSize.width();
-    c->height = f.FrameSize.height();
-    c->pix_fmt = kind.pixels;
-    c->color_range = kind.fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
-    c->framerate = AVRational{f.RateNum, f.RateDen};
-    c->time_base = AVRational{f.RateDen, f.RateNum};
-    c->gop_size = f.Gop;
-    c->max_b_frames = f.BFrames;
-    c->thread_count = threads;
-    if (kind.id == AV_CODEC_ID_H264) {
-        // x264 keeps its own frame threads; constant quality close to the MPEG-4 quantiser's.
-        av_opt_set_int(c->priv_data, "crf", 18, 0);
-        av_opt_set(c->priv_data, "preset", "fast", 0);
-        av_opt_set(c->priv_data, "x264-params", "log=-1", 0); // no statistics on the console
-    } else {
-        c->thread_type = FF_THREAD_SLICE;
-    }
-    if (f.ClosedGop)
-        c->flags |= AV_CODEC_FLAG_CLOSED_GOP;
-    if (f.BitRate > 0) {
-        c->bit_rate = f.BitRate;
-        c->rc_max_rate = f.MaxRate;
-        c->rc_min_rate = f.MinRate;
-        c->rc_buffer_size = f.BufferSize;
-    } else if (kind.id != AV_CODEC_ID_H264) {
-        c->flags |= AV_CODEC_FLAG_QSCALE;
-        c->global_quality = FF_QP2LAMBDA * f.QScale;
-    }
-    if (f.FourByThree)
-        av_reduce(&c->sample_aspect_ratio.num, &c->sample_aspect_ratio.den, 4LL * c->height, 3LL * c->width,
-                  255);
-    else
-        c->sample_aspect_ratio = AVRational{1, 1};
-    if (f.Container == TVideoContainer::Svcd)
-        av_opt_set_int(c->priv_data, "scan_offset", 1, 0);
-    if (firstFrame > 0)
-        av_opt_set_int(c->priv_data, "timecode_frame_start", firstFrame, 0);
-    if (globalHeader)
-        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    const int rc = avcodec_open2(c, encoder, nullptr);
-    if (rc < 0)
-        return QStringLiteral("the video encoder refused the format (%1)").arg(avError(rc));
-    return {};
-}
-
-// Encoding a fixed-quantiser MPEG stream in segments on several cores. FFmpeg's MPEG encoders
-// split a frame into slices for their threads, which keeps only one or two cores busy at large
-// frame sizes; here each segment of the video (one group of pictures long) is a closed group
-// encoded by an encoder of its own on a worker thread, and the segments' packets are written in
-// their order. Every group starts with its sequence header, so the joined stream is one valid
-// stream; at a fixed quantiser no rate control runs from one group into the next. A stream with a
-// bit rate (the disc standards) keeps one encoder, whose rate control must see the whole video.
-class SegmentedVideo {
-public:
-    struct Segment {
-        std::int64_t first = 0;                         // the number of its first frame in the video
-        std::int64_t count = 0;                         // its frames, repeats counted
-        std::vector<std::pair<FramePtr, int>> pictures; // each picture and how many frames show it
-        std::vector<PacketPtr> packets;
-        QString error;
-        bool done = false; // guarded by the mutex
-    };
-
-    // `parallel` segments are encoded at once, each `length` frames long, each encoder with
-    // `sliceThreads` threads of its own.
-    SegmentedVideo(const TVideoFormat& format, int parallel, int length, int sliceThreads)
-        : format_(format), parallel_(std::max(1, parallel)), length_(std::max(1, length)),
-          sliceThreads_(std::max(1, sliceThreads)) {
-        for (int i = 0; i < parallel_; ++i)
-            workers_.emplace_back([this] { work(); });
-    }
-    ~SegmentedVideo() { stop(); }
-
-    // Adds a picture shown for `repeats` frames; `write` receives each finished segment in order.
-    // Waits while `parallel` segments are being encoded. False with `error` when a segment failed.
-    template <class Write> bool add(const AVFrame* picture, int repeats, Write&& write, QString& error) {
-        while (repeats > 0) {
-            if (!current_) {
-                current_ = std::make_unique<Segment>();
-                current_->first = next_;
-            }
-            const auto take = static_cast<int>(std::min<std::int64_t>(repeats, length_ - current_->count));
-            FramePtr ref(av_frame_clone(picture));
-            if (!ref) {
-                error = QStringLiteral("out of memory");
-                return false;
-            }
-            current_->pictures.emplace_back(std::move(ref), take);
-            current_->count += take;
-            next_ += take;
-            repeats -= take;
-            if (current_->count == length_ && !submit(write, error))
-                return false;
-        }
-        return true;
-    }
-
-    // Encodes what is left and hands every remaining segment to `write`.
-    template <class Write> bool finish(Write&& write, QString& error) {
-        if (current_ && !submit(write, error))
-            return false;
-        return drain(0, write, error);
-    }
-
-    // Ends the workers; segments not written are dropped.
-    void stop() {
-        {
-            std::lock_guard lock(mutex_);
-            stopped_ = true;
-        }
-        changed_.notify_all();
-        for (std::thread& t : workers_)
-            if (t.joinable())
-                t.join();
-    }
-
-private:
-    template <class Write> bool submit(Write& write, QString& error) {
-        {
-            std::lock_guard lock(mutex_);
-            waiting_.push_back(current_.get());
-            order_.push_back(std::move(current_));
-        }
-        changed_.notify_all();
-        return drain(static_cast<std::size_t>(parallel_), write, error);
-    }
-
-    // Writes finished segments from the front, waiting while more than `keep` are unwritten.
-    template <class Write> bool drain(std::size_t keep, Write& write, QString& error) {
-        for (;;) {
-            std::unique_ptr<Segment> front;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return order_.size() <= keep || order_.front()->done; });
-                if (order_.empty() || !order_.front()->done)
-                    return true;
-                front = std::move(order_.front());
-                order_.pop_front();
-            }
-            if (!front->error.isEmpty()) {
-                error = front->error;
-                return false;
-            }
-            if (!write(*front, error))
-                return false;
-        }
-    }
-
-    void work() {
-        for (;;) {
-            Segment* segment = nullptr;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return stopped_ || !waiting_.empty(); });
-                if (stopped_)
-                    return;
-                segment = waiting_.front();
-                waiting_.pop_front();
-            }
-            encode(*segment);
-            {
-                std::lock_guard lock(mutex_);
-                segment->done = true;
-            }
-            changed_.notify_all();
-        }
-    }
-
-    void encode(Segment& segment) {
-        CodecPtr codec;
-        segment.error = makeVideoCodec(format_, sliceThreads_, false, segment.first, codec);
-        if (!segment.error.isEmpty())
-            return;
-        PacketPtr packet(av_packet_alloc());
-        const auto receive = [&]() -> int {
-            for (;;) {
-                const int rc = avcodec_receive_packet(codec.get(), packet.get());
-                if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
-                    return 0;
-                if (rc < 0)
-                    return rc;
-                segment.packets.emplace_back(av_packet_alloc());
-                av_packet_move_ref(segment.packets.back().get(), packet.get());
-            }
-        };
-        int rc = packet ? 0 : AVERROR(ENOMEM);
-        std::int64_t pts = segment.first;
-        for (auto& [picture, repeats] : segment.pictures) {
-            for (int i = 0; rc >= 0 && i < repeats; ++i) {
-                picture->pts = pts++;
-                rc = avcodec_send_frame(codec.get(), picture.get());
-                if (rc >= 0)
-                    rc = receive();
-            }
-            picture.reset(); // the pixels go as soon as they are encoded
-        }
-        if (rc >= 0)
-            rc = avcodec_send_frame(codec.get(), nullptr);
-        if (rc >= 0)
-            rc = receive();
-        if (rc < 0)
-            segment.error = QStringLiteral("the video could not be encoded (%1)").arg(avError(rc));
-    }
-
-    TVideoFormat format_;
-    int parallel_;
-    std::int64_t length_;
-    int sliceThreads_;
-    std::int64_t next_ = 0;            // the next frame's number (the adding thread's)
-    std::unique_ptr<Segment> current_; // being filled (the adding thread's)
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<std::unique_ptr<Segment>> order_; // submitted, not yet written; guarded by mutex_
-    std::deque<Segment*> waiting_;               // not yet taken by a worker; guarded by mutex_
-    bool stopped_ = false;                       // guarded by mutex_
-    std::vector<std::thread> workers_;
-};
-
-} // namespace
-
 struct TVideoEncoder::State {
     TVideoFormat format;
     QString path;     // the video's name
@@ -762,29 +407,6 @@ QString openAudioCodec(AVFormatContext* muxer, const TVideoFormat& f, CodecPtr& 
     if (rc < 0 || swr_init(s) < 0)
         return QStringLiteral("the sound converter could not be set up");
     return {};
-}
-
-} // namespace
-
-namespace {
-
-// The segments of a fixed-quantiser MPEG program stream, one group of pictures each, encoded on
-// `threads` cores (0: every core); null for a single encoder. The pictures of the segments being
-// encoded and of the one being filled stay under about 256 MB (three segments being encoded at
-// 1920 x 1080); where that leaves cores over, each segment's encoder takes two slice threads.
-std::unique_ptr<SegmentedVideo> segmentedEncoder(const TVideoFormat& format, int threads) {
-    const bool fixedQuantiser = format.BitRate == 0 && (format.Container == TVideoContainer::Mpeg1 ||
-                                                        format.Container == TVideoContainer::Mpeg2);
-    const int cores =
-        threads > 0 ? threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    const std::int64_t segmentBytes =
-        std::int64_t{format.FrameSize.width()} * format.FrameSize.height() * 3 / 2 * std::max(1, format.Gop);
-    const auto parallel = static_cast<int>(
-        std::min<std::int64_t>(cores, std::max<std::int64_t>(2, (256LL << 20) / segmentBytes - 1)));
-    if (!fixedQuantiser || cores < 2)
-        return nullptr;
-    return std::make_unique<SegmentedVideo>(format, parallel, std::max(1, format.Gop),
-                                            std::clamp(cores / parallel, 1, 2));
 }
 
 } // namespace

@@ -4,10 +4,10 @@
 // frames of NTSC DVD MPEG written by our encoder at test time; failing and slow tools are small
 // scripts put in front of the real ones on PATH.
 
-#include "platform/DvdAuthor.h"
+#include "discvideo/DvdAuthor.h"
 
+#include "discvideo/VideoEncoder.h"
 #include "platform/App_Common.h"
-#include "platform/VideoEncoder.h"
 #include "support/DvdImage.h"
 #include "support/ScopedToolPath.h"
 #include "support/TestSupport.h"

@@ -1,7 +1,7 @@
 // The video file layer: each container with its codecs, frame size, rate and sound as ffprobe
 // reads them back, sound and picture of the same length, and no file left after a failure.
 
-#include "platform/VideoEncoder.h"
+#include "discvideo/VideoEncoder.h"
 
 #include "FileSizeLimit.h"
 #include "SoundFixtures.h"

@@ -3,7 +3,7 @@
 // taken from and given to files, and arguments passed as they are, never through a shell. The
 // programs are small scripts on a PATH of the test's own.
 
-#include "platform/ExternalTool.h"
+#include "discvideo/ExternalTool.h"
 
 #include "support/ScopedToolPath.h"
 #include "support/TestSupport.h"

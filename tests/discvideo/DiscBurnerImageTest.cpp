@@ -2,7 +2,7 @@
 // the file byte for byte, a test burn writes nothing, and a file that is not there is refused
 // before the drive is touched.
 
-#include "platform/DiscBurner.h"
+#include "discvideo/DiscBurner.h"
 
 #include "support/TestSupport.h"
 

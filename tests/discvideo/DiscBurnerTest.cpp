@@ -3,7 +3,7 @@
 // compared with the folder; test burns write nothing; a shorter image over a longer one ends
 // where it ends.
 
-#include "platform/DiscBurner.h"
+#include "discvideo/DiscBurner.h"
 
 #include "support/FileSizeLimit.h"
 #include "support/TestSupport.h"

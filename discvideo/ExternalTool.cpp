@@ -1,6 +1,6 @@
 // Outside programs run as jobs: started without a shell, output read as it comes, stoppable.
 
-#include "platform/ExternalTool.h"
+#include "discvideo/ExternalTool.h"
 
 #include <QEventLoop>
 #include <QFileInfo>

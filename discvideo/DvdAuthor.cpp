@@ -1,9 +1,9 @@
 // DVD authoring over spumux (the menu's buttons) and dvdauthor (the disc's structure).
 
-#include "platform/DvdAuthor.h"
+#include "discvideo/DvdAuthor.h"
 
+#include "discvideo/ExternalTool.h"
 #include "platform/App_Common.h"
-#include "platform/ExternalTool.h"
 
 #include <QDir>
 #include <QFile>

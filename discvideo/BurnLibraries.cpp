@@ -1,0 +1,96 @@
+// The start of libburn and libisofs, and their queued problems as failures.
+
+#include "discvideo/BurnLibraries.h"
+
+using namespace burn;
+
+namespace lvburn {
+
+bool TLibraries::start(QString& error) {
+    const std::lock_guard lock(mutex_);
+    if (started_)
+        return true;
+    if (!burn_initialize()) {
+        error = QStringLiteral("The burning library did not start");
+        return false;
+    }
+    const int isoResult = iso_init();
+    if (isoResult < 0) {
+        error = QString::fromLocal8Bit(iso_error_to_msg(isoResult));
+        burn_finish();
+        return false;
+    }
+    // Names and ids reach the library as UTF-8 (what Qt gives for file names), whatever
+    // the locale says.
+    iso_set_local_charset(const_cast<char*>("UTF-8"), 0);
+    // Problems are queued for us to read, never printed on stderr.
+    burn_msgs_set_severities(const_cast<char*>("SORRY"), const_cast<char*>("NEVER"),
+                             const_cast<char*>("libburn: "));
+    iso_set_msgs_severities(const_cast<char*>("SORRY"), const_cast<char*>("NEVER"),
+                            const_cast<char*>("libisofs: "));
+    // Signals stay the program's: libburn installs no handlers unless asked to.
+    started_ = true;
+    return true;
+}
+
+TLibraries::~TLibraries() {
+    if (!started_)
+        return;
+    iso_finish();
+    burn_finish();
+}
+
+TBurnFailure burnFailure(const QString& fallback, int code) {
+    TBurnFailure failure;
+    failure.Code = code;
+    failure.Text = fallback;
+    int errorCode = 0;
+    int osErrno = 0;
+    char text[BURN_MSGS_MESSAGE_LEN] = {};
+    char severity[80] = {};
+    while (burn_msgs_obtain(const_cast<char*>("SORRY"), &errorCode, text, &osErrno, severity) > 0) {
+        failure.Text = QString::fromLocal8Bit(text);
+        failure.SystemError = osErrno;
+    }
+    if (failure.SystemError != 0 && failure.Code == 17)
+        failure.Code = 5;
+    return failure;
+}
+
+TBurnFailure isoFailure(int result, const QString& path) {
+    TBurnFailure failure;
+    failure.Text = QString::fromLocal8Bit(iso_error_to_msg(result));
+    if (!path.isEmpty())
+        failure.Text += QStringLiteral(": ") + path;
+    // libisofs's error numbers are unsigned constants with the top bit set; results are ints.
+    const auto is = [result](unsigned code) { return result == static_cast<int>(code); };
+    if (is(ISO_OUT_OF_MEM))
+        failure.Code = 4;
+    else if (is(ISO_RR_NAME_TOO_LONG) || is(ISO_RR_PATH_TOO_LONG))
+        failure.Code = 15;
+    else if (is(ISO_FILE_DOESNT_EXIST) || is(ISO_FILE_ACCESS_DENIED) || is(ISO_FILE_ERROR))
+        failure.Code = 5;
+    else
+        failure.Code = 17;
+    int errorCode = 0;
+    int imageId = 0;
+    char text[4096] = {};
+    char severity[80] = {};
+    while (iso_obtain_msgs(const_cast<char*>("SORRY"), &errorCode, &imageId, text, severity) > 0)
+        failure.Text = QString::fromLocal8Bit(text);
+    return failure;
+}
+
+void drainMessages() {
+    int errorCode = 0;
+    int osErrno = 0;
+    int imageId = 0;
+    char text[4096] = {};
+    char severity[80] = {};
+    while (burn_msgs_obtain(const_cast<char*>("ALL"), &errorCode, text, &osErrno, severity) > 0) {
+    }
+    while (iso_obtain_msgs(const_cast<char*>("ALL"), &errorCode, &imageId, text, severity) > 0) {
+    }
+}
+
+} // namespace lvburn
