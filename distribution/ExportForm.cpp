@@ -855,8 +855,10 @@ QStringList TExportForm::zipEntries(const TSlideShow& copy, bool player, int kin
     return entries;
 }
 
-bool TExportForm::AssembleZip(TSlideShow& copy, const QString& fileName, int kind, bool span, bool player,
-                              std::int32_t leaveFree, bool fonts) {
+bool TExportForm::AssembleZip(
+    TSlideShow& copy, const QString& fileName, int kind, bool span, bool player, std::int32_t leaveFree,
+    bool fonts, const QString& attachTo,
+    const std::function<QString(const QString&, std::int64_t, std::int64_t)>& check) {
     QString fontFolder;
     const QStringList entries = zipEntries(copy, player, kind, fonts, fontFolder);
     const auto finish = [&](bool built) {
@@ -892,6 +894,9 @@ bool TExportForm::AssembleZip(TSlideShow& copy, const QString& fileName, int kin
             }
 
     PrepareZipFile(zip, archive, archive != fileName);
+    zip.Intermediate = archive != fileName;
+    zip.AttachToPlayer = attachTo;
+    zip.CheckArchive = check;
     zip.FSpecArgs = entries;
     bool built = !cancelled_ && zip.Add();
     if (built && kind == akSelfExtracting)
