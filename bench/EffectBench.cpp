@@ -11,6 +11,15 @@ void runEffectFrames(benchmark::State& state, const EffectFactory& make, EffectP
     const QImage oldFrame = noiseFrame(1);
     const QImage newFrame = noiseFrame(2);
     const QRect area(0, 0, kWidth, kHeight);
+    // One run before the clock starts: a show's first transition finds fresh memory and cold
+    // caches, every later one the memory and code of the one before.
+    {
+        std::unique_ptr<TTransitionEffect> effect = make();
+        effect->setMilliseconds(pace.milliseconds);
+        if (effect->PrepareOffScreen(area))
+            effect->ExecuteWithBitmaps(
+                oldFrame, newFrame, [](const QImage&, lvfx::FrameInfo) {}, pace.framesPerSecond, 1u);
+    }
     double betweenFramesMs = 0;
     long intervals = 0;
     long frames = 0;

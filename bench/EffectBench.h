@@ -7,7 +7,8 @@
 // not), its ratio to a memcpy of one frame measured just before ("x_memcpy"), the whole run's time
 // per frame handed out, set-up and final frame included ("run_ms_per_frame"), its ratio to the
 // memcpy ("run_x_memcpy") and the frames of one run. Each run makes a new effect, as the player
-// does for every slide change, so run_x_memcpy is what a frame of a real run costs.
+// does for every slide change, so run_x_memcpy is what a frame of a real run costs. One run goes
+// before the clock starts, as a show's earlier transitions go before the one measured.
 
 #include "transitions/TransEff.h"
 

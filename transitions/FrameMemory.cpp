@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <deque>
 #include <iterator>
-#include <mutex>
 
 namespace lvraster {
 
@@ -27,74 +26,69 @@ struct Block {
     std::size_t bytes;
 };
 
+// Set on a thread once its store has gone (the thread is ending): memory given back after that
+// goes straight to the system.
+thread_local bool tStoreGone = false;
+
+// One thread's kept memory. Only its own thread touches it.
 class Store {
 public:
+    Store() = default;
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+    ~Store() {
+        release();
+        tStoreGone = true;
+    }
+
+    // The most recent block of the size: the likeliest to be in the caches still.
     void* take(std::size_t bytes) {
-        {
-            std::lock_guard lock(mutex_);
-            // The most recent block of the size: the likeliest to be in the caches still.
-            for (auto it = kept_.rbegin(); it != kept_.rend(); ++it)
-                if (it->bytes == bytes) {
-                    void* memory = it->memory;
-                    keptBytes_ -= bytes;
-                    kept_.erase(std::next(it).base());
-                    return memory;
-                }
-        }
-        return systemBlock(bytes);
-    }
-
-    void giveBack(void* memory, std::size_t bytes) noexcept {
-        std::deque<Block> leaving;
-        {
-            std::lock_guard lock(mutex_);
-            if (bytes > kKeptBytes) {
-                leaving.push_back({memory, bytes});
-            } else {
-                while (!kept_.empty() && (kept_.size() >= kKeptBlocks || keptBytes_ + bytes > kKeptBytes)) {
-                    keptBytes_ -= kept_.front().bytes;
-                    leaving.push_back(kept_.front());
-                    kept_.pop_front();
-                }
-                kept_.push_back({memory, bytes});
-                keptBytes_ += bytes;
+        for (auto it = kept_.rbegin(); it != kept_.rend(); ++it)
+            if (it->bytes == bytes) {
+                void* memory = it->memory;
+                keptBytes_ -= bytes;
+                kept_.erase(std::next(it).base());
+                return memory;
             }
+        return nullptr;
+    }
+
+    void keep(void* memory, std::size_t bytes) noexcept {
+        if (bytes > kKeptBytes) {
+            std::free(memory);
+            return;
         }
-        for (const Block& b : leaving)
-            std::free(b.memory);
+        while (!kept_.empty() && (kept_.size() >= kKeptBlocks || keptBytes_ + bytes > kKeptBytes)) {
+            keptBytes_ -= kept_.front().bytes;
+            std::free(kept_.front().memory);
+            kept_.pop_front();
+        }
+        kept_.push_back({memory, bytes});
+        keptBytes_ += bytes;
     }
 
-    std::size_t bytes() {
-        std::lock_guard lock(mutex_);
-        return keptBytes_;
-    }
-
-    std::size_t blocks() {
-        std::lock_guard lock(mutex_);
-        return kept_.size();
-    }
+    std::size_t bytes() const { return keptBytes_; }
+    std::size_t blocks() const { return kept_.size(); }
 
     void release() {
-        std::deque<Block> leaving;
-        {
-            std::lock_guard lock(mutex_);
-            leaving.swap(kept_);
-            keptBytes_ = 0;
-        }
-        for (const Block& b : leaving)
+        for (const Block& b : kept_)
             std::free(b.memory);
+        kept_.clear();
+        keptBytes_ = 0;
     }
 
 private:
-    std::mutex mutex_;
-    std::deque<Block> kept_;    // oldest first; guarded by mutex_
-    std::size_t keptBytes_ = 0; // guarded by mutex_
+    std::deque<Block> kept_; // oldest first
+    std::size_t keptBytes_ = 0;
 };
 
-// Never destroyed: pictures may go during the process's exit, after every static object.
-Store& store() {
-    static Store* const instance = new Store;
-    return *instance;
+// The calling thread's store, made at its first use and gone when the thread ends; null while a
+// thread that is ending lets pictures go after its store.
+Store* threadStore() {
+    if (tStoreGone)
+        return nullptr;
+    thread_local Store store;
+    return &store;
 }
 
 void giveBackPicture(void* info) {
@@ -106,30 +100,36 @@ void giveBackPicture(void* info) {
 } // namespace
 
 void* takeBlock(std::size_t bytes) {
-    if (bytes < kSmallestKept)
-        return systemBlock(bytes);
-    return store().take(bytes);
+    if (bytes >= kSmallestKept)
+        if (Store* store = threadStore())
+            if (void* kept = store->take(bytes))
+                return kept;
+    return systemBlock(bytes);
 }
 
 void giveBackBlock(void* block, std::size_t bytes) noexcept {
     if (!block)
         return;
-    if (bytes < kSmallestKept)
-        std::free(block);
+    Store* store = bytes >= kSmallestKept ? threadStore() : nullptr;
+    if (store)
+        store->keep(block, bytes);
     else
-        store().giveBack(block, bytes);
+        std::free(block);
 }
 
 std::size_t keptBytes() {
-    return store().bytes();
+    const Store* store = threadStore();
+    return store ? store->bytes() : 0;
 }
 
 std::size_t keptBlocks() {
-    return store().blocks();
+    const Store* store = threadStore();
+    return store ? store->blocks() : 0;
 }
 
 void releaseKeptMemory() {
-    store().release();
+    if (Store* store = threadStore())
+        store->release();
 }
 
 QImage recycledImage(int width, int height, QImage::Format format) {

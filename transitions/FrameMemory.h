@@ -6,14 +6,16 @@
 #include <new>
 
 // Memory for the large pictures and masks of transition runs, kept when they go and handed to the
-// next run. A run makes its canvas, work picture, old and new looks and masks afresh, and the
-// player makes a new effect for every slide change; fresh memory costs the system a page fault per
-// 4 KiB on first touch, which on some machines takes longer than a hundred copies of a full-HD
-// frame. Memory from here is already touched.
+// next run on the same thread. A run makes its canvas, work picture, old and new looks and masks
+// afresh, and the player makes a new effect for every slide change; fresh memory costs the system
+// a page fault per 4 KiB on first touch, which on some machines takes longer than a hundred copies
+// of a full-HD frame. Memory from here is already touched.
 //
-// The store is one for the process and thread-safe: a picture may be made on one thread and let
-// go on another. It holds only memory nobody uses (never a run's state), at most
-// kKeptBlocks blocks and kKeptBytes bytes, the oldest given back to the system first.
+// Each thread keeps its own memory, so runs on different threads share nothing and wait for no
+// lock. A picture may go on another thread than the one that made it: its memory then stays with
+// that thread. A thread keeps at most kKeptBlocks blocks and kKeptBytes bytes (a full-HD run
+// leaves up to 40 MB, a 4K run four times that), the oldest given back to the system first, and gives it all
+// back when it ends. The store holds only memory nobody uses, never a run's state.
 namespace lvraster {
 
 inline constexpr std::size_t kKeptBlocks = 16;
@@ -24,7 +26,8 @@ inline constexpr std::size_t kKeptBytes = std::size_t{192} << 20;
 void* takeBlock(std::size_t bytes);
 void giveBackBlock(void* block, std::size_t bytes) noexcept;
 
-// The kept memory: its size in bytes and blocks; and a way to return it all to the system.
+// The calling thread's kept memory: its size in bytes and blocks; and a way to return it all to
+// the system.
 std::size_t keptBytes();
 std::size_t keptBlocks();
 void releaseKeptMemory();

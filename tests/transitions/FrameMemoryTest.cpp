@@ -110,9 +110,53 @@ TEST_F(FrameMemory, PicturesMayGoOnAnotherThreadThanTheOneThatMadeThem) {
         t.join();
     for (std::size_t i = 0; i < made.size(); ++i)
         EXPECT_EQ(made[i].pixel(255, 255), 0xFF000000u | static_cast<QRgb>(i)) << "picture " << i;
+    // The makers have ended; their pictures' memory stays with the thread that lets them go.
     made.clear();
-    EXPECT_GE(keptBlocks(), 8u);
-    EXPECT_LE(keptBlocks(), kKeptBlocks);
+    EXPECT_EQ(keptBlocks(), 8u);
+}
+
+TEST_F(FrameMemory, EachThreadKeepsItsOwnMemory) {
+    const uchar* mine = nullptr;
+    {
+        const QImage picture = recycledImage(400, 300, QImage::Format_RGB32);
+        mine = picture.constBits();
+    }
+    ASSERT_EQ(keptBlocks(), 1u);
+    std::size_t otherKeptBefore = 99, otherKeptAfter = 99;
+    const uchar* theirs = nullptr;
+    std::thread other([&] {
+        otherKeptBefore = keptBlocks();
+        const QImage picture = recycledImage(400, 300, QImage::Format_RGB32);
+        theirs = picture.constBits();
+        otherKeptAfter = keptBlocks();
+    });
+    other.join();
+    EXPECT_EQ(otherKeptBefore, 0u);
+    EXPECT_NE(theirs, mine) << "a thread took memory another thread keeps";
+    EXPECT_EQ(otherKeptAfter, 0u);
+    EXPECT_EQ(keptBlocks(), 1u);
+    EXPECT_EQ(recycledImage(400, 300, QImage::Format_RGB32).constBits(), mine);
+}
+
+// A picture held by an object of the thread that goes after the thread's store: the memory goes
+// to the system, and nothing touches the store that has gone.
+struct HeldUntilThreadEnds {
+    QImage picture;
+};
+
+TEST_F(FrameMemory, APictureLetGoWhileItsThreadEndsGoesToTheSystem) {
+    bool filled = false;
+    std::thread ending([&filled] {
+        thread_local HeldUntilThreadEnds held; // made before the store, so it goes after it
+        held.picture = recycledImage(512, 512, QImage::Format_RGB32);
+        held.picture.fill(0xFF445566u);
+        QImage other = recycledImage(512, 512, QImage::Format_RGB32);
+        other = QImage(); // kept by this thread's store until the thread ends
+        filled = held.picture.pixel(511, 511) == 0xFF445566u && keptBlocks() == 1;
+    });
+    ending.join();
+    EXPECT_TRUE(filled);
+    EXPECT_EQ(keptBlocks(), 0u);
 }
 
 TEST_F(FrameMemory, OneBitMasksOnKeptMemoryCopyTheirBits) {
