@@ -117,13 +117,37 @@ SpanWriter::SpanWriter(const Ink& ink, const Clip* clip)
     : ink_(ink), clip_(clip), left_(ink.bounds_.left()), top_(ink.bounds_.top()),
       right_(ink.bounds_.left() + ink.bounds_.width()), bottom_(ink.bounds_.top() + ink.bounds_.height()) {}
 
+void fillPixels(std::uint32_t* pixels, int count, std::uint32_t value) {
+    int i = 0;
+#if defined(__SSE2__)
+    // The compiler leaves a loop of unknown length unrolled pixel by pixel; a colour over a
+    // whole row of a full-HD frame is 1920 stores that way. Four pixels a store instead, from the
+    // first one on a 16-byte boundary.
+    if (count >= 16) {
+        while (i < count && reinterpret_cast<std::uintptr_t>(pixels + i) % 16 != 0)
+            pixels[i++] = value;
+        const __m128i four = _mm_set1_epi32(static_cast<int>(value));
+        for (; i + 16 <= count; i += 16) {
+            auto* at = reinterpret_cast<__m128i*>(pixels + i);
+            _mm_store_si128(at, four);
+            _mm_store_si128(at + 1, four);
+            _mm_store_si128(at + 2, four);
+            _mm_store_si128(at + 3, four);
+        }
+        for (; i + 4 <= count; i += 4)
+            _mm_store_si128(reinterpret_cast<__m128i*>(pixels + i), four);
+    }
+#endif
+    for (; i < count; ++i)
+        pixels[i] = value;
+}
+
 void SpanWriter::write(int y, int x0, int x1) {
     switch (ink_.kind_) {
-    case Ink::Kind::Rgb32: {
-        auto* row = reinterpret_cast<std::uint32_t*>(rowBytes(y));
-        std::fill(row + x0, row + x1, ink_.value_);
+    case Ink::Kind::Rgb32:
+        if (x0 < x1)
+            fillPixels(reinterpret_cast<std::uint32_t*>(rowBytes(y)) + x0, x1 - x0, ink_.value_);
         break;
-    }
     case Ink::Kind::Gray8: {
         std::uint8_t* row = rowBytes(y);
         const auto level = static_cast<std::uint8_t>(ink_.value_);

@@ -199,6 +199,9 @@ private:
     qsizetype stride_ = 0;
 };
 
+// Sets `count` 32-bit pixels from `pixels` on (none when count <= 0) to `value`.
+void fillPixels(std::uint32_t* pixels, int count, std::uint32_t value);
+
 // Shapes. Each paints with `ink`, inside the ink's bounds and the clip.
 void fillRect(const Ink& ink, const QRect& rect, const Clip& clip = {});
 void fillSpan(const Ink& ink, int y, int x0, int x1, const Clip& clip = {});

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -210,6 +211,24 @@ TEST(Shapes, InksPaintColoursGreyLevelsAndBits) {
     EXPECT_EQ(gray.constScanLine(0)[2], 255);
     QImage wrong(2, 2, QImage::Format_RGB888);
     EXPECT_THROW(Ink::color(wrong, 0), std::invalid_argument);
+}
+
+TEST(Shapes, ColourSpansOfEveryLengthAndAlignmentSetExactlyTheirPixels) {
+    // Spans from every offset within a 16-byte group and of lengths around the group sizes of the
+    // wide stores: each sets its pixels and not one beside them.
+    std::vector<std::uint32_t> row(200);
+    for (int offset = 0; offset < 8; ++offset)
+        for (int count : {0, 1, 3, 4, 15, 16, 17, 19, 31, 32, 33, 63, 64, 65, 100, 150}) {
+            std::fill(row.begin(), row.end(), 0xFF000000u);
+            fillPixels(row.data() + 4 + offset, count, 0xFFABCDEFu);
+            for (int x = 0; x < static_cast<int>(row.size()); ++x) {
+                const bool inside = x >= 4 + offset && x < 4 + offset + count;
+                ASSERT_EQ(row[static_cast<std::size_t>(x)], inside ? 0xFFABCDEFu : 0xFF000000u)
+                    << "offset " << offset << ", " << count << " pixels, at " << x;
+            }
+        }
+    fillPixels(row.data(), -5, 0xFFFFFFFFu);
+    EXPECT_EQ(row[0], 0xFF000000u);
 }
 
 TEST(Shapes, PaintingAPictureThatSharesItsPixelsLeavesTheOtherCopyAlone) {
