@@ -191,6 +191,33 @@ void SpanWriter::pixel(int x, int y) {
     }
 }
 
+template <class Draw> void SpanWriter::withPixels(Draw&& draw) {
+    switch (ink_.kind_) {
+    case Ink::Kind::Rgb32: {
+        std::uint8_t* const first = rowBytes(0);
+        const qsizetype stride = stride_;
+        const std::uint32_t value = ink_.value_;
+        draw([first, stride, value](int x, int y) {
+            reinterpret_cast<std::uint32_t*>(first + static_cast<qsizetype>(y) * stride)[x] = value;
+        });
+        break;
+    }
+    case Ink::Kind::Gray8: {
+        std::uint8_t* const first = rowBytes(0);
+        const qsizetype stride = stride_;
+        const auto level = static_cast<std::uint8_t>(ink_.value_);
+        draw([first, stride, level](int x, int y) { first[static_cast<qsizetype>(y) * stride + x] = level; });
+        break;
+    }
+    case Ink::Kind::Bits: {
+        BitMask* const mask = ink_.mask_;
+        const bool value = ink_.value_ != 0;
+        draw([mask, value](int x, int y) { mask->setBit(x, y, value); });
+        break;
+    }
+    }
+}
+
 std::uint8_t* SpanWriter::rowBytes(int y) {
     if (!first_) {
         first_ = ink_.image_->bits();
@@ -247,18 +274,18 @@ private:
 
 // Paints single pixels inside one rectangle: for lines, whose pixels are mostly spans of one or
 // two, where a clip of one rectangle is a comparison a pixel.
-class PixelRun {
+template <class Plot> class PixelRun {
 public:
-    PixelRun(SpanWriter& write, const QRect& area)
-        : write_(write), left_(area.left()), top_(area.top()), right_(area.left() + area.width()),
+    PixelRun(const Plot& plot, const QRect& area)
+        : plot_(plot), left_(area.left()), top_(area.top()), right_(area.left() + area.width()),
           bottom_(area.top() + area.height()) {}
     void add(int x, int y) {
         if (x >= left_ && x < right_ && y >= top_ && y < bottom_)
-            write_.pixel(x, y);
+            plot_(x, y);
     }
 
 private:
-    SpanWriter& write_;
+    Plot plot_;
     int left_, top_, right_, bottom_;
 };
 
@@ -313,8 +340,12 @@ template <class Draw> void withLineRun(const Ink& ink, const Clip& clip, Draw&& 
     SpanWriter write(ink, clip);
     QRect area;
     if (write.paintsRectangle(area)) {
-        PixelRun run(write, area);
-        draw(run);
+        if (area.isEmpty())
+            return;
+        write.withPixels([&](const auto& plot) {
+            PixelRun run(plot, area);
+            draw(run);
+        });
     } else {
         SpanRun run(ink, clip);
         draw(run);

@@ -186,6 +186,10 @@ public:
     bool paintsRectangle(QRect& area) const;
     // Paints the pixel (x, y) of that area.
     void pixel(int x, int y);
+    // Calls draw(plot) with a plot(x, y) that paints the pixel (x, y) of that area as pixel()
+    // does, made for the ink's kind once instead of looked up for every pixel (lines across a
+    // frame paint thousands).
+    template <class Draw> void withPixels(Draw&& draw);
 
 private:
     SpanWriter(const Ink& ink, const Clip* clip);

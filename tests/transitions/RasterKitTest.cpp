@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,49 @@ TEST(Shapes, LongLinesOfEverySlopeRoundTheMinorCoordinateAsWritten) {
             }
             EXPECT_EQ(dump(drawn), dump(expected))
                 << "from " << from.x() << ", " << from.y() << " to " << to.x() << ", " << to.y();
+        }
+}
+
+TEST(Shapes, LinesPaintTheSamePixelsWithEveryInkAndClip) {
+    // Lines inside one rectangle are painted pixel by pixel, through other clips span by span:
+    // colour, grey and bit inks, unclipped, in a rectangle and in an L-shaped region, all paint the
+    // pixels of the unclipped 1-bit line that the clip lets through.
+    const int w = 40, h = 30;
+    const QRegion ell = QRegion(QRect(0, 0, 25, 10)) + QRegion(QRect(0, 10, 8, 20));
+    const std::pair<const char*, std::optional<QRegion>> clips[] = {
+        {"unclipped", std::nullopt},
+        {"rectangle", QRegion(QRect(5, 4, 20, 15))},
+        {"L-shaped", ell},
+    };
+    const std::pair<QPoint, QPoint> lines[] = {{{-3, -2}, {39, 29}},
+                                               {{39, 0}, {0, 29}},
+                                               {{20, -50}, {22, 80}},
+                                               {{-100, 12}, {100, 13}},
+                                               {{5, 5}, {6, 5}}};
+    for (const auto& [clipName, region] : clips)
+        for (const auto& [from, to] : lines) {
+            BitMask unclipped(w, h, true);
+            drawLine(Ink::bits(unclipped, false), from, to);
+            BitMask bits(w, h, true);
+            QImage rgb = solid(w, h, 0xFF000000u);
+            QImage gray(w, h, QImage::Format_Grayscale8);
+            gray.fill(0);
+            const Clip clip = region ? Clip(*region) : Clip();
+            drawLine(Ink::bits(bits, false), from, to, clip);
+            drawLine(Ink::color(rgb, 0xFF102030u), from, to, clip);
+            drawLine(Ink::gray(gray, 200), from, to, clip);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const bool painted = !unclipped.bit(x, y) && (!region || region->contains(QPoint(x, y)));
+                    const auto where = [&] {
+                        return std::string(clipName) + ", line from " + std::to_string(from.x()) + "," +
+                               std::to_string(from.y()) + ", pixel " + std::to_string(x) + "," +
+                               std::to_string(y);
+                    };
+                    ASSERT_EQ(!bits.bit(x, y), painted) << where();
+                    ASSERT_EQ(rgb.pixel(x, y), painted ? 0xFF102030u : 0xFF000000u) << where();
+                    ASSERT_EQ(gray.constScanLine(y)[x], painted ? 200 : 0) << where();
+                }
         }
 }
 
