@@ -471,6 +471,48 @@ bool EllipseRows::row(int y, int& x0, int& x1) {
                    : ellipseRowIn<__int128>(box_, y, x0, x1, guess_);
 }
 
+void EllipseRows::rows(int y0, int y1, std::pair<int, int>* spans) {
+    if (!narrow_ || box_.width() <= 0) {
+        for (int y = y0; y < y1; ++y) {
+            auto& [x0, x1] = spans[y - y0];
+            if (!row(y, x0, x1))
+                x0 = x1 = 0;
+        }
+        return;
+    }
+    // ellipseRowIn's search, with what stays the same from row to row worked out once.
+    const std::int64_t A = box_.width(), B = box_.height();
+    const std::int64_t A2 = A * A, B2 = B * B;
+    const std::int64_t sumX = 2 * static_cast<std::int64_t>(box_.left()) + box_.width();
+    const std::int64_t sumY = 2 * static_cast<std::int64_t>(box_.top()) + box_.height();
+    const int wantOdd = (box_.width() % 2 == 0) ? 1 : 0;
+    const int top = box_.top(), bottom = box_.top() + box_.height();
+    for (int y = y0; y < y1; ++y) {
+        auto& [x0, x1] = spans[y - y0];
+        x0 = x1 = 0;
+        if (y < top || y >= bottom)
+            continue;
+        const std::int64_t Y = 2 * static_cast<std::int64_t>(y) + 1 - sumY;
+        const std::int64_t rhs = A2 * (B2 - Y * Y);
+        if (rhs < 0)
+            continue;
+        std::int64_t Xm = guess_;
+        if (Xm < 0)
+            Xm = static_cast<std::int64_t>(std::sqrt(static_cast<double>(rhs) / static_cast<double>(B2)));
+        while ((Xm + 1) * (Xm + 1) * B2 <= rhs)
+            ++Xm;
+        while (Xm >= 0 && Xm * Xm * B2 > rhs)
+            --Xm;
+        guess_ = Xm;
+        if (static_cast<int>(Xm & 1) != wantOdd)
+            --Xm;
+        if (Xm < 0)
+            continue;
+        x0 = static_cast<int>((-Xm - 1 + sumX) / 2);
+        x1 = static_cast<int>((Xm - 1 + sumX) / 2) + 1;
+    }
+}
+
 void fillEllipse(const Ink& ink, const QRect& box, const Clip& clip) {
     if (box.width() <= 0 || box.height() <= 0)
         return;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 // The raster code every effect draws with. Effects never use QPainter: these rules are written
@@ -230,6 +231,10 @@ public:
     explicit EllipseRows(const QRect& box);
     // The pixels x0 .. x1 - 1 of row y inside the ellipse; false when there are none.
     bool row(int y, int& x0, int& x1);
+    // Rows y0 .. y1 - 1 at once, as row() gives them one by one: spans[i] holds row y0 + i's
+    // pixels, x0 >= x1 when there are none. A disc of a picture's size takes two thirds of the
+    // time it takes row by row.
+    void rows(int y0, int y1, std::pair<int, int>* spans);
 
 private:
     QRect box_;

@@ -103,12 +103,7 @@ const TCircleTransition::DiscRows& TCircleTransition::discRows(QPoint P, int r, 
     d.top = std::clamp(P.y() - r, 0, rows);
     const int bottom = std::clamp(P.y() + r, d.top, rows);
     d.spans.resize(static_cast<std::size_t>(bottom - d.top));
-    lvraster::EllipseRows ellipse(CircleDisc(P, r));
-    for (int y = d.top; y < bottom; ++y) {
-        auto& [x0, x1] = d.spans[static_cast<std::size_t>(y - d.top)];
-        if (!ellipse.row(y, x0, x1))
-            x0 = x1 = 0;
-    }
+    lvraster::EllipseRows(CircleDisc(P, r)).rows(d.top, bottom, d.spans.data());
     return d;
 }
 

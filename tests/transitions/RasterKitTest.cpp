@@ -471,6 +471,28 @@ TEST(Shapes, EllipsesOfEverySizeFollowTheCentreRule) {
     }
 }
 
+TEST(Shapes, EllipseRowsAtOnceAreTheRowsOneByOne) {
+    // Discs and ellipses of a picture's size and beyond it (wider than 64-bit products allow),
+    // from rows above the box to rows below it.
+    const QRect boxes[] = {ltrb(-1100, -1100, 1100, 1100), ltrb(3, -40, 3 + 1001, 961), ltrb(0, 0, 7, 5),
+                           ltrb(0, 0, 1, 1), ltrb(-999994, 2, 1000007, 2 + 77777)};
+    for (const QRect& box : boxes) {
+        const int y0 = box.top() - 2, y1 = std::min(box.top() + box.height() + 2, box.top() + 1200);
+        std::vector<std::pair<int, int>> spans(static_cast<std::size_t>(y1 - y0), {-7, -7});
+        EllipseRows(box).rows(y0, y1, spans.data());
+        EllipseRows single(box);
+        for (int y = y0; y < y1; ++y) {
+            int x0 = 0, x1 = 0;
+            const bool inside = single.row(y, x0, x1);
+            const auto& span = spans[static_cast<std::size_t>(y - y0)];
+            ASSERT_EQ(span.first < span.second, inside) << "box width " << box.width() << ", row " << y;
+            if (inside) {
+                ASSERT_EQ(span, std::pair(x0, x1)) << "box width " << box.width() << ", row " << y;
+            }
+        }
+    }
+}
+
 TEST(Shapes, EllipseOutsideAHolePaintsWhatTheHoleWouldNot) {
     const struct {
         QRect box, hole;
