@@ -4,13 +4,17 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,17 +27,147 @@ constexpr int kImageWritePiece = 64 << 10;
 // How long the writing thread waits for libisofs to fill the buffer further.
 constexpr auto kImageFillWait = std::chrono::microseconds(500);
 
+const QString kTemporaryInfix = QStringLiteral(".lvburn-");
+constexpr int kTemporaryLetters = 6;
+
+QString lockName(const QString& target) {
+    return QLatin1Char('.') + target + kTemporaryInfix + QStringLiteral("lock");
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes the temporary files of target in folder that no burn is writing: a writer holds an flock
+// on its own file, which ends with the process however it ends.
+void removeLeftovers(const QString& folder, const QString& target) {
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (!TImageFileWriter::IsTemporaryName(target, name))
+            continue;
+        const int descriptor =
+            ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0)
+            continue;
+        struct stat info {};
+        if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+            ::flock(descriptor, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        ::close(descriptor);
+    }
+    ::closedir(dir);
+}
+
 } // namespace
 
-std::unique_ptr<TImageFileWriter> TImageFileWriter::Start(const QString& path, ::burn_source* source,
-                                                          std::int64_t total, TBurnFailure& failure) {
-    const QByteArray encoded = QFile::encodeName(path);
-    const int descriptor = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (descriptor < 0) {
-        failure = TBurnFailure{5, errno, QStringLiteral("Failed to open device (a pseudo-drive)")};
-        return nullptr;
+// The lock of one target image, as the header says: the lock file is made when missing and removed
+// when let go. A burn that finds the file gone or replaced after locking it (its holder removed it
+// meanwhile) takes the new one.
+class TImageFileWriter::TTargetLock {
+public:
+    ~TTargetLock() {
+        if (descriptor_ < 0)
+            return;
+        ::unlink(path_.constData());
+        ::close(descriptor_);
     }
-    std::unique_ptr<TImageFileWriter> writer(new TImageFileWriter(descriptor, source, total));
+
+    bool Take(const QString& folder, const QString& target, TBurnFailure& failure) {
+        path_ = QFile::encodeName(folder + QLatin1Char('/') + lockName(target));
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const int descriptor =
+                ::open(path_.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (descriptor < 0) {
+                failure = TBurnFailure{TBurnCode::SystemCallFailed, errno,
+                                       QStringLiteral("Cannot make the lock file %1 of the image")
+                                           .arg(QFile::decodeName(path_))};
+                return false;
+            }
+            if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+                const int error = errno;
+                ::close(descriptor);
+                failure = TBurnFailure{TBurnCode::InvalidState, error,
+                                       QStringLiteral("The image %1 is being written by another burn")
+                                           .arg(folder + QLatin1Char('/') + target)};
+                return false;
+            }
+            struct stat held {};
+            struct stat named {};
+            if (::fstat(descriptor, &held) == 0 && ::lstat(path_.constData(), &named) == 0 &&
+                sameFile(held, named)) {
+                descriptor_ = descriptor;
+                return true;
+            }
+            ::close(descriptor);
+        }
+        failure = TBurnFailure{TBurnCode::InvalidState, EBUSY,
+                               QStringLiteral("The image %1 is being written by another burn")
+                                   .arg(folder + QLatin1Char('/') + target)};
+        return false;
+    }
+
+private:
+    QByteArray path_;
+    int descriptor_ = -1;
+};
+
+bool TImageFileWriter::IsTemporaryName(const QString& target, const QString& name) {
+    const QString prefix = QLatin1Char('.') + target + kTemporaryInfix;
+    if (name.size() != prefix.size() + kTemporaryLetters || !name.startsWith(prefix))
+        return false;
+    return std::all_of(name.end() - kTemporaryLetters, name.end(), [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+               (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+    });
+}
+
+std::unique_ptr<TImageFileWriter> TImageFileWriter::Start(const QString& path, ::burn_source* source,
+                                                          TSource kind, std::int64_t total, bool test,
+                                                          TBurnFailure& failure) {
+    std::unique_ptr<TImageFileWriter> writer(new TImageFileWriter(source, kind, total));
+    writer->test_ = test;
+    if (!test) {
+        // A link is followed: the image goes where the link points, and the link stays.
+        const QFileInfo named(path);
+        writer->target_ = named.isSymLink() ? named.symLinkTarget() : named.absoluteFilePath();
+        const QFileInfo target(writer->target_);
+        const QString folder = target.absolutePath();
+        const QString name = target.fileName();
+        writer->lock_ = std::make_unique<TTargetLock>();
+        if (!writer->lock_->Take(folder, name, failure))
+            return nullptr;
+        removeLeftovers(folder, name);
+        struct stat existing {};
+        if (::stat(QFile::encodeName(writer->target_).constData(), &existing) == 0)
+            writer->mode_ = static_cast<int>(existing.st_mode & 07777);
+        QRandomGenerator& random = *QRandomGenerator::global();
+        static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        int error = EEXIST;
+        for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+            QString temporary = folder + QStringLiteral("/.") + name + kTemporaryInfix;
+            for (int i = 0; i < kTemporaryLetters; ++i)
+                temporary += QLatin1Char(letters[random.bounded(int(sizeof letters) - 1)]);
+            // 0666 as any new file: the umask decides, as it would for the image itself.
+            const int descriptor = ::open(QFile::encodeName(temporary).constData(),
+                                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            error = descriptor < 0 ? errno : 0;
+            if (descriptor >= 0) {
+                // Held while it is written: the next burn of the target leaves it alone.
+                ::flock(descriptor, LOCK_EX | LOCK_NB);
+                writer->descriptor_ = descriptor;
+                writer->temporary_ = temporary;
+            }
+        }
+        if (writer->descriptor_ < 0) {
+            failure = TBurnFailure{TBurnCode::SystemCallFailed, error,
+                                   QStringLiteral("Failed to open device (a pseudo-drive)")};
+            return nullptr;
+        }
+    }
     writer->thread_ = std::thread([raw = writer.get()] { raw->run(); });
     return writer;
 }
@@ -45,9 +179,11 @@ TImageFileWriter::~TImageFileWriter() {
 }
 
 void TImageFileWriter::Buffer(unsigned& size, unsigned& free) const {
+    size = 0;
+    free = 0;
     std::size_t capacity = 0;
     std::size_t available = 0;
-    if (iso_ring_buffer_get_status(source_, &capacity, &available) >= 0) {
+    if (kind_ == TSource::IsoImage && iso_ring_buffer_get_status(source_, &capacity, &available) >= 0) {
         size = static_cast<unsigned>(capacity);
         free = static_cast<unsigned>(available);
     }
@@ -61,20 +197,22 @@ bool TImageFileWriter::Finish(TBurnFailure& failure) {
     return good_;
 }
 
-TImageFileWriter::TImageFileWriter(int descriptor, ::burn_source* source, std::int64_t total)
-    : descriptor_(descriptor), source_(source), total_(total) {}
+TImageFileWriter::TImageFileWriter(::burn_source* source, TSource kind, std::int64_t total)
+    : source_(source), kind_(kind), total_(total) {}
 
 burn::burn_source* TImageFileWriter::stream() const {
     return reinterpret_cast<burn::burn_source*>(source_);
 }
 
 void TImageFileWriter::run() {
-    good_ = reserve() && copy() && finishFile();
-    if (!good_ && stream()->version > 0 && stream()->cancel)
-        stream()->cancel(stream()); // lets libisofs's own thread stop
-    if (descriptor_ >= 0)
-        ::close(descriptor_);
-    descriptor_ = -1;
+    good_ = test_ ? copy() : reserve() && copy() && finishFile();
+    if (!good_) {
+        if (kind_ == TSource::IsoImage && stream()->version > 0 && stream()->cancel)
+            stream()->cancel(stream()); // lets libisofs's own thread stop
+        discardFile();
+    }
+    // Only now may another burn of the target start.
+    lock_.reset();
     phase_.store(TPhase::Ended);
 }
 
@@ -87,7 +225,7 @@ bool TImageFileWriter::reserve() {
     if (error == EOPNOTSUPP || error == ENOSYS || error == EINVAL)
         return true;
     failure_ = TBurnFailure{
-        5, error,
+        TBurnCode::SystemCallFailed, error,
         QStringLiteral("Cannot reserve %1 bytes for the image. fallocate(2) returned -1.").arg(total_)};
     return false;
 }
@@ -97,7 +235,7 @@ bool TImageFileWriter::copy() {
     std::int64_t done = 0;
     while (done < total_) {
         if (cancelled_.load()) {
-            failure_ = TBurnFailure{17, 0, QStringLiteral("The write was cancelled")};
+            failure_ = TBurnFailure{TBurnCode::NotPerformed, 0, QStringLiteral("The write was cancelled")};
             return false;
         }
         // libisofs ends the image short when asked for more than is left.
@@ -107,10 +245,15 @@ bool TImageFileWriter::copy() {
         const int got = stream()->read_xt ? stream()->read_xt(stream(), block.data(), wanted)
                                           : stream()->read(stream(), block.data(), wanted);
         if (got != wanted) {
-            failure_ = isoFailure(static_cast<int>(ISO_WRITE_ERROR));
+            failure_ = kind_ == TSource::IsoImage
+                           ? isoFailure(static_cast<int>(ISO_WRITE_ERROR))
+                           : TBurnFailure{TBurnCode::SystemCallFailed, got < 0 ? EIO : 0,
+                                          QStringLiteral("The image file ended after %1 of %2 bytes")
+                                              .arg(done + std::max(got, 0))
+                                              .arg(total_)};
             return false;
         }
-        if (!writeAll(block.data(), got))
+        if (descriptor_ >= 0 && !writeAll(block.data(), got))
             return false;
         done += got;
         done_.store(done);
@@ -119,6 +262,8 @@ bool TImageFileWriter::copy() {
 }
 
 bool TImageFileWriter::waitForImage(int wanted) {
+    if (kind_ != TSource::IsoImage)
+        return !cancelled_.load();
     for (;;) {
         if (cancelled_.load())
             return false;
@@ -140,7 +285,7 @@ bool TImageFileWriter::writeAll(const unsigned char* data, int count) {
             continue;
         if (result <= 0) {
             const int error = result < 0 ? errno : ENOSPC;
-            failure_ = TBurnFailure{5, error,
+            failure_ = TBurnFailure{TBurnCode::SystemCallFailed, error,
                                     QStringLiteral("Cannot write desired amount of %1 bytes. write(2) "
                                                    "returned %2.")
                                         .arg(piece)
@@ -153,25 +298,40 @@ bool TImageFileWriter::writeAll(const unsigned char* data, int count) {
 }
 
 bool TImageFileWriter::finishFile() {
-    struct stat info {};
-    if (::fstat(descriptor_, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > total_ &&
-        ::ftruncate(descriptor_, total_) != 0) {
-        failure_ = TBurnFailure{5, errno, QStringLiteral("Cannot cut the image file to its size")};
-        return false;
-    }
     int error = 0;
     if (!reserved_) {
         phase_.store(TPhase::Syncing);
         if (::fdatasync(descriptor_) != 0)
             error = errno;
     }
-    if (::close(descriptor_) != 0 && error == 0)
+    // An image written over keeps its permissions; a new one has what the umask leaves.
+    if (error == 0 && mode_ >= 0 && ::fchmod(descriptor_, static_cast<mode_t>(mode_)) != 0)
         error = errno;
+    const int descriptor = descriptor_;
     descriptor_ = -1;
-    if (error == 0)
-        return true;
-    failure_ = TBurnFailure{5, error, QStringLiteral("Cannot write the image to the disc")};
-    return false;
+    if (::close(descriptor) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
+        failure_ = TBurnFailure{TBurnCode::SystemCallFailed, error,
+                                QStringLiteral("Cannot write the image to the disc")};
+        return false;
+    }
+    if (::rename(QFile::encodeName(temporary_).constData(), QFile::encodeName(target_).constData()) != 0) {
+        failure_ = TBurnFailure{TBurnCode::SystemCallFailed, errno,
+                                QStringLiteral("Cannot put the image in place of %1").arg(target_)};
+        return false;
+    }
+    temporary_.clear();
+    return true;
+}
+
+void TImageFileWriter::discardFile() {
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+    descriptor_ = -1;
+    if (!temporary_.isEmpty())
+        ::unlink(QFile::encodeName(temporary_).constData());
+    temporary_.clear();
 }
 
 } // namespace lvburn

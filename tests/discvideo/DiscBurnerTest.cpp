@@ -455,7 +455,7 @@ TEST_F(DiscBurner, ADiscTooFullForTheImageFailsBeforeWriting) {
             good = write(*burner, false, failure);
         }
         EXPECT_FALSE(good);
-        EXPECT_EQ(failure.Code, 5);
+        EXPECT_EQ(failure.Code, TBurnCode::SystemCallFailed);
         EXPECT_EQ(failure.SystemError, EFBIG) << failure.Text.toStdString();
         if (c.before.isEmpty())
             EXPECT_FALSE(QFileInfo::exists(c.image));

@@ -243,7 +243,8 @@ TEST_F(CDWrite, ErrorTextsFollowTheTable) {
     for (const auto& [code, text] : cases)
         EXPECT_EQ(TCDWrite::BurnErrorText(code), QLatin1String(text));
     EXPECT_EQ(
-        TCDWrite::FailureText(QStringLiteral("Burn failed"), TBurnFailure{17, 0, QStringLiteral("x")}),
+        TCDWrite::FailureText(QStringLiteral("Burn failed"),
+                              TBurnFailure{TBurnCode::NotPerformed, 0, QStringLiteral("x")}),
         QStringLiteral("Burn failed, exception 17 Operation could not be performed, status 0, text \"x\""));
 }
 
