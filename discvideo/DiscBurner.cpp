@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,9 +39,26 @@ namespace {
 using TClock = std::chrono::steady_clock;
 
 constexpr auto kDrivePoll = std::chrono::milliseconds(20);
+// libburn's thread of a failed write goes on for half a second after the drive reports idle.
+constexpr auto kUntrackedThreadSettle = std::chrono::milliseconds(600);
 
 QString secondsText(std::chrono::milliseconds duration) {
     return QString::number(double(duration.count()) / 1000.0, 'g', 3);
+}
+
+// The threads of this process, by id.
+std::vector<pid_t> processThreads() {
+    std::vector<pid_t> threads;
+    const QStringList names =
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : names)
+        threads.push_back(static_cast<pid_t>(name.toInt()));
+    std::sort(threads.begin(), threads.end());
+    return threads;
+}
+
+bool threadRuns(pid_t thread) {
+    return ::access(QByteArray("/proc/self/task/" + QByteArray::number(thread)).constData(), F_OK) == 0;
 }
 
 bool isFileAddress(const QString& address) {
@@ -173,6 +192,8 @@ public:
         }
         freeWrite();
         burn_drive_release(infos_[0].drive, eject && !isFileAddress(grabbed_) ? 1 : 0);
+        // Forgotten as well: libburn scans for drives only while it knows of none.
+        burn_drive_info_forget(&infos_[0], 0);
         burn_drive_info_free(infos_);
         infos_ = nullptr;
     }
@@ -576,7 +597,13 @@ private:
         const TClock::time_point deadline = TClock::now() + deadlines_.Idle;
         for (;;) {
             drainMessages();
+            const std::vector<pid_t> before = processThreads();
             start();
+            const std::vector<pid_t> after = processThreads();
+            std::vector<pid_t> started;
+            std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                                std::back_inserter(started));
+            libraryThread_ = started.size() == 1 ? started.front() : 0;
             if (burn_drive_get_status(drive(), nullptr) != BURN_DRIVE_IDLE)
                 return true;
             int libraryCode = 0;
@@ -684,11 +711,12 @@ private:
         return progress;
     }
 
-    // Waits for the running write or erase to end. libburn's thread is done with the write's
-    // objects once the drive reports idle (it lets them go before it says so). A drive that has
-    // not got there by the idle deadline is asked to stop and given as long again; false, with
-    // failure set when given, when it still runs: its objects and the drive are then still the
-    // library's, and the caller must not free them.
+    // Waits for the running write or erase to end and libburn's thread of it to be gone: the
+    // drive reports idle before that thread has let go of the drive and the write's objects
+    // after a failure (it sleeps half a second first, and a write asked for meanwhile is refused).
+    // A drive that has not got there by the idle deadline is asked to stop and given as long
+    // again; false, with failure set when given, when it still runs: its objects and the drive
+    // are then still the library's, and the caller must not free them.
     bool waitIdle(TBurnFailure* failure = nullptr) {
         if (!infos_ || !running_ || settled_)
             return true;
@@ -699,11 +727,16 @@ private:
             return true;
         }
         const auto idleBy = [this](TClock::time_point deadline) {
-            while (burn_drive_get_status(drive(), nullptr) != BURN_DRIVE_IDLE) {
+            while (burn_drive_get_status(drive(), nullptr) != BURN_DRIVE_IDLE ||
+                   (libraryThread_ != 0 && threadRuns(libraryThread_))) {
                 if (TClock::now() >= deadline)
                     return false;
                 std::this_thread::sleep_for(kDrivePoll);
             }
+            // A thread that could not be told from others started with it gets the time its
+            // failure path takes.
+            if (libraryThread_ == 0)
+                std::this_thread::sleep_for(kUntrackedThreadSettle);
             return true;
         };
         if (!idleBy(TClock::now() + deadlines_.Idle)) {
@@ -780,6 +813,7 @@ private:
     bool settled_ = true; // the library's thread of the last write or erase has let go
     bool erasing_ = false;
     TBurnFailure startFailure_; // what the library said when an operation ended as it started
+    pid_t libraryThread_ = 0;   // libburn's thread of the running operation, 0 when not known
     std::unique_ptr<TImageFileWriter> fileWriter_; // the write into a plain file, while it runs
     std::int64_t imageBytes_ = 0;
     int depth_ = 0;

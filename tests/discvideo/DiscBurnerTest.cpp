@@ -20,11 +20,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <stdint.h> // before libburn's header, which needs the fixed-width types
+
+#include <libburn/libburn.h>
 
 namespace {
 
@@ -87,6 +93,12 @@ QByteArray withoutSerialNumbers(QByteArray image) {
          at = image.indexOf(entry, at + 44))
         image.replace(at + 36, 8, QByteArray(8, '\0'));
     return image;
+}
+
+// Every name in folder, hidden ones included, sorted.
+QStringList entriesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
 }
 
 // A named pipe and a thread keeping everything written into it. A file drive naming a pipe is
@@ -185,9 +197,10 @@ protected:
     }
 
     // Writes the image laid out last and waits for the end, keeping what each poll reported.
+    // start: false for a write started already.
     bool write(TDiscBurner& burner, bool simulate, TBurnFailure& failure,
-               std::vector<TBurnProgress>* polls = nullptr) {
-        if (!burner.StartWrite(TWriteMode::SessionAtOnce, simulate, failure))
+               std::vector<TBurnProgress>* polls = nullptr, bool start = true) {
+        if (start && !burner.StartWrite(TWriteMode::SessionAtOnce, simulate, failure))
             return false;
         QElapsedTimer clock;
         clock.start();
@@ -462,6 +475,240 @@ TEST_F(DiscBurner, ADiscTooFullForTheImageFailsBeforeWriting) {
         else
             EXPECT_EQ(lvtest::readFile(c.image), c.before);
     }
+}
+
+// Makes the fixture's image large (holes read fast and take no room in the folder), so that a
+// write into a file lasts long enough to be looked at while it runs.
+void makeImageLarge(const QString& folder, qint64 bytes) {
+    const QString big = lvtest::writeFile(folder + QStringLiteral("/Clips/holes.bin"), QByteArray());
+    ASSERT_TRUE(QFile::resize(big, bytes));
+}
+
+// Polls burner until its write has put some bytes out and is not done; false when it ended first.
+bool waitUntilWriting(TDiscBurner& burner) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60000) {
+        const TBurnProgress progress = burner.Poll();
+        if (!progress.Busy)
+            return false;
+        if (progress.DoneBytes > 0 && progress.DoneBytes < progress.TotalBytes)
+            return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return false;
+}
+
+// An image written over an older one goes into a temporary file beside it: until the write has
+// ended, the old image keeps every byte (and a reader of it never sees the new image's header
+// over the old one's data); then the new image takes its place, with the old one's permissions,
+// and nothing else is left in the folder.
+TEST_F(DiscBurner, AnImageReplacesTheOldOneOnlyWhenWhole) {
+    makeImageLarge(folder, 256 << 20);
+    const QByteArray old(64 << 10, 'o');
+    const QString image = lvtest::writeFile(root.filePath(QStringLiteral("out/disc.iso")), old);
+    ASSERT_EQ(::chmod(QFile::encodeName(image).constData(), 0640), 0);
+    const std::unique_ptr<TDiscBurner> burner = MakeLibDiscBurner(QStringLiteral("stdio:") + image);
+    TBurnFailure failure;
+    ASSERT_TRUE(prepare(*burner, failure)) << failure.Text.toStdString();
+    ASSERT_TRUE(burner->StartWrite(TWriteMode::SessionAtOnce, false, failure)) << failure.Text.toStdString();
+    ASSERT_TRUE(waitUntilWriting(*burner)) << "the write ended before it could be looked at";
+    EXPECT_TRUE(lvtest::readFile(image) == old) << "the old image changed while the new one was written";
+    const QStringList during = entriesOf(root.filePath(QStringLiteral("out")));
+    EXPECT_EQ(
+        during.filter(QRegularExpression(QStringLiteral("^\\.disc\\.iso\\.lvburn-[A-Za-z0-9]{6}$"))).size(),
+        1)
+        << during.join(' ').toStdString();
+    EXPECT_TRUE(write(*burner, false, failure, nullptr, false)) << failure.Text.toStdString();
+    EXPECT_EQ(QFileInfo(image).size(), burner->ImageBytes());
+    EXPECT_EQ(isoinfo({"-R", "-i", image, "-x", "/trip/trip.bld"}).out, QByteArray(5000, 'b'));
+    EXPECT_EQ(QFileInfo(image).permissions() & 0x0777, QFileDevice::Permissions(0x0640));
+    EXPECT_EQ(entriesOf(root.filePath(QStringLiteral("out"))), QStringList{"disc.iso"});
+}
+
+// A write that is stopped or fails (the disc fills up) leaves the target as it was, whether an
+// old image was there or none, and no file of its own in the folder.
+TEST_F(DiscBurner, AWriteThatDoesNotEndWellLeavesTheFolderAsItWas) {
+    makeImageLarge(folder, 256 << 20);
+    const QByteArray old(64 << 10, 'o');
+    struct Case {
+        const char* name;
+        bool oldImage;
+        bool cancel; // else the disc is full
+    } cases[] = {
+        {"stopped, no old image", false, true},
+        {"stopped, over an old image", true, true},
+        {"disc full, over an old image", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = root.filePath(QStringLiteral("out-%1").arg(&c - cases));
+        const QString image = out + QStringLiteral("/disc.iso");
+        QDir().mkpath(out);
+        if (c.oldImage)
+            lvtest::writeFile(image, old);
+        const std::unique_ptr<TDiscBurner> burner = MakeLibDiscBurner(QStringLiteral("stdio:") + image);
+        TBurnFailure failure;
+        ASSERT_TRUE(prepare(*burner, failure)) << failure.Text.toStdString();
+        bool good = true;
+        if (c.cancel) {
+            ASSERT_TRUE(burner->StartWrite(TWriteMode::SessionAtOnce, false, failure));
+            ASSERT_TRUE(waitUntilWriting(*burner));
+            burner->Cancel();
+            good = write(*burner, false, failure, nullptr, false);
+        } else {
+            // The file size limit stands in for the full disc: no room for the image.
+            const lvtest::TFileSizeLimit limit(100 << 20);
+            good = write(*burner, false, failure);
+        }
+        EXPECT_FALSE(good);
+        EXPECT_FALSE(failure.Text.isEmpty());
+        EXPECT_EQ(entriesOf(out), c.oldImage ? QStringList{"disc.iso"} : QStringList());
+        if (c.oldImage) {
+            EXPECT_TRUE(lvtest::readFile(image) == old) << "the old image changed";
+        }
+    }
+}
+
+// While one burn writes an image, a second burn of the same image is refused with a message
+// saying so (each image comes whole from one burn); once the first has ended, the second may
+// burn.
+TEST_F(DiscBurner, ASecondBurnOfAnImageBeingWrittenIsRefused) {
+    makeImageLarge(folder, 256 << 20);
+    const QString image = root.filePath(QStringLiteral("disc.iso"));
+    const std::unique_ptr<TDiscBurner> first = MakeLibDiscBurner(QStringLiteral("stdio:") + image);
+    const std::unique_ptr<TDiscBurner> second = MakeLibDiscBurner(QStringLiteral("stdio:") + image);
+    TBurnFailure failure;
+    ASSERT_TRUE(prepare(*first, failure) && prepare(*second, failure)) << failure.Text.toStdString();
+    ASSERT_TRUE(first->StartWrite(TWriteMode::SessionAtOnce, false, failure)) << failure.Text.toStdString();
+    ASSERT_TRUE(waitUntilWriting(*first));
+    TBurnFailure refused;
+    EXPECT_FALSE(second->StartWrite(TWriteMode::SessionAtOnce, false, refused));
+    EXPECT_TRUE(refused.Text.contains(QLatin1String("is being written by another burn")))
+        << refused.Text.toStdString();
+    EXPECT_TRUE(refused.Text.contains(image)) << refused.Text.toStdString();
+    EXPECT_TRUE(write(*first, false, failure, nullptr, false)) << failure.Text.toStdString();
+    EXPECT_TRUE(write(*second, false, failure)) << failure.Text.toStdString();
+    EXPECT_EQ(QFileInfo(image).size(), second->ImageBytes());
+    EXPECT_EQ(entriesOf(root.path()), (QStringList{"disc.iso", "staging"}));
+}
+
+// A burn that was killed leaves its temporary file; the next burn of that image removes it, and
+// only it: files of other images, look-alike names, a user's files and a temporary file that a
+// running burn holds stay.
+TEST_F(DiscBurner, WhatAKilledBurnLeftIsRemovedByTheNextBurnOfTheImage) {
+    const QString out = root.filePath(QStringLiteral("out"));
+    const QStringList stale{".disc.iso.lvburn-Ab12Z9", ".disc.iso.lvburn-000000"};
+    const QStringList kept{".disc.iso.lvburn-Ab12Z",
+                           ".disc.iso.lvburn-Ab12Z90",
+                           ".disc.iso.lvburn-Ab12_9",
+                           ".other.iso.lvburn-Ab12Z9",
+                           "disc.iso.lvburn-Ab12Z9",
+                           ".disc.iso.lvburn-Held01",
+                           "notes.txt"};
+    for (const QString& name : stale + kept)
+        lvtest::writeFile(out + QLatin1Char('/') + name, "left");
+    // A running burn's own file: it holds an flock on it.
+    const int held = ::open(QFile::encodeName(out + QStringLiteral("/.disc.iso.lvburn-Held01")).constData(),
+                            O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    TBurnFailure failure;
+    EXPECT_TRUE(burn(QStringLiteral("stdio:") + out + QStringLiteral("/disc.iso"), false, failure))
+        << failure.Text.toStdString();
+    ::close(held);
+    QStringList expected = kept;
+    expected.append(QStringLiteral("disc.iso"));
+    expected.sort();
+    EXPECT_EQ(entriesOf(out), expected);
+}
+
+// A write that libburn itself carries out (a pipe or a device) but refuses to start, because
+// another operation holds the library (here a drive scan), fails with the library's reason once
+// the drive has stayed busy to the deadline, instead of reporting a burn that wrote nothing.
+TEST_F(DiscBurner, AWriteTheLibraryRefusesToStartFails) {
+    TPipeReader pipe(root.filePath(QStringLiteral("pipe")));
+    ASSERT_TRUE(pipe.Ok());
+    TBurnFailure failure;
+    const std::unique_ptr<TDiscBurner> burner =
+        MakeLibDiscBurnerWith(QStringLiteral("stdio:") + root.filePath(QStringLiteral("pipe")),
+                              {std::chrono::seconds(60), std::chrono::milliseconds(300)});
+    ASSERT_TRUE(burner->Start(failure)) << failure.Text.toStdString();
+    // The scan starts before the drive is taken: libburn scans only while it holds no drive.
+    burn::burn_drive_info* scanned = nullptr;
+    unsigned int count = 0;
+    ASSERT_EQ(burn::burn_drive_scan(&scanned, &count), 0) << "a scan should have started";
+    EXPECT_TRUE(prepare(*burner, failure)) << failure.Text.toStdString();
+    const bool good = write(*burner, false, failure);
+    // The scan's end is taken, as its starter must.
+    QElapsedTimer clock;
+    clock.start();
+    int done = 0;
+    while ((done = burn::burn_drive_scan(&scanned, &count)) == 0 && clock.elapsed() < 60000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done > 0) {
+        for (unsigned int i = 0; i < count; ++i)
+            burn::burn_drive_info_forget(&scanned[i], 0);
+        burn::burn_drive_info_free(scanned);
+    }
+    EXPECT_FALSE(good) << "a write that never started was reported as done";
+    EXPECT_TRUE(failure.Text.contains(QLatin1String("still going on"))) << failure.Text.toStdString();
+    burner->Shutdown();
+    EXPECT_TRUE(pipe.Stop().isEmpty());
+}
+
+// A drive that never gets done (here a pipe nobody reads, which the library waits to open) does
+// not hold its caller for good: the wait for the end fails at the deadline with a message, and the
+// burner is usable and shuts down once the drive has come back.
+TEST_F(DiscBurner, ADriveThatNeverFinishesFailsAtTheDeadline) {
+    const QString fifo = root.filePath(QStringLiteral("unread"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const std::unique_ptr<TDiscBurner> burner = MakeLibDiscBurnerWith(
+        QStringLiteral("stdio:") + fifo, {std::chrono::seconds(60), std::chrono::milliseconds(300)});
+    TBurnFailure failure;
+    ASSERT_TRUE(prepare(*burner, failure)) << failure.Text.toStdString();
+    ASSERT_TRUE(burner->StartWrite(TWriteMode::SessionAtOnce, false, failure)) << failure.Text.toStdString();
+    TBurnFailure ended;
+    auto end = std::async(std::launch::async, [&] { return burner->EndOperation(ended); });
+    const bool returned = end.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "the wait for a drive that never finishes did not end";
+    // The library's thread gets its reader and ends (it was asked to stop).
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    char buffer[1 << 16];
+    while (::read(reader, buffer, sizeof buffer) > 0) {
+    }
+    ::close(reader);
+    const bool good = end.get();
+    QElapsedTimer clock;
+    clock.start();
+    while (burner->Poll().Busy && clock.elapsed() < 20000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (returned) {
+        EXPECT_FALSE(good);
+        EXPECT_TRUE(ended.Text.contains(QLatin1String("did not finish within 0.6 seconds")))
+            << ended.Text.toStdString();
+    }
+    burner->Shutdown();
+}
+
+// A scan for drives that does not end by its deadline fails with a message; the scan's results
+// still land safely when it ends, and the next scan goes on as usual.
+TEST(DiscBurnerScan, AScanThatDoesNotEndInTimeFailsAndTheNextOneWorks) {
+    TBurnFailure failure;
+    {
+        const std::unique_ptr<TDiscBurner> hasty =
+            MakeLibDiscBurnerWith(QString(), {std::chrono::milliseconds(0), std::chrono::seconds(30)});
+        ASSERT_TRUE(hasty->Start(failure));
+        EXPECT_TRUE(hasty->ScanDrives(failure).empty());
+        EXPECT_TRUE(failure.Text.contains(QLatin1String("did not end within 0 seconds")))
+            << failure.Text.toStdString();
+    }
+    const std::unique_ptr<TDiscBurner> patient = MakeLibDiscBurner(QString());
+    failure = TBurnFailure();
+    patient->ScanDrives(failure);
+    EXPECT_TRUE(failure.Text.isEmpty()) << failure.Text.toStdString();
+    patient->Shutdown();
 }
 
 } // namespace
