@@ -49,7 +49,11 @@ TBurnFailure burnFailure(const QString& fallback, TBurnCode code, int* libraryCo
     int lastCode = 0;
     char text[BURN_MSGS_MESSAGE_LEN] = {};
     char severity[80] = {};
+    // The last problem tells, unless an earlier one came with the system's reason (a failed
+    // write ends in a plain "Burn run failed" after the write(2) error that caused it).
     while (burn_msgs_obtain(const_cast<char*>("SORRY"), &errorCode, text, &osErrno, severity) > 0) {
+        if (osErrno == 0 && failure.SystemError != 0)
+            continue;
         failure.Text = QString::fromLocal8Bit(text);
         failure.SystemError = osErrno;
         lastCode = errorCode;

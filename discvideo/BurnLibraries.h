@@ -57,7 +57,8 @@ private:
     TScan scan_;
 };
 
-// The most recent queued problem of libburn, as a failure; fallback when none is queued.
+// The most recent queued problem of libburn (the most recent one with the system's reason when
+// there is one), as a failure; fallback when none is queued.
 // libraryCode, when given, receives libburn's own number of that problem (0 when none).
 TBurnFailure burnFailure(const QString& fallback, TBurnCode code = TBurnCode::NotPerformed,
                          int* libraryCode = nullptr);
