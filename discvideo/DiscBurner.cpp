@@ -157,10 +157,7 @@ public:
             failure = burnFailure(QStringLiteral("The drive scan failed"));
             return drives;
         case TScanEnd::Running:
-            failure = TBurnFailure{TBurnCode::ScsiDeviceBusy, ETIMEDOUT,
-                                   QStringLiteral("The drive scan did not end within %1 seconds: a drive "
-                                                  "does not answer")
-                                       .arg(secondsText(deadlines_.Scan))};
+            failure = scanTimeout();
             return drives;
         case TScanEnd::Done:
             break;
@@ -304,10 +301,16 @@ public:
             return false;
         }
         IsoDir* root = iso_image_get_root(job_.Image);
+        // The root takes the folder's modes and times, as every other entry takes its file's
+        // (the library gives it the moment the tree was made, which would make two images of one
+        // folder differ).
         struct stat rootStat {};
         if (::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &rootStat) == 0) {
-            iso_node_set_permissions(reinterpret_cast<IsoNode*>(root), rootStat.st_mode & 07777);
-            iso_node_set_mtime(reinterpret_cast<IsoNode*>(root), rootStat.st_mtime);
+            IsoNode* const rootNode = reinterpret_cast<IsoNode*>(root);
+            iso_node_set_permissions(rootNode, rootStat.st_mode & 07777);
+            iso_node_set_mtime(rootNode, rootStat.st_mtime);
+            iso_node_set_atime(rootNode, rootStat.st_atime);
+            iso_node_set_ctime(rootNode, rootStat.st_ctime);
         }
         depth_ = 0;
         const auto buffer = std::make_shared<TReadAheadBuffer>();
@@ -578,6 +581,13 @@ private:
         }
     }
 
+    TBurnFailure scanTimeout() const {
+        return TBurnFailure{
+            TBurnCode::ScsiDeviceBusy, ETIMEDOUT,
+            QStringLiteral("The drive scan did not end within %1 seconds: a drive does not answer")
+                .arg(secondsText(deadlines_.Scan))};
+    }
+
     // Drives are grabbed one at a time later; the scan must not keep the others locked.
     static void forgetScan(TLibraries::TScan& scan) {
         for (unsigned int i = 0; i < scan.Count; ++i)
@@ -658,6 +668,22 @@ private:
     }
 
     bool grabAddress(const QString& address, TBurnFailure& failure) {
+        // libburn's scan thread fills the library's list of drives, where a drive taken
+        // meanwhile would go as well, unguarded: a scan given up on is waited for first.
+        TLibraries::TScan& scan = TLibraries::instance().scan();
+        const std::lock_guard lock(scan.Mutex);
+        if (scan.Running) {
+            switch (waitForScan(scan, TClock::now() + deadlines_.Scan)) {
+            case TScanEnd::Running:
+                failure = scanTimeout();
+                return false;
+            case TScanEnd::Done:
+                forgetScan(scan);
+                break;
+            case TScanEnd::Failed:
+                break;
+            }
+        }
         QByteArray raw = address.toLocal8Bit();
         if (!isFileAddress(address)) {
             // A link such as /dev/cdrom leads to the device the library knows.

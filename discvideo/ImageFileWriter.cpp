@@ -3,6 +3,7 @@
 #include "discvideo/ImageFileWriter.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -10,12 +11,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace lvburn {
@@ -23,19 +28,21 @@ namespace lvburn {
 namespace {
 
 constexpr int kImageReadBlock = 1 << 20;
-constexpr int kImageWritePiece = 64 << 10;
+constexpr int kImageWritePiece = 32 << 10;
 // How long the writing thread waits for libisofs to fill the buffer further.
 constexpr auto kImageFillWait = std::chrono::microseconds(500);
 
 const QString kTemporaryInfix = QStringLiteral(".lvburn-");
 constexpr int kTemporaryLetters = 6;
 
-QString lockName(const QString& target) {
-    return QLatin1Char('.') + target + kTemporaryInfix + QStringLiteral("lock");
-}
-
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+// A new temporary name of the image name in folder.
+QString temporaryName(const QString& folder, const QString& name) {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QRandomGenerator& random = *QRandomGenerator::global();
+    QString temporary = folder + QStringLiteral("/.") + name + kTemporaryInfix;
+    for (int i = 0; i < kTemporaryLetters; ++i)
+        temporary += QLatin1Char(letters[random.bounded(int(sizeof letters) - 1)]);
+    return temporary;
 }
 
 // Removes the temporary files of target in folder that no burn is writing: a writer holds an flock
@@ -63,55 +70,49 @@ void removeLeftovers(const QString& folder, const QString& target) {
 
 } // namespace
 
-// The lock of one target image, as the header says: the lock file is made when missing and removed
-// when let go. A burn that finds the file gone or replaced after locking it (its holder removed it
-// meanwhile) takes the new one.
+// The lock of one target image, as the header says: an address of the abstract socket namespace
+// (a name starting with a zero byte), bound while the lock is held.
 class TImageFileWriter::TTargetLock {
 public:
     ~TTargetLock() {
-        if (descriptor_ < 0)
-            return;
-        ::unlink(path_.constData());
-        ::close(descriptor_);
+        if (socket_ >= 0)
+            ::close(socket_);
     }
 
     bool Take(const QString& folder, const QString& target, TBurnFailure& failure) {
-        path_ = QFile::encodeName(folder + QLatin1Char('/') + lockName(target));
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const int descriptor =
-                ::open(path_.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-            if (descriptor < 0) {
-                failure = TBurnFailure{TBurnCode::SystemCallFailed, errno,
-                                       QStringLiteral("Cannot make the lock file %1 of the image")
-                                           .arg(QFile::decodeName(path_))};
-                return false;
-            }
-            if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-                const int error = errno;
-                ::close(descriptor);
-                failure = TBurnFailure{TBurnCode::InvalidState, error,
-                                       QStringLiteral("The image %1 is being written by another burn")
-                                           .arg(folder + QLatin1Char('/') + target)};
-                return false;
-            }
-            struct stat held {};
-            struct stat named {};
-            if (::fstat(descriptor, &held) == 0 && ::lstat(path_.constData(), &named) == 0 &&
-                sameFile(held, named)) {
-                descriptor_ = descriptor;
-                return true;
-            }
-            ::close(descriptor);
+        struct stat info {};
+        if (::stat(QFile::encodeName(folder).constData(), &info) != 0) {
+            failure = TBurnFailure{TBurnCode::SystemCallFailed, errno,
+                                   QStringLiteral("Failed to open device (a pseudo-drive)")};
+            return false;
         }
-        failure = TBurnFailure{TBurnCode::InvalidState, EBUSY,
+        socket_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (socket_ < 0)
+            return true; // unlocked, as the header says
+        // Names of any length and bytes fit: the file name goes in as its digest.
+        const QByteArray name =
+            QByteArrayLiteral("lumenvale-image-burn:") + QByteArray::number(quint64(info.st_dev), 16) + ':' +
+            QByteArray::number(quint64(info.st_ino), 16) + ':' +
+            QCryptographicHash::hash(QFile::encodeName(target), QCryptographicHash::Sha1).toHex();
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, name.constData(), static_cast<std::size_t>(name.size()));
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        if (::bind(socket_, reinterpret_cast<const sockaddr*>(&address), length) == 0)
+            return true;
+        const int error = errno;
+        ::close(socket_);
+        socket_ = -1;
+        if (error != EADDRINUSE)
+            return true; // unlocked
+        failure = TBurnFailure{TBurnCode::InvalidState, error,
                                QStringLiteral("The image %1 is being written by another burn")
                                    .arg(folder + QLatin1Char('/') + target)};
         return false;
     }
 
 private:
-    QByteArray path_;
-    int descriptor_ = -1;
+    int socket_ = -1;
 };
 
 bool TImageFileWriter::IsTemporaryName(const QString& target, const QString& name) {
@@ -137,6 +138,7 @@ std::unique_ptr<TImageFileWriter> TImageFileWriter::Start(const QString& path, :
         const QFileInfo target(writer->target_);
         const QString folder = target.absolutePath();
         const QString name = target.fileName();
+        writer->folder_ = folder;
         writer->lock_ = std::make_unique<TTargetLock>();
         if (!writer->lock_->Take(folder, name, failure))
             return nullptr;
@@ -144,29 +146,8 @@ std::unique_ptr<TImageFileWriter> TImageFileWriter::Start(const QString& path, :
         struct stat existing {};
         if (::stat(QFile::encodeName(writer->target_).constData(), &existing) == 0)
             writer->mode_ = static_cast<int>(existing.st_mode & 07777);
-        QRandomGenerator& random = *QRandomGenerator::global();
-        static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        int error = EEXIST;
-        for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-            QString temporary = folder + QStringLiteral("/.") + name + kTemporaryInfix;
-            for (int i = 0; i < kTemporaryLetters; ++i)
-                temporary += QLatin1Char(letters[random.bounded(int(sizeof letters) - 1)]);
-            // 0666 as any new file: the umask decides, as it would for the image itself.
-            const int descriptor = ::open(QFile::encodeName(temporary).constData(),
-                                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            error = descriptor < 0 ? errno : 0;
-            if (descriptor >= 0) {
-                // Held while it is written: the next burn of the target leaves it alone.
-                ::flock(descriptor, LOCK_EX | LOCK_NB);
-                writer->descriptor_ = descriptor;
-                writer->temporary_ = temporary;
-            }
-        }
-        if (writer->descriptor_ < 0) {
-            failure = TBurnFailure{TBurnCode::SystemCallFailed, error,
-                                   QStringLiteral("Failed to open device (a pseudo-drive)")};
+        if (!writer->openTemporary(folder, name, failure))
             return nullptr;
-        }
     }
     writer->thread_ = std::thread([raw = writer.get()] { raw->run(); });
     return writer;
@@ -297,6 +278,52 @@ bool TImageFileWriter::writeAll(const unsigned char* data, int count) {
     return true;
 }
 
+bool TImageFileWriter::openTemporary(const QString& folder, const QString& name, TBurnFailure& failure) {
+    // 0666 as any new file: the umask decides, as it would for the image itself. A file of no
+    // name is given one at the end through its /proc link, which must be there.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        descriptor_ = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        unnamed_ = descriptor_ >= 0;
+    }
+    int error = EEXIST;
+    for (int attempt = 0; descriptor_ < 0 && attempt < 100 && error == EEXIST; ++attempt) {
+        const QString temporary = temporaryName(folder, name);
+        descriptor_ = ::open(QFile::encodeName(temporary).constData(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        error = descriptor_ < 0 ? errno : 0;
+        if (descriptor_ >= 0)
+            temporary_ = temporary;
+    }
+    if (descriptor_ < 0) {
+        failure = TBurnFailure{TBurnCode::SystemCallFailed, error,
+                               QStringLiteral("Failed to open device (a pseudo-drive)")};
+        return false;
+    }
+    // Held while it is written: the next burn of the target leaves it alone.
+    ::flock(descriptor_, LOCK_EX | LOCK_NB);
+    return true;
+}
+
+bool TImageFileWriter::nameTemporary() {
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(descriptor_);
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        const QString temporary = temporaryName(folder_, QFileInfo(target_).fileName());
+        error = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, QFile::encodeName(temporary).constData(),
+                         AT_SYMLINK_FOLLOW) == 0
+                    ? 0
+                    : errno;
+        if (error == 0) {
+            temporary_ = temporary;
+            unnamed_ = false;
+            return true;
+        }
+    }
+    failure_ = TBurnFailure{TBurnCode::SystemCallFailed, error,
+                            QStringLiteral("Cannot put the image in place of %1").arg(target_)};
+    return false;
+}
+
 bool TImageFileWriter::finishFile() {
     int error = 0;
     if (!reserved_) {
@@ -307,6 +334,8 @@ bool TImageFileWriter::finishFile() {
     // An image written over keeps its permissions; a new one has what the umask leaves.
     if (error == 0 && mode_ >= 0 && ::fchmod(descriptor_, static_cast<mode_t>(mode_)) != 0)
         error = errno;
+    if (error == 0 && unnamed_ && !nameTemporary())
+        return false;
     const int descriptor = descriptor_;
     descriptor_ = -1;
     if (::close(descriptor) != 0 && error == 0)

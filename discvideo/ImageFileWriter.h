@@ -6,18 +6,27 @@
 // wakes the writing thread for every 2 KB the image grows, and it waits for the disk every
 // 16 MB. A file drive naming a plain file is written here instead: one thread takes the image
 // from its source 1 MB at a time (from libisofs's buffer once that much is ready) and writes it
-// in 64 KB calls. (The system keeps a written piece in memory of the piece's size; 1 MB pieces
-// made a burn take three times as long whenever memory first had to be gathered for them, 64 KB
-// pieces never.) The bytes are the same; only the way to the file differs.
+// in 32 KB calls. (The system sizes the memory that caches a file by the write that fills it:
+// pieces above 32 KB need runs of memory it keeps apart from the pages just let go, which may
+// have to be gathered or, in a virtual machine, handed back by the host first: 64 KB and 1 MB
+// pieces made a burn take up to ten times as long as 32 KB ones.) The bytes are the same; only
+// the way to the file differs.
 //
-// The image never appears half written: it goes into a temporary file beside the target
-// (".<name>.lvburn-XXXXXX", the X random letters and digits), which is renamed over the target
-// once complete. Until then an image already there keeps every byte; a write that fails or is
-// cancelled removes its temporary file. One image is written by one burn at a time: a burn holds
-// the lock file ".<name>.lvburn-lock" beside the target while it writes (an flock, which the
-// system lets go when the process ends however it ends), and a second burn of the same target is
-// refused while the first holds it. Temporary files of the target that a killed burn left behind
-// are removed by the next burn of that target, under the lock; nothing else is touched.
+// The image never appears half written. It goes into a file of no name in the target's folder,
+// which the system removes however the process ends (killed, crashed, stopped by a signal); once
+// complete it is given a temporary name (".<name>.lvburn-XXXXXX", the X random letters and
+// digits) and renamed over the target. Until then an image already there keeps every byte; a
+// write that fails or is cancelled leaves nothing. Where the file system has no files without a
+// name, the temporary name is taken at the start instead, and a write that fails or is cancelled
+// removes its file. Temporary files of the target that a killed burn left behind are removed by
+// the next burn of that target; nothing else is touched.
+//
+// One image is written by one burn at a time: while it writes, a burn holds a lock named after
+// the target's folder (its device and inode) and file name, and a second burn of the same target
+// is refused while the first holds it. The lock is a socket address of the system's abstract
+// namespace, which takes no file and which the system lets go when the process ends however it
+// ends. (Where no socket can be made, burns go unlocked: each still writes a file of its own and
+// puts it in place whole, the last one to end winning.)
 //
 // A disk too full for the image must fail the burn. The image's room is reserved in the
 // temporary file before the first byte is written, so that it fails at once and no later write
@@ -96,9 +105,16 @@ private:
 
     bool writeAll(const unsigned char* data, int count);
 
+    // Opens the file the image is written into: one of no name in folder, else one of a new
+    // temporary name. False with failure set when neither can be made.
+    bool openTemporary(const QString& folder, const QString& name, TBurnFailure& failure);
+
     // The complete temporary file becomes the target. Without reserved room, everything goes to
     // the disk first, so that a disk that fills up only now is still told.
     bool finishFile();
+
+    // Gives the file of no name the temporary name temporary_; false with failure_ set.
+    bool nameTemporary();
 
     // A write that did not end well: its temporary file goes.
     void discardFile();
@@ -108,8 +124,10 @@ private:
     const std::int64_t total_;
     bool test_ = false;
     QString target_;                    // the image's path (a link's own target when the path is a link)
+    QString folder_;                    // target_'s folder
     QString temporary_;                 // the file written, renamed to target_ at the end
-    int descriptor_ = -1;               // of temporary_; the thread's once it runs
+    bool unnamed_ = false;              // the file has no name yet; temporary_ is the one it gets
+    int descriptor_ = -1;               // of the file written; the thread's once it runs
     int mode_ = -1;                     // the target's permission bits to keep, -1 for a new target
     std::unique_ptr<TTargetLock> lock_; // held from Start to the end of the thread's work
     std::atomic<std::int64_t> done_{0};

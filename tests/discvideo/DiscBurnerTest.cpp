@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <future>
 #include <thread>
 
@@ -93,6 +94,32 @@ QByteArray withoutSerialNumbers(QByteArray image) {
          at = image.indexOf(entry, at + 44))
         image.replace(at + 36, 8, QByteArray(8, '\0'));
     return image;
+}
+
+// Whether this process has a file open in folder that has no name there (its link says
+// "#<inode> (deleted)").
+bool writesInto(const QString& folder) {
+    for (int descriptor = 0; descriptor < 1024; ++descriptor) {
+        char target[4096] = {};
+        const QByteArray link = "/proc/self/fd/" + QByteArray::number(descriptor);
+        const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
+        const QString text = QFile::decodeName(QByteArray(target, std::max<ssize_t>(length, 0)));
+        if (text.startsWith(folder + QStringLiteral("/#")) && text.endsWith(QLatin1String(" (deleted)")))
+            return true;
+    }
+    return false;
+}
+
+// The threads this process runs.
+int threadCount() {
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// Sleeps until the clock has gone on to its next second.
+void sleepToNextSecond() {
+    const std::time_t now = std::time(nullptr);
+    while (std::time(nullptr) == now)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 // Every name in folder, hidden ones included, sorted.
@@ -180,6 +207,13 @@ protected:
 
     // Starts the burner on its one file drive and lays out the image of folder.
     bool prepare(TDiscBurner& burner, TBurnFailure& failure, const QString& label = "HOLIDAY") {
+        TDiscInformation disc;
+        return ready(burner, disc, failure) && burner.CreateTree(folder, failure) &&
+               build(burner, disc, failure, label);
+    }
+
+    // Starts the burner on its one file drive and takes the drive, which holds a blank disc.
+    bool ready(TDiscBurner& burner, TDiscInformation& disc, TBurnFailure& failure) {
         if (!burner.Start(failure))
             return false;
         const std::vector<TDiscDriveInfo> drives = burner.ScanDrives(failure);
@@ -187,12 +221,16 @@ protected:
             return false;
         EXPECT_TRUE(drives[0].IsFile);
         EXPECT_TRUE(drives[0].WritesCdR && drives[0].WritesTestMode);
-        TDiscInformation disc;
         if (!burner.Grab(drives[0].Address, failure) || !burner.ReadDisc(disc, failure))
             return false;
         EXPECT_EQ(disc.Status, TDiscStatus::Blank);
-        return burner.CreateTree(folder, failure) &&
-               burner.BuildImage(disc.NextWritable, label, QStringLiteral("Greyfennel Software"),
+        return true;
+    }
+
+    // Lays out the image of the tree made last, for disc.
+    bool build(TDiscBurner& burner, const TDiscInformation& disc, TBurnFailure& failure,
+               const QString& label = "HOLIDAY") {
+        return burner.BuildImage(disc.NextWritable, label, QStringLiteral("Greyfennel Software"),
                                  QStringLiteral("Lumenvale"), failure);
     }
 
@@ -340,7 +378,8 @@ TEST_F(DiscBurner, TwoBurnersShareTheLibrary) {
 // one the library writes, byte for byte. A pipe takes the library's way. Both images are laid
 // out in the same second (they carry its date), over files of several shapes: a hard link (one
 // copy of the content), a symbolic link, an empty file, one of exactly one block, and one larger
-// than the pieces files are read in.
+// than the pieces files are read in. Their trees are made in different seconds: only the date of
+// the layout may reach an image, never the moment its tree was made.
 TEST_F(DiscBurner, AnImageFileHoldsTheBytesTheLibraryWrites) {
     lvtest::writeFile(folder + QStringLiteral("/Clips/big.bin"), QByteArray((3 << 20) + 5, 'c'));
     lvtest::writeFile(folder + QStringLiteral("/Clips/block.bin"), QByteArray(2048, 'k'));
@@ -367,7 +406,15 @@ TEST_F(DiscBurner, AnImageFileHoldsTheBytesTheLibraryWrites) {
         const std::unique_ptr<TDiscBurner> toFile = MakeLibDiscBurner(QStringLiteral("stdio:") + image);
         const std::unique_ptr<TDiscBurner> toPipe =
             MakeLibDiscBurner(QStringLiteral("stdio:") + root.filePath(QStringLiteral("pipe")));
-        ASSERT_TRUE(prepare(*toFile, failure) && prepare(*toPipe, failure)) << failure.Text.toStdString();
+        TDiscInformation fileDisc;
+        TDiscInformation pipeDisc;
+        ASSERT_TRUE(ready(*toFile, fileDisc, failure) && ready(*toPipe, pipeDisc, failure))
+            << failure.Text.toStdString();
+        ASSERT_TRUE(toFile->CreateTree(folder, failure)) << failure.Text.toStdString();
+        sleepToNextSecond();
+        ASSERT_TRUE(toPipe->CreateTree(folder, failure)) << failure.Text.toStdString();
+        ASSERT_TRUE(build(*toFile, fileDisc, failure) && build(*toPipe, pipeDisc, failure))
+            << failure.Text.toStdString();
         ASSERT_EQ(toFile->ImageBytes(), toPipe->ImageBytes());
         ASSERT_TRUE(write(*toFile, false, failure)) << failure.Text.toStdString();
         ASSERT_TRUE(write(*toPipe, false, failure)) << failure.Text.toStdString();
@@ -477,6 +524,19 @@ TEST_F(DiscBurner, ADiscTooFullForTheImageFailsBeforeWriting) {
     }
 }
 
+// A device that takes no byte (/dev/full: the library writes a device itself) fails the burn
+// with the system's reason, though the library's last word is a plain "Burn run failed".
+TEST_F(DiscBurner, ADeviceThatTakesNoByteFailsWithTheSystemsReason) {
+    struct stat full {};
+    if (::stat("/dev/full", &full) != 0 || !S_ISCHR(full.st_mode))
+        GTEST_SKIP() << "/dev/full is not a device here";
+    TBurnFailure failure;
+    EXPECT_FALSE(burn(QStringLiteral("stdio:/dev/full"), false, failure));
+    EXPECT_EQ(failure.Code, TBurnCode::SystemCallFailed) << failure.Text.toStdString();
+    EXPECT_EQ(failure.SystemError, ENOSPC) << failure.Text.toStdString();
+    EXPECT_FALSE(failure.Text.contains(QLatin1String("Burn run failed"))) << failure.Text.toStdString();
+}
+
 // Makes the fixture's image large (holes read fast and take no room in the folder), so that a
 // write into a file lasts long enough to be looked at while it runs.
 void makeImageLarge(const QString& folder, qint64 bytes) {
@@ -499,7 +559,7 @@ bool waitUntilWriting(TDiscBurner& burner) {
     return false;
 }
 
-// An image written over an older one goes into a temporary file beside it: until the write has
+// An image written over an older one goes into a file of its own beside it: until the write has
 // ended, the old image keeps every byte (and a reader of it never sees the new image's header
 // over the old one's data); then the new image takes its place, with the old one's permissions,
 // and nothing else is left in the folder.
@@ -514,11 +574,10 @@ TEST_F(DiscBurner, AnImageReplacesTheOldOneOnlyWhenWhole) {
     ASSERT_TRUE(burner->StartWrite(TWriteMode::SessionAtOnce, false, failure)) << failure.Text.toStdString();
     ASSERT_TRUE(waitUntilWriting(*burner)) << "the write ended before it could be looked at";
     EXPECT_TRUE(lvtest::readFile(image) == old) << "the old image changed while the new one was written";
-    const QStringList during = entriesOf(root.filePath(QStringLiteral("out")));
-    EXPECT_EQ(
-        during.filter(QRegularExpression(QStringLiteral("^\\.disc\\.iso\\.lvburn-[A-Za-z0-9]{6}$"))).size(),
-        1)
-        << during.join(' ').toStdString();
+    // The new image has no name yet (whatever ends the process, nothing of it stays), and lies
+    // in the image's folder, where its room is taken.
+    EXPECT_EQ(entriesOf(root.filePath(QStringLiteral("out"))), QStringList{"disc.iso"});
+    EXPECT_TRUE(writesInto(root.filePath(QStringLiteral("out"))));
     EXPECT_TRUE(write(*burner, false, failure, nullptr, false)) << failure.Text.toStdString();
     EXPECT_EQ(QFileInfo(image).size(), burner->ImageBytes());
     EXPECT_EQ(isoinfo({"-R", "-i", image, "-x", "/trip/trip.bld"}).out, QByteArray(5000, 'b'));
@@ -634,11 +693,18 @@ TEST_F(DiscBurner, AWriteTheLibraryRefusesToStartFails) {
         MakeLibDiscBurnerWith(QStringLiteral("stdio:") + root.filePath(QStringLiteral("pipe")),
                               {std::chrono::seconds(60), std::chrono::milliseconds(300)});
     ASSERT_TRUE(burner->Start(failure)) << failure.Text.toStdString();
-    // The scan starts before the drive is taken: libburn scans only while it holds no drive.
+    // The scan starts before the drive is taken: libburn scans only while it holds no drive. Its
+    // thread must be gone before the drive is taken (it fills the library's list of drives,
+    // unguarded); the scan stays the library's operation under way until its end is taken.
     burn::burn_drive_info* scanned = nullptr;
     unsigned int count = 0;
+    const int threads = threadCount();
     ASSERT_EQ(burn::burn_drive_scan(&scanned, &count), 0) << "a scan should have started";
-    EXPECT_TRUE(prepare(*burner, failure)) << failure.Text.toStdString();
+    QElapsedTimer scanning;
+    scanning.start();
+    while (threadCount() > threads && scanning.elapsed() < 60000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(prepare(*burner, failure)) << failure.Text.toStdString();
     const bool good = write(*burner, false, failure);
     // The scan's end is taken, as its starter must.
     QElapsedTimer clock;
@@ -693,22 +759,46 @@ TEST_F(DiscBurner, ADriveThatNeverFinishesFailsAtTheDeadline) {
 }
 
 // A scan for drives that does not end by its deadline fails with a message; the scan's results
-// still land safely when it ends, and the next scan goes on as usual.
+// still land safely when it ends, a file drive taken meanwhile waits for that end (the scan fills
+// the library's list of drives), and the next scan goes on as usual.
 TEST(DiscBurnerScan, AScanThatDoesNotEndInTimeFailsAndTheNextOneWorks) {
-    TBurnFailure failure;
-    {
-        const std::unique_ptr<TDiscBurner> hasty =
-            MakeLibDiscBurnerWith(QString(), {std::chrono::milliseconds(0), std::chrono::seconds(30)});
-        ASSERT_TRUE(hasty->Start(failure));
-        EXPECT_TRUE(hasty->ScanDrives(failure).empty());
-        EXPECT_TRUE(failure.Text.contains(QLatin1String("did not end within 0 seconds")))
-            << failure.Text.toStdString();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const bool takeFileDrive : {false, true}) {
+        SCOPED_TRACE(takeFileDrive ? "a file drive taken meanwhile" : "a scan next");
+        TBurnFailure failure;
+        {
+            const QString address = QStringLiteral("stdio:") + dir.filePath(QStringLiteral("disc.iso"));
+            const std::unique_ptr<TDiscBurner> file = MakeLibDiscBurner(address);
+            const std::unique_ptr<TDiscBurner> hasty =
+                MakeLibDiscBurnerWith(QString(), {std::chrono::milliseconds(0), std::chrono::seconds(30)});
+            ASSERT_TRUE(hasty->Start(failure) && file->Start(failure));
+            const int threads = threadCount();
+            const bool scanned = hasty->ScanDrives(failure).empty();
+            TBurnFailure grabFailure;
+            TDiscInformation disc;
+            bool grabbed = true;
+            if (takeFileDrive) {
+                // As a burn takes a drive: the scan for it, then the drive chosen.
+                grabbed = file->ScanDrives(grabFailure).size() == 1 && file->Grab(address, grabFailure);
+                // The drive is still the one taken once the scan has ended.
+                QElapsedTimer clock;
+                clock.start();
+                while (threadCount() > threads && clock.elapsed() < 60000)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                grabbed = grabbed && file->ReadDisc(disc, grabFailure) && disc.Status == TDiscStatus::Blank;
+            }
+            EXPECT_TRUE(scanned);
+            EXPECT_TRUE(failure.Text.contains(QLatin1String("did not end within 0 seconds")))
+                << failure.Text.toStdString();
+            EXPECT_TRUE(grabbed) << grabFailure.Text.toStdString();
+        }
+        const std::unique_ptr<TDiscBurner> patient = MakeLibDiscBurner(QString());
+        failure = TBurnFailure();
+        patient->ScanDrives(failure);
+        EXPECT_TRUE(failure.Text.isEmpty()) << failure.Text.toStdString();
+        patient->Shutdown();
     }
-    const std::unique_ptr<TDiscBurner> patient = MakeLibDiscBurner(QString());
-    failure = TBurnFailure();
-    patient->ScanDrives(failure);
-    EXPECT_TRUE(failure.Text.isEmpty()) << failure.Text.toStdString();
-    patient->Shutdown();
 }
 
 } // namespace
