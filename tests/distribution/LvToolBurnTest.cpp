@@ -1,9 +1,9 @@
 // lvtool burn and lvtool compilation burn, run as the outside checks run them, on file drives:
 // the image is read back with isoinfo and its files compared with the staging folder; a full
 // disc and a folder that cannot be written fail with the library's text in the burn's message
-// and leave nothing behind; a burn killed midway leaves the image that was there, a second burn
-// of an image being written is refused, and a compilation whose files cannot all be staged burns
-// nothing.
+// and leave nothing behind; a burn stopped midway by a signal leaves the image that was there and
+// no file of its own, a second burn of an image being written is refused, and a compilation whose
+// files cannot all be staged burns nothing.
 
 #include "support/DvdImage.h"
 #include "support/TestSupport.h"
@@ -27,6 +27,7 @@
 #include <csignal>
 #include <thread>
 
+#include <dirent.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,9 +75,34 @@ public:
         return false;
     }
 
+    // Waits until the process has a file open in folder (the image it writes); false when it
+    // ended first.
+    bool waitUntilWritingInto(const QString& folder) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 60000) {
+            if (process_.state() == QProcess::NotRunning || process_.waitForFinished(0))
+                return false;
+            if (writesInto(folder))
+                return true;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return false;
+    }
+
+    // Sends signal; the process is not waited for.
+    void signal(int signal) { ::kill(static_cast<pid_t>(process_.processId()), signal); }
+
     void kill(int signal) {
-        ::kill(static_cast<pid_t>(process_.processId()), signal);
+        this->signal(signal);
         process_.waitForFinished(60000);
+    }
+
+    // Whether the process ended through signal: killed by it, or exiting as a program that
+    // handles it does, with 128 + its number.
+    bool endedBy(int signal) const {
+        return process_.state() == QProcess::NotRunning &&
+               (process_.exitStatus() == QProcess::CrashExit || process_.exitCode() == 128 + signal);
     }
 
     int finish() {
@@ -85,6 +111,24 @@ public:
     }
 
 private:
+    // Whether one of the process's open files lies in folder (by name, or without one there).
+    bool writesInto(const QString& folder) const {
+        const QByteArray descriptors = "/proc/" + QByteArray::number(process_.processId()) + "/fd";
+        DIR* dir = ::opendir(descriptors.constData());
+        if (!dir)
+            return false;
+        bool found = false;
+        while (const dirent* entry = ::readdir(dir)) {
+            char target[4096] = {};
+            const ssize_t length = ::readlinkat(::dirfd(dir), entry->d_name, target, sizeof target - 1);
+            if (length > 0 &&
+                QFile::decodeName(QByteArray(target, length)).startsWith(folder + QLatin1Char('/')))
+                found = true;
+        }
+        ::closedir(dir);
+        return found;
+    }
+
     // What the process has handed to write(2) so far.
     qint64 written() const {
         QFile io(QStringLiteral("/proc/%1/io").arg(process_.processId()));
@@ -196,27 +240,6 @@ void expectFailedBurn(const ToolRun& run, const char* status) {
     EXPECT_TRUE(err.contains(QLatin1String(status))) << err.toStdString();
 }
 
-// A full disc (/dev/full, which refuses every byte; a plain file put in its place takes them) and
-// a folder that cannot be written.
-TEST_F(LvToolBurn, AFullDiscOrAnUnwritableFolderFailsWithTheLibrarysText) {
-    lvtest::writeFile(path("disc/big.bin"), QByteArray(600 * 1024, 'b'));
-    struct stat full {};
-    if (::stat("/dev/full", &full) == 0 && S_ISCHR(full.st_mode)) {
-        SCOPED_TRACE("/dev/full");
-        expectFailedBurn(lvtool({"burn", path("disc"), "--drive", "stdio:/dev/full"}), "status 28");
-    }
-    // The superuser writes into any folder whatever its permissions; a read-only mount refuses him.
-    if (geteuid() == 0)
-        return;
-    SCOPED_TRACE("a folder that cannot be written");
-    const QString readOnly = path("readonly");
-    QDir().mkpath(readOnly);
-    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    expectFailedBurn(lvtool({"burn", path("disc"), "--drive", "stdio:" + readOnly + "/disc.iso"}), "status ");
-    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_TRUE(entriesOf(readOnly).isEmpty());
-}
-
 // A small file system mounted for the length of a test; only the superuser may mount.
 class TSmallMount {
 public:
@@ -236,69 +259,130 @@ private:
     bool mounted_ = false;
 };
 
-// A file system that fills up and one mounted read-only (which refuses the superuser too).
-TEST_F(LvToolBurn, AFullFileSystemOrAReadOnlyOneFailsWithTheLibrarysText) {
+// A full disc (a small file system that fills up) and a folder that cannot be written (mounted
+// read-only, which refuses the superuser too; for anyone else, one without write permission).
+TEST_F(LvToolBurn, AFullDiscOrAnUnwritableFolderFailsWithTheLibrarysText) {
     lvtest::writeFile(path("disc/big.bin"), QByteArray(600 * 1024, 'b'));
     const TSmallMount small(path("small"), "size=256k");
     const TSmallMount readOnly(path("readonly"), "size=64k", MS_RDONLY);
-    if (!small.Mounted() || !readOnly.Mounted())
-        GTEST_SKIP() << "mounting a small file system needs the superuser (or the right to mount)";
-    {
-        SCOPED_TRACE("a full file system");
-        expectFailedBurn(lvtool({"burn", path("disc"), "--drive", "stdio:" + path("small/disc.iso")}),
-                         "status 28");
-        EXPECT_TRUE(entriesOf(path("small")).isEmpty()) << entriesOf(path("small")).join(' ').toStdString();
+    struct Case {
+        const char* name;
+        QString folder; // holds the image, and must stay empty
+        const char* status;
+    };
+    std::vector<Case> cases;
+    if (small.Mounted())
+        cases.push_back({"a full file system", path("small"), "status 28"});
+    if (readOnly.Mounted())
+        cases.push_back({"a read-only file system", path("readonly"), "status 30"});
+    const QString locked = path("locked");
+    if (geteuid() != 0) {
+        QDir().mkpath(locked);
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        cases.push_back({"a folder without write permission", locked, "status 13"});
     }
-    {
-        SCOPED_TRACE("a read-only file system");
-        expectFailedBurn(lvtool({"burn", path("disc"), "--drive", "stdio:" + path("readonly/disc.iso")}),
-                         "status 30");
+    if (cases.empty())
+        GTEST_SKIP() << "the superuser writes into any folder, and mounting a small or read-only file "
+                        "system was not allowed here";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectFailedBurn(lvtool({"burn", path("disc"), "--drive", "stdio:" + c.folder + "/disc.iso"}),
+                         c.status);
+        EXPECT_TRUE(entriesOf(c.folder).isEmpty()) << entriesOf(c.folder).join(' ').toStdString();
     }
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-// A burn killed while it writes (SIGKILL: nothing of the burn's own runs) leaves the image that
-// was there before byte for byte, or no image where there was none; its temporary file stays
-// until the next burn of that image removes it.
-TEST_F(LvToolBurn, ABurnKilledMidwayLeavesTheImageThatWasThere) {
+// A burn stopped by a signal while it writes leaves the image that was there before byte for
+// byte, or no image where there was none, and nothing of its own in the folder: the new image has
+// no name there until it is complete. After SIGKILL (nothing of the burn's own runs) as after
+// SIGTERM, SIGINT and SIGHUP; the next burn of the image goes on as usual.
+TEST_F(LvToolBurn, ABurnStoppedMidwayLeavesTheImageThatWasThere) {
     const QString large = makeLargeFolder("large");
     lvtest::writeFile(path("tiny/a.txt"), "a");
     const QByteArray old = QByteArray("an image burned before ") + QByteArray(1 << 20, 'o');
-    for (const bool hadImage : {true, false}) {
-        SCOPED_TRACE(hadImage ? "over an old image" : "no image before");
-        const QString out = path(hadImage ? "over" : "fresh");
+    struct Case {
+        int signal;
+        bool hadImage;
+    } cases[] = {{SIGKILL, true},  {SIGKILL, false}, {SIGTERM, true},
+                 {SIGTERM, false}, {SIGINT, true},   {SIGHUP, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("signal %1, %2")
+                         .arg(c.signal)
+                         .arg(c.hadImage ? "over an old image" : "no image before")
+                         .toStdString());
+        const QString out = path(QStringLiteral("out-%1").arg(&c - cases));
         const QString image = out + QStringLiteral("/disc.iso");
         QDir().mkpath(out);
-        if (hadImage)
+        if (c.hadImage)
             lvtest::writeFile(image, old);
         TRunningLvTool burn({"burn", large, "--drive", "stdio:" + image});
-        ASSERT_TRUE(burn.waitUntilWritten(64 << 20)) << "the burn ended before it could be killed";
-        burn.kill(SIGKILL);
-        if (hadImage)
+        ASSERT_TRUE(burn.waitUntilWritten(64 << 20)) << "the burn ended before it could be stopped";
+        burn.kill(c.signal);
+        EXPECT_TRUE(burn.endedBy(c.signal));
+        EXPECT_EQ(entriesOf(out), c.hadImage ? QStringList{"disc.iso"} : QStringList());
+        if (c.hadImage) {
             EXPECT_TRUE(lvtest::readFile(image) == old) << "the old image was written over";
-        else
-            EXPECT_FALSE(QFileInfo::exists(image)) << "a half-written image was left";
+        }
         const ToolRun next = lvtool({"burn", path("tiny"), "--drive", "stdio:" + image});
         EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
         EXPECT_EQ(entriesOf(out), QStringList{"disc.iso"});
     }
 }
 
-// Two burns of one image at once: the second is refused while the first writes, and the image is
-// the first one's, whole.
+// A compilation burn stopped by SIGTERM while it writes the image: the image that was there
+// stays byte for byte and nothing of the burn's is left beside it. (Its image is small: a burn
+// that got to its end before the signal is let be, and must have put its image in place whole.)
+TEST_F(LvToolBurn, ACompilationBurnStoppedMidwayLeavesTheImageThatWasThere) {
+    TCompilation compilation;
+    compilation.Items = {{makeShow("a/trip.sho", Qt::red), true}};
+    const QString ssc = path("Holiday.ssc");
+    ASSERT_TRUE(WriteCompilationFile(ssc, compilation));
+    const QString out = path("out");
+    const QString image = out + QStringLiteral("/holiday.iso");
+    const QByteArray old = QByteArray("an image burned before ") + QByteArray(1 << 20, 'o');
+    lvtest::writeFile(image, old);
+    TRunningLvTool burn({"compilation", "burn", ssc, "--drive", "stdio:" + image});
+    ASSERT_TRUE(burn.waitUntilWritingInto(out)) << "the burn ended before it wrote the image";
+    burn.kill(SIGTERM);
+    EXPECT_EQ(entriesOf(out), QStringList{"holiday.iso"});
+    if (burn.endedBy(SIGTERM)) {
+        EXPECT_TRUE(lvtest::readFile(image) == old) << "the old image was written over";
+    } else {
+        EXPECT_EQ(burn.finish(), 0);
+        EXPECT_TRUE(
+            QString::fromUtf8(isoinfo({"-l", "-R", "-i", image})).contains(QLatin1String(" playlist.lst")));
+    }
+}
+
+// Two burns of one image at once: the second, a burn or a compilation burn, is refused while the
+// first writes (here held still midway), and the image is the first one's, whole.
 TEST_F(LvToolBurn, ASecondBurnOfAnImageBeingWrittenIsRefused) {
     const QString large = makeLargeFolder("large");
     lvtest::writeFile(path("tiny/other.txt"), "other");
+    TCompilation compilation;
+    compilation.Items = {{makeShow("a/trip.sho", Qt::red), true}};
+    const QString ssc = path("Holiday.ssc");
+    ASSERT_TRUE(WriteCompilationFile(ssc, compilation));
     const QString image = path("out/disc.iso");
     QDir().mkpath(path("out"));
     TRunningLvTool first({"burn", large, "--drive", "stdio:" + image});
     ASSERT_TRUE(first.waitUntilWritten(16 << 20)) << "the first burn ended before the second started";
-    const ToolRun second = lvtool({"burn", path("tiny"), "--drive", "stdio:" + image});
-    EXPECT_EQ(second.exitCode, 1);
-    EXPECT_TRUE(second.err.contains("is being written by another burn")) << second.err.toStdString();
+    first.signal(SIGSTOP);
+    const std::vector<QStringList> seconds{{"burn", path("tiny"), "--drive", "stdio:" + image},
+                                           {"compilation", "burn", ssc, "--drive", "stdio:" + image}};
+    for (const QStringList& second : seconds) {
+        SCOPED_TRACE(second.join(' ').toStdString());
+        const ToolRun run = lvtool(second);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains("is being written by another burn")) << run.err.toStdString();
+    }
+    first.signal(SIGCONT);
     EXPECT_EQ(first.finish(), 0);
     const QString listing = QString::fromUtf8(isoinfo({"-l", "-R", "-i", image}));
     EXPECT_TRUE(listing.contains(QLatin1String(" holes.bin"))) << listing.toStdString();
     EXPECT_FALSE(listing.contains(QLatin1String("other.txt"))) << listing.toStdString();
+    EXPECT_FALSE(listing.contains(QLatin1String("playlist.lst"))) << listing.toStdString();
     EXPECT_EQ(entriesOf(path("out")), QStringList{"disc.iso"});
 }
 
