@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string>
 #include <thread>
 
 #include <dirent.h>
@@ -41,10 +42,12 @@ QByteArray isoinfo(const QStringList& args) {
     return lvtest::runProgram(QStringLiteral("isoinfo"), args);
 }
 
-// Every name in folder, hidden ones included, sorted.
-QStringList entriesOf(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+// Every name in folder, hidden ones included, sorted and joined by blanks.
+std::string entriesOf(const QString& folder) {
+    return QDir(folder)
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)
+        .join(QLatin1Char(' '))
+        .toStdString();
 }
 
 // lvtool left running, for the tests that stop it midway.
@@ -288,7 +291,7 @@ TEST_F(LvToolBurn, AFullDiscOrAnUnwritableFolderFailsWithTheLibrarysText) {
         SCOPED_TRACE(c.name);
         expectFailedBurn(lvtool({"burn", path("disc"), "--drive", "stdio:" + c.folder + "/disc.iso"}),
                          c.status);
-        EXPECT_TRUE(entriesOf(c.folder).isEmpty()) << entriesOf(c.folder).join(' ').toStdString();
+        EXPECT_EQ(entriesOf(c.folder), "");
     }
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
@@ -320,13 +323,13 @@ TEST_F(LvToolBurn, ABurnStoppedMidwayLeavesTheImageThatWasThere) {
         ASSERT_TRUE(burn.waitUntilWritten(64 << 20)) << "the burn ended before it could be stopped";
         burn.kill(c.signal);
         EXPECT_TRUE(burn.endedBy(c.signal));
-        EXPECT_EQ(entriesOf(out), c.hadImage ? QStringList{"disc.iso"} : QStringList());
+        EXPECT_EQ(entriesOf(out), c.hadImage ? "disc.iso" : "");
         if (c.hadImage) {
             EXPECT_TRUE(lvtest::readFile(image) == old) << "the old image was written over";
         }
         const ToolRun next = lvtool({"burn", path("tiny"), "--drive", "stdio:" + image});
         EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
-        EXPECT_EQ(entriesOf(out), QStringList{"disc.iso"});
+        EXPECT_EQ(entriesOf(out), "disc.iso");
     }
 }
 
@@ -345,7 +348,7 @@ TEST_F(LvToolBurn, ACompilationBurnStoppedMidwayLeavesTheImageThatWasThere) {
     TRunningLvTool burn({"compilation", "burn", ssc, "--drive", "stdio:" + image});
     ASSERT_TRUE(burn.waitUntilWritingInto(out)) << "the burn ended before it wrote the image";
     burn.kill(SIGTERM);
-    EXPECT_EQ(entriesOf(out), QStringList{"holiday.iso"});
+    EXPECT_EQ(entriesOf(out), "holiday.iso");
     if (burn.endedBy(SIGTERM)) {
         EXPECT_TRUE(lvtest::readFile(image) == old) << "the old image was written over";
     } else {
@@ -383,7 +386,7 @@ TEST_F(LvToolBurn, ASecondBurnOfAnImageBeingWrittenIsRefused) {
     EXPECT_TRUE(listing.contains(QLatin1String(" holes.bin"))) << listing.toStdString();
     EXPECT_FALSE(listing.contains(QLatin1String("other.txt"))) << listing.toStdString();
     EXPECT_FALSE(listing.contains(QLatin1String("playlist.lst"))) << listing.toStdString();
-    EXPECT_EQ(entriesOf(path("out")), QStringList{"disc.iso"});
+    EXPECT_EQ(entriesOf(path("out")), "disc.iso");
 }
 
 // Two shows of the same name (trip.sho and trip.bld) and a play list marking the first: the disc
