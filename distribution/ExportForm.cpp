@@ -780,13 +780,16 @@ bool TExportForm::BuildZipArchive(const QString& fileName, bool selfExtracting, 
     };
     copy.FileName = work + QFileInfo(showName).completeBaseName() + QStringLiteral(".bld");
 
+    QHash<QString, QString> readFrom;
     if (cbxRender->isChecked() && !cancelled_) {
         ShowProgressPanel();
         const QStringList pictures = pictureFiles(copy);
+        // Pictures are rendered into the work folder; the other files are archived where they lie.
         gathering_ = GatherShowFiles(copy, work, true, true, cbxTrueTypeFonts->isChecked(), pbProgress,
-                                     lblProgress, false, false, {}, false);
+                                     lblProgress, false, false, {}, false, false);
         gathering_->WaitFor();
         const TGatherResult result = gathering_->Result();
+        readFrom = gathering_->Uncopied();
         gathering_.reset();
         pnlProgress->hide();
         if (result.Status != TGatherStatus::Done) {
@@ -800,7 +803,8 @@ bool TExportForm::BuildZipArchive(const QString& fileName, bool selfExtracting, 
     if (cancelled_ || !copy.SaveToFile(true, false))
         return finish(false);
     const int kind = selfExtracting ? akSelfExtracting : akZip;
-    if (!AssembleZip(copy, fileName, kind, spanned, driver, leaveFree, cbxTrueTypeFonts->isChecked()))
+    if (!AssembleZip(copy, fileName, kind, spanned, driver, leaveFree, cbxTrueTypeFonts->isChecked(), {}, {},
+                     readFrom))
         return finish(false);
     MessageDlg(QStringLiteral("Archive Created"),
                QStringLiteral("Your archived slide show has been built in ") + fileName + QStringLiteral("."),
@@ -858,7 +862,8 @@ QStringList TExportForm::zipEntries(const TSlideShow& copy, bool player, int kin
 bool TExportForm::AssembleZip(
     TSlideShow& copy, const QString& fileName, int kind, bool span, bool player, std::int32_t leaveFree,
     bool fonts, const QString& attachTo,
-    const std::function<QString(const QString&, std::int64_t, std::int64_t)>& check) {
+    const std::function<QString(const QString&, std::int64_t, std::int64_t)>& check,
+    const QHash<QString, QString>& readFrom) {
     QString fontFolder;
     const QStringList entries = zipEntries(copy, player, kind, fonts, fontFolder);
     const auto finish = [&](bool built) {
@@ -887,7 +892,7 @@ bool TExportForm::AssembleZip(
                                 QStringLiteral(".zip"));
     for (const QString& entry : entries)
         for (const QString& written : {fileName, archive})
-            if (SameFile(entry, written)) {
+            if (SameFile(readFrom.value(entry, entry), written)) {
                 ZipMaster1Message(
                     1, QStringLiteral("%1 is a file of the show and cannot be written over.").arg(written));
                 return finish(false);
@@ -898,6 +903,7 @@ bool TExportForm::AssembleZip(
     zip.AttachToPlayer = attachTo;
     zip.CheckArchive = check;
     zip.FSpecArgs = entries;
+    zip.ReadFrom = readFrom;
     bool built = !cancelled_ && zip.Add();
     if (built && kind == akSelfExtracting)
         built = zip.ConvertSFX(ProgramFile(kSfxStubFile), fileName);

@@ -606,8 +606,9 @@ bool TZipMaster::checkEntries() {
                                        "unpacked. Rename one of them and export again.")
                             .arg(*it, path));
         byName.insert(key, path);
-        if (!QFileInfo(path).isFile())
-            return fail(kErrEntries, QStringLiteral("The file \"%1\" could not be found.").arg(path));
+        const QString source = ReadFrom.value(path, path);
+        if (!QFileInfo(source).isFile())
+            return fail(kErrEntries, QStringLiteral("The file \"%1\" could not be found.").arg(source));
     }
     return true;
 }
@@ -662,14 +663,15 @@ bool TZipMaster::Add() {
     const int level = AddCompLevel >= 1 && AddCompLevel <= 9 ? AddCompLevel : 9;
     std::vector<TDeflateJob> jobs;
     std::int64_t total = 0;
-    for (const QString& path : FSpecArgs) {
+    for (const QString& entryPath : FSpecArgs) {
+        const QString path = ReadFrom.value(entryPath, entryPath); // the file read
         struct stat st {};
         if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
             zip_discard(archive);
             return fail(kErrEntries, QStringLiteral("The file \"%1\" could not be read: %2")
                                          .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
         }
-        const bool stored = IsStored(path);
+        const bool stored = IsStored(entryPath);
         zip_source_t* source = nullptr;
         if (threads > 1 && !stored && st.st_size <= kAheadFileBytes) {
             auto* state = new TDeflatedSource{.Owner = this,
@@ -699,7 +701,7 @@ bool TZipMaster::Add() {
                 return abandon(path);
             }
         }
-        const QByteArray name = EntryName(path).toUtf8();
+        const QByteArray name = EntryName(entryPath).toUtf8();
         const zip_int64_t index = zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
             zip_source_free(source);

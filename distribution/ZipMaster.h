@@ -29,6 +29,7 @@
 //
 // Events run on the calling thread while an operation works. GUI thread or any one thread.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -67,6 +68,11 @@ public:
     // non-empty answer refuses it: Add fails with that answer as its message and writes nothing.
     std::function<QString(const QString& file, std::int64_t offset, std::int64_t size)> CheckArchive;
     QStringList FSpecArgs; // the files to add, in the archive's order
+    // Entries whose bytes lie in another file than the one FSpecArgs names (path there -> the
+    // file read): the entry is named after the first, and read, checked and dated from the
+    // second. An export archives the show's own files so under the names its gathered show gives
+    // them, without copying them first.
+    QHash<QString, QString> ReadFrom;
 
     int ErrCode = 0;
     QString Message;
