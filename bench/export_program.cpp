@@ -56,7 +56,7 @@ QString fixtureOnly; // --fixture=DIR
 
 struct TFixture {
     QTemporaryDir Temporary;
-    QDir Dir; // the temporary folder, or the one --fixture names
+    QDir Dir;       // the temporary folder, or the one --fixture names
     QString Photos; // the folder of photographs
     QString Show;
     qint64 Bytes = 0;

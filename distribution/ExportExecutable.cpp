@@ -254,8 +254,8 @@ bool TExportForm::CreateExecutable(TSlideShow& copy, const QString& fileName, in
         zipErrorShown_ = true;
         return refusal.isEmpty() ? QStringLiteral("The program's player refuses its show.") : refusal;
     };
-    const bool built = AssembleZip(copy, fileName, kind, false, false, 0, cbxTrueTypeFonts->isChecked(), player,
-                                   check, readFrom);
+    const bool built = AssembleZip(copy, fileName, kind, false, false, 0, cbxTrueTypeFonts->isChecked(),
+                                   player, check, readFrom);
     if (refused)
         zipErrorShown_ = shown;
     pnlProgress->hide();

@@ -859,11 +859,10 @@ QStringList TExportForm::zipEntries(const TSlideShow& copy, bool player, int kin
     return entries;
 }
 
-bool TExportForm::AssembleZip(
-    TSlideShow& copy, const QString& fileName, int kind, bool span, bool player, std::int32_t leaveFree,
-    bool fonts, const QString& attachTo,
-    const std::function<QString(const QString&, std::int64_t, std::int64_t)>& check,
-    const QHash<QString, QString>& readFrom) {
+bool TExportForm::AssembleZip(TSlideShow& copy, const QString& fileName, int kind, bool span, bool player,
+                              std::int32_t leaveFree, bool fonts, const QString& attachTo,
+                              const std::function<QString(const QString&, std::int64_t, std::int64_t)>& check,
+                              const QHash<QString, QString>& readFrom) {
     QString fontFolder;
     const QStringList entries = zipEntries(copy, player, kind, fonts, fontFolder);
     const auto finish = [&](bool built) {

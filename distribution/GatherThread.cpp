@@ -27,8 +27,8 @@ TGatherThread::TGatherThread(TSlideShow& show, const Options& options, QProgress
                              std::function<void()> onTerminate)
     : Folder(options.folder), Render(options.render), SkipSounds(options.skipSounds),
       ExportFonts(options.exportFonts), ShortNames(options.shortNames),
-      KeepOtherFiles(options.keepOtherFiles), CopyFiles(options.copyFiles), show_(&show), progressBar_(bar), statusLabel_(label),
-      onTerminate_(std::move(onTerminate)) {}
+      KeepOtherFiles(options.keepOtherFiles), CopyFiles(options.copyFiles), show_(&show), progressBar_(bar),
+      statusLabel_(label), onTerminate_(std::move(onTerminate)) {}
 
 TGatherThread::~TGatherThread() {
     if (!worker_.joinable())

@@ -364,6 +364,58 @@ TEST_F(ZipMasterTest, AFileThatChangesSizeWhileTheArchiveIsBuiltFailsItNamingThe
         }
 }
 
+// An entry read from another file (a show's file archived where it lies under the name its
+// gathered show gives it) is named as listed, stored or deflated by that name, and holds the
+// other file's bytes; a missing or changing file is told by its own name. With one thread and
+// with workers.
+TEST_F(ZipMasterTest, AnEntryReadFromAnotherFileIsNamedAsListedAndHoldsThatFilesBytes) {
+    const QString show = file(QStringLiteral("w/show.bld"), QByteArray(3000, 's'));
+    const QString photo = file(QStringLiteral("one/pic.jpg"), noiseJpeg(320, 240, 21));
+    const QString drawing = file(QStringLiteral("two/drawing"), randomBytes(40000, 22));
+    const QString numbered = path(QStringLiteral("w/pic(1).jpg")); // neither exists
+    const QString stored = path(QStringLiteral("w/Pic.png"));
+    QDir().mkpath(path(QStringLiteral("out")));
+    for (const int threads : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << threads << " workers");
+        zip.Threads = threads;
+        zip.FSpecArgs = {show, numbered, stored};
+        zip.ReadFrom = {{numbered, photo}, {stored, drawing}};
+        zip.ZipFileName = path(QStringLiteral("out/show.zip"));
+        zip.OnProgress = {};
+        ASSERT_TRUE(zip.Add()) << zip.Message.toStdString();
+        const QList<TEntryFacts> facts = entryFacts(zip.ZipFileName);
+        ASSERT_EQ(facts.size(), 3);
+        EXPECT_EQ(facts[1].Name, "pic(1).jpg");
+        EXPECT_EQ(facts[1].Method, "deflated");
+        EXPECT_EQ(facts[2].Name, "Pic.png");
+        EXPECT_EQ(facts[2].Method, "none (stored)");
+        const QString unpacked = path(QStringLiteral("unpacked%1").arg(threads));
+        ASSERT_EQ(runProgram(QStringLiteral("unzip"),
+                             {QStringLiteral("-q"), zip.ZipFileName, QStringLiteral("-d"), unpacked})
+                      .ExitCode,
+                  0);
+        EXPECT_EQ(lvtest::readFile(unpacked + QStringLiteral("/pic(1).jpg")), lvtest::readFile(photo));
+        EXPECT_EQ(lvtest::readFile(unpacked + QStringLiteral("/Pic.png")), lvtest::readFile(drawing));
+
+        // The file read is the one named when it changes.
+        zip.OnProgress = [&](TZipProgress event, std::int64_t, const QString&) {
+            if (event == TZipProgress::TotalSizeToProcess) {
+                ASSERT_TRUE(QFile::resize(photo, 100));
+            }
+        };
+        const QByteArray bytes = lvtest::readFile(photo);
+        EXPECT_FALSE(zip.Add());
+        EXPECT_TRUE(zip.Message.contains(photo) && zip.Message.contains(QStringLiteral("changed")))
+            << zip.Message.toStdString();
+        lvtest::writeFile(photo, bytes);
+    }
+    zip.OnProgress = {};
+    zip.ReadFrom = {{numbered, path(QStringLiteral("one/gone.jpg"))}};
+    EXPECT_FALSE(zip.Add());
+    EXPECT_TRUE(zip.Message.contains(path(QStringLiteral("one/gone.jpg")))) << zip.Message.toStdString();
+    EXPECT_EQ(namesIn(QStringLiteral("out")), QStringList{"show.zip"}) << "the first archive, as it was";
+}
+
 // Stopping leaves nothing at the target, whichever step the component is on.
 TEST_F(ZipMasterTest, CancellingLeavesNothingAtTheTarget) {
     zip.FSpecArgs = {file(QStringLiteral("a.bin"), randomBytes(300000, 10)),
