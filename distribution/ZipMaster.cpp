@@ -294,6 +294,15 @@ zip_int64_t deflatedSourceCallback(void* state, void* data, zip_uint64_t len, zi
 // archive's start (see AttachedShow.h); the archive's size and the trailer are written last.
 constexpr qint64 kOutputBlockBytes = qint64{1} << 20;
 
+// A final archive must be on the disc before it takes its name, and the wait for that at the end
+// lasts as long as the disc needs for whatever is still only in memory. So the disc is given the
+// archive's bytes while it is written: every kWriteBackBytes, the bytes written up to
+// kWriteBackLag before the end are handed to the disc without waiting. The lag leaves alone
+// the recent bytes libzip still goes back to (an entry's header, rewritten once its data is
+// written). The final wait, and the guarantee, stay as they were.
+constexpr qint64 kWriteBackBytes = qint64{16} << 20;
+constexpr qint64 kWriteBackLag = qint64{8} << 20;
+
 struct TArchiveOutput {
     TArchiveOutput(const QString& path, bool intermediate) : Path(path), Intermediate(intermediate) {
         zip_error_init(&Error);
@@ -310,6 +319,7 @@ struct TArchiveOutput {
     std::unique_ptr<QSaveFile> Final;
     std::unique_ptr<QTemporaryFile> Temporary;
     QByteArray Pending;         // written by libzip, not yet handed to the file
+    qint64 HandedToDisc = 0;    // the bytes before this are being written back (final files only)
     QString* Failure = nullptr; // the reason the archive could not be written
     zip_error_t Error;
 
@@ -355,6 +365,7 @@ struct TArchiveOutput {
             data += written;
             size -= written;
         }
+        startWriteBack();
         return true;
     }
 
@@ -363,6 +374,18 @@ struct TArchiveOutput {
             return false;
         Pending.clear();
         return true;
+    }
+
+    // Starts writing back what lies well behind the end (see kWriteBackBytes); a file system
+    // that cannot do so just keeps it for the final wait.
+    void startWriteBack() {
+        if (!Final)
+            return;
+        const qint64 upTo = Final->pos() - kWriteBackLag;
+        if (upTo - HandedToDisc < kWriteBackBytes)
+            return;
+        ::sync_file_range(Final->handle(), HandedToDisc, upTo - HandedToDisc, SYNC_FILE_RANGE_WRITE);
+        HandedToDisc = upTo;
     }
 
     bool write(const char* data, qint64 size, QString& reason) {
