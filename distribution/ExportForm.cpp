@@ -880,11 +880,12 @@ bool TExportForm::AssembleZip(TSlideShow& copy, const QString& fileName, int kin
     zip.OnDirUpdate = [this] { ZipMaster1DirUpdate(); };
     zip.Cancelled = [this] { return archiveCancelled(); };
 
-    // The self-extractor and the split archive are made from an archive built in the work
-    // folder beside the show copy, never beside the target: a file of that name there is the
-    // user's. Neither that archive nor the target may be a file of the show.
+    // The self-extractor is written in one pass, the stub then the archive. The split archive is
+    // made from an archive built in the work folder beside the show copy, never beside the
+    // target: a file of that name there is the user's. Neither that archive nor the target may
+    // be a file of the show.
     QString archive = fileName;
-    if (kind == akSelfExtracting || (kind == akZip && span))
+    if (kind == akZip && span)
         archive = QFileInfo(copy.FileName)
                       .dir()
                       .filePath(QStringLiteral("archive-") + QFileInfo(fileName).completeBaseName() +
@@ -900,13 +901,12 @@ bool TExportForm::AssembleZip(TSlideShow& copy, const QString& fileName, int kin
     PrepareZipFile(zip, archive, archive != fileName);
     zip.Intermediate = archive != fileName;
     zip.AttachToPlayer = attachTo;
+    zip.SelfExtractorStub = kind == akSelfExtracting ? ProgramFile(kSfxStubFile) : QString();
     zip.CheckArchive = check;
     zip.FSpecArgs = entries;
     zip.ReadFrom = readFrom;
     bool built = !cancelled_ && zip.Add();
-    if (built && kind == akSelfExtracting)
-        built = zip.ConvertSFX(ProgramFile(kSfxStubFile), fileName);
-    else if (built && kind == akZip && span)
+    if (built && kind == akZip && span)
         built = zip.WriteSpan(fileName, kDisketteBytes, leaveFree);
     if (archive != fileName)
         QFile::remove(archive);

@@ -292,6 +292,8 @@ zip_int64_t deflatedSourceCallback(void* state, void* data, zip_uint64_t len, zi
 // writes through it: it never reads an archive that is already there. For a generated program,
 // the player and the body's first bytes go first, and libzip's positions count from the
 // archive's start (see AttachedShow.h); the archive's size and the trailer are written last.
+// For a self-extractor, the stub goes first and libzip's positions count from the file's start,
+// so that every offset libzip records already lies where unzip programs look for it.
 constexpr qint64 kOutputBlockBytes = qint64{1} << 20;
 
 // A final archive must be on the disc before it takes its name, and the wait for that at the end
@@ -311,6 +313,7 @@ struct TArchiveOutput {
     QString Path;
     bool Intermediate;
     QString Player;         // a generated program's player, or empty
+    QString Stub;           // a self-extractor's stub, or empty
     qint64 PlayerSize = 0;  // P
     qint64 Base = 0;        // where the archive starts in the file
     qint64 ArchiveSize = 0; // once it is complete
@@ -336,6 +339,10 @@ struct TArchiveOutput {
         if (!Player.isEmpty()) {
             Final = std::make_unique<QSaveFile>(Path);
             return openSaveFile(*Final, &reason) && writePlayer(reason);
+        }
+        if (!Stub.isEmpty()) {
+            Final = std::make_unique<QSaveFile>(Path);
+            return openSaveFile(*Final, &reason) && copyIn(Stub, reason);
         }
         if (!Intermediate) {
             Final = std::make_unique<QSaveFile>(Path);
@@ -372,7 +379,7 @@ struct TArchiveOutput {
     bool flush(QString& reason) {
         if (!put(Pending.constData(), Pending.size(), reason))
             return false;
-        Pending.clear();
+        Pending.resize(0); // keeps its memory for the next block
         return true;
     }
 
@@ -397,28 +404,42 @@ struct TArchiveOutput {
         return true;
     }
 
-    // The player, byte for byte, then the body: 8 reserved bytes, no library (N1 = 0) and the
-    // archive's size N2, filled in when it is known.
-    bool writePlayer(QString& reason) {
+    // The file at path, byte for byte, at the start of the file written.
+    bool copyIn(const QString& path, QString& reason) {
         QFile in;
         std::int64_t size = 0;
-        if (!openRegularFile(Player, in, size, reason)) {
-            reason = QStringLiteral("%1 cannot be read: %2").arg(Player, reason);
+        if (!openRegularFile(path, in, size, reason)) {
+            reason = QStringLiteral("%1 cannot be read: %2").arg(path, reason);
             return false;
         }
         QByteArray block;
         for (std::int64_t done = 0; done < size; done += block.size()) {
             block = in.read(std::min<qint64>(kOutputBlockBytes, size - done));
             if (block.isEmpty()) {
-                reason = QStringLiteral("%1 cannot be read: %2").arg(Player, in.errorString());
+                reason = QStringLiteral("%1 cannot be read: %2").arg(path, in.errorString());
                 return false;
             }
             if (!put(block.constData(), block.size(), reason))
                 return false;
         }
-        PlayerSize = size;
-        Base = size + kAttachedBodyBytes;
+        return true;
+    }
+
+    // The player, byte for byte, then the body: 8 reserved bytes, no library (N1 = 0) and the
+    // archive's size N2, filled in when it is known.
+    bool writePlayer(QString& reason) {
+        if (!copyIn(Player, reason))
+            return false;
+        PlayerSize = Final->pos();
+        Base = PlayerSize + kAttachedBodyBytes;
         return put(QByteArray(kAttachedBodyBytes, '\0').constData(), kAttachedBodyBytes, reason);
+    }
+
+    // Programs may be run by everyone who may read them.
+    void makeExecutable() {
+        Final->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                              QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                              QFileDevice::ExeOther);
     }
 
     // The archive's size into the body, then the trailer, once the archive is complete.
@@ -443,9 +464,7 @@ struct TArchiveOutput {
                 reason = file().errorString();
             return false;
         }
-        Final->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                              QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                              QFileDevice::ExeOther);
+        makeExecutable();
         return true;
     }
 
@@ -468,6 +487,8 @@ struct TArchiveOutput {
         ArchiveSize = file().size() - Base;
         if (!Player.isEmpty() && !finishProgram(reason))
             return false;
+        if (!Stub.isEmpty())
+            makeExecutable();
         if (!vet(reason))
             return false;
         if (Final)
@@ -651,8 +672,10 @@ bool TZipMaster::Add() {
     std::unique_ptr<TZipDeflater> deflater;
     zip_error_t openError;
     zip_error_init(&openError);
-    auto* output = new TArchiveOutput(ZipFileName, Intermediate && AttachToPlayer.isEmpty());
+    auto* output = new TArchiveOutput(ZipFileName, Intermediate && AttachToPlayer.isEmpty() &&
+                                                       SelfExtractorStub.isEmpty());
     output->Player = AttachToPlayer;
+    output->Stub = AttachToPlayer.isEmpty() ? SelfExtractorStub : QString();
     output->Check = CheckArchive;
     output->Failure = &failure;
     zip_source_t* target = zip_source_function_create(archiveOutputCallback, output, &openError);

@@ -63,6 +63,11 @@ public:
     // the archive in the attached-show layout (platform/AttachedShow.h), mode 0755. The archive's
     // offsets count from its own start, where the players read it.
     QString AttachToPlayer;
+    // When set (and AttachToPlayer is not), Add writes ZipFileName as a self-extracting program
+    // in one pass: this stub, byte for byte, then the archive, its offsets counting from the
+    // file's start so that unzip programs find no extra bytes; mode 0755. The bytes are those
+    // ConvertSFX makes of the plain archive.
+    QString SelfExtractorStub;
     // When set, asked once the archive is complete and before the file takes its name: file is a
     // path the written file can be read from, the archive lies at offset for size bytes. A
     // non-empty answer refuses it: Add fails with that answer as its message and writes nothing.

@@ -484,14 +484,10 @@ TEST_F(LvToolExportStopped, ATerminationSignalEndsTheExportAndRemovesWhatItMade)
         SCOPED_TRACE(std::string(c.kind) + " " + strsignal(c.signalNumber));
         QProcess tool;
         const bool toFolder = QLatin1String(c.kind) == QLatin1String("folder");
-        // Under way: files gathered, or the archive being written (the self-extractor's in the
-        // work folder, before it is laid out behind the stub).
-        const QString archiveFolder = QLatin1String(c.kind) == QLatin1String("sfx")
-                                          ? GetTempFolder() + QStringLiteral("Long Trip.sho")
-                                          : path("out");
+        // Under way: files gathered, or the archive being written.
         start(tool, c.target, QString::fromLatin1(c.kind), [&](qint64 pid) {
             return toFolder ? QDir(folder).entryList(QDir::Files).size() > 2
-                            : writesUnnamedFileIn(pid, archiveFolder);
+                            : writesUnnamedFileIn(pid, path("out"));
         });
         ASSERT_EQ(::kill(static_cast<pid_t>(tool.processId()), c.signalNumber), 0);
         ASSERT_TRUE(tool.waitForFinished(60000)) << "lvtool still runs";

@@ -474,6 +474,48 @@ TEST_F(ZipMasterTest, TheSelfExtractorUnpacksTheShowAndUnzipFindsNoExtraBytes) {
     EXPECT_EQ(lvtest::readFile(path(QStringLiteral("unpacked/pic.jpg"))), picture);
 }
 
+// A self-extractor written in one pass (the stub, then the archive with offsets counting from the
+// file's start) is the one made from the finished archive afterwards, byte for byte, with one
+// thread and with workers; unzip finds no extra bytes. A stub that cannot be read fails it and
+// leaves nothing.
+TEST_F(ZipMasterTest, ASelfExtractorWrittenInOnePassIsTheOneMadeFromTheFinishedArchive) {
+    const QString stub = QDir(AppFolder()).filePath(QStringLiteral("zipsfx.bin"));
+    ASSERT_TRUE(QFileInfo(stub).isFile()) << "the build copies unzipsfx beside the programs";
+    zip.FSpecArgs = {file(QStringLiteral("w/My Trip.bld"), QByteArray(20000, 'b')),
+                     file(QStringLiteral("p/a.jpg"), noiseJpeg(320, 240, 51)),
+                     file(QStringLiteral("p/b.png"), randomBytes(5000, 52)),
+                     file(QStringLiteral("p/song.wav"), QByteArray(70000, 's'))};
+    QDir().mkpath(path(QStringLiteral("out")));
+    zip.Threads = 1;
+    zip.ZipFileName = path(QStringLiteral("out/archive.zip"));
+    ASSERT_TRUE(zip.Add()) << zip.Message.toStdString();
+    const QString twoPasses = path(QStringLiteral("out/two passes"));
+    ASSERT_TRUE(zip.ConvertSFX(stub, twoPasses)) << zip.Message.toStdString();
+    for (const int threads : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << threads << " workers");
+        zip.Threads = threads;
+        zip.SelfExtractorStub = stub;
+        zip.ZipFileName = path(QStringLiteral("out/one pass"));
+        QFile::remove(zip.ZipFileName);
+        ASSERT_TRUE(zip.Add()) << zip.Message.toStdString();
+        const QByteArray onePass = lvtest::readFile(zip.ZipFileName);
+        const QByteArray expected = lvtest::readFile(twoPasses);
+        ASSERT_EQ(onePass.size(), expected.size());
+        const auto differ = std::mismatch(onePass.begin(), onePass.end(), expected.begin());
+        EXPECT_TRUE(differ.first == onePass.end())
+            << "they differ from byte " << (differ.first - onePass.begin());
+        EXPECT_TRUE(QFileInfo(zip.ZipFileName).isExecutable());
+        const TProgramRun test = runProgram(QStringLiteral("unzip"), {QStringLiteral("-t"), zip.ZipFileName});
+        EXPECT_EQ(test.ExitCode, 0) << test.Output.toStdString();
+        EXPECT_FALSE(test.Output.contains(QStringLiteral("extra bytes"))) << test.Output.toStdString();
+    }
+    zip.SelfExtractorStub = path(QStringLiteral("bin/gone"));
+    zip.ZipFileName = path(QStringLiteral("out/failed"));
+    EXPECT_FALSE(zip.Add());
+    EXPECT_TRUE(zip.Message.contains(QStringLiteral("bin/gone"))) << zip.Message.toStdString();
+    EXPECT_EQ(namesIn(QStringLiteral("out")), (QStringList{"archive.zip", "one pass", "two passes"}));
+}
+
 // A stored archive of a few random files large enough to cross several small parts.
 class SplitArchive : public ZipMasterTest {
 protected:
