@@ -109,7 +109,7 @@ bool makeFixture() {
         f.Bytes += bytes.size();
         auto slide = std::make_unique<TSlide>(&show);
         slide->FileName = file;
-        slide->Placement = {0, 0, 1024, 768};
+        slide->Placement = {768, 1024, 0, 0}; // the whole screen
         TSlide::AddToShow(std::move(slide), show, i);
     }
     f.Show = f.Dir.filePath(QStringLiteral("Holiday.sho"));
