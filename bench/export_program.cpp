@@ -1,8 +1,10 @@
 // The free-standing program export as a user runs it: `lvtool export SHOW OUT --kind exe` for a
-// show of 96 photographs (about 2 MB each) against `zip -r -9` of the folder holding the same
-// photographs, both started as processes, in the same run. The export gathers the show, deflates
-// every photograph at level 9 (JPEGs are not among the kinds stored) on every core, and writes
-// the program; zip deflates them at the same level on one.
+// show of 96 photographs (about 1.6 MB each) against `zip -r -9` of the folder holding the same
+// photographs, both started as processes, in the same run. The export gathers the show (names
+// only: the photographs are read where they lie), deflates every photograph at level 9 (JPEGs
+// are not among the kinds stored) on every core, and writes the program; zip deflates them at
+// the same level on one. Both share the machine with whatever else runs: print `uptime` with
+// the figures.
 //
 // Each side runs five times, alternating, with the files in the page cache; the medians count.
 // The program prints their ratio at the end ("zip / ours", the goal at least 4 on 8 cores), and
