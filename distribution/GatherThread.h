@@ -89,9 +89,9 @@ public:
     const bool ShortNames;     // names over 30 characters become IMGnnnnn / SNDnnnnn
     const bool KeepOtherFiles; // trash nothing
     // Off: the files are not copied. Each gets its name in the folder as its copy would, and the
-    // show's paths are rewritten to those names, but the bytes stay where they lie: Files() and
-    // Sounds() say where each one's come from. For a caller that only reads the copies once
-    // (an archive built from the folder, deflated straight from the show's own files).
+    // show's paths are rewritten to those names, but the bytes stay where they lie (Uncopied()
+    // says where). For a caller that would only read the copies once: an archive of the folder,
+    // deflated straight from the show's own files. Rendered pictures and fonts are still written.
     const bool CopyFiles;
 
     // Read by the GUI thread's sinks while the gathering waits for them.
