@@ -8,12 +8,43 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <mutex>
+#include <vector>
+
 namespace {
 
 // How many of the last output lines a failure quotes.
 constexpr int kQuotedLines = 3;
 // Output kept for the failure text; a chatty tool must not fill the memory.
 constexpr int kKeptLines = 2000;
+// How long a program whose wait was cut short has to end on SIGTERM before it is killed.
+constexpr int kStopGraceMs = 1000;
+
+// The tools being run, for AbortAll.
+std::mutex runningMutex;
+std::vector<TExternalTool*>& runningTools() {
+    static std::vector<TExternalTool*> tools;
+    return tools;
+}
+
+struct TRunningEntry {
+    TExternalTool* tool;
+    explicit TRunningEntry(TExternalTool* t) : tool(t) {
+        const std::lock_guard lock(runningMutex);
+        runningTools().push_back(tool);
+    }
+    ~TRunningEntry() {
+        const std::lock_guard lock(runningMutex);
+        std::erase(runningTools(), tool);
+    }
+    TRunningEntry(const TRunningEntry&) = delete;
+    TRunningEntry& operator=(const TRunningEntry&) = delete;
+};
 
 } // namespace
 
@@ -93,7 +124,17 @@ bool TExternalTool::Run() {
         process.setStandardInputFile(QProcess::nullDevice());
     if (!OutputFile.isEmpty())
         process.setStandardOutputFile(OutputFile);
+    // The program ends with this process, however it ends: killed outright, nothing would stop it
+    // otherwise, and nobody would read what it goes on writing. (A parent gone before the child
+    // was set up is caught by the second test.)
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
 
+    const TRunningEntry running(this);
     QEventLoop loop;
     connect(&process, &QProcess::readyReadStandardError, this, &TExternalTool::readOutput);
     connect(&process, &QProcess::readyReadStandardOutput, this, &TExternalTool::readOutput);
@@ -108,6 +149,10 @@ bool TExternalTool::Run() {
     // The end of the program arrives as an event, so it cannot slip past before the loop runs.
     if (process.state() != QProcess::NotRunning)
         loop.exec(AcceptUserInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    // The loop also returns when something outside quits every loop (a termination signal): the
+    // program may still run, and its exit status means nothing yet.
+    if (process.state() != QProcess::NotRunning)
+        stopCutShort(process);
     readOutput();
     takeText(QByteArrayLiteral("\n"));
     process_ = nullptr;
@@ -135,6 +180,21 @@ bool TExternalTool::Run() {
         return false;
     }
     return true;
+}
+
+void TExternalTool::stopCutShort(QProcess& process) {
+    aborted_ = true;
+    process.terminate();
+    if (!process.waitForFinished(kStopGraceMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+void TExternalTool::AbortAll() {
+    const std::lock_guard lock(runningMutex);
+    for (TExternalTool* tool : runningTools())
+        QMetaObject::invokeMethod(tool, [tool] { tool->Abort(); });
 }
 
 void TExternalTool::Abort() {

@@ -10,6 +10,11 @@
 // the event loop, so windows paint and a Stop button can call Abort, which kills the program;
 // Run then returns false. A program that is missing, cannot start, crashes or ends with a
 // non-zero status is a failure with ErrorText naming the program.
+//
+// A wait that ends before the program does (a termination signal leaves every event loop of a
+// program that ends at once) stops the program, with SIGTERM and after a short grace SIGKILL,
+// and the run fails: its output is incomplete. The program also ends when the process that
+// started it does, however that ends (even killed outright), so no tool outlives its caller.
 
 #include <QObject>
 #include <QPointer>
@@ -43,6 +48,9 @@ public:
     bool Run();
     // Kills the running program; Run returns false. Nothing when none runs.
     void Abort();
+    // Abort for every program being run in this process (a termination signal's handler stops
+    // the process's jobs with it). Any thread.
+    static void AbortAll();
     bool Aborted() const { return aborted_; }
 
     // "<program> was not found. ...", "<program> failed: <its last error lines>", ... Empty after
@@ -57,6 +65,7 @@ public:
 
 private:
     void readOutput();
+    void stopCutShort(QProcess& process);
     void takeText(const QByteArray& bytes);
 
     QString program_;
