@@ -8,6 +8,7 @@
 #include "discvideo/ExternalTool.h"
 #include "platform/App_Common.h"
 #include "platform/SaveFile.h"
+#include "platform/WorkFolder.h"
 #include "widgets/ScreenCursor.h"
 
 #include <QApplication>
@@ -18,7 +19,6 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cerrno>
@@ -44,15 +44,15 @@ TBurnFailure toolFailure(const TExternalTool& tool) {
 }
 
 // A work folder in the user's private temporary folder, removed with everything in it when the
-// burn ends.
-std::unique_ptr<QTemporaryDir> makeWorkFolder(TBurnFailure& failure) {
+// burn ends; what a killed burn leaves is cleared away by the next job that takes a work folder.
+std::unique_ptr<TWorkFolder> makeWorkFolder(TBurnFailure& failure) {
     const QString temp = GetTempFolder();
     if (temp.isEmpty()) {
         failure = TBurnFailure{5, 0, QStringLiteral("There is no private folder for temporary work")};
         return nullptr;
     }
-    auto work = std::make_unique<QTemporaryDir>(temp + QStringLiteral("videodisc-XXXXXX"));
-    if (!work->isValid()) {
+    auto work = std::make_unique<TWorkFolder>();
+    if (!work->TakeNew(temp + QStringLiteral("videodisc"))) {
         failure = TBurnFailure{5, 0, QStringLiteral("A work folder could not be made in %1").arg(temp)};
         return nullptr;
     }
@@ -153,7 +153,7 @@ bool TCDWrite::BurnVideoCD(const QString& mpegPath, QProgressBar* bar, QLabel* l
         }
     }
     bool burned = false;
-    std::unique_ptr<QTemporaryDir> work;
+    std::unique_ptr<TWorkFolder> work;
     try {
         const auto step = [](bool ok, const char* prefix, const TBurnFailure& failure) {
             if (!ok)
@@ -195,7 +195,7 @@ bool TCDWrite::BurnVideoCD(const QString& mpegPath, QProgressBar* bar, QLabel* l
         const QString cueName = QFileInfo(names.Cue).fileName();
         TExternalTool vcdimager(QStringLiteral("vcdimager"));
         vcdimager.AcceptUserInput = false; // input waits, as during the library's writes
-        vcdimager.WorkingDirectory = work->path();
+        vcdimager.WorkingDirectory = work->Path();
         vcdimager.Arguments = {
             QStringLiteral("--type=") + (super == 1 ? QStringLiteral("svcd") : QStringLiteral("vcd2")),
             QStringLiteral("--cue-file=") + cueName, QStringLiteral("--bin-file=") + binName,
@@ -207,7 +207,7 @@ bool TCDWrite::BurnVideoCD(const QString& mpegPath, QProgressBar* bar, QLabel* l
         if (!vcdimager.Run())
             failure = toolFailure(vcdimager);
         step(vcdimager.ErrorText().isEmpty(), "Unable to write the video CD", failure);
-        const QString folder = work->path() + QLatin1Char('/');
+        const QString folder = work->Path() + QLatin1Char('/');
         step(writeVideoCdImage(folder + cueName, folder + binName, testWrite, failure),
              "Unable to write the video CD", failure);
         if (!testWrite) {
@@ -323,7 +323,7 @@ bool TCDWrite::BurnDVDVideo(const QString& videoTsFolder, QProgressBar* bar, QLa
     holdProgress(bar, label);
     bool burned = false;
     bool writeStarted = false;
-    std::unique_ptr<QTemporaryDir> work;
+    std::unique_ptr<TWorkFolder> work;
     try {
         // The step's text stays in the status label; the box only says "Error".
         const auto step = [this](bool ok, const char* prefix, const TBurnFailure& failure) {
@@ -350,9 +350,9 @@ bool TCDWrite::BurnDVDVideo(const QString& videoTsFolder, QProgressBar* bar, QLa
         }
         work = makeWorkFolder(failure);
         step(work != nullptr, "StarBurn_UDF_CreateEx() failed", failure);
-        step(stageDvdVideo(folder, files, work->path(), volumeLabel, failure),
+        step(stageDvdVideo(folder, files, work->Path(), volumeLabel, failure),
              "StarBurn_UDF_CreateEx() failed", failure);
-        const QString image = work->path() + QStringLiteral("/dvd.iso");
+        const QString image = work->Path() + QStringLiteral("/dvd.iso");
 
         ShowBurnStatus(QStringLiteral("%1 MBs of cache will be used during burn process").arg(160));
         ShowBurnStatus(QStringLiteral("Getting BUP (Buffer Underrun Protection) support... "));

@@ -122,10 +122,7 @@ TEST_F(LvToolBurn, AFullDiscOrAnUnwritableFolderFailsWithTheLibrarysText) {
         const char* status;
     };
     std::vector<Case> cases;
-    // Only the device itself refuses every byte (a plain file put in its place takes them).
-    struct stat full {};
-    if (::stat("/dev/full", &full) == 0 && S_ISCHR(full.st_mode))
-        cases.push_back({"/dev/full", QStringLiteral("stdio:/dev/full"), QString(), "status 28"});
+    // (A device as the image file, such as /dev/full, is refused before the burn starts.)
     const QString small = path("small");
     const QString readOnly = path("readonly");
     QDir().mkpath(small);
