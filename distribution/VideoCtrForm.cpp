@@ -686,13 +686,10 @@ void TVideoCtrForm::CreateCheckedVideos(bool tick) {
             const QSignalBlocker block(lbShowsToConvert);
             item->setCheckState(Qt::Unchecked);
         }
-        if (!btnStop->isEnabled()) {
-            // Stopped or failed: nothing of this video stays.
-            QFile::remove(record.VideoPath);
-            QFile::remove(QFileInfo(record.VideoPath).path() + QLatin1Char('/') + baseName(record.VideoPath) +
-                          QStringLiteral(".bmp"));
+        // Stopped or failed: the generator has removed what it made. The video and thumbnail at
+        // the path are an earlier run's, whole, and stay.
+        if (!btnStop->isEnabled())
             break;
-        }
         record.Selected = tick;
         const int index = catalogue_->Add(std::make_unique<TVideoRecord>(record));
         AddToLbAvailable(catalogue_->Item(index));

@@ -567,6 +567,62 @@ TEST_F(VideoCtrForm, AShowThatDoesNotLoadMakesNoVideoAndStopsTheRun) {
     EXPECT_EQ(ticked(form->lbShowsToConvert), QStringList{"alpha"});
 }
 
+// A video made again under the name of an earlier one (a show of the same name, or a video the
+// catalogue no longer lists): a run that is stopped or fails leaves the earlier video and its
+// thumbnail as they were, and nothing of its own beside them.
+TEST_F(VideoCtrForm, AStoppedOrFailedRunKeepsTheEarlierVideoOfItsName) {
+    struct Case {
+        const char* name;
+        bool loads; // false: the show does not load, which fails its video
+    };
+    const Case cases[] = {{"stopped while writing", true}, {"the show does not load", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = c.loads ? QStringLiteral("trip") : QStringLiteral("broken");
+        if (c.loads)
+            saveShow(name + QStringLiteral(".sho"));
+        else
+            lvtest::writeFile(QDir(shows).filePath(name + QStringLiteral(".sho")), "not a show at all");
+        const QString folder = shows + QStringLiteral("/Video VCD PAL/");
+        const QByteArray earlierVideo = "the earlier video of " + name.toUtf8();
+        const QByteArray earlierThumbnail = "its thumbnail";
+        lvtest::writeFile(folder + name + QStringLiteral(".mpg"), earlierVideo);
+        lvtest::writeFile(folder + name + QStringLiteral(".bmp"), earlierThumbnail);
+        writeChoice("VideoCtrOutput", kPalVcdIndex);
+        open();
+        tick(form->lbShowsToConvert, name);
+        bool stopped = false;
+        onGenerator = [&](TTransitionForm& generator) {
+            auto inner = generator.OnProgress;
+            generator.OnProgress = [&, inner](const TVideoProgress& progress) {
+                if (!stopped && progress.Label.startsWith(QStringLiteral("Writing Frame"))) {
+                    stopped = true;
+                    lvtest::messages().Expect(QStringLiteral(" "), mrYes);
+                    form->btnStop->click();
+                }
+                inner(progress);
+            };
+        };
+        form->btnCreateVideosClick();
+
+        EXPECT_EQ(stopped, c.loads);
+        EXPECT_EQ(lvtest::readFile(folder + name + QStringLiteral(".mpg")).toStdString(),
+                  earlierVideo.toStdString());
+        EXPECT_EQ(lvtest::readFile(folder + name + QStringLiteral(".bmp")).toStdString(),
+                  earlierThumbnail.toStdString());
+        EXPECT_EQ(QDir(folder)
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                      .join(' ')
+                      .toStdString(),
+                  (name + QStringLiteral(".bmp ") + name + QStringLiteral(".mpg")).toStdString());
+        EXPECT_EQ(form->lbAvailable->count(), 0);
+        EXPECT_TRUE(form->close());
+        form.reset();
+        QDir(folder).removeRecursively();
+        lvtest::messages().Reset();
+    }
+}
+
 // ---- Delete and Regenerate ----
 
 TEST_F(VideoCtrForm, DeleteAsksThenReturnsTheShowUnticked) {
