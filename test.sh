@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: first the normal build, then the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer (skip those with LUMENVALE_SKIP_SANITIZE=1).
+# AddressSanitizer and UndefinedBehaviorSanitizer (skip those with LUMENVALE_SKIP_SANITIZE=1),
+# then the tests of the code that runs threads under ThreadSanitizer (skip those with
+# LUMENVALE_SKIP_TSAN=1).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -25,7 +27,7 @@ run_build() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   local start=$SECONDS
-  cmake --build "$dir" -j "$jobs"
+  cmake --build "$dir" -j "$jobs" ${BUILD_TARGETS:+--target $BUILD_TARGETS}
   echo "test.sh: $dir built in $((SECONDS - start)) s"
   start=$SECONDS
   (cd "$dir" && ctest --output-on-failure -j "$jobs" ${CTEST_ARGS:-})
@@ -39,5 +41,36 @@ if [ "${LUMENVALE_SKIP_SANITIZE:-0}" != 1 ]; then
   CTEST_ARGS="-E format_check" run_build build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
     -DLUMENVALE_WERROR=ON -DLUMENVALE_SANITIZE=ON -DLUMENVALE_BUILD_BENCH=OFF
+fi
+if [ "${LUMENVALE_SKIP_TSAN:-0}" != 1 ]; then
+  # Only the test programs of the code that runs threads, and of those only the tests that start
+  # threads (by test name, which stays when a unit moves to another folder): the video generator
+  # and its conversion window and segment encoder, the web page's renderer, the disc image writer,
+  # the gather and compilation threads, the burn form, JPEG re-encoding, zip deflating on every
+  # core and its buffers, the picture thread, thumbnails, sound threads and transition runs on
+  # several threads.
+  # die_after_fork=0: a test process that starts a tool (QProcess) while it runs threads forks,
+  # and the child execs the tool at once.
+  export TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 second_deadlock_stack=1 history_size=4 suppressions=$PWD/.ci/tsan.supp"
+  # A test program that is not there (a folder moved) is left out rather than failing the build.
+  tsan_programs="lvtool base_tests compose_tests platform_tests pictures_tests player_tests distribution_tests designer_tests discvideo_tests"
+  tsan_tests='^(Random|RunTransitionOffScreen|ZoomSpacer|VideoEncoderTest|VideoGenerator|LvToolVideo|ZoomSpacerRun|SlideJpegRendererTest|AnfyFormTest|LvToolWebExport|DiscBurner|DiscBurnerImage|ReadAheadStreamTest|ZipMasterTest|LargeBuffer|Gather|GatherFonts|CompilationForm|BurnCDForm|JpegRecompressTest|RecompressJpeg|JPEGCompressionFormTest|ImageLoadThread|ThumbnailBatchTest|SoundThreads|TerminationSignals)\.'
+  # Left out: a test that stops the JPEG run at a moment of the normal build's speed, and two that
+  # start worker threads again after running an outside program (ffprobe, unzip) in the same
+  # process: from then on this compiler's ThreadSanitizer misses the workers' std::mutex hand-offs
+  # and reports them (the same tests are clean when the threads run first). The segment encoder
+  # and the deflating workers are checked by the other tests here (lvtool video, ZipMasterTest).
+  # And one that compares two disc images burnt one after the other: slowed down on a busy
+  # machine they differ in a directory record (it passes when it runs alone).
+  tsan_skipped='^(JPEGCompressionFormTest\.StopWhileWriting|VideoEncoderTest\.SegmentsEncodedOnSeveralCores|ZipMasterTest\.WorkersDeflatingAhead|DiscBurner\.AnImageFileHoldsTheBytesTheLibraryWrites)'
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+    -DLUMENVALE_WERROR=ON -DLUMENVALE_TSAN=ON -DLUMENVALE_BUILD_BENCH=OFF -DLUMENVALE_BUILD_FUZZ=OFF >/dev/null
+  known=$(cmake --build build-tsan --target help | sed -n 's/^\([a-z_]*\): phony$/\1/p')
+  targets=""
+  for t in $tsan_programs; do
+    if grep -qx "$t" <<<"$known"; then targets="$targets $t"; fi
+  done
+  BUILD_TARGETS="$targets" CTEST_ARGS="-R $tsan_tests -E $tsan_skipped" run_build build-tsan -DLUMENVALE_TSAN=ON
 fi
 echo "test.sh: all tests passed"

@@ -6,9 +6,10 @@
 // Fixture, made at the start in a private temporary folder: eight JPEGs of random pixels of
 // about 1 MB each (written by the program's own encoder) under 200 names, a show of one slide
 // per picture saved as a portable show, the archive the export builds from them (the JPEGs
-// stored, as the export stores them) and the program: the real lmvlsa beside this benchmark with
-// the archive attached. Each unpacking side runs three times, alternating, with the files in the page
-// cache; the best time of each counts. The first-slide run plays in this process on Qt's
+// deflated at level 9, as the export deflates them: JPEG is not among the kinds it stores) and
+// the program: the real lmvlsa beside this benchmark with the archive attached. Each unpacking
+// side runs three times, alternating, with the files in the page cache; the best time of each
+// counts. The first-slide run plays in this process on Qt's
 // offscreen platform (QT_QPA_PLATFORM=offscreen when no desktop is there) and closes the
 // player as soon as the first slide is up.
 
@@ -97,7 +98,6 @@ bool makeFixture(const QString& player) {
     f.Archive = f.Dir.filePath(QStringLiteral("LMVLARC.ZIP"));
     TZipMaster zip;
     zip.ZipFileName = f.Archive;
-    zip.StoredSuffixes = {QStringLiteral("jpg")};
     zip.FSpecArgs = QStringList{showFile} + files;
     if (!zip.Add())
         return false;

@@ -12,6 +12,7 @@
 
 option(LUMENVALE_WERROR "Treat compiler warnings in our own code as errors (./test.sh turns it on)" OFF)
 option(LUMENVALE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(LUMENVALE_TSAN "Build with ThreadSanitizer (./test.sh builds the threaded code's tests so)" OFF)
 option(LUMENVALE_PCH "Precompile the common Qt and standard library headers" OFF)
 
 # Our own code: all warnings, errors only when asked (another compiler version or build type must
@@ -22,9 +23,20 @@ target_compile_options(lumenvale_warnings INTERFACE -Wall -Wextra $<$<BOOL:${LUM
 # Unity batches (each target's files compiled a few at a time): cmake/UnityBuild.cmake.
 include(${CMAKE_CURRENT_LIST_DIR}/UnityBuild.cmake)
 
+if(LUMENVALE_SANITIZE AND LUMENVALE_TSAN)
+  message(FATAL_ERROR "LUMENVALE_SANITIZE and LUMENVALE_TSAN cannot be combined: ThreadSanitizer "
+                      "and AddressSanitizer each need the whole address space; use two build folders")
+endif()
 if(LUMENVALE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+# ThreadSanitizer sees the synchronisation of code compiled with it: ours, and the templates and
+# inline functions of the standard library and Qt that our files instantiate. What the system's
+# libraries do inside themselves it cannot see; .ci/tsan.supp says what that hides.
+if(LUMENVALE_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
 endif()
 
 # The compiler cache. With precompiled headers ccache must ignore the macros and time stamps it

@@ -28,7 +28,7 @@ endif()
 # fixture of an anonymous namespace would warn. The warning guards headers: a build with
 # -DLUMENVALE_UNITY=OFF still gives it.
 if(LUMENVALE_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  target_compile_options(lumenvale_warnings INTERFACE -Wno-subobject-linkage)
+  target_compile_options(lumenvale_warnings INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
 endif()
 
 function(lumenvale_unity target)

@@ -321,7 +321,9 @@ void TSlide::RenderSlide(QImage& bitmap, QIODevice* pictureStream, int flags, QR
     }
     painter.end();
 
-    if (flags & rsDrawPicture) {
+    // A slide without a picture file (a spacer, a slide of captions) leaves the last picture as it
+    // is: a zoom spacer zooms into the picture composed before it.
+    if ((flags & rsDrawPicture) && !FileName.isEmpty()) {
         if (TSlideShow* show = OwnerShow(); show && show->Playing())
             show->SetLastPicture(image ? image->Bitmap : QImage());
     }

@@ -18,7 +18,8 @@
 //   fields         the clock and date settings of caption fields; null for the system's.
 // First rescales the slide's geometry from the show's CurrentSize to the bitmap's size (call it on
 // a copy, as the style-sheet-applied slide is). Sets the slide's ChangedArea (the area the transition
-// animates) and, while the owning show is Playing and with rsDrawPicture, the show's LastPicture. A slide
+// animates) and, while the owning show is Playing and with rsDrawPicture, the show's LastPicture (to
+// the placed picture, or null when it does not load; a slide without a picture file keeps it). A slide
 // that is not displayable (a spacer that does not zoom) leaves the bitmap untouched. A picture that does not
 // load is left out and the slide's CropToImage is cleared. GUI thread only.
 

@@ -67,7 +67,7 @@ QRect panSource(const QRect& area, TTEEffectDirection direction, QSize picture, 
 
 std::optional<RunPlan> planRun(TTransition& own, const QImage& newPicture, QSize imageSize, TSlide* slide,
                                const TTEAbortQueryEvent& onAbortQuery,
-                               const std::vector<std::uint8_t>& randomSet) {
+                               const std::vector<std::uint8_t>& randomSet, const QImage& lastPicture) {
     // A zoom needs the slide before it: a first spacer, or a demonstration without a slide, shows
     // nothing.
     if (own.TransitionType() == ttZoom && (!slide || !slide->GetPredecessor()))
@@ -78,7 +78,7 @@ std::optional<RunPlan> planRun(TTransition& own, const QImage& newPicture, QSize
 
     RunPlan plan;
     plan.type = CatalogueRowOf(work.TransitionNumber).Type;
-    plan.effect = CreateTransitionEffect(own, work, newPicture, slide);
+    plan.effect = CreateTransitionEffect(own, work, newPicture, slide, &lastPicture);
     plan.effect->OnAbortQuery = onAbortQuery;
     if (!plan.effect->SupportsTwoPasses() || dynamic_cast<TFlickerFreeTransition*>(plan.effect.get()))
         plan.effect->setPassSetting(teOnePass);
@@ -105,6 +105,28 @@ struct Unpreparer {
 
 } // namespace
 
+// For the length of one run, this thread draws from the context's generator when it has one of
+// its own (else from the program's), and start() begins the draws from the context's seed.
+class TTransitionRunScope {
+public:
+    explicit TTransitionRunScope(TTransitionRunContext& context) : context_(context) {
+        if (context.seed_)
+            use_.emplace(context.generator_);
+    }
+    void start() {
+        if (context_.seed_)
+            lvrandom::setSeed(*context_.seed_);
+    }
+
+private:
+    TTransitionRunContext& context_;
+    std::optional<lvrandom::UseGenerator> use_;
+};
+
+TTransitionRunContext::TTransitionRunContext(std::uint32_t Seed) : seed_(Seed) {
+    generator_.Seed = Seed;
+}
+
 int PickRandomTransition(const std::vector<std::uint8_t>& RandomSet) {
     if (std::none_of(RandomSet.begin(), RandomSet.end(), usableRandomRow))
         return 0;
@@ -127,7 +149,8 @@ void MakeWorkingCopy(const TTransition& Own, const std::vector<std::uint8_t>& Ra
         Work.TransitionNumber = static_cast<std::uint8_t>(PickRandomTransition(RandomSet));
 }
 
-std::vector<TEffectSetting> ZoomSettings(TTransition& Own, const QImage& NewPicture, const TSlide& Slide) {
+std::vector<TEffectSetting> ZoomSettings(TTransition& Own, const QImage& NewPicture, const TSlide& Slide,
+                                         const QImage* LastPicture) {
     const TSlide* predecessor = Slide.GetPredecessor();
     TSlideShow* show = predecessor ? predecessor->OwnerShow() : nullptr;
     if (!show)
@@ -147,29 +170,30 @@ std::vector<TEffectSetting> ZoomSettings(TTransition& Own, const QImage& NewPict
         {QStringLiteral("ZoomWidth"), int(Slide.ZoomTarget)},
         {QStringLiteral("ZoomOrigin"), QPoint(Slide.ZoomOrigin.X, Slide.ZoomOrigin.Y)},
         {QStringLiteral("ExcludedRegion"), Own.ZoomExclusionRegion},
-        {QStringLiteral("Picture"), show->LastPicture()},
+        {QStringLiteral("Picture"), LastPicture ? *LastPicture : show->LastPicture()},
         {QStringLiteral("ZoomRectangle"), zoomRectangle},
     };
 }
 
 std::unique_ptr<TTransitionEffect> CreateTransitionEffect(TTransition& Own, const TTransition& Descriptor,
-                                                          const QImage& NewPicture, TSlide* Slide) {
+                                                          const QImage& NewPicture, TSlide* Slide,
+                                                          const QImage* LastPicture) {
     TTransitionRecipe recipe = TransitionRecipe(Descriptor);
     if (recipe.Type == ttZoom && Slide) {
-        for (TEffectSetting& s : ZoomSettings(Own, NewPicture, *Slide))
+        for (TEffectSetting& s : ZoomSettings(Own, NewPicture, *Slide, LastPicture))
             recipe.Settings.push_back(std::move(s));
     }
     return MakeTransitionEffect(recipe, NewPicture);
 }
 
-int RunTransition(TTransition& Transition, const QImage& NewPicture, TImage& Image, TSlide* Slide,
-                  const TTEAbortQueryEvent& OnAbortQuery, const std::vector<std::uint8_t>& RandomSet,
-                  lvfx::EngineClock* Clock, std::optional<std::uint32_t> Seed) {
-    if (Seed)
-        lvrandom::setSeed(*Seed);
+int RunTransition(TTransitionRunContext& Context, TTransition& Transition, const QImage& NewPicture,
+                  TImage& Image, TSlide* Slide, const TTEAbortQueryEvent& OnAbortQuery,
+                  const std::vector<std::uint8_t>& RandomSet, lvfx::EngineClock* Clock) {
+    TTransitionRunScope scope(Context);
+    scope.start();
     QImage& canvas = Image.Canvas();
     std::optional<RunPlan> plan =
-        planRun(Transition, NewPicture, Image.size(), Slide, OnAbortQuery, RandomSet);
+        planRun(Transition, NewPicture, Image.size(), Slide, OnAbortQuery, RandomSet, Context.LastPicture);
     if (!plan)
         return 0;
     TTransitionEffect& effect = *plan->effect;
@@ -185,12 +209,13 @@ int RunTransition(TTransition& Transition, const QImage& NewPicture, TImage& Ima
     }
     paste(canvas, plan->area.topLeft(), NewPicture, plan->source);
     Image.update();
-    FinalFrameBitmap() = canvas.copy();
+    Context.FinalFrame = canvas.copy();
 
     if (prepared) {
-        effect.OnFinalizeTransition = CopyFinalTransitionFrame;
-        if (Seed)
-            lvrandom::setSeed(*Seed);
+        effect.OnFinalizeTransition = [&Context](TTETransitionData& Data) {
+            CopyFinalTransitionFrame(Data, Context.FinalFrame);
+        };
+        scope.start();
         try {
             effect.Execute();
         } catch (...) {
@@ -201,19 +226,20 @@ int RunTransition(TTransition& Transition, const QImage& NewPicture, TImage& Ima
 
     // The zoom's last frame is not the new picture: keep it on screen.
     if (plan->type == ttZoom) {
-        paste(canvas, QPoint(0, 0), FinalFrameBitmap(), FinalFrameBitmap().rect());
+        paste(canvas, QPoint(0, 0), Context.FinalFrame, Context.FinalFrame.rect());
         Image.update();
     }
     return 0;
 }
 
-int RunTransition(TTransition& Transition, const QImage& NewPicture, const QImage& Target, TSlide* Slide,
-                  const TTEAbortQueryEvent& OnAbortQuery, const std::vector<std::uint8_t>& RandomSet,
-                  int FramesPerSecond, const TTEFrameEvent& OnFrame, std::optional<std::uint32_t> Seed) {
-    if (Seed)
-        lvrandom::setSeed(*Seed);
+int RunTransition(TTransitionRunContext& Context, TTransition& Transition, const QImage& NewPicture,
+                  const QImage& Target, TSlide* Slide, const TTEAbortQueryEvent& OnAbortQuery,
+                  const std::vector<std::uint8_t>& RandomSet, int FramesPerSecond,
+                  const TTEFrameEvent& OnFrame) {
+    TTransitionRunScope scope(Context);
+    scope.start();
     std::optional<RunPlan> plan =
-        planRun(Transition, NewPicture, Target.size(), Slide, OnAbortQuery, RandomSet);
+        planRun(Transition, NewPicture, Target.size(), Slide, OnAbortQuery, RandomSet, Context.LastPicture);
     if (!plan)
         return 0;
     TTransitionEffect& effect = *plan->effect;
@@ -225,12 +251,13 @@ int RunTransition(TTransition& Transition, const QImage& NewPicture, const QImag
     const QImage background = asRgb32(Target);
     QImage newFrame = background.copy();
     paste(newFrame, plan->area.topLeft(), NewPicture, plan->source);
-    FinalFrameBitmap() = newFrame;
+    Context.FinalFrame = newFrame;
 
     int frames = 0;
     if (prepared) {
         try {
-            frames = effect.ExecuteWithBitmaps(background, newFrame, OnFrame, FramesPerSecond, Seed);
+            frames =
+                effect.ExecuteWithBitmaps(background, newFrame, OnFrame, FramesPerSecond, Context.Seed());
         } catch (...) {
             frames = 0;
         }
@@ -238,11 +265,29 @@ int RunTransition(TTransition& Transition, const QImage& NewPicture, const QImag
     return frames;
 }
 
-QImage& FinalFrameBitmap() {
-    static QImage bitmap;
-    return bitmap;
+int RunTransition(TTransition& Transition, const QImage& NewPicture, TImage& Image, TSlide* Slide,
+                  const TTEAbortQueryEvent& OnAbortQuery, const std::vector<std::uint8_t>& RandomSet,
+                  lvfx::EngineClock* Clock, std::optional<std::uint32_t> Seed) {
+    TTransitionRunContext context = Seed ? TTransitionRunContext(*Seed) : TTransitionRunContext();
+    context.LastPicture = ShowLastPicture(Slide);
+    return RunTransition(context, Transition, NewPicture, Image, Slide, OnAbortQuery, RandomSet, Clock);
 }
 
-void CopyFinalTransitionFrame(TTETransitionData& Data) {
-    paste(FinalFrameBitmap(), QPoint(0, 0), Data.TargetCanvas(), QRect(0, 0, Data.Width, Data.Height));
+int RunTransition(TTransition& Transition, const QImage& NewPicture, const QImage& Target, TSlide* Slide,
+                  const TTEAbortQueryEvent& OnAbortQuery, const std::vector<std::uint8_t>& RandomSet,
+                  int FramesPerSecond, const TTEFrameEvent& OnFrame, std::optional<std::uint32_t> Seed) {
+    TTransitionRunContext context = Seed ? TTransitionRunContext(*Seed) : TTransitionRunContext();
+    context.LastPicture = ShowLastPicture(Slide);
+    return RunTransition(context, Transition, NewPicture, Target, Slide, OnAbortQuery, RandomSet,
+                         FramesPerSecond, OnFrame);
+}
+
+QImage ShowLastPicture(const TSlide* Slide) {
+    const TSlide* predecessor = Slide ? Slide->GetPredecessor() : nullptr;
+    const TSlideShow* show = predecessor ? predecessor->OwnerShow() : nullptr;
+    return show ? show->LastPicture() : QImage();
+}
+
+void CopyFinalTransitionFrame(TTETransitionData& Data, QImage& FinalFrame) {
+    paste(FinalFrame, QPoint(0, 0), Data.TargetCanvas(), QRect(0, 0, Data.Width, Data.Height));
 }

@@ -448,7 +448,6 @@ void TSoundSyncForm::ShowSlide(bool WithTransition) {
         SlideCanvas->SetPicture(bitmap);
         SlideCanvas->update();
     }
-    FinalFrameBitmap() = bitmap.copy();
 
     if (current + 1 < endIndex_)
         Prepare(current + 1);

@@ -13,6 +13,7 @@
 #include "platform/AttachedArchive.h"
 #include "platform/AttachedShow.h"
 #include "platform/FileOps.h"
+#include "platform/RegularFile.h"
 #include "platform/SaveFile.h"
 #include "widgets/DialogService.h"
 #include "widgets/ProgressPanel.h"
@@ -35,7 +36,6 @@
 namespace {
 
 const QString kShowEntry = QStringLiteral("LMVLFSS.BLD");
-const QString kArchiveFile = QStringLiteral("LMVLARC.ZIP");
 
 // The player each kind copies.
 QString playerName(int kind) {
@@ -216,43 +216,44 @@ bool TExportForm::BuildExecutableShow(const QString& fileName, int kind, bool fo
             const QString saved = copy.FileName;
             copy.FileName = folder + kShowEntry;
             if (saved == copy.FileName || QFile::rename(saved, copy.FileName))
-                built = CreateExecutable(copy, folder, output, kind);
+                built = CreateExecutable(copy, output, kind);
         }
     }
     QDir::setCurrent(remembered);
     return done(built);
 }
 
-bool TExportForm::CreateExecutable(TSlideShow& copy, const QString& work, const QString& fileName, int kind) {
-    const QString archive = QDir(work).filePath(kArchiveFile);
-    if (!AssembleZip(copy, archive, kind, false, false, 0, cbxTrueTypeFonts->isChecked())) {
-        pnlProgress->hide();
+bool TExportForm::CreateExecutable(TSlideShow& copy, const QString& fileName, int kind) {
+    // The archive goes straight behind the player: the program is written in one pass.
+    const QString player = ProgramFile(playerName(kind));
+    QString reason;
+    if (!isReadableRegularFile(player, reason)) {
+        ErrorBox(QStringLiteral("Error!"),
+                 QStringLiteral("Unable to create the output file for this reason: ") +
+                     QStringLiteral("%1 cannot be read: %2").arg(player, reason) + QStringLiteral("\r") +
+                     QStringLiteral("The file may be in use."));
         return false;
     }
-    // The archive is read as the program will read it, so that the export never builds a program
-    // whose player refuses its show (an entry too large, a font file of a name it refuses).
-    QString refusal;
-    if (!TAttachedArchive::Open(archive, 0, QFileInfo(archive).size(), refusal)) {
-        QFile::remove(archive);
+    // The archive is read as the program will read it before the program takes its name, so that
+    // the export never builds a program whose player refuses its show (an entry too large, a font
+    // file of a name it refuses). The refusal is told here; the archive's own box stays silent.
+    bool refused = false;
+    const bool shown = zipErrorShown_;
+    const auto check = [&](const QString& file, std::int64_t offset, std::int64_t size) {
+        QString refusal;
+        if (TAttachedArchive::Open(file, offset, size, refusal))
+            return QString();
         pnlProgress->hide();
         ErrorBox(QStringLiteral("Error!"),
                  QStringLiteral("The slide show cannot be made into a program: ") + refusal);
-        return false;
-    }
-    ShowProgressPanel();
-    lblProgress->setText(QStringLiteral("Adding driver..."));
-    lblProgress->repaint();
-    QString error;
-    const bool written = WriteAttachedProgram(ProgramFile(playerName(kind)), archive, fileName, error,
-                                              [this] { return archiveCancelled(); });
-    QFile::remove(archive);
+        refused = true;
+        zipErrorShown_ = true;
+        return refusal.isEmpty() ? QStringLiteral("The program's player refuses its show.") : refusal;
+    };
+    const bool built =
+        AssembleZip(copy, fileName, kind, false, false, 0, cbxTrueTypeFonts->isChecked(), player, check);
+    if (refused)
+        zipErrorShown_ = shown;
     pnlProgress->hide();
-    if (!written) {
-        if (!cancelled_)
-            ErrorBox(QStringLiteral("Error!"),
-                     QStringLiteral("Unable to create the output file for this reason: ") + error +
-                         QStringLiteral("\r") + QStringLiteral("The file may be in use."));
-        return false;
-    }
-    return true;
+    return built;
 }

@@ -112,11 +112,10 @@ const std::array<QStringList, 5>& helpParagraphs() {
              "another site."),
          QStringLiteral(
              "You can make the archive self-extracting, or leave it as a ZIP file which will require "
-             "an unzipping program such as WinZip or PKZip. If you don't make the file "
+             "an unzipping program such as unzip or the file manager. If you don't make the file "
              "self-extracting, you can opt to have the archive span several diskettes if necessary."),
-         QStringLiteral(
-             "You may choose to include the Lumenvale Portable Player (lmvlpp.exe) in the archive, "
-             "which let you play the show on a machine where Lumenvale is not installed. "),
+         QStringLiteral("You may choose to include the Lumenvale Portable Player (lmvlpp) in the archive, "
+                        "which let you play the show on a machine where Lumenvale is not installed. "),
          QStringLiteral(
              "If you put the archive on diskettes, you may elect to leave some free space on the "
              "first diskette for whatever purpose you see fit. Just specify the amount in the edit "
@@ -719,9 +718,9 @@ bool TExportForm::ExportZipArchive() {
     TFileDialogRequest request;
     request.Title = QStringLiteral("Create a ZIP Archive");
     if (selfExtracting) {
-        request.FileName = withExtension(show_.FileName, QStringLiteral(".exe"));
-        request.Filter = QStringLiteral("Executables (*.exe)");
-        request.DefaultSuffix = QStringLiteral("exe");
+        // A self-extracting archive is a program, named here without an extension.
+        request.FileName = withExtension(show_.FileName, QString());
+        request.Filter = QStringLiteral("Programs (*)");
     } else {
         request.FileName = withExtension(show_.FileName, QStringLiteral(".zip"));
         request.Filter = QStringLiteral("Zip Files (*.zip)");
@@ -851,8 +850,10 @@ QStringList TExportForm::zipEntries(const TSlideShow& copy, bool player, int kin
     return entries;
 }
 
-bool TExportForm::AssembleZip(TSlideShow& copy, const QString& fileName, int kind, bool span, bool player,
-                              std::int32_t leaveFree, bool fonts) {
+bool TExportForm::AssembleZip(
+    TSlideShow& copy, const QString& fileName, int kind, bool span, bool player, std::int32_t leaveFree,
+    bool fonts, const QString& attachTo,
+    const std::function<QString(const QString&, std::int64_t, std::int64_t)>& check) {
     QString fontFolder;
     const QStringList entries = zipEntries(copy, player, kind, fonts, fontFolder);
     const auto finish = [&](bool built) {
@@ -888,6 +889,9 @@ bool TExportForm::AssembleZip(TSlideShow& copy, const QString& fileName, int kin
             }
 
     PrepareZipFile(zip, archive, archive != fileName);
+    zip.Intermediate = archive != fileName;
+    zip.AttachToPlayer = attachTo;
+    zip.CheckArchive = check;
     zip.FSpecArgs = entries;
     bool built = !cancelled_ && zip.Add();
     if (built && kind == akSelfExtracting)

@@ -84,8 +84,12 @@ public:
 
     // Builds the archive fileName from copy, a show copy already saved as a portable show: the
     // show file first, then its media (and fonts, the player) by entry name. kind: TArchiveKind.
+    // With attachTo (a player program), fileName is written as that program with the archive
+    // attached (platform/AttachedShow.h); check, when set, vets the finished archive before it
+    // takes its name (TZipMaster::CheckArchive).
     bool AssembleZip(TSlideShow& copy, const QString& fileName, int kind, bool span, bool player,
-                     std::int32_t leaveFree, bool fonts);
+                     std::int32_t leaveFree, bool fonts, const QString& attachTo = {},
+                     const std::function<QString(const QString&, std::int64_t, std::int64_t)>& check = {});
 
     // The program and screen-saver exports (kind akExecutable or akScreenSaver), as OK runs them:
     // ExportExecutableFile by default (tests may put another in its place).
@@ -101,9 +105,9 @@ public:
     // "LMVLFSS.BLD" and writes the program fileName; the work folder is removed afterwards.
     // False, after telling why, when nothing was built (nothing is then left at fileName).
     bool BuildExecutableShow(const QString& fileName, int kind, bool fonts);
-    // Builds the archive of copy (saved in work) and writes the program fileName: the player,
-    // byte for byte, then the archive and its trailer.
-    bool CreateExecutable(TSlideShow& copy, const QString& work, const QString& fileName, int kind);
+    // Writes the program fileName: the player, byte for byte, then the archive of copy and its
+    // trailer, in one pass.
+    bool CreateExecutable(TSlideShow& copy, const QString& fileName, int kind);
     // The web-page export: when set, it runs in place of the web page dialog (tests).
     std::function<void(TExportForm& form)> ExportJavaApplet;
 

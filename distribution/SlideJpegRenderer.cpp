@@ -1,6 +1,7 @@
 #include "distribution/SlideJpegRenderer.h"
 
 #include "compose/RenderSlide.h"
+#include "compose/TransitionRun.h"
 #include "model/Slide.h"
 #include "platform/JpegCodec.h"
 #include "platform/RegularFile.h"
@@ -15,6 +16,9 @@ namespace {
 
 // How many slides per worker may be composed ahead of the caller.
 constexpr int kLookaheadPerWorker = 3;
+// A zoom spacer's picture is its zoom's last step, which every frame rate ends on: the fewest
+// frames cost least.
+constexpr int kZoomFramesPerSecond = 1;
 
 } // namespace
 
@@ -48,10 +52,12 @@ void TSlideJpegRenderer::Stop() {
 }
 
 // Whether the slide covers the whole picture with its background, so that what lay there before
-// does not show: not for an overlay slide, one floating in, or a spacer that draws nothing.
+// does not show: not for an overlay slide, one floating in, or a spacer (one that draws nothing,
+// or one that zooms into the picture before it).
 bool TSlideJpegRenderer::drawsOwnBackground(int index) const {
     const TSlide& slide = *slides_[static_cast<std::size_t>(index)];
-    return slide.GetDisplayable() && !slide.Overlay && slide.Transition.TransitionType() != ttFloat;
+    return slide.GetDisplayable() && !slide.Overlay && !slide.Spacer &&
+           slide.Transition.TransitionType() != ttFloat;
 }
 
 std::optional<TSlideJpeg> TSlideJpegRenderer::Take(int index, std::chrono::milliseconds wait) {
@@ -83,7 +89,7 @@ void TSlideJpegRenderer::work(std::stop_token stop) {
         for (int i = run.First; i <= run.Last; ++i) {
             TSlideJpeg result;
             try {
-                result = compose(i, canvas);
+                result = compose(i, run.First, canvas);
             } catch (const std::exception& e) {
                 // A worker must not end the program (std::bad_alloc for a huge picture): the
                 // slide fails, and the caller tells it.
@@ -104,9 +110,28 @@ void TSlideJpegRenderer::work(std::stop_token stop) {
     }
 }
 
-// Composes slide index into canvas (a new black picture for the first slide of a run, the
-// previous slide's picture for the others) and encodes it.
-TSlideJpeg TSlideJpegRenderer::compose(int index, QImage& canvas) const {
+// A zoom spacer (slide index, in the run that starts at first) shows the picture before it as its
+// zoom leaves it: zoomed into the last picture composed in the run, as the player shows it for the
+// spacer's time.
+void TSlideJpegRenderer::zoom(int index, int first, QImage& canvas) const {
+    TSlide& spacer = *slides_[static_cast<std::size_t>(index)];
+    spacer.ScaleToScreen(size_.width(), size_.height());
+    TTransitionRunContext context(static_cast<std::uint32_t>(index));
+    for (int i = index - 1; i >= first && context.LastPicture.isNull(); --i) {
+        TSlide& before = *slides_[static_cast<std::size_t>(i)];
+        if (before.GetDisplayable() && !before.FileName.isEmpty())
+            context.LastPicture = TRenderedImage(before, true, nullptr).Bitmap;
+    }
+    QImage last;
+    RunTransition(context, spacer.Transition, canvas, canvas, &spacer, {}, {}, kZoomFramesPerSecond,
+                  [&last](const QImage& frame, lvfx::FrameInfo) { last = frame.copy(); });
+    if (!last.isNull())
+        canvas = last;
+}
+
+// Composes slide index (of the run that starts at first) into canvas (a new black picture for
+// the first slide of a run, the previous slide's picture for the others) and encodes it.
+TSlideJpeg TSlideJpegRenderer::compose(int index, int first, QImage& canvas) const {
     TSlide& slide = *slides_[static_cast<std::size_t>(index)];
     const QString name = QStringLiteral("slide %1").arg(index + 1);
     if (canvas.isNull()) {
@@ -125,7 +150,10 @@ TSlideJpeg TSlideJpegRenderer::compose(int index, QImage& canvas) const {
                 {},
                 QStringLiteral("The picture %1 of %2 cannot be read: %3.").arg(slide.FileName, name, reason)};
     }
-    slide.RenderSlide(canvas, nullptr, rsDrawAll, nullptr);
+    if (slide.Spacer && slide.GetDisplayable())
+        zoom(index, first, canvas);
+    else
+        slide.RenderSlide(canvas, nullptr, rsDrawAll, nullptr);
     // A Pan slide's canvas grows; the picture keeps the size asked for.
     if (canvas.size() != size_)
         canvas = canvas.copy(QRect(QPoint(), size_));

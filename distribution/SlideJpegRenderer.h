@@ -4,11 +4,11 @@
 // order. The web page export uses it for its one picture per slide.
 //
 // A slide that draws no background of its own (an overlay slide, one whose transition floats in,
-// a spacer that shows nothing of its own) lies over the picture of the slide before it, exactly
-// as one reused bitmap would give when the slides are composed one after the other. Such a slide
-// and the slides it lies over form one run; runs are composed in parallel, each on one worker, in
-// order. Workers keep at most a few runs ahead of the caller, so that a slow taker does not pile
-// up pictures in memory.
+// a spacer that shows nothing of its own or zooms into the picture before it) lies over the
+// picture of the slide before it, exactly as one reused bitmap would give when the slides are
+// composed one after the other. Such a slide and the slides it lies over form one run; runs are
+// composed in parallel, each on one worker, in order. Workers keep at most a few runs ahead of the caller, so
+// that a slow taker does not pile up pictures in memory.
 //
 // Ownership and threads: the renderer owns the slides it is given (copies made for the job, with
 // the style sheet applied); each is touched by one worker only. The show they belong to (their
@@ -59,7 +59,8 @@ private:
         int First, Last; // slide indexes, inclusive
     };
     void work(std::stop_token stop);
-    TSlideJpeg compose(int index, QImage& canvas) const;
+    TSlideJpeg compose(int index, int first, QImage& canvas) const;
+    void zoom(int index, int first, QImage& canvas) const;
     bool drawsOwnBackground(int index) const;
 
     std::vector<std::unique_ptr<TSlide>> slides_;

@@ -321,11 +321,22 @@ public:
                           QString* error) {
         if (!c.work || !c.work->GetDisplayable())
             return 0; // the frame shown stays; no transition
-        TTransition& transition = descriptor(*c.work);
-        const bool pan = transition.TransitionType() == ttPan;
+        // The run's own descriptor: the style sheet's is copied, so that nothing of the show is
+        // written here.
+        TTransition styleSheetTransition;
+        const bool fromStyleSheet = c.work->Style_Sheet_Options.Contains(ssTransition);
+        if (fromStyleSheet)
+            styleSheetTransition.Assign(show_.StyleSheet.Transition);
+        TTransition& transition = fromStyleSheet ? styleSheetTransition : c.work->Transition;
+        const TTransitionType type = transition.TransitionType();
+        // A zoom starts from the frame shown and zooms into the picture composed before it.
         const QImage newPicture =
-            pan ? c.picture
+            type == ttPan ? c.picture
+            : type == ttZoom
+                ? previous_
                 : resamplePicture(c.picture, client_.width(), client_.height(), ResampleFilter::Hermite);
+        TTransitionRunContext context(TTransitionForm::SlideSeed(baseSeed_, index));
+        context.LastPicture = show_.LastPicture();
         transition.Region = c.region;
         QImage last;
         const auto frameWriter = [&](const QImage& frame, lvfx::FrameInfo) {
@@ -339,9 +350,8 @@ public:
         };
         int frames = 0;
         try {
-            frames = RunTransition(transition, newPicture, previous_, c.work.get(), abortQuery,
-                                   show_.StyleSheet.RandomSet, fps_, frameWriter,
-                                   TTransitionForm::SlideSeed(baseSeed_, index));
+            frames = RunTransition(context, transition, newPicture, previous_, c.work.get(), abortQuery,
+                                   show_.StyleSheet.RandomSet, fps_, frameWriter);
         } catch (const std::exception& e) {
             if (error)
                 *error = QString::fromUtf8(e.what());
@@ -353,7 +363,7 @@ public:
     }
 
 private:
-    TTransition& descriptor(TSlide& work) {
+    const TTransition& descriptor(const TSlide& work) const {
         return work.Style_Sheet_Options.Contains(ssTransition) ? show_.StyleSheet.Transition
                                                                : work.Transition;
     }

@@ -14,11 +14,18 @@
 // Failures: each operation returns false, sets ErrCode (0 means no error) and Message, and calls
 // OnMessage once. The file being written is written to a temporary file in its folder that has no
 // name until it is complete, so a failure (or a program killed half-way) leaves no half-written
-// file, and an older file of that name as it was.
+// file, and an older file of that name as it was. A finished archive is on the disc before it
+// takes its name, unless it is Intermediate.
 //
 // The files added are checked as they are opened, and read from the descriptor that check
 // opened: a file replaced by a named pipe or a device meanwhile fails the archive with a
-// message naming it, instead of blocking it.
+// message naming it, instead of blocking it. A file must keep the size it had when Add listed
+// it until its last byte is read: one emptied, cut short or grown meanwhile fails the archive
+// naming it, instead of being archived as it happens to be.
+//
+// Cores: the files to deflate are deflated ahead of the writer by Threads workers, each into
+// memory of its own (at most a window of some hundred megabytes at once), and written in the
+// archive's order; the archive's bytes are those one thread gives (see ZipDeflate.h).
 //
 // Events run on the calling thread while an operation works. GUI thread or any one thread.
 
@@ -29,7 +36,7 @@
 #include <functional>
 
 enum class TZipProgress {
-    NewFile,            // a file starts being read; size = its size, fileName = its path
+    NewFile,            // a file's entry starts being written; size = its size, fileName = its path
     ProgressUpdate,     // size = bytes of the whole batch done so far
     TotalSizeToProcess, // size = bytes of the whole batch
     EndOfBatch,
@@ -43,8 +50,22 @@ public:
     TZipMaster();
 
     int AddCompLevel = 9;
+    // Workers that deflate entries ahead of the writer: 0 for one per core; 1 for none (libzip
+    // deflates each entry as it writes it).
+    int Threads = 0;
     QStringList StoredSuffixes; // without the dot, compared without regard to case
     QString ZipFileName;
+    // ZipFileName is a step towards another file (a self-extractor, a split archive), read once
+    // and removed: it is renamed without waiting for the disc to have it.
+    bool Intermediate = false;
+    // When set, Add writes ZipFileName as a generated program: this player, byte for byte, then
+    // the archive in the attached-show layout (platform/AttachedShow.h), mode 0755. The archive's
+    // offsets count from its own start, where the players read it.
+    QString AttachToPlayer;
+    // When set, asked once the archive is complete and before the file takes its name: file is a
+    // path the written file can be read from, the archive lies at offset for size bytes. A
+    // non-empty answer refuses it: Add fails with that answer as its message and writes nothing.
+    std::function<QString(const QString& file, std::int64_t offset, std::int64_t size)> CheckArchive;
     QStringList FSpecArgs; // the files to add, in the archive's order
 
     int ErrCode = 0;

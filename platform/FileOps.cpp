@@ -125,14 +125,24 @@ bool copyFileReplacing(const QString& source, const QString& target, QString* er
         side = TCopyFailure::Target;
     } else {
         QByteArray buffer;
+        std::int64_t copied = 0;
         while (error.isEmpty() && !in.atEnd()) {
             buffer = in.read(1 << 20);
+            copied += buffer.size();
             if (buffer.isEmpty() && in.error() != QFile::NoError) {
                 error = source + QStringLiteral(": ") + in.errorString();
                 side = TCopyFailure::Source;
+            } else if (buffer.isEmpty()) {
+                break; // cut short since it was opened: the size check below tells
             } else if (!writeAll(out, buffer.constData(), buffer.size(), &error)) {
                 side = TCopyFailure::Target;
             }
+        }
+        // A file cut short or written to while it is copied would give a copy that is neither
+        // the old file nor the new one.
+        if (error.isEmpty() && copied != size) {
+            error = source + QStringLiteral(": The file changed while it was copied.");
+            side = TCopyFailure::Source;
         }
         if (error.isEmpty() && !commitSaveFile(out, &error))
             side = TCopyFailure::Target;

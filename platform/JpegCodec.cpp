@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +64,124 @@ void onProgress(j_common_ptr cinfo) {
     }
 }
 
+// Whole-image coefficient arrays. While it reads a progressive file (or another file of several
+// scans), libjpeg keeps every coefficient of the picture, two bytes each: 36 MB for 12
+// megapixels, which its memory manager makes fresh for each picture and clears, a page fault for
+// every page. Those arrays come here from one large block instead (LargeBuffer.h), which the next
+// picture of the same size gets back without faults and without the kernel's clearing: the
+// memory manager's array methods for the picture's own pool are replaced by these; everything
+// else stays with the library's. The arrays hold zeros until a scan writes them, as libjpeg's
+// own do.
+struct CoefficientArray {
+    JDIMENSION blocksPerRow = 0;
+    JDIMENSION rows = 0;
+    JBLOCKARRAY rowPointers = nullptr; // set once the arrays are realized
+};
+
+struct CoefficientMemory {
+    jpeg_memory_mgr library{}; // the library's own methods
+    std::array<CoefficientArray, MAX_COMPONENTS> arrays{};
+    int count = 0;
+    TLargeBuffer block;
+};
+
+// SIMD routines read coefficient blocks; rows start on this boundary.
+constexpr std::size_t kCoefficientAlignment = 64;
+
+CoefficientMemory& coefficientMemory(j_common_ptr cinfo) {
+    return *static_cast<CoefficientMemory*>(cinfo->client_data);
+}
+
+jvirt_barray_ptr requestCoefficients(j_common_ptr cinfo, int pool, boolean preZero, JDIMENSION blocksPerRow,
+                                     JDIMENSION rows, JDIMENSION maxAccess) {
+    CoefficientMemory& m = coefficientMemory(cinfo);
+    if (pool != JPOOL_IMAGE || m.count == MAX_COMPONENTS || !m.block.isNull())
+        return m.library.request_virt_barray(cinfo, pool, preZero, blocksPerRow, rows, maxAccess);
+    CoefficientArray& array = m.arrays[static_cast<std::size_t>(m.count++)];
+    array = {blocksPerRow, rows, nullptr};
+    return reinterpret_cast<jvirt_barray_ptr>(&array);
+}
+
+void realizeArrays(j_common_ptr cinfo) {
+    CoefficientMemory& m = coefficientMemory(cinfo);
+    m.library.realize_virt_arrays(cinfo);
+    if (m.count == 0 || !m.block.isNull())
+        return;
+    std::size_t total = 0;
+    for (int i = 0; i < m.count; ++i) {
+        const CoefficientArray& a = m.arrays[static_cast<std::size_t>(i)];
+        std::size_t bytes = 0;
+        if (__builtin_mul_overflow(std::size_t{a.blocksPerRow} * sizeof(JBLOCK), std::size_t{a.rows},
+                                   &bytes) ||
+            __builtin_add_overflow(total, bytes, &total))
+            ERREXIT(cinfo, JERR_NO_BACKING_STORE);
+    }
+    // Held to the decoder's budget, as the library's arrays are: beyond it, it has no backing
+    // store to fall back on.
+    if (total > static_cast<std::size_t>(cinfo->mem->max_memory_to_use))
+        ERREXIT(cinfo, JERR_NO_BACKING_STORE);
+    m.block = TLargeBuffer(total + kCoefficientAlignment);
+    if (m.block.isNull())
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 4);
+    auto* base = reinterpret_cast<unsigned char*>(m.block.data());
+    base += (kCoefficientAlignment - reinterpret_cast<std::uintptr_t>(base) % kCoefficientAlignment) %
+            kCoefficientAlignment;
+    std::memset(base, 0, total);
+    auto* next = reinterpret_cast<JBLOCKROW>(base);
+    for (int i = 0; i < m.count; ++i) {
+        CoefficientArray& a = m.arrays[static_cast<std::size_t>(i)];
+        a.rowPointers = static_cast<JBLOCKARRAY>(
+            cinfo->mem->alloc_small(cinfo, JPOOL_IMAGE, std::size_t{a.rows} * sizeof(JBLOCKROW)));
+        for (JDIMENSION row = 0; row < a.rows; ++row, next += a.blocksPerRow)
+            a.rowPointers[row] = next;
+    }
+}
+
+JBLOCKARRAY accessCoefficients(j_common_ptr cinfo, jvirt_barray_ptr pointer, JDIMENSION start,
+                               JDIMENSION rows, boolean writable) {
+    CoefficientMemory& m = coefficientMemory(cinfo);
+    for (int i = 0; i < m.count; ++i) {
+        const CoefficientArray& a = m.arrays[static_cast<std::size_t>(i)];
+        if (pointer != reinterpret_cast<jvirt_barray_ptr>(const_cast<CoefficientArray*>(&a)))
+            continue;
+        if (!a.rowPointers || rows > a.rows || start > a.rows - rows)
+            ERREXIT(cinfo, JERR_BAD_VIRTUAL_ACCESS);
+        return a.rowPointers + start;
+    }
+    return m.library.access_virt_barray(cinfo, pointer, start, rows, writable);
+}
+
+// The picture's pool goes: its arrays too, and the block back for the next picture.
+void releaseCoefficients(CoefficientMemory& m) {
+    m.count = 0;
+    m.arrays = {};
+    m.block = TLargeBuffer();
+}
+
+void freePool(j_common_ptr cinfo, int pool) {
+    CoefficientMemory& m = coefficientMemory(cinfo);
+    if (pool == JPOOL_IMAGE)
+        releaseCoefficients(m);
+    m.library.free_pool(cinfo, pool);
+}
+
+void selfDestruct(j_common_ptr cinfo) {
+    CoefficientMemory& m = coefficientMemory(cinfo);
+    releaseCoefficients(m);
+    m.library.self_destruct(cinfo);
+}
+
+// Right after jpeg_create_decompress; memory must outlive the decompressor.
+void useCoefficientMemory(jpeg_decompress_struct& cinfo, CoefficientMemory& memory) {
+    memory.library = *cinfo.mem;
+    cinfo.client_data = &memory;
+    cinfo.mem->request_virt_barray = requestCoefficients;
+    cinfo.mem->realize_virt_arrays = realizeArrays;
+    cinfo.mem->access_virt_barray = accessCoefficients;
+    cinfo.mem->free_pool = freePool;
+    cinfo.mem->self_destruct = selfDestruct;
+}
+
 // Adobe writes CMYK JPEGs with inverted samples; others store them plainly.
 QRgb cmykToRgb(const JSAMPLE* p, bool inverted) {
     int c = p[0], m = p[1], y = p[2], k = p[3];
@@ -83,6 +202,7 @@ struct DecodeJob {
     QImage image; // as stored
     QString sizeError;
     std::vector<JSAMPLE> cmykRow;
+    CoefficientMemory coefficients;
 };
 
 bool isExifPayload(const jpeg_saved_marker_ptr marker) {
@@ -112,6 +232,7 @@ bool runDecode(DecodeJob& job, jpeg_decompress_struct& cinfo, ErrorManager& err)
     if (setjmp(err.jump))
         return false;
     jpeg_create_decompress(&cinfo);
+    useCoefficientMemory(cinfo, job.coefficients);
     cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
     progress.progress_monitor = onProgress;
     cinfo.progress = &progress;
@@ -222,6 +343,7 @@ struct RecodeJob {
     QString sizeError;
     bool needsWholePicture = false; // turned by its Exif data, or in a colour space kept as RGB
     std::vector<JSAMPLE> stripe;
+    CoefficientMemory coefficients;
 };
 
 constexpr int kStripeRows = 16;
@@ -234,6 +356,7 @@ bool runRecode(RecodeJob& job, jpeg_decompress_struct& in, jpeg_compress_struct&
     if (setjmp(err.jump))
         return false;
     jpeg_create_decompress(&in);
+    useCoefficientMemory(in, job.coefficients);
     in.mem->max_memory_to_use = kMaxDecoderMemory;
     progress.progress_monitor = onProgress;
     in.progress = &progress;
@@ -317,7 +440,7 @@ QByteArray recodeJpeg(const QByteArray& bytes, int quality, QString* error) {
     out.err = in.err;
     err.base.error_exit = onError;
     err.base.emit_message = onMessage;
-    RecodeJob job{&bytes, std::clamp(quality, 1, 100), nullptr, 0, {}, false, {}};
+    RecodeJob job{&bytes, std::clamp(quality, 1, 100), nullptr, 0, {}, false, {}, {}};
     const bool ok = runRecode(job, in, out, err);
     jpeg_destroy_compress(&out);
     jpeg_destroy_decompress(&in);
@@ -420,7 +543,7 @@ DecodedPicture decodeJpeg(const QByteArray& bytes, QSize atLeast) {
     cinfo.err = jpeg_std_error(&err.base);
     err.base.error_exit = onError;
     err.base.emit_message = onMessage;
-    DecodeJob job{&bytes, atLeast, {}, 1, {}, {}, {}};
+    DecodeJob job{&bytes, atLeast, {}, 1, {}, {}, {}, {}};
     const bool ok = runDecode(job, cinfo, err);
     jpeg_destroy_decompress(&cinfo);
     if (!job.sizeError.isEmpty())

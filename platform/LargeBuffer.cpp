@@ -1,12 +1,14 @@
 #include "platform/LargeBuffer.h"
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -24,8 +26,11 @@ std::size_t roundUp(std::size_t size, std::size_t unit) {
 
 // The last large blocks freed, kept for the next ones of the same length: pictures of one
 // camera come one after another, and a kept block costs neither faults nor the kernel's
-// clearing of fresh memory. The kernel may still take a kept block's pages back whenever it
-// needs memory (MADV_FREE); a block it took from is filled in afresh when next touched.
+// clearing of fresh memory. Two for each core, so that workers decoding pictures on every core
+// each find theirs again (a block made anew takes the process's memory lock, which stalls every
+// other thread's faults, and its unmapping interrupts every core), up to kMaxKeptTotalBytes in
+// all. The kernel may still take a kept block's pages back whenever it needs memory
+// (MADV_FREE); a block it took from is filled in afresh when next touched.
 class KeptBlocks {
 public:
     // Never destroyed: an image may be freed while the program exits.
@@ -34,43 +39,56 @@ public:
         return *kept;
     }
 
-    // A kept block of exactly length bytes, or null.
+    // The newest kept block of exactly length bytes (the likeliest still to be in memory), or
+    // null.
     char* take(std::size_t length) {
         const std::lock_guard lock(mutex_);
-        for (Block& b : blocks_)
-            if (b.data && b.length == length)
-                return std::exchange(b.data, nullptr);
+        for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it)
+            if (it->length == length) {
+                char* data = it->data;
+                keptBytes_ -= it->length;
+                blocks_.erase(std::next(it).base());
+                return data;
+            }
         return nullptr;
     }
 
-    // Keeps the block in place of the oldest one, which goes back to the system.
+    // Keeps the block as the newest one; the oldest ones go back to the system when there are
+    // too many or they hold too much.
     void keep(char* data, std::size_t length) {
         if (length > kMaxKeptBytes) {
             ::munmap(data, length);
             return;
         }
         ::madvise(data, length, MADV_FREE);
-        Block old;
+        std::vector<Block> old;
         {
             const std::lock_guard lock(mutex_);
-            old = blocks_[next_];
-            blocks_[next_] = {data, length};
-            next_ = (next_ + 1) % blocks_.size();
+            blocks_.push_back({data, length});
+            keptBytes_ += length;
+            while (blocks_.size() > maxBlocks_ || keptBytes_ > kMaxKeptTotalBytes) {
+                old.push_back(blocks_.front());
+                keptBytes_ -= blocks_.front().length;
+                blocks_.erase(blocks_.begin());
+            }
         }
-        if (old.data)
-            ::munmap(old.data, old.length);
+        for (const Block& b : old)
+            ::munmap(b.data, b.length);
     }
 
 private:
-    // Two: a picture and the file it was read from.
+    KeptBlocks() : maxBlocks_(2 * std::max(1U, std::thread::hardware_concurrency())) {}
+
     static constexpr std::size_t kMaxKeptBytes = std::size_t{256} << 20;
+    static constexpr std::size_t kMaxKeptTotalBytes = std::size_t{512} << 20;
     struct Block {
         char* data = nullptr;
         std::size_t length = 0;
     };
+    const std::size_t maxBlocks_;
     std::mutex mutex_;
-    std::array<Block, 2> blocks_{};
-    std::size_t next_ = 0;
+    std::vector<Block> blocks_; // oldest first
+    std::size_t keptBytes_ = 0;
 };
 
 // A mapping of at least size bytes starting on a huge page boundary, or null. length is the

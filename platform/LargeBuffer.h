@@ -5,10 +5,10 @@
 // takes 23,000 of them, which on a virtual machine can cost more than decoding the picture.
 // Blocks from kLargeBlockBytes up are therefore taken straight from the system, aligned to
 // 2 MiB, marked for the kernel's transparent huge pages and filled in at once, so the same
-// picture takes a few dozen faults. Smaller blocks come from the ordinary heap. The last two
-// large blocks freed (up to 256 MiB each) are kept for the next blocks of the same length, which
-// then cost no faults and no clearing at all; the kernel may take their memory back whenever it
-// needs it.
+// picture takes a few dozen faults. Smaller blocks come from the ordinary heap. The last large
+// blocks freed (two for each core, up to 256 MiB each and 512 MiB in all) are kept for the next
+// blocks of the same length, which then cost no faults and no clearing at all; the kernel may
+// take their memory back whenever it needs it.
 //
 // Any thread; a block may be freed in another thread than the one that made it.
 

@@ -13,6 +13,7 @@
 // its bytes; the shows of the queue belong to the caller, and so does the archive.
 // Threads: GUI thread only, except the picture thread (core/ImageLoadThread.h).
 
+#include "compose/TransitionRun.h"
 #include "model/SlideShow.h"
 #include "player/PlayerClock.h"
 
@@ -244,6 +245,8 @@ private:
     int nextIndex_ = 0;
     QImage WorkBitmap_; // the composed next slide, at the show's screen size
     QRegion ChangedRegion_;
+    // The slide changes' runs: the program's random generator, the zoom's picture.
+    TTransitionRunContext transitionRun_;
     std::unique_ptr<TSlide> preparedSlide_;
     TShowEnd showEnd_ = TShowEnd::None;
     std::int64_t RemainingMs_ = 0;

@@ -192,8 +192,10 @@ bool TSlidePrepForm::RunSlideTransition(TSlide& S) {
         // "Float through" ends on the old look: what was on screen stays.
         const bool floatThrough = transition.TransitionType() == ttFloat && transition.Style() == 1;
         const QImage saved = floatThrough ? SlideCanvas_->Picture() : QImage();
+        // A zoom spacer zooms into the picture last composed, its predecessor's.
+        transitionRun_.LastPicture = currentShow_->LastPicture();
         RunTransition(
-            transition, B, *SlideCanvas_, &S,
+            transitionRun_, transition, B, *SlideCanvas_, &S,
             [this](TTransitionEffect& effect, bool& abort) { AbortQuery(effect, abort); },
             currentShow_->StyleSheet.RandomSet);
         if (floatThrough)

@@ -264,14 +264,13 @@ bool TTransitionEffect::PrepareOffScreen(const QRect& Rect) {
         Unprepare();
     if (overlay_)
         removeRenderWindow();
-    if (!CanRun() || g_transitionBusy || Rect.isEmpty())
+    if (!CanRun() || Rect.isEmpty())
         return false;
     requestedRect_ = Rect;
     controlRect_ = QRect(QPoint(0, 0), Rect.size());
     screenRect_ = QRect();
     areaSize_ = Rect.size();
     prepared_ = true;
-    g_transitionBusy = true;
     driver_ = Driver::OffScreen;
     return true;
 }
@@ -282,7 +281,8 @@ void TTransitionEffect::Unprepare() {
         pass2Image_.reset();
         destinationImage_.reset();
         prepared_ = false;
-        g_transitionBusy = false;
+        if (driver_ == Driver::OnScreen)
+            g_transitionBusy = false;
     }
     capturedOldLook_.reset();
     removeRenderWindow();
@@ -632,9 +632,7 @@ int TTransitionEffect::ExecuteWithBitmaps(const QImage& Background, const QImage
         return 0;
     }
     OffScreenRun run;
-    auto finish = [this, seeded = Seed.has_value()] {
-        if (seeded)
-            lvrandom::setRandomizeClock({});
+    auto finish = [this] {
         offScreen_ = nullptr;
         runCanvas_ = nullptr;
         Unprepare();
@@ -675,13 +673,17 @@ int TTransitionEffect::runOffScreen(OffScreenRun& run, const QImage& background,
     offScreen_ = &run;
     framesHandedOut_ = 0;
     passStartMs_ = 0.0;
+    // A seeded run draws from a generator of its own, on whatever thread it runs; effects that
+    // reseed from the clock read the run's virtual clock instead.
+    std::optional<lvrandom::Generator> generator;
+    std::optional<lvrandom::UseGenerator> useGenerator;
     if (seed) {
-        // Effects that reseed from the clock read the run's virtual clock instead.
         const std::uint32_t value = *seed;
-        lvrandom::setSeed(value);
-        lvrandom::setRandomizeClock([&run, value] {
-            return value + static_cast<std::uint32_t>(std::llround(run.lastFrameTimeMs * 1000.0));
-        });
+        generator.emplace(lvrandom::Generator{value, [&run, value] {
+                                                  return value + static_cast<std::uint32_t>(std::llround(
+                                                                     run.lastFrameTimeMs * 1000.0));
+                                              }});
+        useGenerator.emplace(*generator);
     }
     aborted_ = false;
     secondPass_ = false;

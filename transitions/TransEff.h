@@ -109,7 +109,8 @@ public:
     QImage& TargetCanvas() const { return Work ? *Work : *Canvas; }
 };
 
-// Unit-level state: one prepared effect at a time in the process.
+// True while an effect is prepared on screen: one overlay at a time in the process (GUI thread).
+// Off-screen runs share nothing and never count.
 bool TransitionBusy();
 
 // The base of every transition effect: animates one rectangle of a control from its old look to
@@ -117,7 +118,8 @@ bool TransitionBusy();
 // change off screen from two pictures (PrepareOffScreen, ExecuteWithBitmaps).
 //
 // Effects draw only with the raster kit (transitions/RasterKit.h) into the run's pictures; they
-// know nothing of widgets, time or settings. GUI thread only.
+// know nothing of widgets, time or settings. An effect is used by one thread at a time: on-screen
+// runs on the GUI thread, off-screen runs on any thread, several at once.
 class TTransitionEffect {
 public:
     TTransitionEffect();
@@ -215,18 +217,18 @@ public:
 
     // ---- Running ----
     // Lays the overlay over `Rect` of `Control` (its coordinates) and takes the old look. False
-    // when the effect cannot run, another effect is prepared, the rectangle is empty or no visible
-    // widget holds it: the caller then shows the new look without animation.
+    // when the effect cannot run, another effect is prepared on screen, the rectangle is empty or
+    // no visible widget holds it: the caller then shows the new look without animation.
     bool Prepare(QWidget* Control, const QRect& Rect);
     // Prepares an off-screen run of the area `Rect` of whole frames, for ExecuteWithBitmaps: no
-    // widget is involved.
+    // widget is involved, and runs on other effects do not stand in the way.
     bool PrepareOffScreen(const QRect& Rect);
     // Takes the new look from the control and plays the frames on the overlay, then removes it.
     void Execute();
     // Renders the change from Background to NewImage (whole frames of one size; the area lies at
     // RequestedRect) and hands every frame to OnFrame; returns the number of frames. With a Seed,
-    // the process-wide random generator starts from it and reseeds from a virtual clock, so two
-    // renders give the same frames.
+    // the run draws from a random generator of its own that starts from it and reseeds from a
+    // virtual clock, so two renders give the same frames; without, from this thread's generator.
     int ExecuteWithBitmaps(const QImage& Background, const QImage& NewImage, TTEFrameEvent OnFrame,
                            int FramesPerSecond, std::optional<std::uint32_t> Seed = std::nullopt);
     void Unprepare();

@@ -55,13 +55,14 @@ std::vector<TTransitionClass>& classList() {
     return list;
 }
 
+// Once per process, also when the first look-ups come from several threads at once.
 void initializeUnits() {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    for (auto* initialize : kUnitInitializations)
-        initialize();
+    static const bool done = [] {
+        for (auto* initialize : kUnitInitializations)
+            initialize();
+        return true;
+    }();
+    (void)done;
 }
 
 } // namespace

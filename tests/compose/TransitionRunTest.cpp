@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -50,6 +51,7 @@ using fixtures::firstDifference;
 struct Frames {
     std::vector<QImage> images;
     std::vector<lvfx::FrameInfo> infos;
+    QImage final; // the run context's final frame
     TTEFrameEvent collector() {
         return [this](const QImage& frame, lvfx::FrameInfo info) {
             images.push_back(frame.copy());
@@ -61,7 +63,12 @@ struct Frames {
 int runOffScreen(TTransition& t, const QImage& newPicture, const QImage& target, TSlide* slide,
                  Frames& frames, const std::vector<std::uint8_t>& randomSet = {},
                  std::optional<std::uint32_t> seed = 1) {
-    return RunTransition(t, newPicture, target, slide, {}, randomSet, 25, frames.collector(), seed);
+    TTransitionRunContext context = seed ? TTransitionRunContext(*seed) : TTransitionRunContext();
+    context.LastPicture = ShowLastPicture(slide);
+    const int count =
+        RunTransition(context, t, newPicture, target, slide, {}, randomSet, 25, frames.collector());
+    frames.final = context.FinalFrame;
+    return count;
 }
 
 // ---- The random pick ----
@@ -205,7 +212,7 @@ TEST(RunTransitionOffScreen, TheAreaIsTheSlidesChangedAreaExceptForFloat) {
         ASSERT_GE(count, 1);
         ASSERT_EQ(frames.images.size(), static_cast<std::size_t>(count));
         EXPECT_EQ(firstDifference(frames.images.back(), expected), "");
-        EXPECT_EQ(firstDifference(FinalFrameBitmap(), expected), "");
+        EXPECT_EQ(firstDifference(frames.final, expected), "");
         if (c.row == 55) {
             EXPECT_EQ(count, 1) << "the cut hands out one frame";
         }
@@ -248,9 +255,9 @@ TEST(RunTransitionOffScreen, PanShowsTheFarEndOfItsLargerPictureByTheDescriptors
             Frames frames;
             runOffScreen(t, c.picture, target, &slide, frames);
             const QRect area(2, 3, 20, 10);
-            EXPECT_EQ(firstDifference(FinalFrameBitmap(),
-                                      pasted(target, area, c.picture, area.topLeft() + c.source)),
-                      "");
+            EXPECT_EQ(
+                firstDifference(frames.final, pasted(target, area, c.picture, area.topLeft() + c.source)),
+                "");
         }
     }
 }
@@ -305,6 +312,77 @@ TEST(RunTransitionOffScreen, MissingOrOddPicturesDoNotStopTheShow) {
     }
 }
 
+// ---- Runs on several threads ----
+
+// Two different transitions that draw random numbers (a random pick among blocks and fuses with a
+// random direction, and a wipe whose band pattern reseeds the generator) run at once on two
+// threads, while this thread draws from the program's generator: each gives the frames it gives
+// alone, since each run draws from its own context.
+TEST(RunTransitionOffScreen, TwoRunsOnTwoThreadsAtOnceGiveTheFramesTheyGiveOneAfterTheOther) {
+    const QImage old = solid(48, 36, kOld);
+    const QImage next = coded(48, 36);
+    struct Job {
+        int row;
+        std::vector<std::uint8_t> randomSet;
+        TTEEffectDirection direction;
+        int band;
+        std::uint32_t seed;
+    };
+    const Job jobs[2] = {
+        {RandomTransitionNumber,
+         {static_cast<std::uint8_t>(FirstRowOfType(ttBlock)),
+          static_cast<std::uint8_t>(FirstRowOfType(ttFuse))},
+         tedRandom,
+         0,
+         11},
+        {FirstRowOfType(ttWipe), {}, tedRight, 12, 23},
+    };
+    const auto render = [&](const Job& job) {
+        TTransition t;
+        t.TransitionNumber = static_cast<std::uint8_t>(job.row);
+        t.Direction = job.direction;
+        t.BandWidth = job.band;
+        t.BlockWidth = t.BlockHeight = 8;
+        t.Milliseconds = 400;
+        TTransitionRunContext context(job.seed);
+        Frames frames;
+        RunTransition(context, t, next, old, nullptr, {}, job.randomSet, 25, frames.collector());
+        return frames.images;
+    };
+    const std::vector<QImage> alone[2] = {render(jobs[0]), render(jobs[1])};
+    for (const auto& frames : alone)
+        ASSERT_GT(frames.size(), 3u);
+    for (int round = 0; round < 4; ++round) {
+        std::vector<QImage> together[2];
+        std::thread a([&] { together[0] = render(jobs[0]); });
+        std::thread b([&] { together[1] = render(jobs[1]); });
+        for (int i = 0; i < 20000; ++i)
+            lvrandom::Random(100);
+        a.join();
+        b.join();
+        for (int j = 0; j < 2; ++j) {
+            ASSERT_EQ(together[j].size(), alone[j].size()) << "round " << round << " run " << j;
+            for (std::size_t i = 0; i < alone[j].size(); ++i)
+                ASSERT_EQ(firstDifference(together[j][i], alone[j][i]), "")
+                    << "round " << round << " run " << j << " frame " << i;
+        }
+    }
+}
+
+// A seeded context draws from its own generator: the program's is left where it was.
+TEST(RunTransitionOffScreen, ASeededRunLeavesTheProgramsGeneratorAlone) {
+    TTransition t;
+    t.TransitionNumber = RandomTransitionNumber;
+    t.Direction = tedRandom;
+    lvrandom::setSeed(4711);
+    TTransitionRunContext context(5);
+    Frames frames;
+    RunTransition(context, t, coded(12, 8), solid(12, 8, kOld), nullptr, {}, TStyleSheet().RandomSet, 25,
+                  frames.collector());
+    EXPECT_FALSE(frames.images.empty());
+    EXPECT_EQ(lvrandom::seed(), 4711u);
+}
+
 // ---- Zoom spacers ----
 
 struct ZoomShow {
@@ -347,11 +425,15 @@ TEST(ZoomSpacer, WithoutAPredecessorOrWithoutASlideNothingRuns) {
     };
     for (const Case& c :
          {Case{first.spacer->Transition, first.spacer, "first slide"}, Case{demo, nullptr, "no slide"}}) {
-        FinalFrameBitmap() = solid(2, 2, 0xFF123456u);
+        TTransitionRunContext context(1);
+        context.FinalFrame = solid(2, 2, 0xFF123456u);
         Frames frames;
-        EXPECT_EQ(runOffScreen(c.transition, coded(40, 30), target, c.slide, frames), 0) << c.what;
+        EXPECT_EQ(RunTransition(context, c.transition, coded(40, 30), target, c.slide, {}, {}, 25,
+                                frames.collector()),
+                  0)
+            << c.what;
         EXPECT_TRUE(frames.images.empty()) << c.what;
-        EXPECT_EQ(FinalFrameBitmap().pixel(0, 0), 0xFF123456u) << c.what;
+        EXPECT_EQ(context.FinalFrame.pixel(0, 0), 0xFF123456u) << c.what;
 
         TImage image;
         image.resize(40, 30);
@@ -383,6 +465,29 @@ TEST(ZoomSpacer, ZoomsIntoTheLastPictureWhereThePredecessorsPictureLies) {
     Frames frames;
     EXPECT_GE(runOffScreen(show.spacer->Transition, next, solid(40, 30, 0xFF000000u), show.spacer, frames),
               1);
+}
+
+// The run zooms into the picture its context holds, not into whatever the show holds by then.
+TEST(ZoomSpacer, ZoomsIntoTheContextsLastPicture) {
+    ZoomShow show(false);
+    const QImage target = solid(40, 30, kOld);
+    const QImage picture = coded(40, 30);
+    show.show.SetLastPicture(solid(40, 30, 0xFF00FF00u));
+    const auto lastFrame = [&](const QImage& lastPicture) {
+        TTransitionRunContext context(1);
+        context.LastPicture = lastPicture;
+        Frames frames;
+        RunTransition(context, show.spacer->Transition, target, target, show.spacer, {}, {}, 25,
+                      frames.collector());
+        return frames.images.empty() ? QImage() : frames.images.back();
+    };
+    const QImage fromContext = lastFrame(picture);
+    ASSERT_FALSE(fromContext.isNull());
+    // Inside the zoom rectangle (7, 7, 26, 16) lies the context's picture, zoomed: no green.
+    EXPECT_NE(fromContext.pixel(20, 15), target.pixel(20, 15));
+    EXPECT_NE(fromContext.pixel(20, 15), 0xFF00FF00u);
+    EXPECT_EQ(fromContext.pixel(2, 2), kOld) << "outside it the frame shown stays";
+    EXPECT_NE(firstDifference(lastFrame(show.show.LastPicture()), fromContext), "");
 }
 
 TEST(ZoomSpacer, ThePredecessorsCaptionsAreLeftOutOfTheZoom) {
@@ -454,16 +559,16 @@ TEST(CopyFinalTransitionFrame, CopiesTheAreaOfTheTargetCanvasToTheTopLeft) {
     QImage canvas = coded(30, 20);
     QImage work = solid(32, 20, 0xFF0000FFu); // work pictures may be wider than the area
     for (bool withWork : {false, true}) {
-        FinalFrameBitmap() = solid(40, 30, kOld);
+        QImage finalFrame = solid(40, 30, kOld);
         TTETransitionData data;
         data.Canvas = &canvas;
         data.Work = withWork ? &work : nullptr;
         data.Width = 30;
         data.Height = 20;
-        CopyFinalTransitionFrame(data);
+        CopyFinalTransitionFrame(data, finalFrame);
         const QImage expected =
             pasted(solid(40, 30, kOld), QRect(0, 0, 30, 20), withWork ? work : canvas, {0, 0});
-        EXPECT_EQ(firstDifference(FinalFrameBitmap(), expected), "") << (withWork ? "work" : "canvas");
+        EXPECT_EQ(firstDifference(finalFrame, expected), "") << (withWork ? "work" : "canvas");
     }
 }
 

@@ -172,7 +172,7 @@ TEST_F(ExportFormTest, HelpTextsAreTheOptionsOwnWords) {
     EXPECT_TRUE(folder[9].endsWith("from the slideshow design window."));
     f->SelectCode(1);
     EXPECT_EQ(f->HelpLines().value(7),
-              "You may choose to include the Lumenvale Portable Player (lmvlpp.exe) in the "
+              "You may choose to include the Lumenvale Portable Player (lmvlpp) in the "
               "archive, which let you play the show on a machine where Lumenvale is not "
               "installed. ");
     f->SelectCode(2);
@@ -307,6 +307,21 @@ TEST_F(ExportFormTest, RenderedPicturesAreArchivedAndSoundsTakenWhereTheyLie) {
         return QString::compare(a, b, Qt::CaseInsensitive) < 0;
     });
     EXPECT_EQ(names.mid(1), sorted);
+}
+
+TEST_F(ExportFormTest, TheSelfExtractingArchiveIsProposedAsAProgramWithoutAnExtension) {
+    TScriptedDialogService dialogs;
+    const TDialogServiceScope scope(dialogs);
+    dialogs.ExpectCancel(TScriptedDialogService::TKind::SaveFile);
+    const auto f = form();
+    f->show();
+    f->SelectCode(TExportForm::ecZipArchive);
+    f->cbxSelfExtracting->setChecked(true);
+    f->BitBtn1->click();
+    ASSERT_EQ(dialogs.FileRequests.size(), 1);
+    EXPECT_EQ(dialogs.FileRequests[0].Filter, "Programs (*)");
+    EXPECT_EQ(QFileInfo(dialogs.FileRequests[0].FileName).fileName(), "My Trip");
+    EXPECT_TRUE(f->HelpLines().join(' ').contains("such as unzip or the file manager"));
 }
 
 TEST_F(ExportFormTest, ASelfExtractingExportLeavesOnlyTheProgram) {

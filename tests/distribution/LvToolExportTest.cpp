@@ -476,6 +476,7 @@ TEST_F(LvToolExportStopped, ATerminationSignalEndsTheExportAndRemovesWhatItMade)
     const Case cases[] = {
         {"zip", path("out/Long Trip.zip"), SIGTERM},
         {"sfx", path("out/Long Trip.exe"), SIGINT},
+        {"exe", path("out/Long Trip"), SIGTERM},
         {"folder", folder, SIGTERM},
         {"folder", folder, SIGHUP},
     };
@@ -500,7 +501,26 @@ TEST_F(LvToolExportStopped, ATerminationSignalEndsTheExportAndRemovesWhatItMade)
         EXPECT_TRUE(err.contains("stopped")) << err.toStdString();
         EXPECT_TRUE(namesIn("out").isEmpty()) << namesIn("out").join(',').toStdString();
         EXPECT_FALSE(QFileInfo::exists(GetTempFolder() + QStringLiteral("Long Trip.sho")));
+        EXPECT_FALSE(QFileInfo::exists(GetTempFolder() + QStringLiteral("Long Trip")));
     }
+}
+
+// A picture emptied once the archive is under way, after the export checked the pictures, is
+// not archived as an empty file: the export fails naming it, exits 1 and leaves nothing. (Every
+// slide's picture is a link to the one emptied.)
+TEST_F(LvToolExportStopped, APictureEmptiedWhileTheArchiveIsBuiltFailsTheExport) {
+    QProcess tool;
+    start(tool, path("out/Long Trip.zip"), QStringLiteral("zip"),
+          [&](qint64 pid) { return writesUnnamedFileIn(pid, path("out")); });
+    ASSERT_TRUE(QFile::resize(path("pictures/original.jpg"), 0));
+    ASSERT_TRUE(tool.waitForFinished(60000)) << "lvtool still runs";
+    EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tool.exitCode(), 1);
+    const QByteArray err = tool.readAllStandardError();
+    EXPECT_TRUE(err.contains("changed while the archive was built") && err.contains("/pictures/"))
+        << err.toStdString();
+    EXPECT_TRUE(namesIn("out").isEmpty()) << namesIn("out").join(',').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(GetTempFolder() + QStringLiteral("Long Trip.sho")));
 }
 
 // Killed outright, the archive being written has no name in the folder yet: nothing stays.

@@ -8,6 +8,7 @@
 
 #include "ArchiveChecks.h"
 #include "platform/App_Common.h"
+#include "platform/AttachedShow.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -77,6 +79,106 @@ TEST_F(ZipMasterTest, KeepsTheGivenOrderStoresCompressedKindsAndEncryptsNothing)
     }
     const TProgramRun test = runProgram(QStringLiteral("unzip"), {QStringLiteral("-t"), zip.ZipFileName});
     EXPECT_EQ(test.ExitCode, 0) << test.Output.toStdString();
+}
+
+// Deflating on several cores must not change a byte of the archive: the archive is the one
+// libzip writes alone, deflating each entry as it goes (Threads = 1). Planted: stored and
+// deflated kinds, an empty file, a file of one byte, text that deflates well and noise that does
+// not, both larger than a worker's block of memory, a name that is not ASCII and a program with
+// its execute bits; each at the levels whose general-purpose bits differ.
+TEST_F(ZipMasterTest, WorkersDeflatingAheadWriteTheSameBytesAsOneThread) {
+    QByteArray text;
+    for (int i = 0; text.size() < 3'500'000; ++i)
+        text += QByteArray::number(i * 7919) + " slide caption line\n";
+    const QString program =
+        file(QStringLiteral("bin/lmvlpp"), randomBytes(70000, 31) + QByteArray(90000, 'p'));
+    QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+    const QStringList files = {file(QStringLiteral("w/My Trip.bld"), QByteArray(200000, 'b')),
+                               file(QStringLiteral("p/alpha.png"), randomBytes(300000, 32)),
+                               file(QStringLiteral("p/Café au lait.jpg"), noiseJpeg(640, 480, 33)),
+                               file(QStringLiteral("p/empty.txt"), QByteArray()),
+                               file(QStringLiteral("p/one.txt"), QByteArray("1")),
+                               file(QStringLiteral("p/noise.bin"), randomBytes(2'600'000, 34)),
+                               file(QStringLiteral("p/song.wav"), text),
+                               program};
+    QDir().mkpath(path(QStringLiteral("out")));
+    for (const int level : {9, 5, 1}) {
+        zip.AddCompLevel = level;
+        zip.FSpecArgs = files;
+        zip.Threads = 1;
+        zip.ZipFileName = path(QStringLiteral("out/one.zip"));
+        ASSERT_TRUE(zip.Add()) << zip.Message.toStdString();
+        const QByteArray oneThread = lvtest::readFile(zip.ZipFileName);
+        for (const int threads : {2, 8}) {
+            SCOPED_TRACE(testing::Message() << "level " << level << ", " << threads << " workers");
+            zip.Threads = threads;
+            // An intermediate archive (renamed without waiting for the disc) is the same too.
+            zip.Intermediate = threads == 8;
+            zip.ZipFileName = path(QStringLiteral("out/cores.zip"));
+            ASSERT_TRUE(zip.Add()) << zip.Message.toStdString();
+            const QByteArray cores = lvtest::readFile(zip.ZipFileName);
+            ASSERT_EQ(cores.size(), oneThread.size());
+            const auto differ = std::mismatch(cores.begin(), cores.end(), oneThread.begin());
+            EXPECT_TRUE(differ.first == cores.end())
+                << "the archives differ from byte " << (differ.first - cores.begin());
+        }
+        const TProgramRun test = runProgram(QStringLiteral("unzip"), {QStringLiteral("-t"), zip.ZipFileName});
+        EXPECT_EQ(test.ExitCode, 0) << test.Output.toStdString();
+        zip.Intermediate = false;
+    }
+    EXPECT_EQ(namesIn(QStringLiteral("out")), (QStringList{"cores.zip", "one.zip"}));
+}
+
+// A generated program written in one pass (the archive straight behind the player) is the
+// program made from the finished archive afterwards, byte for byte; with one thread and with
+// workers. A player that cannot be read fails it and leaves nothing.
+TEST_F(ZipMasterTest, AProgramWrittenInOnePassIsThePlayerThenTheSameArchive) {
+    const QString player = file(QStringLiteral("bin/lmvlsa"), randomBytes(123457, 40));
+    zip.FSpecArgs = {file(QStringLiteral("w/LMVLFSS.BLD"), QByteArray(20000, 'b')),
+                     file(QStringLiteral("p/a.jpg"), noiseJpeg(320, 240, 41)),
+                     file(QStringLiteral("p/b.png"), randomBytes(5000, 42)),
+                     file(QStringLiteral("p/song.wav"), QByteArray(70000, 's'))};
+    QDir().mkpath(path(QStringLiteral("out")));
+    zip.Threads = 1;
+    zip.ZipFileName = path(QStringLiteral("out/archive.zip"));
+    ASSERT_TRUE(zip.Add()) << zip.Message.toStdString();
+    QString error;
+    const QString twoPasses = path(QStringLiteral("out/two passes"));
+    ASSERT_TRUE(WriteAttachedProgram(player, zip.ZipFileName, twoPasses, error)) << error.toStdString();
+    const QByteArray archive = lvtest::readFile(zip.ZipFileName);
+    // The check reads the archive where the program holds it, before the program has a name.
+    QByteArray checked;
+    zip.CheckArchive = [&](const QString& file, std::int64_t offset, std::int64_t size) {
+        checked = lvtest::readFile(file).mid(offset, size);
+        return QFileInfo::exists(path(QStringLiteral("out/one pass"))) ? QStringLiteral("named too soon")
+                                                                       : QString();
+    };
+    for (const int threads : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << threads << " workers");
+        zip.Threads = threads;
+        zip.AttachToPlayer = player;
+        zip.ZipFileName = path(QStringLiteral("out/one pass"));
+        QFile::remove(zip.ZipFileName);
+        checked.clear();
+        ASSERT_TRUE(zip.Add()) << zip.Message.toStdString();
+        EXPECT_EQ(checked, archive);
+        EXPECT_EQ(lvtest::readFile(zip.ZipFileName), lvtest::readFile(twoPasses));
+        EXPECT_TRUE(QFileInfo(zip.ZipFileName).isExecutable());
+        const std::optional<TAttachedShowLayout> layout = ReadAttachedShow(zip.ZipFileName);
+        ASSERT_TRUE(layout.has_value());
+        EXPECT_EQ(layout->PlayerSize, 123457);
+    }
+    // A refusal of the check is the message, and nothing is written.
+    zip.CheckArchive = [](const QString&, std::int64_t, std::int64_t) { return QStringLiteral("Refused."); };
+    zip.ZipFileName = path(QStringLiteral("out/refused"));
+    EXPECT_FALSE(zip.Add());
+    EXPECT_EQ(zip.Message, "Refused.");
+    zip.CheckArchive = nullptr;
+    zip.AttachToPlayer = path(QStringLiteral("bin/gone"));
+    zip.ZipFileName = path(QStringLiteral("out/failed"));
+    EXPECT_FALSE(zip.Add());
+    EXPECT_TRUE(zip.Message.contains(QStringLiteral("bin/gone"))) << zip.Message.toStdString();
+    EXPECT_EQ(namesIn(QStringLiteral("out")), (QStringList{"archive.zip", "one pass", "two passes"}));
 }
 
 TEST_F(ZipMasterTest, ProgressTellsEachFileAndTheWholeBatch) {
@@ -153,59 +255,113 @@ TEST_F(ZipMasterTest, AMissingFileOrAFolderAsTargetLeavesNothingBehind) {
 }
 
 TEST_F(ZipMasterTest, AWriteThatFailsLeavesTheOlderArchiveAndNoTemporaryFile) {
-    zip.ZipFileName = file(QStringLiteral("out/out.zip"), "older");
-    zip.FSpecArgs = {file(QStringLiteral("big.bin"), randomBytes(400000, 7))};
-    bool added = true;
-    {
-        const TFileSizeLimit limit(100000);
-        added = zip.Add();
+    for (const bool intermediate : {false, true}) {
+        SCOPED_TRACE(intermediate ? "intermediate" : "final");
+        zip.ZipFileName = file(QStringLiteral("out/out.zip"), "older");
+        zip.FSpecArgs = {file(QStringLiteral("big.bin"), randomBytes(400000, 7))};
+        zip.Intermediate = intermediate;
+        bool added = true;
+        {
+            const TFileSizeLimit limit(100000);
+            added = zip.Add();
+        }
+        EXPECT_FALSE(added);
+        EXPECT_FALSE(zip.Message.isEmpty());
+        EXPECT_EQ(lvtest::readFile(zip.ZipFileName), "older");
+        EXPECT_EQ(namesIn(QStringLiteral("out")), QStringList{"out.zip"});
     }
-    EXPECT_FALSE(added);
-    EXPECT_FALSE(zip.Message.isEmpty());
-    EXPECT_EQ(lvtest::readFile(zip.ZipFileName), "older");
-    EXPECT_EQ(namesIn(QStringLiteral("out")), QStringList{"out.zip"});
 }
 
 // A file that becomes a named pipe after the list was made (a picture replaced while the
 // archive is built) is checked as it is opened: the archive fails naming it instead of waiting
-// forever for a writer, and nothing is left at the target. Should the open block after all, a
-// watchdog opens the pipe's other end after a while, so that the test fails instead of hanging.
+// forever for a writer, and nothing is left at the target; with one thread and with workers
+// reading ahead. Should the open block after all, a watchdog opens the pipe's other end after a
+// while, so that the test fails instead of hanging.
 TEST_F(ZipMasterTest, AFileReplacedByANamedPipeWhileTheArchiveIsBuiltFailsItNamingTheFile) {
-    const QString first = file(QStringLiteral("p/first.jpg"), randomBytes(50000, 8));
-    const QString second = file(QStringLiteral("p/second.jpg"), randomBytes(50000, 9));
-    zip.FSpecArgs = {first, second};
-    zip.ZipFileName = path(QStringLiteral("out/show.zip"));
-    QDir().mkpath(path(QStringLiteral("out")));
-    zip.OnProgress = [&](TZipProgress kind, std::int64_t, const QString& name) {
-        if (kind == TZipProgress::NewFile && name == first) {
-            QFile::remove(second);
-            ASSERT_EQ(::mkfifo(QFile::encodeName(second).constData(), 0600), 0);
+    for (const int threads : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << threads << " workers");
+        const QString first = file(QStringLiteral("p/first.jpg"), randomBytes(50000, 8));
+        const QString second = file(QStringLiteral("p/second.jpg"), randomBytes(50000, 9));
+        zip.FSpecArgs = {first, second};
+        zip.Threads = threads;
+        zip.ZipFileName = path(QStringLiteral("out/show.zip"));
+        QDir().mkpath(path(QStringLiteral("out")));
+        // Listed; nothing read yet.
+        zip.OnProgress = [&](TZipProgress kind, std::int64_t, const QString&) {
+            if (kind == TZipProgress::TotalSizeToProcess) {
+                QFile::remove(second);
+                ASSERT_EQ(::mkfifo(QFile::encodeName(second).constData(), 0600), 0);
+            }
+        };
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        std::thread watchdog([&] {
+            std::unique_lock lock(mutex);
+            if (done.wait_for(lock, std::chrono::seconds(20), [&] { return finished; }))
+                return;
+            const int fd = ::open(QFile::encodeName(second).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        });
+        const bool added = zip.Add();
+        {
+            const std::lock_guard lock(mutex);
+            finished = true;
         }
-    };
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    std::thread watchdog([&] {
-        std::unique_lock lock(mutex);
-        if (done.wait_for(lock, std::chrono::seconds(20), [&] { return finished; }))
-            return;
-        const int fd = ::open(QFile::encodeName(second).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0)
-            ::close(fd);
-    });
-    const bool added = zip.Add();
-    {
-        const std::lock_guard lock(mutex);
-        finished = true;
-    }
-    done.notify_all();
-    watchdog.join();
+        done.notify_all();
+        watchdog.join();
 
-    EXPECT_FALSE(added);
-    EXPECT_TRUE(zip.Message.contains(second) && zip.Message.contains(QStringLiteral("named pipe")))
-        << zip.Message.toStdString();
-    EXPECT_TRUE(namesIn(QStringLiteral("out")).isEmpty())
-        << namesIn(QStringLiteral("out")).join(',').toStdString();
+        EXPECT_FALSE(added);
+        EXPECT_TRUE(zip.Message.contains(second) && zip.Message.contains(QStringLiteral("named pipe")))
+            << zip.Message.toStdString();
+        EXPECT_TRUE(namesIn(QStringLiteral("out")).isEmpty())
+            << namesIn(QStringLiteral("out")).join(',').toStdString();
+        QFile::remove(second);
+    }
+}
+
+// A file whose size changes after the list was made (a picture emptied, cut short or written
+// anew while the export runs) fails the archive naming it, instead of being archived with the
+// bytes it happens to have then; nothing is left at the target. Stored and deflated kinds, with
+// one thread and with workers; with one thread also a file cut short after it was opened.
+TEST_F(ZipMasterTest, AFileThatChangesSizeWhileTheArchiveIsBuiltFailsItNamingTheFile) {
+    struct Case {
+        const char* name;
+        qint64 newSize;
+        TZipProgress when; // the event at which it changes
+        int threads;
+    };
+    const Case cases[] = {
+        {"emptied", 0, TZipProgress::TotalSizeToProcess, 1},
+        {"emptied", 0, TZipProgress::TotalSizeToProcess, 0},
+        {"cut short", 20000, TZipProgress::TotalSizeToProcess, 1},
+        {"cut short", 20000, TZipProgress::TotalSizeToProcess, 0},
+        {"grown", 90000, TZipProgress::TotalSizeToProcess, 1},
+        {"grown", 90000, TZipProgress::TotalSizeToProcess, 0},
+        {"cut short as it is read", 20000, TZipProgress::NewFile, 1},
+    };
+    QDir().mkpath(path(QStringLiteral("out")));
+    for (const char* kind : {"jpg", "png"})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", ." << kind << ", " << c.threads << " workers");
+            const QString show = file(QStringLiteral("w/show.bld"), QByteArray(3000, 's'));
+            const QString picture = file(QStringLiteral("p/picture.") + kind, randomBytes(60000, 12));
+            zip.FSpecArgs = {show, picture, file(QStringLiteral("p/later.jpg"), randomBytes(30000, 13))};
+            zip.Threads = c.threads;
+            zip.ZipFileName = path(QStringLiteral("out/show.zip"));
+            zip.OnProgress = [&](TZipProgress event, std::int64_t, const QString& name) {
+                if (event == c.when && (event != TZipProgress::NewFile || name == picture)) {
+                    ASSERT_TRUE(QFile::resize(picture, c.newSize));
+                }
+            };
+            EXPECT_FALSE(zip.Add());
+            EXPECT_NE(zip.ErrCode, 0);
+            EXPECT_TRUE(zip.Message.contains(picture) && zip.Message.contains(QStringLiteral("changed")))
+                << zip.Message.toStdString();
+            EXPECT_TRUE(namesIn(QStringLiteral("out")).isEmpty())
+                << namesIn(QStringLiteral("out")).join(',').toStdString();
+        }
 }
 
 // Stopping leaves nothing at the target, whichever step the component is on.

@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 // A smooth picture (red grows to the right, green downwards): JPEG keeps it close at any sane
@@ -73,6 +77,67 @@ TEST(JpegEncoder, ANullPictureIsAnError) {
     EXPECT_TRUE(encodeJpeg(QImage(), kDefaultJpegQuality, &error).isEmpty());
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(encodeJpeg(QImage()).isEmpty()); // without an error text to fill
+}
+
+// ---- Progressive files ----
+
+// A progressive file made losslessly from a baseline one (jpegtran rewrites the same
+// coefficients in several scans) decodes to exactly the baseline file's pixels: at full size,
+// scaled in the DCT domain, re-encoded, on several threads at once, and again after a damaged
+// progressive file failed on the same thread. Planted: noise over gradients with sides that are
+// not multiples of the blocks, in colour (4:2:0) and in grey.
+TEST(JpegProgressive, DecodesToThePixelsOfTheSameCoefficientsOnEveryThread) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage picture(1003, 701, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y,
+                             qRgb((x + (x * y) % 23) & 0xFF, (y * 3 + (x ^ y) % 19) & 0xFF, (x + y) & 0xFF));
+    const QString ppm = dir.filePath(QStringLiteral("in.ppm"));
+    ASSERT_TRUE(picture.save(ppm, "PPM"));
+    const QString colour = dir.filePath(QStringLiteral("colour.jpg"));
+    const QString grey = dir.filePath(QStringLiteral("grey.jpg"));
+    ASSERT_TRUE(fixtures::run(QStringLiteral("cjpeg"), {QStringLiteral("-quality"), QStringLiteral("92"),
+                                                        QStringLiteral("-outfile"), colour, ppm}));
+    ASSERT_TRUE(fixtures::run(QStringLiteral("cjpeg"),
+                              {QStringLiteral("-grayscale"), QStringLiteral("-outfile"), grey, ppm}));
+    for (const QString& baselineFile : {colour, grey}) {
+        SCOPED_TRACE(baselineFile.toStdString());
+        const QString progressiveFile = baselineFile + QStringLiteral(".p.jpg");
+        ASSERT_TRUE(fixtures::run(
+            QStringLiteral("jpegtran"),
+            {QStringLiteral("-progressive"), QStringLiteral("-outfile"), progressiveFile, baselineFile}));
+        const QByteArray baseline = fixtures::readFile(baselineFile);
+        const QByteArray progressive = fixtures::readFile(progressiveFile);
+        ASSERT_TRUE(progressive.contains("\xFF\xC2")) << "a progressive frame header (SOF2)";
+        const QImage whole = decodeJpeg(baseline).image;
+        const QImage scaled = decodeJpeg(baseline, QSize(300, 200)).image;
+        const QByteArray recoded = recodeJpeg(baseline, 50);
+        ASSERT_FALSE(whole.isNull() || scaled.isNull() || recoded.isEmpty());
+        ASSERT_EQ(scaled.size(), QSize(377, 263)) << "scaled by 3/8";
+
+        std::atomic<int> mismatches{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&] {
+                for (int round = 0; round < 3; ++round) {
+                    // The damaged file fails and leaves the thread's memory fit for the next.
+                    if (!decodeJpeg(progressive.left(progressive.size() * 2 / 3))
+                             .error.startsWith("JPEG error"))
+                        ++mismatches;
+                    if (decodeJpeg(progressive).image != whole)
+                        ++mismatches;
+                    if (decodeJpeg(progressive, QSize(300, 200)).image != scaled)
+                        ++mismatches;
+                    if (recodeJpeg(progressive, 50) != recoded)
+                        ++mismatches;
+                }
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(mismatches, 0);
+    }
 }
 
 // ---- Exif orientation ----

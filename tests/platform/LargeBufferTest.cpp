@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
+#include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -84,6 +89,51 @@ TEST(LargeBuffer, ImagesInLargeBlocksBehaveAsAnyImage) {
     EXPECT_TRUE(newLargeImage(0, 10, QImage::Format_RGB32).isNull());
     EXPECT_TRUE(newLargeImage(10, -1, QImage::Format_RGB32).isNull());
     EXPECT_TRUE(newLargeImage(10, 10, QImage::Format_Invalid).isNull());
+}
+
+// The page faults this thread has taken so far.
+long faultsSoFar() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// Workers decoding on several cores each free a picture's block and make the next one of the
+// same length: every block freed is kept and made again without the faults of fresh memory.
+// Planted: as many blocks as four workers use at once, of a length no other test uses; a fresh
+// block of another length says how many faults one block made anew costs.
+TEST(LargeBuffer, BlocksFreedOnSeveralCoresAreAllMadeAgainWithoutFaults) {
+    const std::size_t workers =
+        std::min<std::size_t>(4, 2 * std::max(1U, std::thread::hardware_concurrency()));
+    const std::size_t size = kLargeBlockBytes + (std::size_t{3} << 20) + 12345;
+    long before = faultsSoFar();
+    {
+        TLargeBuffer fresh(size + (std::size_t{2} << 20));
+        ASSERT_FALSE(fresh.isNull());
+        std::memset(fresh.data(), 1, fresh.size());
+    }
+    const long freshFaults = faultsSoFar() - before;
+    ASSERT_GT(freshFaults, 0);
+    {
+        std::vector<TLargeBuffer> blocks;
+        for (std::size_t i = 0; i < workers; ++i) {
+            blocks.emplace_back(size);
+            ASSERT_FALSE(blocks.back().isNull());
+            std::memset(blocks.back().data(), 2, size);
+        }
+    }
+    before = faultsSoFar();
+    std::vector<TLargeBuffer> again;
+    for (std::size_t i = 0; i < workers; ++i) {
+        again.emplace_back(size);
+        ASSERT_FALSE(again.back().isNull());
+        std::memset(again.back().data(), static_cast<int>(i), size);
+    }
+    const long againFaults = faultsSoFar() - before;
+    EXPECT_LT(againFaults, freshFaults) << workers << " blocks made again took " << againFaults
+                                        << " faults; one fresh block takes " << freshFaults;
+    for (std::size_t i = 0; i < workers; ++i)
+        EXPECT_EQ(again[i].data()[size - 1], static_cast<char>(i));
 }
 
 class ReadOpenedFileTest : public ::testing::Test {

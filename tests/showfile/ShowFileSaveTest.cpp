@@ -141,6 +141,24 @@ TEST(ShowFileSave, SavingOntoANamedPipeIsRefusedAndThePipeStays) {
     EXPECT_EQ(entries(dir.path()).size(), 2) << entries(dir.path()).join(' ').toStdString();
 }
 
+// A file whose bytes are not the size it had when it was opened (cut short or written to while
+// it is copied) is not copied, and one cut short does not keep the copy waiting for the bytes
+// it no longer has. The kernel's own files show it without a race: they say 4096
+// bytes and read as a few.
+TEST(ShowFileSave, AFileThatChangesWhileItIsCopiedIsNotCopied) {
+    const QString kShortFile = QStringLiteral("/sys/devices/system/cpu/online");
+    if (QFileInfo(kShortFile).size() <= lvtest::readFile(kShortFile).size())
+        GTEST_SKIP() << kShortFile.toStdString() << " reads as many bytes as its size says";
+    const QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("copy.txt"));
+    QString error;
+    TCopyFailure failure = TCopyFailure::None;
+    EXPECT_FALSE(copyFileReplacing(kShortFile, copy, &error, &failure));
+    EXPECT_EQ(error, kShortFile + QStringLiteral(": The file changed while it was copied."));
+    EXPECT_EQ(failure, TCopyFailure::Source);
+    EXPECT_TRUE(entries(dir.path()).isEmpty()) << entries(dir.path()).join(' ').toStdString();
+}
+
 TEST_F(SmallDisc, SavingOntoAFullDiscSaysSoAndKeepsTheOldShow) {
     const QString file = folder_ + QStringLiteral("/show.sho");
     TSlideShow show;

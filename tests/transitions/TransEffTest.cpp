@@ -117,18 +117,28 @@ TEST(RunProtocol, WithoutPrepareOnlyTheOuterEventsFire) {
 
 // ---- Preparing ------------------------------------------------------------------------------------
 
-TEST(RunProtocol, OnlyOneEffectIsPreparedAtATime) {
-    TStepProbeTransition first, second;
-    ASSERT_TRUE(first.PrepareOffScreen(QRect(0, 0, 4, 4)));
-    EXPECT_TRUE(TransitionBusy());
-    EXPECT_FALSE(second.PrepareOffScreen(QRect(0, 0, 4, 4)));
-    EXPECT_TRUE(first.Prepared());
-    EXPECT_TRUE(TransitionBusy());
-    first.Unprepare();
+// One overlay at a time on screen; off-screen runs share nothing, so they neither wait for each
+// other nor for the one on screen (the video generator renders while the GUI thread may run one).
+TEST(RunProtocol, OnlyOneEffectIsPreparedOnScreenAndOffScreenRunsAreFree) {
+    QWidget control;
+    control.resize(8, 8);
+    control.show();
+    TStepProbeTransition onScreen, another, offA, offB;
+    ASSERT_TRUE(offA.PrepareOffScreen(QRect(0, 0, 4, 4)));
     EXPECT_FALSE(TransitionBusy());
-    EXPECT_TRUE(second.PrepareOffScreen(QRect(0, 0, 4, 4)));
-    second.setEnabled(false); // disabling unprepares
-    EXPECT_FALSE(second.Prepared());
+    ASSERT_TRUE(offB.PrepareOffScreen(QRect(0, 0, 4, 4)));
+    ASSERT_TRUE(onScreen.Prepare(&control, QRect(0, 0, 8, 8)));
+    EXPECT_TRUE(TransitionBusy());
+    EXPECT_FALSE(another.Prepare(&control, QRect(0, 0, 8, 8)));
+    offA.Unprepare();
+    EXPECT_TRUE(TransitionBusy()) << "an off-screen run ending leaves the on-screen one busy";
+    EXPECT_TRUE(another.PrepareOffScreen(QRect(0, 0, 4, 4)));
+    EXPECT_TRUE(offB.Prepared());
+    onScreen.Unprepare();
+    EXPECT_FALSE(TransitionBusy());
+    EXPECT_TRUE(another.Prepare(&control, QRect(0, 0, 8, 8)));
+    another.setEnabled(false); // disabling unprepares
+    EXPECT_FALSE(another.Prepared());
     EXPECT_FALSE(TransitionBusy());
 }
 
