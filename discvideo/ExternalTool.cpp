@@ -2,19 +2,20 @@
 
 #include "discvideo/ExternalTool.h"
 
+#include "platform/RunningJobs.h"
+
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
-#include <mutex>
-#include <vector>
 
 namespace {
 
@@ -24,27 +25,6 @@ constexpr int kQuotedLines = 3;
 constexpr int kKeptLines = 2000;
 // How long a program whose wait was cut short has to end on SIGTERM before it is killed.
 constexpr int kStopGraceMs = 1000;
-
-// The tools being run, for AbortAll.
-std::mutex runningMutex;
-std::vector<TExternalTool*>& runningTools() {
-    static std::vector<TExternalTool*> tools;
-    return tools;
-}
-
-struct TRunningEntry {
-    TExternalTool* tool;
-    explicit TRunningEntry(TExternalTool* t) : tool(t) {
-        const std::lock_guard lock(runningMutex);
-        runningTools().push_back(tool);
-    }
-    ~TRunningEntry() {
-        const std::lock_guard lock(runningMutex);
-        std::erase(runningTools(), tool);
-    }
-    TRunningEntry(const TRunningEntry&) = delete;
-    TRunningEntry& operator=(const TRunningEntry&) = delete;
-};
 
 } // namespace
 
@@ -134,7 +114,9 @@ bool TExternalTool::Run() {
             ::_exit(127);
     });
 
-    const TRunningEntry running(this);
+    // A termination signal to this process asks the program to end too (from whichever thread
+    // the signal is heard on).
+    const TRunningJob running([this] { QMetaObject::invokeMethod(this, [this] { terminate(); }); });
     QEventLoop loop;
     connect(&process, &QProcess::readyReadStandardError, this, &TExternalTool::readOutput);
     connect(&process, &QProcess::readyReadStandardOutput, this, &TExternalTool::readOutput);
@@ -191,10 +173,15 @@ void TExternalTool::stopCutShort(QProcess& process) {
     }
 }
 
-void TExternalTool::AbortAll() {
-    const std::lock_guard lock(runningMutex);
-    for (TExternalTool* tool : runningTools())
-        QMetaObject::invokeMethod(tool, [tool] { tool->Abort(); });
+void TExternalTool::terminate() {
+    if (!process_ || process_->state() == QProcess::NotRunning)
+        return;
+    aborted_ = true;
+    process_->terminate();
+    QTimer::singleShot(kStopGraceMs, process_.data(), [process = process_] {
+        if (process)
+            process->kill();
+    });
 }
 
 void TExternalTool::Abort() {

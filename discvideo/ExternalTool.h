@@ -13,8 +13,11 @@
 //
 // A wait that ends before the program does (a termination signal leaves every event loop of a
 // program that ends at once) stops the program, with SIGTERM and after a short grace SIGKILL,
-// and the run fails: its output is incomplete. The program also ends when the process that
-// started it does, however that ends (even killed outright), so no tool outlives its caller.
+// and the run fails: its output is incomplete. A running program is one of the process's jobs
+// (platform/RunningJobs.h): a termination signal to this process is passed on to it the same
+// way, SIGTERM and after the grace SIGKILL, and the run fails. The program also ends when the
+// process that started it does, however that ends (even killed outright), so no tool outlives
+// its caller.
 
 #include <QObject>
 #include <QPointer>
@@ -48,9 +51,6 @@ public:
     bool Run();
     // Kills the running program; Run returns false. Nothing when none runs.
     void Abort();
-    // Abort for every program being run in this process (a termination signal's handler stops
-    // the process's jobs with it). Any thread.
-    static void AbortAll();
     bool Aborted() const { return aborted_; }
 
     // "<program> was not found. ...", "<program> failed: <its last error lines>", ... Empty after
@@ -66,6 +66,7 @@ public:
 private:
     void readOutput();
     void stopCutShort(QProcess& process);
+    void terminate();
     void takeText(const QByteArray& bytes);
 
     QString program_;

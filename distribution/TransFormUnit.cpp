@@ -13,6 +13,7 @@
 #include "model/SlideShow.h"
 #include "platform/App_Common.h"
 #include "platform/Resample.h"
+#include "platform/RunningJobs.h"
 #include "platform/SaveFile.h"
 #include "platform/SoundLibrary.h"
 #include "platform/WorkFolder.h"
@@ -536,6 +537,8 @@ bool TTransitionForm::MakeVideo(bool MenuVideo) {
     abort_.store(false);
     error_.clear();
     warnings_.clear();
+    // A termination signal stops the video as Stop does; what it made is removed on the way out.
+    const TRunningJob running([this] { Abort(); });
     return generateVideo(MenuVideo);
 }
 

@@ -124,17 +124,37 @@ TEST(ExternalTool, AWaitCutShortByATerminationSignalStopsTheProgramAndFails) {
     }
 }
 
-TEST(ExternalTool, AbortAllStopsEveryProgramBeingRun) {
-    lvtest::ScopedToolPath path;
-    path.script("tool", "echo started >&2\nexec sleep 60");
-    TExternalTool tool(QStringLiteral("tool"));
-    tool.OnLine = [](const QString&) { TExternalTool::AbortAll(); };
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_FALSE(tool.Run());
-    EXPECT_LT(clock.elapsed(), 30000) << "the program was not stopped";
-    EXPECT_EQ(tool.ErrorText(), QStringLiteral("tool was stopped."));
-    TExternalTool::AbortAll(); // none runs: nothing to do
+// In a program that closes by itself (lvtool), a termination signal leaves the loops running and
+// is passed on to the program being run: asked to end, and killed when it does not. One that
+// ended before the signal is not touched.
+TEST(ExternalTool, ATerminationSignalStopsTheProgramBeingRun) {
+    const struct {
+        const char* name;
+        QByteArray script;
+    } cases[] = {
+        {"ends when asked", "echo started >&2\nexec sleep 60"},
+        {"ignores the request", "trap '' TERM\necho started >&2\nfor i in $(seq 600); do sleep 0.1; done"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lvtest::ScopedToolPath path;
+        path.script("tool", c.script);
+        path.script("quick", "exit 0");
+        TExternalTool quick(QStringLiteral("quick"));
+        ASSERT_TRUE(quick.Run());
+        TExternalTool tool(QStringLiteral("tool"));
+        TTerminationSignals termination(false);
+        tool.OnLine = [](const QString&) { ::raise(SIGTERM); };
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(tool.Run());
+        EXPECT_LT(clock.elapsed(), 30000) << "the program was not stopped";
+        EXPECT_EQ(termination.Received(), SIGTERM);
+        EXPECT_TRUE(tool.Aborted());
+        EXPECT_EQ(tool.ErrorText(), QStringLiteral("tool was stopped."));
+        EXPECT_FALSE(quick.Aborted());
+        EXPECT_EQ(quick.ErrorText(), QString());
+    }
 }
 
 TEST(ExternalTool, AbortKillsTheProgram) {

@@ -2,13 +2,11 @@
 
 #include "LvTool.h"
 
-#include "discvideo/ExternalTool.h"
-
 #include <QCoreApplication>
 
 TCommandStop::TCommandStop() {
+    // The process's running jobs (outside tools, videos) have been stopped by then.
     QObject::connect(&termination_, &TTerminationSignals::Requested, [this](int) {
-        TExternalTool::AbortAll();
         if (Stop)
             Stop();
     });

@@ -1,9 +1,9 @@
 #pragma once
 
 // SIGTERM, SIGINT and SIGHUP for lvtool's writing commands, as `lvtool export` takes them: a
-// signal stops the job under way (every outside tool being run, and what the command has set
-// as Stop), the command removes what it made and exits with ExitStatus, 128 + the signal's
-// number (143, 130, 129), as shells report a program a signal ended.
+// signal stops the jobs under way (the process's running jobs: outside tools, a video being
+// made; and what the command has set as Stop), the command removes what it made and exits with ExitStatus,
+// 128 + the signal's number (143, 130, 129), as shells report a program a signal ended.
 //
 // The signal arrives through the event loop: jobs that turn it (outside tools, the burner's
 // polling) hear it at once, and long work on this thread calls Poll now and then.

@@ -101,12 +101,10 @@ int videoCommand(const QStringList& args) {
     form->Threads = threads;
     form->ShowErrors = false;
     form->OnProgress = [&stop](const TVideoProgress&) { stop.Poll(); };
-    stop.Stop = [&form] { form->Abort(); };
     if (stop.Received())
         return stop.Stopped(QStringLiteral("video"));
-    // A signal that comes once the video is written changes nothing.
+    // A signal stops the video as a running job; one that comes once it is written changes nothing.
     const bool written = form->MakeVideo(false);
-    stop.Stop = nullptr;
     for (const QString& warning : form->Warnings())
         lvErr() << "lvtool video: warning: " << warning << "\n";
     if (!written && stop.Received())

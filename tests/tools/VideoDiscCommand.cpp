@@ -177,9 +177,7 @@ QString authorDvd(const TOptions& options, const QString& folder, TCommandStop& 
     generator->Seed = 1;
     generator->ShowErrors = false;
     generator->OnProgress = [&stop](const TVideoProgress&) { stop.Poll(); };
-    stop.Stop = [&generator] { generator->Abort(); };
     const bool made = !stop.Received() && generator->MakeVideo(true);
-    stop.Stop = nullptr;
     if (!made) {
         if (!stop.Received())
             lvErr() << "lvtool videodisc: the menu video: " << generator->ErrorText() << "\n";
