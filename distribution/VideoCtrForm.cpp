@@ -13,6 +13,7 @@
 #include "model/SlideShow.h"
 #include "platform/App_Common.h"
 #include "platform/FileOps.h"
+#include "platform/RunningJobs.h"
 #include "widgets/DialogService.h"
 
 #include <QApplication>
@@ -675,6 +676,7 @@ void TVideoCtrForm::btnCreateVideosClick() {
 
 void TVideoCtrForm::CreateCheckedVideos(bool tick) {
     LockControls();
+    const TRunningJob running = stopOnTermination();
     for (int i = lbShowsToConvert->count() - 1; i >= 0 && btnStop->isEnabled(); --i) {
         QListWidgetItem* item = lbShowsToConvert->item(i);
         if (item->checkState() != Qt::Checked)
@@ -753,10 +755,18 @@ void TVideoCtrForm::btnStopClick() {
     if (MessageDlg(QStringLiteral(" "), QStringLiteral("Are you sure you want to quit?"), mtConfirmation,
                    {mbYes, mbNo}, mbYes) != mrYes)
         return;
+    stopWork();
+}
+
+TRunningJob TVideoCtrForm::stopOnTermination() {
+    return TRunningJob([this] { QMetaObject::invokeMethod(this, &TVideoCtrForm::stopWork); });
+}
+
+void TVideoCtrForm::stopWork() {
     btnStop->setEnabled(false);
     if (generator_)
         generator_->Abort();
-    else
+    else if (dvdBuilding_)
         dvdauthor1->Abort(); // also done at its next progress report; this ends a quiet tool at once
 }
 
