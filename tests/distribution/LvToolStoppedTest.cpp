@@ -11,6 +11,7 @@
 #include "discvideo/VideoEncoder.h"
 #include "model/Compilation.h"
 #include "platform/App_Common.h"
+#include "support/Leftovers.h"
 #include "support/ScopedToolPath.h"
 #include "support/SoundFixtures.h"
 #include "support/TestSupport.h"
@@ -18,8 +19,6 @@
 #include "LvToolRun.h"
 
 #include <QDir>
-#include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -35,35 +34,10 @@
 
 namespace {
 
+using lvtest::entriesBelow;
+using lvtest::pidIn;
+using lvtest::processGone;
 using lvtest::ToolRun;
-
-// Every entry below folder, as paths relative to it.
-QStringList entriesBelow(const QString& folder) {
-    QStringList entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        entries << QDir(folder).relativeFilePath(it.next());
-    entries.sort();
-    return entries;
-}
-
-// The process id a stand-in tool wrote into file; 0 while there is none.
-pid_t pidIn(const QString& file) {
-    return static_cast<pid_t>(lvtest::readFile(file).trimmed().toInt());
-}
-
-// True once pid has ended (a process that has ended but waits for its parent to take its
-// status counts as ended).
-bool processGone(pid_t pid) {
-    return lvtest::waitFor(
-        [pid] {
-            const QByteArray stat = lvtest::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
-            const qsizetype state = stat.lastIndexOf(')') + 2;
-            return stat.isEmpty() || (state < stat.size() && stat[state] == 'Z');
-        },
-        10000);
-}
 
 class LvToolStopped : public testing::Test {
 protected:
@@ -80,12 +54,12 @@ protected:
     // A show of `slides` slides of the one picture, each shown for ms.
     QString makeShow(const QString& name, int slides, int ms, const QStringList& settings = {}) {
         QStringList add{"show", "add", path(name)};
-        for (int i = 0; i < slides; ++i)
+        QStringList set{"show", "set", path(name)};
+        for (int i = 0; i < slides; ++i) {
             add << path("pic.jpg");
-        const std::vector<ToolRun> runs =
-            lvtest::runLvToolEach({add, QStringList{"show", "set", path(name),
-                                                    QStringLiteral("styleSheet.DurationTime=%1").arg(ms)} +
-                                            settings});
+            set << QStringLiteral("slides.%1.Additional_Time=%2").arg(i).arg(ms);
+        }
+        const std::vector<ToolRun> runs = lvtest::runLvToolEach({add, set + settings});
         for (const ToolRun& run : runs)
             EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         return path(name);
@@ -112,22 +86,12 @@ protected:
                                "exec sleep 60");
     }
 
-    // Starts lvtool with args and returns once underWay says the command is at work (or after
-    // two minutes, or once lvtool has ended: the test then fails on what it finds).
+    // Starts lvtool with args and returns once underWay says the command is at work (the test
+    // fails when lvtool ended first or took two minutes).
     void start(QProcess& tool, const QStringList& args, const std::function<bool()>& underWay) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"),
-                   QStringLiteral("offscreen:configfile=" LUMENVALE_TEST_DATA "/screen-1024x768.json"));
-        tool.setProcessEnvironment(env);
-        tool.start(QStringLiteral(LUMENVALE_BIN_DIR "/lvtool"), args);
-        ASSERT_TRUE(tool.waitForStarted());
-        QElapsedTimer waited;
-        waited.start();
-        while (!underWay() && !tool.waitForFinished(2) && waited.elapsed() < 120000) {
-        }
-        ASSERT_EQ(tool.state(), QProcess::Running)
-            << "lvtool ended before it could be stopped: " << tool.readAllStandardError().toStdString();
-        ASSERT_TRUE(underWay()) << "lvtool did not get under way";
+        ASSERT_TRUE(lvtest::startLvToolUnderWay(tool, args, underWay))
+            << "lvtool ended before it could be stopped, or did not get under way: "
+            << tool.readAllStandardError().toStdString();
     }
 
     QStringList work() const { return entriesBelow(GetTempFolder()); }
@@ -165,9 +129,11 @@ TEST_F(LvToolStopped, ATerminationSignalEndsEachWriterAndLeavesNothing) {
          [&] { return hiddenFileIn(out); }, nullptr},
         {"video-sound", SIGINT,
          [&] {
+             // Three minutes of a looping sound: its track and the mix (tens of megabytes) are
+             // still being written when the signal comes.
              const QString sound = lvtest::writeWav(path("tone.wav"), std::vector<std::int16_t>(88200, 1000));
              return QStringList{"video-sound",
-                                makeShow("sound.sho", 20, 120000,
+                                makeShow("sound.sho", 1, 180000,
                                          {"slides.0.soundB.FileName=" + sound,
                                           "slides.0.soundB.Play_Sound=true", "slides.0.soundB.Loop=true"}),
                                 out + "/sound.wav"};
