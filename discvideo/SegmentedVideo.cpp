@@ -57,8 +57,11 @@ void SegmentedVideo::encode(Segment& segment) {
                 return 0;
             if (rc < 0)
                 return rc;
-            segment.packets.emplace_back(av_packet_alloc());
-            av_packet_move_ref(segment.packets.back().get(), packet.get());
+            PacketPtr kept(av_packet_alloc());
+            if (!kept)
+                return AVERROR(ENOMEM);
+            av_packet_move_ref(kept.get(), packet.get());
+            segment.packets.push_back(std::move(kept));
         }
     };
     int rc = packet ? 0 : AVERROR(ENOMEM);

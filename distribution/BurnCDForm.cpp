@@ -12,6 +12,7 @@
 #include "model/StoredPath.h"
 #include "platform/App_Common.h"
 #include "platform/FileOps.h"
+#include "platform/RunningJobs.h"
 #include "platform/Settings.h"
 #include "widgets/DialogService.h"
 #include "widgets/ProgressPanel.h"
@@ -170,12 +171,17 @@ void TCDGatherThread::gatherShow(const QString& path, const QString& name) {
             gathering_.reset();
         }
         const TGatherResult result = gathering->Result();
-        if (result.Status == TGatherStatus::Failed && !result.Error.isEmpty())
-            ErrorBox(QStringLiteral("Error"), result.Error);
-        // The name is the show's folder name, so the play list and the disc agree.
-        if (!terminated_) {
+        if (result.Status == TGatherStatus::Failed) {
+            incomplete_ = true;
+            if (!result.Error.isEmpty())
+                ErrorBox(QStringLiteral("Error"), result.Error);
+        }
+        // The name is the show's folder name, so the play list and the disc agree. The saving
+        // tells its own failure.
+        if (!terminated_ && result.Status != TGatherStatus::Failed) {
             show.FileName = JoinFolderAndName(folder, name + QStringLiteral(".bld"));
-            show.SaveToFile(true, false);
+            if (!show.SaveToFile(true, false))
+                incomplete_ = true;
         }
     }
     SyncBarPosition(0);
@@ -525,16 +531,31 @@ void TBurnCDForm::btnCancelGatherClick() {
 
 void TBurnCDForm::BurnGatheredShows() {
     // The thread has ended; its handle goes now.
+    const bool complete = gatherThread_ && gatherThread_->Complete();
     gatherThread_.reset();
     pnlProgress->hide();
     const int writeMode = CheckedWriteMode();
+    if (!cancelled_ && !complete && !gathered_) {
+        // A disc lacking a show its play list names is no disc: nothing is burned, and the next
+        // burn gathers again.
+        ErrorBox(QStringLiteral("Error"),
+                 QStringLiteral("The disc was not burned: the compilation's shows could not all be gathered "
+                                "into %1.")
+                     .arg(QDir::toNativeSeparators(StagingFolder)));
+        cancelled_ = true;
+    }
     gathered_ = !cancelled_;
     if (!cancelled_)
         InitBurner();
     bool again = gathered_;
     while (again) {
-        const bool burned = writer_.BurnDataDisc(StagingFolder, pbProgress, lblProgress, ebDiscLabel->text(),
-                                                 writeMode, testBurn_);
+        bool burned = false;
+        {
+            // A termination signal cancels the write as the burner's own cancel does.
+            const TRunningJob running([this] { writer_.Burner().Cancel(); });
+            burned = writer_.BurnDataDisc(StagingFolder, pbProgress, lblProgress, ebDiscLabel->text(),
+                                          writeMode, testBurn_);
+        }
         TModalResult answer = mrNo;
         if (!burned) {
             answer = MessageDlg(QStringLiteral("Try again?"),

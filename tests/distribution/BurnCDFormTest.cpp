@@ -1,7 +1,8 @@
 // The burn dialog of compilations over a fake burner layer: the write mode it picks, "Burn
 // another" and test-then-real burns without a second gathering, a cancelled gathering, the close
-// refused while it gathers, a dialog that keeps its size, and a dialog that finds no writer and
-// writes a disc image instead (through the real library).
+// refused while it gathers, a write cancelled by a termination signal, a dialog that keeps its
+// size, and a dialog that finds no writer and writes a disc image instead (through the real
+// library).
 
 #include "distribution/BurnCDForm.h"
 
@@ -11,6 +12,7 @@
 #include "model/SlideShow.h"
 #include "platform/App_Common.h"
 #include "platform/Settings.h"
+#include "platform/TerminationSignals.h"
 #include "support/DvdImage.h"
 #include "support/TestSupport.h"
 #include "widgets/DialogService.h"
@@ -27,6 +29,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <unistd.h>
 
@@ -205,6 +209,56 @@ TEST_F(BurnCDForm, ACancelledGatheringBurnsNothingAndTheNextBurnGathersAgain) {
     ASSERT_TRUE(ready());
     EXPECT_EQ(writes().size(), 1);
     EXPECT_TRUE(form->Gathered());
+}
+
+// A show that cannot be gathered into its folder (here a file is in the folder's way; a full
+// disc does the same) leaves the disc without a show its play list names: the dialog says so and
+// burns nothing, and the next burn gathers again.
+TEST_F(BurnCDForm, AShowThatCannotBeGatheredBurnsNothingAndTheNextBurnGathersAgain) {
+    const QString blocker = lvtest::writeFile(staging + QStringLiteral("trip"), "in the way");
+    open(shows);
+    lvtest::messages().Expect(QString(), mrOk); // load a blank disc
+    form->btnOk->click();
+    ASSERT_TRUE(ready());
+    EXPECT_TRUE(writes().isEmpty());
+    EXPECT_FALSE(form->Gathered());
+    ASSERT_FALSE(lvtest::messages().Shown().isEmpty());
+    EXPECT_TRUE(lvtest::messages().Shown().back().Text.startsWith(QStringLiteral("The disc was not burned")))
+        << lvtest::messages().Shown().back().Text.toStdString();
+    EXPECT_TRUE(form->btnOk->isEnabled());
+
+    QFile::remove(blocker);
+    lvtest::messages().Expect(QString(), mrOk);
+    lvtest::messages().Expect(QStringLiteral("Repeat?"), mrNo);
+    form->btnOk->click();
+    ASSERT_TRUE(ready());
+    EXPECT_EQ(writes().size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(staging + QStringLiteral("trip/trip.bld")));
+}
+
+// A termination signal while the disc is written cancels the write (the designer then ends, and
+// the burner's cancel leaves no half-written image); before and after the write it cancels
+// nothing.
+TEST_F(BurnCDForm, ATerminationSignalDuringTheWriteCancelsIt) {
+    open(shows);
+    TTerminationSignals termination(false);
+    bool raised = false;
+    writer.OnStatus = [&](const QString&) {
+        if (!raised && !writes().isEmpty()) {
+            raised = true;
+            ::raise(SIGTERM);
+        }
+    };
+    lvtest::messages().Expect(QString(), mrOk);
+    lvtest::messages().Expect(QStringLiteral("Repeat?"), mrNo); // the fake write ends all the same
+    form->btnOk->click();
+    ASSERT_TRUE(ready());
+    ASSERT_TRUE(raised);
+    EXPECT_EQ(termination.Received(), SIGTERM);
+    const QStringList calls = state->Calls;
+    const qsizetype write = calls.indexOf(writes().constFirst());
+    EXPECT_EQ(calls.mid(write).count(QStringLiteral("Cancel")), 1) << calls.join(", ").toStdString();
+    EXPECT_EQ(calls.mid(0, write).count(QStringLiteral("Cancel")), 0) << calls.join(", ").toStdString();
 }
 
 // Without a writer the dialog names the Linux reasons and stays open, with nothing to burn on

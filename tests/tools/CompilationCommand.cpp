@@ -6,23 +6,54 @@
 // name. --staging DIR stages into DIR (which must be empty or missing) and keeps it, for
 // comparing with the disc; otherwise the private staging folder is used and removed.
 //
-// Exit 0 when the disc was burned; 1 when the compilation cannot be read or the burn failed;
-// 2 for a wrong command line.
+// Exit 0 when the disc was burned; 1 when the compilation cannot be read, a file of the disc
+// could not be staged (no disc is burned then), the burn failed, or the image file is one of the
+// files the disc is made from (the compilation, a show or one of its files, the player), lies in
+// the staging folder or is no regular file; 2 for a wrong command line. SIGTERM, SIGINT or SIGHUP
+// stop the gathering or cancel the burn: no image and no staged files are left (a staging folder
+// the command made is removed), and the exit status is 128 + the signal's number.
 
 #include "BurnTool.h"
+#include "CommandStop.h"
 #include "LvTool.h"
 
 #include "distribution/BurnCDForm.h"
 #include "distribution/SlideShowCompilationForm.h"
 #include "model/Compilation.h"
+#include "model/ImageList.h"
+#include "model/SlideShow.h"
 #include "platform/App_Common.h"
 #include "platform/FileOps.h"
+#include "platform/WorkFolder.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 
 namespace {
+
+// Boxes of a show read only to learn its files: the gathering tells of its troubles itself.
+class TQuietMessages : public TMessageService {
+public:
+    TModalResult Show(const TMessageRequest&) override { return mrCancel; }
+};
+
+// The files the disc is made from: the compilation, every show with its files, the player.
+QStringList filesOfDisc(const QString& compilationFile, const TCompilation& compilation, bool player) {
+    QStringList files{compilationFile};
+    if (player)
+        files << QDir(AppFolder()).filePath(QStringLiteral("lmvlpp"));
+    TQuietMessages quiet;
+    const TMessageServiceScope scope(quiet);
+    for (const TCompilationItem& item : compilation.Items) {
+        TImageList thumbnails;
+        TSlideShow show(nullptr, &thumbnails);
+        files << item.Path;
+        if (show.LoadFromFile(item.Path))
+            files << FilesOfShow(show);
+    }
+    return files;
+}
 
 int usage() {
     lvErr()
@@ -31,7 +62,8 @@ int usage() {
     return 2;
 }
 
-void gatherShows(const QString& staging, const QStringList& shows) {
+// Whether every show was gathered and saved.
+bool gatherShows(const QString& staging, const QStringList& shows, TCommandStop& stop) {
     QEventLoop loop;
     bool ended = false;
     TCDGatherThread thread(
@@ -41,8 +73,13 @@ void gatherShows(const QString& staging, const QStringList& shows) {
             loop.quit();
         },
         nullptr, nullptr, nullptr);
+    stop.Stop = [&thread] { thread.Terminate(); };
+    if (stop.Received())
+        thread.Terminate();
     if (!ended)
         loop.exec();
+    stop.Stop = nullptr;
+    return thread.Complete();
 }
 
 int compilationBurn(QStringList args) {
@@ -70,30 +107,52 @@ int compilationBurn(QStringList args) {
     }
     if (!options.LabelGiven)
         options.Label = QFileInfo(rest[0]).completeBaseName();
+    TWorkFolder privateStaging;
     const QString staging =
-        keptStaging.isEmpty() ? CompilationStagingFolder() : keptStaging + QLatin1Char('/');
+        keptStaging.isEmpty() ? TakeCompilationStaging(privateStaging) : keptStaging + QLatin1Char('/');
     if (staging.isEmpty()) {
         lvErr() << "lvtool compilation: the private temporary folder could not be made\n";
+        return 1;
+    }
+    const QFileInfo stagingInfo(keptStaging);
+    if (!keptStaging.isEmpty() && stagingInfo.exists() && !stagingInfo.isDir()) {
+        lvErr() << "lvtool compilation: the staging folder " << keptStaging << " is not a folder\n";
         return 1;
     }
     if (!keptStaging.isEmpty() && !IsFolderEmpty(staging)) {
         lvErr() << "lvtool compilation: the staging folder " << keptStaging << " is not empty\n";
         return 1;
     }
-    if (keptStaging.isEmpty())
-        ClearFolder(staging, true, true);
+    if (const QString refusal =
+            BurnTargetRefusal(options, {staging}, filesOfDisc(rest[0], compilation, includePlayer),
+                              QStringLiteral("one of the files the disc is made from"));
+        !refusal.isEmpty()) {
+        lvErr() << "lvtool compilation: " << refusal << "\n";
+        return 1;
+    }
+    TCommandStop stop;
+    const bool stagingExisted = stagingInfo.exists();
     QDir().mkpath(staging);
-    StageCompilationFiles(staging, compilation, includePlayer,
-                          QDir(AppFolder()).filePath(QStringLiteral("lmvlpp")));
+    // A disc lacking a file it names is not burned: the boxes on stderr tell what is missing.
+    bool staged = StageCompilationFiles(staging, compilation, includePlayer,
+                                        QDir(AppFolder()).filePath(QStringLiteral("lmvlpp")));
     QStringList shows;
     for (const TCompilationItem& item : compilation.Items)
         shows.append(item.Path);
-    gatherShows(staging, shows);
-    const bool burned = BurnFolder(staging, options);
-    if (keptStaging.isEmpty()) {
+    staged = staged && gatherShows(staging, shows, stop);
+    if (!staged && !stop.Received())
+        lvErr() << "lvtool compilation: the disc's files could not all be staged in " << staging
+                << "; nothing was burned\n";
+    const bool burned = staged && BurnFolder(staging, options, stop);
+    // A stopped run keeps nothing it staged in the folder it was given (its private staging
+    // folder goes with the work folder).
+    if (!keptStaging.isEmpty() && !burned && stop.Received()) {
         ClearFolder(staging, true, true);
-        QDir().rmdir(staging);
+        if (!stagingExisted)
+            QDir().rmdir(staging);
     }
+    if (!burned && stop.Received())
+        return stop.Stopped(QStringLiteral("compilation"));
     return burned ? 0 : 1;
 }
 
