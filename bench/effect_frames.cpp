@@ -26,6 +26,11 @@
 #include "transitions/teWipe.h"
 #include "transitions/teZoom.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -45,6 +50,38 @@ protected:
         UpdateRect = QRect(0, 0, Data.Width, Data.Height);
     }
     bool NeedsWorkBitmap() const override { return true; }
+};
+
+// The memory traffic of an effect that reads both pictures whole and writes the whole frame every
+// frame, as the sideways elastic slide must (each row of both pictures squeezed into one row): a
+// frame that mixes every pixel of the two pictures in the cheapest way. What a row costs beyond
+// this one is the effect's own work.
+class TTwoIntoOneTransition : public TTimedTransitionEffect {
+protected:
+    void SetupFrames(TTETransitionData& Data, int& TotalSteps) override {
+        TTimedTransitionEffect::SetupFrames(Data, TotalSteps);
+        TotalSteps = 1920;
+    }
+    void DrawFrame(TTETransitionData& Data, int Step, int StepDelta, int TotalSteps,
+                   int PreviousStep) override {
+        TTimedTransitionEffect::DrawFrame(Data, Step, StepDelta, TotalSteps, PreviousStep);
+        QImage& canvas = Data.TargetCanvas();
+        for (int y = 0; y < Data.Height; ++y) {
+            auto* out = reinterpret_cast<std::uint32_t*>(canvas.scanLine(y));
+            const auto* a = reinterpret_cast<const std::uint32_t*>(Data.Source->constScanLine(y));
+            const auto* b = reinterpret_cast<const std::uint32_t*>(Data.Destination->constScanLine(y));
+            int x = 0;
+#if defined(__SSE2__)
+            for (; x + 4 <= Data.Width; x += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                                 _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x)),
+                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x))));
+#endif
+            for (; x < Data.Width; ++x)
+                out[x] = a[x] ^ b[x];
+        }
+        UpdateRect = QRect(0, 0, Data.Width, Data.Height);
+    }
 };
 
 std::unique_ptr<TTransitionEffect> fuse(int style) {
@@ -145,6 +182,7 @@ struct EffectRow {
 
 const EffectRow kEffects[] = {
     {"EngineOnly", [] { return std::make_unique<TIdleTransition>(); }},
+    {"Floor/two pictures into one", [] { return std::make_unique<TTwoIntoOneTransition>(); }},
     {"Blend", [] { return std::make_unique<TBlendTransition>(); }},
     {"Fuse/dither", [] { return fuse(1); }},     // 64 steps, every row of the tile in part
     {"Fuse/rows", [] { return fuse(2); }},       // 8 steps, whole rows of the tile
