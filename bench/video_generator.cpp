@@ -6,8 +6,8 @@
 // The peer runs with glibc's allocator tuned for its large frame buffers (no trimming, no mmap
 // per frame), which makes it several times faster on large frames than with the defaults.
 //
-// BM_VideoPipelineAgainstFfmpeg/20: 20 slides, the pipeline and the peer. BM_VideoPipeline/80:
-// 80 slides, the pipeline alone. peak_rss_mb is the process's largest resident size so far: run
+// BM_VideoPipelineAgainstFfmpeg/20: 20 slides, the pipeline and the peer. BM_VideoPipeline/20
+// and /80: 20 and 80 slides, the pipeline alone. peak_rss_mb is the process's largest resident size so far: run
 // each benchmark in a process of its own (--benchmark_filter) to read its own.
 //
 // Counters: pipeline_fps and ffmpeg_fps (video frames a second of wall time), ratio (the
@@ -154,7 +154,7 @@ void BM_VideoPipeline(benchmark::State& state) {
         state.SetIterationTime(wall);
     }
 }
-BENCHMARK(BM_VideoPipeline)->Arg(80)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_VideoPipeline)->Arg(20)->Arg(80)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 void BM_VideoPipelineAgainstFfmpeg(benchmark::State& state) {
     Fixture fixture(static_cast<int>(state.range(0)));
