@@ -11,6 +11,7 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 }
 
@@ -36,6 +37,11 @@ struct MuxerCloser {
 using MuxerPtr = std::unique_ptr<AVFormatContext, MuxerCloser>;
 using ScalerPtr = std::unique_ptr<SwsContext, lvav::ScalerFreer>;
 using ResamplerPtr = std::unique_ptr<SwrContext, lvav::ResamplerFreer>;
+struct BufferPoolCloser {
+    void operator()(AVBufferPool* p) const { av_buffer_pool_uninit(&p); }
+};
+// Frees itself once its last buffer comes back.
+using BufferPoolPtr = std::unique_ptr<AVBufferPool, BufferPoolCloser>;
 
 // The sound encoder: AC-3 on DVD, WMA 2 in ASF, layer II everywhere else (also in AVI: an MP3
 // encoder's start-up delay and padding would make the sound outlast the pictures there, where the
@@ -177,6 +183,36 @@ struct TVideoFrameConverter::State {
     int threads = 1;
     ScalerPtr scaler;
     QSize scalerSource;
+    // The converted frames' pixels: a frame goes to the encoder and comes back here once
+    // encoded, so that frames reuse memory already in use rather than fresh pages. Rows are
+    // aligned and the height rounded up to 32, as av_frame_get_buffer lays frames out.
+    BufferPoolPtr pool;
+    int paddedHeight = 0;
+
+    bool makePool() {
+        if (pool)
+            return true;
+        paddedHeight = (frameSize.height() + 31) & ~31;
+        const int size = av_image_get_buffer_size(pixels, frameSize.width(), paddedHeight, kRowAlign);
+        if (size < 0)
+            return false;
+        // Room past the end for readers that read a few bytes ahead.
+        pool.reset(av_buffer_pool_init(static_cast<std::size_t>(size) + 64, av_buffer_alloc));
+        return pool != nullptr;
+    }
+
+    // An empty frame of the format's size in pooled memory; false when there is no memory.
+    bool makeFrame(AVFrame& frame) {
+        if (!makePool())
+            return false;
+        frame.buf[0] = av_buffer_pool_get(pool.get());
+        if (!frame.buf[0])
+            return false;
+        return av_image_fill_arrays(frame.data, frame.linesize, frame.buf[0]->data, pixels, frameSize.width(),
+                                    paddedHeight, kRowAlign) >= 0;
+    }
+
+    static constexpr int kRowAlign = 64;
 
     bool makeScaler(QSize source) {
         if (scaler && scalerSource == source)
@@ -232,13 +268,18 @@ bool TVideoFrameConverter::Convert(const QImage& picture, TVideoFrame& frame, QS
     source->format = AV_PIX_FMT_BGR0;
     source->width = rgb.width();
     source->height = rgb.height();
+    // The picture's pixels are lent to the scaler as a buffer that frees nothing: the scaler
+    // then reads them in place, where it would copy a frame that owns no buffer first.
+    source->buf[0] = av_buffer_create(
+        const_cast<std::uint8_t*>(rgb.constBits()), static_cast<std::size_t>(rgb.sizeInBytes()),
+        [](void*, std::uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
     source->data[0] = const_cast<std::uint8_t*>(rgb.constBits());
     source->linesize[0] = static_cast<int>(rgb.bytesPerLine());
     converted->format = d_->pixels;
     converted->color_range = d_->fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     converted->width = d_->frameSize.width();
     converted->height = d_->frameSize.height();
-    int rc = av_frame_get_buffer(converted.get(), 0);
+    int rc = source->buf[0] && d_->makeFrame(*converted) ? 0 : AVERROR(ENOMEM);
     if (rc >= 0)
         rc = sws_scale_frame(d_->scaler.get(), converted.get(), source.get());
     if (rc < 0) {
