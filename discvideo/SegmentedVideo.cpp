@@ -56,6 +56,7 @@ void SegmentedVideo::release(std::int64_t bytes) {
 }
 
 void SegmentedVideo::work() {
+    LowerWorkerThreadPriority();
     for (;;) {
         Segment* segment = nullptr;
         {

@@ -15,7 +15,11 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <utility>
@@ -37,11 +41,6 @@ struct MuxerCloser {
 using MuxerPtr = std::unique_ptr<AVFormatContext, MuxerCloser>;
 using ScalerPtr = std::unique_ptr<SwsContext, lvav::ScalerFreer>;
 using ResamplerPtr = std::unique_ptr<SwrContext, lvav::ResamplerFreer>;
-struct BufferPoolCloser {
-    void operator()(AVBufferPool* p) const { av_buffer_pool_uninit(&p); }
-};
-// Frees itself once its last buffer comes back.
-using BufferPoolPtr = std::unique_ptr<AVBufferPool, BufferPoolCloser>;
 
 // The sound encoder: AC-3 on DVD, WMA 2 in ASF, layer II everywhere else (also in AVI: an MP3
 // encoder's start-up delay and padding would make the sound outlast the pictures there, where the
@@ -176,43 +175,48 @@ QSize TVideoFrame::size() const {
     return isNull() ? QSize() : QSize(d_->frame->width, d_->frame->height);
 }
 
+// Frames are laid out as av_frame_get_buffer lays them: rows aligned, the height rounded up to
+// 32, and room past the end for readers that read a few bytes ahead.
+struct TVideoFramePool::State {
+    AVPixelFormat pixels = AV_PIX_FMT_YUV420P;
+    QSize size;
+    int paddedHeight = 0;
+    AVBufferPool* pool = nullptr; // freed once it is uninitialised and its last buffer is back
+
+    static constexpr int kRowAlign = 64;
+
+    // Fills frame's planes with pooled memory; false when there is none.
+    bool fill(AVFrame& frame) const {
+        if (!pool)
+            return false;
+        frame.buf[0] = av_buffer_pool_get(pool);
+        return frame.buf[0] && av_image_fill_arrays(frame.data, frame.linesize, frame.buf[0]->data, pixels,
+                                                    size.width(), paddedHeight, kRowAlign) >= 0;
+    }
+};
+
+TVideoFramePool::TVideoFramePool(const TVideoFormat& format) : d_(std::make_unique<State>()) {
+    d_->pixels = videoEncoderOf(format).pixels;
+    d_->size = format.FrameSize;
+    d_->paddedHeight = (format.FrameSize.height() + 31) & ~31;
+    const int bytes =
+        av_image_get_buffer_size(d_->pixels, d_->size.width(), d_->paddedHeight, State::kRowAlign);
+    if (bytes > 0)
+        d_->pool = av_buffer_pool_init(static_cast<std::size_t>(bytes) + 64, av_buffer_alloc);
+}
+
+TVideoFramePool::~TVideoFramePool() {
+    av_buffer_pool_uninit(&d_->pool);
+}
+
 struct TVideoFrameConverter::State {
+    TVideoFramePool* pool = nullptr;
     QSize frameSize;
     AVPixelFormat pixels = AV_PIX_FMT_YUV420P;
     bool fullRange = false;
     int threads = 1;
     ScalerPtr scaler;
     QSize scalerSource;
-    // The converted frames' pixels: a frame goes to the encoder and comes back here once
-    // encoded, so that frames reuse memory already in use rather than fresh pages. Rows are
-    // aligned and the height rounded up to 32, as av_frame_get_buffer lays frames out.
-    BufferPoolPtr pool;
-    int paddedHeight = 0;
-
-    bool makePool() {
-        if (pool)
-            return true;
-        paddedHeight = (frameSize.height() + 31) & ~31;
-        const int size = av_image_get_buffer_size(pixels, frameSize.width(), paddedHeight, kRowAlign);
-        if (size < 0)
-            return false;
-        // Room past the end for readers that read a few bytes ahead.
-        pool.reset(av_buffer_pool_init(static_cast<std::size_t>(size) + 64, av_buffer_alloc));
-        return pool != nullptr;
-    }
-
-    // An empty frame of the format's size in pooled memory; false when there is no memory.
-    bool makeFrame(AVFrame& frame) {
-        if (!makePool())
-            return false;
-        frame.buf[0] = av_buffer_pool_get(pool.get());
-        if (!frame.buf[0])
-            return false;
-        return av_image_fill_arrays(frame.data, frame.linesize, frame.buf[0]->data, pixels, frameSize.width(),
-                                    paddedHeight, kRowAlign) >= 0;
-    }
-
-    static constexpr int kRowAlign = 64;
 
     bool makeScaler(QSize source) {
         if (scaler && scalerSource == source)
@@ -239,8 +243,9 @@ struct TVideoFrameConverter::State {
     }
 };
 
-TVideoFrameConverter::TVideoFrameConverter(const TVideoFormat& format, int threads)
+TVideoFrameConverter::TVideoFrameConverter(const TVideoFormat& format, int threads, TVideoFramePool* pool)
     : d_(std::make_unique<State>()) {
+    d_->pool = pool;
     d_->frameSize = format.FrameSize;
     const VideoEncoderKind& kind = videoEncoderOf(format);
     d_->pixels = kind.pixels;
@@ -279,7 +284,10 @@ bool TVideoFrameConverter::Convert(const QImage& picture, TVideoFrame& frame, QS
     converted->color_range = d_->fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     converted->width = d_->frameSize.width();
     converted->height = d_->frameSize.height();
-    int rc = source->buf[0] && d_->makeFrame(*converted) ? 0 : AVERROR(ENOMEM);
+    int rc = !source->buf[0]                  ? AVERROR(ENOMEM)
+             : !d_->pool                      ? av_frame_get_buffer(converted.get(), 0)
+             : d_->pool->d_->fill(*converted) ? 0
+                                              : AVERROR(ENOMEM);
     if (rc >= 0)
         rc = sws_scale_frame(d_->scaler.get(), converted.get(), source.get());
     if (rc < 0) {
@@ -451,6 +459,14 @@ QString openAudioCodec(AVFormatContext* muxer, const TVideoFormat& f, CodecPtr& 
 }
 
 } // namespace
+
+void LowerWorkerThreadPriority() {
+    const auto self = static_cast<id_t>(gettid());
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, self);
+    if (errno == 0) // failing leaves the thread as it was
+        setpriority(PRIO_PROCESS, self, std::min(19, now + 5));
+}
 
 TVideoEncoder::TVideoEncoder(std::unique_ptr<State> state) : d_(std::move(state)) {}
 

@@ -212,12 +212,8 @@ class Letterbox {
 public:
     explicit Letterbox(QSize size) : size_(size) {}
 
-    // The frame in the box; valid until the next call. A frame of the box's size comes back as is.
+    // The frame in the box; valid until the next call.
     const QImage& operator()(const QImage& frame) {
-        if (frame.size() == size_) {
-            current_ = frame;
-            return current_;
-        }
         if (box_.isNull() || frame.size() != last_) {
             box_ = QImage(size_, QImage::Format_RGB32);
             box_.fill(Qt::black);
@@ -234,7 +230,6 @@ private:
     QSize size_;
     QSize last_;
     QImage box_;
-    QImage current_;
 };
 
 } // namespace
@@ -603,7 +598,8 @@ bool TTransitionForm::encodingPass(const TVideoFormat& format, const QString& wa
     const int cores = Threads > 0 ? Threads : QThread::idealThreadCount();
     const int converters = std::max(1, cores);
     ConversionWindow window(static_cast<std::size_t>(converters) + 2);
-    lvvideo::PicturePool pool(static_cast<std::size_t>(converters + renderThreads() * 3) + 4);
+    lvvideo::PicturePool pool(static_cast<std::size_t>(converters) + 2);
+    TVideoFramePool framePool(format);
     QString renderError;
     QImage thumbnail; // the renderer's, until it is joined
     const std::vector<int> holds = holdFrames_;
@@ -614,6 +610,7 @@ bool TTransitionForm::encodingPass(const TVideoFormat& format, const QString& wa
     settings.BaseSeed = baseSeed_;
     settings.Threads = renderThreads();
     settings.KeepFrames = true;
+    settings.Box = target; // laid into the box as they are copied, not once more by the converters
     settings.WaitForEnd = waitForEnd_;
     std::thread renderer([&] {
         lvvideo::SlideFrameChain chain(show_, settings, abort_, pool);
@@ -639,7 +636,7 @@ bool TTransitionForm::encodingPass(const TVideoFormat& format, const QString& wa
                 thumbnail = slide->End.scaled(120, 90, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
                 thumbnailWanted_ = false;
             }
-            open = window.push({slide->End, holds[static_cast<std::size_t>(slide->Index)]});
+            open = window.push({slide->Held, holds[static_cast<std::size_t>(slide->Index)]});
             chain.release(slide);
         }
         chain.stop();
@@ -662,18 +659,23 @@ bool TTransitionForm::encodingPass(const TVideoFormat& format, const QString& wa
     const bool keepPictures = static_cast<bool>(OnFrameRecord);
     for (int i = 0; i < converters; ++i) {
         workers.emplace_back([&] {
-            TVideoFrameConverter converter(format);
+            // The converters, like the segments' encoders, yield to the threads that hand
+            // the frames on in order, which would otherwise wait behind them for a core.
+            LowerWorkerThreadPriority();
+            TVideoFrameConverter converter(format, 1, &framePool);
             Letterbox letterbox(target);
             while (ConversionWindow::Item* item = window.take()) {
-                const QImage& boxed = letterbox(item->record.picture);
-                pool.recycle(std::move(item->record.picture));
+                QImage picture = std::move(item->record.picture);
                 item->record.picture = QImage();
+                // Frames come in the box already; the lead-in and some held pictures do not.
+                const QImage& boxed = picture.size() == target ? picture : letterbox(picture);
                 converter.Convert(boxed, item->frame, item->error);
                 if (previewWanted.exchange(false))
                     item->preview = boxed.scaled(previewSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
                 if (keepPictures)
                     item->picture = boxed.copy();
                 window.converted(item);
+                pool.recycle(std::move(picture));
             }
         });
     }

@@ -35,6 +35,31 @@ QImage PicturePool::copy(const QImage& frame) {
     return picture;
 }
 
+QImage PicturePool::boxed(const QImage& frame, QSize size, QPoint at) {
+    QImage picture;
+    {
+        std::lock_guard lock(mutex_);
+        const auto free =
+            std::find_if(free_.begin(), free_.end(), [size](const QImage& p) { return p.size() == size; });
+        if (free != free_.end()) {
+            picture = std::move(*free);
+            free_.erase(free);
+        }
+    }
+    if (picture.isNull()) {
+        picture = QImage(size, QImage::Format_RGB32);
+        if (picture.isNull())
+            return frame.copy();
+        picture.fill(Qt::black);
+    }
+    const QRect area = QRect(at, frame.size()).intersected(picture.rect());
+    const auto rowBytes = static_cast<std::size_t>(area.width()) * 4;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        std::memcpy(picture.scanLine(y) + std::size_t(area.left()) * 4,
+                    frame.constScanLine(y - at.y()) + std::size_t(area.left() - at.x()) * 4, rowBytes);
+    return picture;
+}
+
 void PicturePool::recycle(QImage picture) {
     if (picture.isNull() || !picture.isDetached())
         return;
@@ -84,6 +109,9 @@ SlideFrameChain::SlideFrameChain(TSlideShow& show, SlideFramesSettings settings,
     : show_(show), settings_(std::move(settings)), abort_(abort), pool_(pool) {
     settings_.Threads = std::max(1, settings_.Threads);
     settings_.FramesAhead = std::max<std::size_t>(1, settings_.FramesAhead);
+    if (settings_.Box.width() < settings_.Client.width() ||
+        settings_.Box.height() < settings_.Client.height())
+        settings_.Box = QSize(); // frames that do not fit are handed out as they are
     black_ = QImage(settings_.Client, QImage::Format_RGB32);
     black_.fill(Qt::black);
     previous_ = black_;
@@ -202,7 +230,7 @@ SlideFrameChain::JobPtr SlideFrameChain::compose(int index) {
     if (!work.GetDisplayable()) {
         // The frame shown stays; no transition.
         job->ended = true;
-        job->slide.End = previous_;
+        job->slide.End = job->slide.Held = previous_;
         return job;
     }
     QByteArray bytes;
@@ -398,10 +426,13 @@ void SlideFrameChain::run(Job& job) {
         if (abort_.load() || job.cancelled.load() || stopped_.load())
             abort = true;
     };
+    const QSize box = settings_.Box;
+    const QPoint at((box.width() - client.width()) / 2, (box.height() - client.height()) / 2);
+    const bool boxing = settings_.KeepFrames && !box.isEmpty();
     const auto frameWriter = [&](const QImage& frame, lvfx::FrameInfo) {
         if (!published)
             publish();
-        QImage copy = pool_.copy(frame);
+        QImage copy = boxing ? pool_.boxed(frame, box, at) : pool_.copy(frame);
         if (settings_.KeepFrames) {
             std::unique_lock lock(mutex_);
             room_.wait(
@@ -423,10 +454,13 @@ void SlideFrameChain::run(Job& job) {
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
+    // The frame shown after the slide, for the chain at the client size.
+    const QImage end = last.isNull() ? job.start : boxing ? last.copy(QRect(at, client)) : last;
     std::lock_guard lock(mutex_);
     job.slide.Frames = frames;
     job.slide.Error = error;
-    job.slide.End = last.isNull() ? job.start : last;
+    job.slide.End = end;
+    job.slide.Held = last.isNull() ? end : last;
     job.ended = true;
     changed_.notify_all();
     ready_.notify_all();

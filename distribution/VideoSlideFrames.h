@@ -50,6 +50,9 @@ public:
 
     // A copy of the frame, made in a picture of its size and format when one is free.
     QImage copy(const QImage& frame);
+    // The frame laid at `at` into a black picture of `size` (made in a free picture of that size,
+    // whose border is still black: frames of one size are laid at one place).
+    QImage boxed(const QImage& frame, QSize size, QPoint at);
     // Takes a picture back when nothing else holds it any more.
     void recycle(QImage picture);
 
@@ -68,6 +71,9 @@ struct SlideFramesSettings {
     int Threads = 1;            // transitions run at once
     // Hand every frame to the consumer (nextFrame); else the runs only count them.
     bool KeepFrames = false;
+    // With KeepFrames: the frames are handed out laid in the middle of a black picture of this
+    // size (none: as they are).
+    QSize Box;
     // Frames a run may have rendered ahead of the consumer.
     std::size_t FramesAhead = 2;
     // Slides whose ends a chain found to differ from what their runs were to end on: the next
@@ -84,6 +90,7 @@ struct SlideFrames {
     int Frames = 0; // of its transition
     QString Error;  // what ended the run, when something did
     QImage End;     // the frame shown after the slide
+    QImage Held;    // the same as the frames are handed out (in the box)
 };
 
 class SlideFrameChain {
