@@ -61,9 +61,7 @@ if [ "${LUMENVALE_SKIP_TSAN:-0}" != 1 ]; then
   # reports them (a plain mutex-guarded queue whose threads start after a QProcess run is
   # reported the same way; the same tests are clean when the threads run first). The deflating
   # workers are checked by the other tests here (ZipMasterTest).
-  # And one that compares two disc images burnt one after the other: slowed down on a busy
-  # machine they differ in a directory record (it passes when it runs alone).
-  tsan_skipped='^(JPEGCompressionFormTest\.StopWhileWriting|ZipMasterTest\.WorkersDeflatingAhead|DiscBurner\.AnImageFileHoldsTheBytesTheLibraryWrites)'
+  tsan_skipped='^(JPEGCompressionFormTest\.StopWhileWriting|ZipMasterTest\.WorkersDeflatingAhead)'
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
     -DLUMENVALE_WERROR=ON -DLUMENVALE_TSAN=ON -DLUMENVALE_BUILD_BENCH=OFF -DLUMENVALE_BUILD_FUZZ=OFF >/dev/null

@@ -11,6 +11,14 @@
 // time of each counts, after one untimed round of both. Before each run the system's written data
 // goes to the disk (untimed), so that no run pays for writing out what the one before it left in
 // memory.
+//
+// `--command` measures the commands a user runs instead, as processes: `lvtool burn FOLDER
+// --drive stdio:IMAGE` (beside this program) against `genisoimage -J -R -o IMAGE FOLDER`, on a
+// fixture of 1700 MB unless LUMENVALE_DISC_BENCH_MB says otherwise, five rounds, alternating,
+// each into a fresh image (the last one removed and written data sent to the disk first,
+// untimed). Every round prints both times and their ratio; the figure that matters is the worst
+// round's ratio ("worst genisoimage / ours", at least 0.9 wanted). The process start (loading the
+// libraries) is part of the time, as it is for the user.
 
 #include "distribution/CDWrite.h"
 
@@ -75,6 +83,69 @@ void makeFixture(int megabytes) {
             writeFile(f.Folder + show + show + QStringLiteral(".bld"), QByteArray(50000, 's'));
         writeFile(f.Folder + show + QStringLiteral("/IMG%1.JPG").arg(i, 5, 10, QLatin1Char('0')), picture);
     }
+}
+
+// Runs program with arguments and waits for it: its wall-clock seconds, negative when it failed.
+double runCommand(const QString& program, const QStringList& arguments) {
+    ::sync();
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    const bool ran = process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
+                     process.exitCode() == 0;
+    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    return ran ? seconds : -1;
+}
+
+// The commands against each other, as the header says; 0 when all ran.
+int compareCommands(int rounds) {
+    const QString lvtool = QCoreApplication::applicationDirPath() + QStringLiteral("/lvtool");
+    const QString ours = fixture().Dir.filePath(QStringLiteral("ours.iso"));
+    const QString theirs = fixture().Dir.filePath(QStringLiteral("genisoimage.iso"));
+    const auto runOurs = [&] {
+        QFile::remove(ours);
+        return runCommand(lvtool, {QStringLiteral("burn"), fixture().Folder, QStringLiteral("--drive"),
+                                   QStringLiteral("stdio:") + ours, QStringLiteral("--label"),
+                                   QStringLiteral("BENCH")});
+    };
+    const auto runTheirs = [&] {
+        QFile::remove(theirs);
+        return runCommand(QStringLiteral("genisoimage"),
+                          {QStringLiteral("-quiet"), QStringLiteral("-J"), QStringLiteral("-R"),
+                           QStringLiteral("-V"), QStringLiteral("BENCH"), QStringLiteral("-o"), theirs,
+                           fixture().Folder});
+    };
+    std::printf("disc_image: untimed first round %.2f s genisoimage, %.2f s lvtool burn\n", runTheirs(),
+                runOurs());
+    std::vector<double> oursTimes;
+    std::vector<double> theirTimes;
+    double worst = std::numeric_limits<double>::max();
+    for (int round = 0; round < rounds; ++round) {
+        const double t = runTheirs();
+        const double o = runOurs();
+        if (t < 0 || o < 0) {
+            std::fprintf(stderr, "disc_image: a command failed in round %d\n", round + 1);
+            return 1;
+        }
+        oursTimes.push_back(o);
+        theirTimes.push_back(t);
+        worst = std::min(worst, t / o);
+        std::printf("disc_image: round %d: genisoimage %.2f s, lvtool burn %.2f s, genisoimage / ours %.3f\n",
+                    round + 1, t, o, t / o);
+    }
+    QFile::remove(ours);
+    QFile::remove(theirs);
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("disc_image: median %.2f s lvtool burn, %.2f s genisoimage (%.1f MB); worst genisoimage / "
+                "ours %.3f\n",
+                median(oursTimes), median(theirTimes), static_cast<double>(fixture().Bytes) / 1e6, worst);
+    return 0;
 }
 
 double bestOurs = std::numeric_limits<double>::max();
@@ -145,15 +216,18 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     std::vector<char*> args;
     bool full = false;
+    bool commands = false;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--full") == 0)
             full = true;
+        else if (std::strcmp(argv[i], "--command") == 0)
+            commands = true;
         else
             args.push_back(argv[i]);
     }
     int count = static_cast<int>(args.size());
     QApplication app(count, args.data());
-    int megabytes = 120;
+    int megabytes = commands ? 1700 : 120;
     if (qEnvironmentVariableIsSet("LUMENVALE_DISC_BENCH_MB"))
         megabytes = qEnvironmentVariableIntValue("LUMENVALE_DISC_BENCH_MB");
     if (full)
@@ -161,6 +235,8 @@ int main(int argc, char** argv) {
     makeFixture(megabytes);
     std::printf("disc_image: %.1f MB in %s\n", static_cast<double>(fixture().Bytes) / 1e6,
                 qPrintable(fixture().Folder));
+    if (commands)
+        return compareCommands(5);
     // One untimed round of each side first, so that neither timed run pays for the memory the
     // fixture has just taken.
     std::printf("disc_image: untimed first round %.2f s genisoimage, %.2f s ours\n", genisoimageOnce(),

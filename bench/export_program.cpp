@@ -1,15 +1,20 @@
 // The free-standing program export as a user runs it: `lvtool export SHOW OUT --kind exe` for a
-// show of 96 photographs (about 2 MB each) against `zip -r -9` of the folder holding the same
-// photographs, both started as processes, in the same run. The export gathers the show, deflates
-// every photograph at level 9 (JPEGs are not among the kinds stored) on every core, and writes
-// the program; zip deflates them at the same level on one.
+// show of 96 photographs (about 1.6 MB each) against `zip -r -9` of the folder holding the same
+// photographs, both started as processes, in the same run. The export gathers the show (names
+// only: the photographs are read where they lie), deflates every photograph at level 9 (JPEGs
+// are not among the kinds stored) on every core, and writes the program; zip deflates them at
+// the same level on one. Both share the machine with whatever else runs: print `uptime` with
+// the figures.
 //
-// Each side runs three times, alternating, with the files in the page cache; the medians count.
+// Each side runs five times, alternating, with the files in the page cache; the medians count.
 // The program prints their ratio at the end ("zip / ours", the goal at least 4 on 8 cores), and
 // "cores", the processor time over the wall time of each side.
 //
 //   export_program                 96 photographs
 //   export_program --photos=N      another number
+//   export_program --rounds=N      each side N times
+//   export_program --fixture=DIR   only writes the photographs and the show into DIR (to profile
+//                                  the commands by hand)
 //
 // Needs lvtool and lmvlsa beside it (the build puts them there) and zip on the PATH.
 
@@ -23,6 +28,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -46,12 +52,13 @@ namespace {
 
 constexpr int kPhotographs = 16;
 constexpr QSize kPicture(2600, 1950);
-constexpr int kRounds = 3;
-
 int photoCount = 96;
+int rounds = 5;
+QString fixtureOnly; // --fixture=DIR
 
 struct TFixture {
-    QTemporaryDir Dir;
+    QTemporaryDir Temporary;
+    QDir Dir;       // the temporary folder, or the one --fixture names
     QString Photos; // the folder of photographs
     QString Show;
     qint64 Bytes = 0;
@@ -104,7 +111,7 @@ bool makeFixture() {
         f.Bytes += bytes.size();
         auto slide = std::make_unique<TSlide>(&show);
         slide->FileName = file;
-        slide->Placement = {0, 0, 1024, 768};
+        slide->Placement = {768, 1024, 0, 0}; // the whole screen
         TSlide::AddToShow(std::move(slide), show, i);
     }
     f.Show = f.Dir.filePath(QStringLiteral("Holiday.sho"));
@@ -158,7 +165,7 @@ void BM_ExportProgram(benchmark::State& state) {
             timed(state, QCoreApplication::applicationDirPath() + QStringLiteral("/lvtool"),
                   {QStringLiteral("export"), fixture().Show, program, QStringLiteral("--kind"),
                    QStringLiteral("exe")},
-                  fixture().Dir.path());
+                  fixture().Dir.absolutePath());
         if (seconds < 0) {
             state.SkipWithError("lvtool export failed");
             return;
@@ -175,7 +182,7 @@ void BM_ZipR9(benchmark::State& state) {
         const double seconds = timed(state, QStringLiteral("zip"),
                                      {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-9"),
                                       archive, QStringLiteral("photos")},
-                                     fixture().Dir.path());
+                                     fixture().Dir.absolutePath());
         if (seconds < 0) {
             state.SkipWithError("zip failed");
             return;
@@ -191,6 +198,10 @@ void readOptions(int& argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--photos=", 9) == 0)
             photoCount = std::max(1, std::atoi(argv[i] + 9));
+        else if (std::strncmp(argv[i], "--rounds=", 9) == 0)
+            rounds = std::max(1, std::atoi(argv[i] + 9));
+        else if (std::strncmp(argv[i], "--fixture=", 10) == 0)
+            fixtureOnly = QString::fromLocal8Bit(argv[i] + 10);
         else
             argv[kept++] = argv[i];
     }
@@ -205,13 +216,21 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (!fixture().Dir.isValid() || !makeFixture()) {
+    TFixture& f = fixture();
+    if (!fixtureOnly.isEmpty() && !QDir().mkpath(fixtureOnly)) {
+        std::fprintf(stderr, "export_program: the folder %s cannot be made\n", qPrintable(fixtureOnly));
+        return 1;
+    }
+    f.Dir.setPath(fixtureOnly.isEmpty() ? f.Temporary.path() : QFileInfo(fixtureOnly).absoluteFilePath());
+    if ((fixtureOnly.isEmpty() && !f.Temporary.isValid()) || !makeFixture()) {
         std::fprintf(stderr, "export_program: the fixture cannot be made\n");
         return 1;
     }
     std::printf("export_program: %d photographs, %.1f MB, %d cores\n", photoCount,
                 static_cast<double>(fixture().Bytes) / 1e6, QThread::idealThreadCount());
-    for (int round = 0; round < kRounds; ++round) {
+    if (!fixtureOnly.isEmpty())
+        return 0;
+    for (int round = 0; round < rounds; ++round) {
         benchmark::RegisterBenchmark("ZipR9", BM_ZipR9)
             ->Iterations(1)
             ->UseManualTime()

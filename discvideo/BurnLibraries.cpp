@@ -40,20 +40,28 @@ TLibraries::~TLibraries() {
     burn_finish();
 }
 
-TBurnFailure burnFailure(const QString& fallback, int code) {
+TBurnFailure burnFailure(const QString& fallback, TBurnCode code, int* libraryCode) {
     TBurnFailure failure;
     failure.Code = code;
     failure.Text = fallback;
     int errorCode = 0;
     int osErrno = 0;
+    int lastCode = 0;
     char text[BURN_MSGS_MESSAGE_LEN] = {};
     char severity[80] = {};
+    // The last problem tells, unless an earlier one came with the system's reason (a failed
+    // write ends in a plain "Burn run failed" after the write(2) error that caused it).
     while (burn_msgs_obtain(const_cast<char*>("SORRY"), &errorCode, text, &osErrno, severity) > 0) {
+        if (osErrno == 0 && failure.SystemError != 0)
+            continue;
         failure.Text = QString::fromLocal8Bit(text);
         failure.SystemError = osErrno;
+        lastCode = errorCode;
     }
-    if (failure.SystemError != 0 && failure.Code == 17)
-        failure.Code = 5;
+    if (libraryCode)
+        *libraryCode = lastCode;
+    if (failure.SystemError != 0 && failure.Code == TBurnCode::NotPerformed)
+        failure.Code = TBurnCode::SystemCallFailed;
     return failure;
 }
 
@@ -65,13 +73,13 @@ TBurnFailure isoFailure(int result, const QString& path) {
     // libisofs's error numbers are unsigned constants with the top bit set; results are ints.
     const auto is = [result](unsigned code) { return result == static_cast<int>(code); };
     if (is(ISO_OUT_OF_MEM))
-        failure.Code = 4;
+        failure.Code = TBurnCode::OutOfMemory;
     else if (is(ISO_RR_NAME_TOO_LONG) || is(ISO_RR_PATH_TOO_LONG))
-        failure.Code = 15;
+        failure.Code = TBurnCode::PathTooLong;
     else if (is(ISO_FILE_DOESNT_EXIST) || is(ISO_FILE_ACCESS_DENIED) || is(ISO_FILE_ERROR))
-        failure.Code = 5;
+        failure.Code = TBurnCode::SystemCallFailed;
     else
-        failure.Code = 17;
+        failure.Code = TBurnCode::NotPerformed;
     int errorCode = 0;
     int imageId = 0;
     char text[4096] = {};

@@ -36,16 +36,36 @@ public:
     // error set when they do not start.
     bool start(QString& error);
 
+    // libburn scans for drives once at a time for the whole process, on a thread of its own that
+    // writes its results where the scan's starter asked. They are kept here, in memory that
+    // outlives any burner, so that a scan given up on may still end safely; the next scan takes
+    // them.
+    struct TScan {
+        std::mutex Mutex;
+        burn::burn_drive_info* Infos = nullptr; // guarded by Mutex, like the rest
+        unsigned int Count = 0;
+        bool Running = false; // started and not yet seen to end
+    };
+    TScan& scan() { return scan_; }
+
 private:
     TLibraries() = default;
     ~TLibraries();
 
     std::mutex mutex_;
     bool started_ = false; // guarded by mutex_
+    TScan scan_;
 };
 
-// The most recent queued problem of libburn, as a failure; fallback when none is queued.
-TBurnFailure burnFailure(const QString& fallback, int code = 17);
+// The most recent queued problem of libburn (the most recent one with the system's reason when
+// there is one), as a failure; fallback when none is queued.
+// libraryCode, when given, receives libburn's own number of that problem (0 when none).
+TBurnFailure burnFailure(const QString& fallback, TBurnCode code = TBurnCode::NotPerformed,
+                         int* libraryCode = nullptr);
+
+// libburn's number of "A drive operation is still going on": a write or erase asked for while the
+// library's thread of the one before has not let go of the drive yet.
+constexpr int kLibburnDriveBusy = 0x00020102;
 
 // A libisofs result as a failure, with the queued message when there is one.
 TBurnFailure isoFailure(int result, const QString& path = QString());

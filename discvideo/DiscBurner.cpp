@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +19,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,9 +36,30 @@ using namespace burn;
 namespace lvburn {
 namespace {
 
-// libburn's write and erase threads free their own hold on the write's objects just after the
-// drive reports idle; the objects are freed by us only once that has happened.
-constexpr auto kWorkerSettle = std::chrono::milliseconds(100);
+using TClock = std::chrono::steady_clock;
+
+constexpr auto kDrivePoll = std::chrono::milliseconds(20);
+// libburn's thread of a failed write goes on for half a second after the drive reports idle.
+constexpr auto kUntrackedThreadSettle = std::chrono::milliseconds(600);
+
+QString secondsText(std::chrono::milliseconds duration) {
+    return QString::number(double(duration.count()) / 1000.0, 'g', 3);
+}
+
+// The threads of this process, by id.
+std::vector<pid_t> processThreads() {
+    std::vector<pid_t> threads;
+    const QStringList names =
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : names)
+        threads.push_back(static_cast<pid_t>(name.toInt()));
+    std::sort(threads.begin(), threads.end());
+    return threads;
+}
+
+bool threadRuns(pid_t thread) {
+    return ::access(QByteArray("/proc/self/task/" + QByteArray::number(thread)).constData(), F_OK) == 0;
+}
 
 bool isFileAddress(const QString& address) {
     return address.startsWith(QLatin1String("stdio:"));
@@ -87,7 +111,8 @@ int addFolder(IsoImage* image, IsoDir* dir, const QString& folder, bool topLevel
 
 class TLibDiscBurner final : public TDiscBurner {
 public:
-    explicit TLibDiscBurner(QString address) : address_(std::move(address)) {}
+    TLibDiscBurner(QString address, const TBurnDeadlines& deadlines)
+        : address_(std::move(address)), deadlines_(deadlines) {}
     ~TLibDiscBurner() override { Shutdown(); }
 
     bool Start(TBurnFailure& failure) override {
@@ -95,7 +120,7 @@ public:
             return true;
         QString error;
         if (!TLibraries::instance().start(error)) {
-            failure = TBurnFailure{17, 0, error};
+            failure = TBurnFailure{TBurnCode::NotPerformed, 0, error};
             return false;
         }
         started_ = true;
@@ -105,9 +130,12 @@ public:
     void Shutdown() override {
         if (!started_)
             return;
-        waitIdle();
-        freeJob();
-        Release(false);
+        if (waitIdle()) {
+            freeJob();
+            Release(false);
+        } else {
+            abandonDrive();
+        }
         started_ = false;
     }
 
@@ -122,24 +150,24 @@ public:
                 drives.push_back(infoOf(infos_[0], address_));
             return drives;
         }
-        burn_drive_info* infos = nullptr;
-        unsigned int count = 0;
-        int scanned = 0;
-        while ((scanned = burn_drive_scan(&infos, &count)) == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (scanned < 0) {
+        TLibraries::TScan& scan = TLibraries::instance().scan();
+        const std::lock_guard lock(scan.Mutex);
+        switch (waitForScan(scan, TClock::now() + deadlines_.Scan)) {
+        case TScanEnd::Failed:
             failure = burnFailure(QStringLiteral("The drive scan failed"));
             return drives;
+        case TScanEnd::Running:
+            failure = scanTimeout();
+            return drives;
+        case TScanEnd::Done:
+            break;
         }
-        for (unsigned int i = 0; i < count; ++i) {
+        for (unsigned int i = 0; i < scan.Count; ++i) {
             char address[BURN_DRIVE_ADR_LEN] = {};
-            if (burn_drive_d_get_adr(infos[i].drive, address) > 0)
-                drives.push_back(infoOf(infos[i], QString::fromLocal8Bit(address)));
+            if (burn_drive_d_get_adr(scan.Infos[i].drive, address) > 0)
+                drives.push_back(infoOf(scan.Infos[i], QString::fromLocal8Bit(address)));
         }
-        // Drives are grabbed one at a time later; the scan must not keep the others locked.
-        for (unsigned int i = 0; i < count; ++i)
-            burn_drive_info_forget(&infos[i], 0);
-        burn_drive_info_free(infos);
+        forgetScan(scan);
         return drives;
     }
 
@@ -154,9 +182,15 @@ public:
     void Release(bool eject) override {
         if (!infos_)
             return;
-        waitIdle();
+        if (!waitIdle()) {
+            // The library's thread still has the drive: it is left to it, never freed under it.
+            abandonDrive();
+            return;
+        }
         freeWrite();
         burn_drive_release(infos_[0].drive, eject && !isFileAddress(grabbed_) ? 1 : 0);
+        // Forgotten as well: libburn scans for drives only while it knows of none.
+        burn_drive_info_forget(&infos_[0], 0);
         burn_drive_info_free(infos_);
         infos_ = nullptr;
     }
@@ -168,7 +202,7 @@ public:
             return false;
         const burn_disc_status status = burn_disc_get_status(drive());
         if (status == BURN_DISC_EMPTY || status == BURN_DISC_UNREADY) {
-            failure = burnFailure(QStringLiteral("No disc is loaded in the drive"), 3);
+            failure = burnFailure(QStringLiteral("No disc is loaded in the drive"), TBurnCode::InvalidState);
             return false;
         }
         return true;
@@ -193,7 +227,7 @@ public:
             break;
         default:
             info.Status = TDiscStatus::Missing;
-            failure = burnFailure(QStringLiteral("No disc is loaded in the drive"), 3);
+            failure = burnFailure(QStringLiteral("No disc is loaded in the drive"), TBurnCode::InvalidState);
             return false;
         }
         info.Erasable = burn_disc_erasable(drive()) != 0;
@@ -257,7 +291,8 @@ public:
         drainMessages();
         const QFileInfo info(folder);
         if (!info.isDir()) {
-            failure = TBurnFailure{2, ENOENT, QStringLiteral("The folder %1 does not exist").arg(folder)};
+            failure = TBurnFailure{TBurnCode::InvalidParameter, ENOENT,
+                                   QStringLiteral("The folder %1 does not exist").arg(folder)};
             return false;
         }
         const int result = iso_image_new("", &job_.Image);
@@ -266,10 +301,16 @@ public:
             return false;
         }
         IsoDir* root = iso_image_get_root(job_.Image);
+        // The root takes the folder's modes and times, as every other entry takes its file's
+        // (the library gives it the moment the tree was made, which would make two images of one
+        // folder differ).
         struct stat rootStat {};
         if (::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &rootStat) == 0) {
-            iso_node_set_permissions(reinterpret_cast<IsoNode*>(root), rootStat.st_mode & 07777);
-            iso_node_set_mtime(reinterpret_cast<IsoNode*>(root), rootStat.st_mtime);
+            IsoNode* const rootNode = reinterpret_cast<IsoNode*>(root);
+            iso_node_set_permissions(rootNode, rootStat.st_mode & 07777);
+            iso_node_set_mtime(rootNode, rootStat.st_mtime);
+            iso_node_set_atime(rootNode, rootStat.st_atime);
+            iso_node_set_ctime(rootNode, rootStat.st_ctime);
         }
         depth_ = 0;
         const auto buffer = std::make_shared<TReadAheadBuffer>();
@@ -285,7 +326,8 @@ public:
     bool BuildImage(int startBlock, const QString& volumeId, const QString& publisherId,
                     const QString& applicationId, TBurnFailure& failure) override {
         if (!job_.Image) {
-            failure = TBurnFailure{3, 0, QStringLiteral("There is no file tree to build an image of")};
+            failure = TBurnFailure{TBurnCode::InvalidState, 0,
+                                   QStringLiteral("There is no file tree to build an image of")};
             return false;
         }
         if (job_.Source) {
@@ -326,17 +368,19 @@ public:
         if (!ensureGrabbed(failure))
             return false;
         if (!job_.Source) {
-            failure = TBurnFailure{3, 0, QStringLiteral("There is no image to write")};
+            failure = TBurnFailure{TBurnCode::InvalidState, 0, QStringLiteral("There is no image to write")};
             return false;
         }
-        waitIdle();
+        if (!waitIdle(&failure)) {
+            abandonDrive();
+            return false;
+        }
         drainMessages();
-        job_.Simulate = simulate;
-        fileExisted_ = isFileAddress(grabbed_) && QFileInfo::exists(filePathOf(grabbed_));
 
         burn_write_opts* options = burn_write_opts_new(drive());
         if (!options) {
-            failure = burnFailure(QStringLiteral("The write options could not be made"), 4);
+            failure =
+                burnFailure(QStringLiteral("The write options could not be made"), TBurnCode::OutOfMemory);
             return false;
         }
         job_.Options = options;
@@ -363,20 +407,25 @@ public:
 
         char reasons[BURN_REASONS_LEN] = {};
         if (burn_precheck_write(options, job_.Disc, reasons, 0) <= 0) {
-            failure = burnFailure(QString::fromLocal8Bit(reasons).trimmed(), 3);
+            failure = burnFailure(QString::fromLocal8Bit(reasons).trimmed(), TBurnCode::InvalidState);
             freeWrite();
             return false;
         }
-        // Only an image laid out from a tree comes from libisofs's buffer, which the writer
-        // around libburn reads; a prepared image file goes through libburn.
-        if (!simulate && job_.Image && writesPlainFile()) {
-            fileWriter_ = TImageFileWriter::Start(filePathOf(grabbed_), job_.Source, imageBytes_, failure);
+        startFailure_ = TBurnFailure();
+        if (writesPlainFile()) {
+            // A plain file (or none yet) is written around libburn, test burns included: a test
+            // burn then leaves no file at all where libburn's own would leave an empty one.
+            fileWriter_ = TImageFileWriter::Start(filePathOf(grabbed_), job_.Source,
+                                                  job_.Image ? TImageFileWriter::TSource::IsoImage
+                                                             : TImageFileWriter::TSource::PreparedFile,
+                                                  imageBytes_, simulate, failure);
             if (!fileWriter_) {
                 freeWrite();
                 return false;
             }
-        } else {
-            burn_disc_write(options, job_.Disc);
+        } else if (!startOnDrive([this] { burn_disc_write(job_.Options, job_.Disc); }, failure)) {
+            freeWrite();
+            return false;
         }
         running_ = true;
         settled_ = false;
@@ -387,13 +436,18 @@ public:
     bool StartErase(TBurnFailure& failure) override {
         if (!ensureGrabbed(failure))
             return false;
-        waitIdle();
-        drainMessages();
-        if (!burn_disc_erasable(drive())) {
-            failure = burnFailure(QStringLiteral("The disc cannot be erased"), 3);
+        if (!waitIdle(&failure)) {
+            abandonDrive();
             return false;
         }
-        burn_disc_erase(drive(), 1);
+        drainMessages();
+        if (!burn_disc_erasable(drive())) {
+            failure = burnFailure(QStringLiteral("The disc cannot be erased"), TBurnCode::InvalidState);
+            return false;
+        }
+        startFailure_ = TBurnFailure();
+        if (!startOnDrive([this] { burn_disc_erase(drive(), 1); }, failure))
+            return false;
         running_ = true;
         settled_ = false;
         erasing_ = true;
@@ -429,22 +483,30 @@ public:
 
     bool EndOperation(TBurnFailure& failure) override {
         if (!infos_ || !running_) {
-            failure = TBurnFailure{3, 0, QStringLiteral("No write or erase was started")};
+            failure =
+                TBurnFailure{TBurnCode::InvalidState, 0, QStringLiteral("No write or erase was started")};
             return false;
         }
-        waitIdle();
+        if (!waitIdle(&failure)) {
+            // Still running: the operation stays ours to wait for, its objects stay alive.
+            return false;
+        }
         bool good = false;
         if (fileWriter_) {
             good = fileWriter_->Finish(failure);
             fileWriter_.reset();
         } else {
             good = burn_drive_wrote_well(drive()) != 0;
-            if (!good)
+            if (!good) {
+                int libraryCode = 0;
                 failure = burnFailure(erasing_ ? QStringLiteral("The disc could not be erased")
-                                               : QStringLiteral("The write did not end well"));
+                                               : QStringLiteral("The write did not end well"),
+                                      TBurnCode::NotPerformed, &libraryCode);
+                // An operation that failed as it started told why then.
+                if (libraryCode == 0 && !startFailure_.Text.isEmpty())
+                    failure = startFailure_;
+            }
         }
-        if (!erasing_)
-            tidyImageFile(good);
         running_ = false;
         freeWrite();
         return good;
@@ -460,14 +522,15 @@ public:
         drainMessages();
         const QFileInfo info(imageFile);
         if (!info.isFile() || info.size() <= 0) {
-            failure =
-                TBurnFailure{2, ENOENT, QStringLiteral("The image file %1 does not exist").arg(imageFile)};
+            failure = TBurnFailure{TBurnCode::InvalidParameter, ENOENT,
+                                   QStringLiteral("The image file %1 does not exist").arg(imageFile)};
             return false;
         }
         QByteArray path = QFile::encodeName(info.absoluteFilePath());
         burn::burn_source* source = burn_file_source_new(path.constData(), nullptr);
         if (!source) {
-            failure = burnFailure(QStringLiteral("The image file %1 could not be opened").arg(imageFile), 5);
+            failure = burnFailure(QStringLiteral("The image file %1 could not be opened").arg(imageFile),
+                                  TBurnCode::SystemCallFailed);
             return false;
         }
         job_.Source = reinterpret_cast<::burn_source*>(source);
@@ -489,16 +552,92 @@ public:
 private:
     struct TJob {
         IsoImage* Image = nullptr;
-        ::burn_source* Source = nullptr; // libisofs's image stream
+        ::burn_source* Source = nullptr; // libisofs's image stream, or a prepared image file
         burn_disc* Disc = nullptr;
         burn_session* Session = nullptr;
         burn_track* Track = nullptr;
         burn_write_opts* Options = nullptr;
-        bool Simulate = false;
     };
+
+    enum class TScanEnd { Done, Failed, Running };
 
     burn_drive* drive() const { return infos_[0].drive; }
     burn::burn_source* librarySource() const { return reinterpret_cast<burn::burn_source*>(job_.Source); }
+
+    // Waits for the process's drive scan (started now when none runs) to end, at most until
+    // deadline. A scan that runs on keeps its results in the process's scan record, where the
+    // library writes them whenever it ends; the next scan takes them.
+    static TScanEnd waitForScan(TLibraries::TScan& scan, TClock::time_point deadline) {
+        for (;;) {
+            const int scanned = burn_drive_scan(&scan.Infos, &scan.Count);
+            scan.Running = scanned == 0;
+            if (scanned < 0)
+                return TScanEnd::Failed;
+            if (scanned > 0)
+                return TScanEnd::Done;
+            if (TClock::now() >= deadline)
+                return TScanEnd::Running;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    TBurnFailure scanTimeout() const {
+        return TBurnFailure{
+            TBurnCode::ScsiDeviceBusy, ETIMEDOUT,
+            QStringLiteral("The drive scan did not end within %1 seconds: a drive does not answer")
+                .arg(secondsText(deadlines_.Scan))};
+    }
+
+    // Drives are grabbed one at a time later; the scan must not keep the others locked.
+    static void forgetScan(TLibraries::TScan& scan) {
+        for (unsigned int i = 0; i < scan.Count; ++i)
+            burn_drive_info_forget(&scan.Infos[i], 0);
+        if (scan.Infos)
+            burn_drive_info_free(scan.Infos);
+        scan.Infos = nullptr;
+        scan.Count = 0;
+    }
+
+    // Starts a write or erase on libburn's thread. libburn refuses silently while another
+    // operation still holds the drive (or a drive scan runs): the drive then stays idle and
+    // nothing tells the failure, so the refusal is looked for in its queued messages and the
+    // start tried again until the idle deadline. An operation that ended at once (a quick
+    // failure) is the drive's to tell through EndOperation.
+    bool startOnDrive(const std::function<void()>& start, TBurnFailure& failure) {
+        const TClock::time_point deadline = TClock::now() + deadlines_.Idle;
+        for (;;) {
+            drainMessages();
+            const std::vector<pid_t> before = processThreads();
+            start();
+            const std::vector<pid_t> after = processThreads();
+            std::vector<pid_t> started;
+            std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                                std::back_inserter(started));
+            libraryThread_ = started.size() == 1 ? started.front() : 0;
+            if (burn_drive_get_status(drive(), nullptr) != BURN_DRIVE_IDLE)
+                return true;
+            int libraryCode = 0;
+            const TBurnFailure refused =
+                burnFailure(QStringLiteral("The drive did not start"), TBurnCode::InvalidState, &libraryCode);
+            if (libraryCode != kLibburnDriveBusy) {
+                if (libraryCode != 0)
+                    startFailure_ = refused;
+                return true;
+            }
+            failure = refused;
+            failure.Code = TBurnCode::ScsiDeviceBusy;
+            {
+                // A scan of ours that ran on past its deadline ends here, if it has meanwhile.
+                TLibraries::TScan& scan = TLibraries::instance().scan();
+                const std::lock_guard lock(scan.Mutex);
+                if (scan.Running && waitForScan(scan, TClock::now()) == TScanEnd::Done)
+                    forgetScan(scan);
+            }
+            if (TClock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(kDrivePoll);
+        }
+    }
 
     static TDiscDriveInfo infoOf(const burn_drive_info& info, const QString& address) {
         TDiscDriveInfo drive;
@@ -529,6 +668,22 @@ private:
     }
 
     bool grabAddress(const QString& address, TBurnFailure& failure) {
+        // libburn's scan thread fills the library's list of drives, where a drive taken
+        // meanwhile would go as well, unguarded: a scan given up on is waited for first.
+        TLibraries::TScan& scan = TLibraries::instance().scan();
+        const std::lock_guard lock(scan.Mutex);
+        if (scan.Running) {
+            switch (waitForScan(scan, TClock::now() + deadlines_.Scan)) {
+            case TScanEnd::Running:
+                failure = scanTimeout();
+                return false;
+            case TScanEnd::Done:
+                forgetScan(scan);
+                break;
+            case TScanEnd::Failed:
+                break;
+            }
+        }
         QByteArray raw = address.toLocal8Bit();
         if (!isFileAddress(address)) {
             // A link such as /dev/cdrom leads to the device the library knows.
@@ -552,32 +707,14 @@ private:
         if (infos_)
             return true;
         if (grabbed_.isEmpty()) {
-            failure = TBurnFailure{3, 0, QStringLiteral("No drive has been chosen")};
+            failure = TBurnFailure{TBurnCode::InvalidState, 0, QStringLiteral("No drive has been chosen")};
             return false;
         }
         return grabAddress(grabbed_, failure);
     }
 
-    // A file drive: a test run leaves no new file behind, a failed write no partial image where
-    // there was none, and a new image written over a longer one ends where the new one ends.
-    void tidyImageFile(bool good) {
-        if (!isFileAddress(grabbed_))
-            return;
-        const QString path = filePathOf(grabbed_);
-        const QFileInfo info(path);
-        if (!info.isFile())
-            return;
-        if (fileExisted_) {
-            if (good && !job_.Simulate && info.size() > imageBytes_)
-                QFile::resize(path, imageBytes_);
-            return;
-        }
-        if ((job_.Simulate && info.size() == 0) || !good)
-            QFile::remove(path);
-    }
-
-    // A real write into a file drive naming a plain file (or none yet) goes around libburn. Other
-    // file drives (a device, a pipe) and test burns, which write nothing, stay with libburn.
+    // A write into a file drive naming a plain file (or none yet) goes around libburn. Other
+    // file drives (a device, a pipe) and optical drives stay with libburn.
     bool writesPlainFile() const {
         if (!isFileAddress(grabbed_))
             return false;
@@ -600,19 +737,58 @@ private:
         return progress;
     }
 
-    // Waits for the running write or erase to end, and for the library's thread to let go of it.
-    void waitIdle() {
+    // Waits for the running write or erase to end and libburn's thread of it to be gone: the
+    // drive reports idle before that thread has let go of the drive and the write's objects
+    // after a failure (it sleeps half a second first, and a write asked for meanwhile is refused).
+    // A drive that has not got there by the idle deadline is asked to stop and given as long
+    // again; false, with failure set when given, when it still runs: its objects and the drive
+    // are then still the library's, and the caller must not free them.
+    bool waitIdle(TBurnFailure* failure = nullptr) {
         if (!infos_ || !running_ || settled_)
-            return;
+            return true;
         if (fileWriter_) {
             TBurnFailure ignored;
             fileWriter_->Finish(ignored);
             settled_ = true;
-            return;
+            return true;
         }
-        while (burn_drive_get_status(drive(), nullptr) != BURN_DRIVE_IDLE)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::this_thread::sleep_for(kWorkerSettle);
+        const auto idleBy = [this](TClock::time_point deadline) {
+            while (burn_drive_get_status(drive(), nullptr) != BURN_DRIVE_IDLE ||
+                   (libraryThread_ != 0 && threadRuns(libraryThread_))) {
+                if (TClock::now() >= deadline)
+                    return false;
+                std::this_thread::sleep_for(kDrivePoll);
+            }
+            // A thread that could not be told from others started with it gets the time its
+            // failure path takes.
+            if (libraryThread_ == 0)
+                std::this_thread::sleep_for(kUntrackedThreadSettle);
+            return true;
+        };
+        if (!idleBy(TClock::now() + deadlines_.Idle)) {
+            if (!erasing_)
+                burn_drive_cancel(drive());
+            if (!idleBy(TClock::now() + deadlines_.Idle)) {
+                if (failure)
+                    *failure = TBurnFailure{
+                        TBurnCode::ScsiDeviceBusy, ETIMEDOUT,
+                        QStringLiteral(
+                            "The drive %1 did not finish within %2 seconds, nor when asked to stop")
+                            .arg(grabbed_, secondsText(2 * deadlines_.Idle))};
+                return false;
+            }
+        }
+        settled_ = true;
+        return true;
+    }
+
+    // Lets go of a drive whose operation never ended: the drive, the write's objects and the
+    // image stay with the library's thread (a leak, never a use after free); a later grab
+    // starts afresh.
+    void abandonDrive() {
+        infos_ = nullptr;
+        job_ = TJob();
+        running_ = false;
         settled_ = true;
     }
 
@@ -644,13 +820,17 @@ private:
 
 public:
     void DestroyTree() override {
-        waitIdle();
+        if (!waitIdle()) {
+            abandonDrive();
+            return;
+        }
         running_ = false;
         freeJob();
     }
 
 private:
     const QString address_;
+    const TBurnDeadlines deadlines_;
     bool started_ = false;
     burn_drive_info* infos_ = nullptr; // the grabbed drive (one element), or null
     QString grabbed_;                  // its address, kept for grabbing again after an eject
@@ -658,7 +838,8 @@ private:
     bool running_ = false;
     bool settled_ = true; // the library's thread of the last write or erase has let go
     bool erasing_ = false;
-    bool fileExisted_ = false;
+    TBurnFailure startFailure_; // what the library said when an operation ended as it started
+    pid_t libraryThread_ = 0;   // libburn's thread of the running operation, 0 when not known
     std::unique_ptr<TImageFileWriter> fileWriter_; // the write into a plain file, while it runs
     std::int64_t imageBytes_ = 0;
     int depth_ = 0;
@@ -668,12 +849,18 @@ private:
 } // namespace lvburn
 
 std::unique_ptr<TDiscBurner> MakeLibDiscBurner(const QString& driveAddress) {
-    return std::make_unique<lvburn::TLibDiscBurner>(driveAddress);
+    return std::make_unique<lvburn::TLibDiscBurner>(driveAddress, TBurnDeadlines());
+}
+
+std::unique_ptr<TDiscBurner> MakeLibDiscBurnerWith(const QString& driveAddress,
+                                                   const TBurnDeadlines& deadlines) {
+    return std::make_unique<lvburn::TLibDiscBurner>(driveAddress, deadlines);
 }
 
 bool WriteImageFile(const QString& folder, const QString& file, const QString& volumeId,
                     TBurnFailure& failure) {
-    lvburn::TLibDiscBurner burner(QStringLiteral("stdio:") + QFileInfo(file).absoluteFilePath());
+    lvburn::TLibDiscBurner burner(QStringLiteral("stdio:") + QFileInfo(file).absoluteFilePath(),
+                                  TBurnDeadlines());
     if (!burner.Start(failure) || burner.ScanDrives(failure).empty())
         return false;
     if (!burner.CreateTree(folder, failure) ||

@@ -16,16 +16,39 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+// Which kind of failure: the numbers of the burning SDK's exceptions, which the callers' error
+// texts are indexed by (CDWrite::BurnErrorText). Numbers without a meaning of their own there
+// ("Undefined error" at 10 and 14, the second "Feature not yet available" at 19, 21) have no name.
+enum class TBurnCode : int {
+    Success = 0,
+    UndefinedContactSupport = 1,
+    InvalidParameter = 2,
+    InvalidState = 3,
+    OutOfMemory = 4,
+    SystemCallFailed = 5,
+    ScsiTransportError = 6,
+    ScsiDeviceBusy = 7,
+    ScsiCdbDeliveryFailed = 8,
+    ScsiDeviceUnsupported = 9,
+    BufferUnderrun = 11,
+    ExceptionNotAllocated = 12,
+    AccessDenied = 13,
+    PathTooLong = 15,
+    NotYetAvailable = 16,
+    NotPerformed = 17,
+    FileTooBig = 18,
+    InvalidRange = 20,
+    UnsupportedAudioFormat = 22,
+};
+
 // A failure of a library call.
 struct TBurnFailure {
-    // Which kind of failure, as a small number the callers turn into their texts:
-    // 2 bad argument, 3 wrong state, 4 out of memory, 5 system call failed, 15 path too long,
-    // 17 operation not performed, 18 file too big.
-    int Code = 17;
+    TBurnCode Code = TBurnCode::NotPerformed;
     int SystemError = 0; // errno, 0 when none
     QString Text;        // the library's message, or ours when it gave none
 };
@@ -156,14 +179,28 @@ public:
     virtual bool StartWriteImage(const QString& imageFile, bool simulate, TBurnFailure& failure) {
         (void)imageFile;
         (void)simulate;
-        failure = TBurnFailure{16, 0, QStringLiteral("This writer cannot write image files")};
+        failure = TBurnFailure{TBurnCode::NotYetAvailable, 0,
+                               QStringLiteral("This writer cannot write image files")};
         return false;
     }
+};
+
+// How long the libburn burner waits for a drive before it gives up with a failure, so that a
+// drive that never answers cannot hold its caller (the GUI thread) for good: the scan for drives,
+// and an operation that should have ended (the wait before the next one, or for the end of one
+// asked to stop); past the idle deadline the operation is asked to stop and given as long again.
+// A write in progress is never timed: it ends when the polling caller sees it end.
+struct TBurnDeadlines {
+    std::chrono::milliseconds Scan{std::chrono::seconds(60)};
+    std::chrono::milliseconds Idle{std::chrono::seconds(30)};
 };
 
 // The libburn and libisofs burner. driveAddress: the setting naming the drive ("stdio:PATH" for
 // an image file, a device path for one drive); empty to scan for optical drives.
 std::unique_ptr<TDiscBurner> MakeLibDiscBurner(const QString& driveAddress);
+// The same with deadlines of the caller's (tests shorten them).
+std::unique_ptr<TDiscBurner> MakeLibDiscBurnerWith(const QString& driveAddress,
+                                                   const TBurnDeadlines& deadlines);
 
 // Writes the image of folder into file through the library's file drive: the same code path as
 // a burn, for tools and benchmarks. Any thread.

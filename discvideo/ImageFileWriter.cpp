@@ -3,15 +3,24 @@
 #include "discvideo/ImageFileWriter.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace lvburn {
@@ -19,21 +28,127 @@ namespace lvburn {
 namespace {
 
 constexpr int kImageReadBlock = 1 << 20;
-constexpr int kImageWritePiece = 64 << 10;
+constexpr int kImageWritePiece = 32 << 10;
 // How long the writing thread waits for libisofs to fill the buffer further.
 constexpr auto kImageFillWait = std::chrono::microseconds(500);
 
+const QString kTemporaryInfix = QStringLiteral(".lvburn-");
+constexpr int kTemporaryLetters = 6;
+
+// A new temporary name of the image name in folder.
+QString temporaryName(const QString& folder, const QString& name) {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QRandomGenerator& random = *QRandomGenerator::global();
+    QString temporary = folder + QStringLiteral("/.") + name + kTemporaryInfix;
+    for (int i = 0; i < kTemporaryLetters; ++i)
+        temporary += QLatin1Char(letters[random.bounded(int(sizeof letters) - 1)]);
+    return temporary;
+}
+
+// Removes the temporary files of target in folder that no burn is writing: a writer holds an flock
+// on its own file, which ends with the process however it ends.
+void removeLeftovers(const QString& folder, const QString& target) {
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (!TImageFileWriter::IsTemporaryName(target, name))
+            continue;
+        const int descriptor =
+            ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0)
+            continue;
+        struct stat info {};
+        if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+            ::flock(descriptor, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        ::close(descriptor);
+    }
+    ::closedir(dir);
+}
+
 } // namespace
 
-std::unique_ptr<TImageFileWriter> TImageFileWriter::Start(const QString& path, ::burn_source* source,
-                                                          std::int64_t total, TBurnFailure& failure) {
-    const QByteArray encoded = QFile::encodeName(path);
-    const int descriptor = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (descriptor < 0) {
-        failure = TBurnFailure{5, errno, QStringLiteral("Failed to open device (a pseudo-drive)")};
-        return nullptr;
+// The lock of one target image, as the header says: an address of the abstract socket namespace
+// (a name starting with a zero byte), bound while the lock is held.
+class TImageFileWriter::TTargetLock {
+public:
+    ~TTargetLock() {
+        if (socket_ >= 0)
+            ::close(socket_);
     }
-    std::unique_ptr<TImageFileWriter> writer(new TImageFileWriter(descriptor, source, total));
+
+    bool Take(const QString& folder, const QString& target, TBurnFailure& failure) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(folder).constData(), &info) != 0) {
+            failure = TBurnFailure{TBurnCode::SystemCallFailed, errno,
+                                   QStringLiteral("Failed to open device (a pseudo-drive)")};
+            return false;
+        }
+        socket_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (socket_ < 0)
+            return true; // unlocked, as the header says
+        // Names of any length and bytes fit: the file name goes in as its digest.
+        const QByteArray name =
+            QByteArrayLiteral("lumenvale-image-burn:") + QByteArray::number(quint64(info.st_dev), 16) + ':' +
+            QByteArray::number(quint64(info.st_ino), 16) + ':' +
+            QCryptographicHash::hash(QFile::encodeName(target), QCryptographicHash::Sha1).toHex();
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, name.constData(), static_cast<std::size_t>(name.size()));
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        if (::bind(socket_, reinterpret_cast<const sockaddr*>(&address), length) == 0)
+            return true;
+        const int error = errno;
+        ::close(socket_);
+        socket_ = -1;
+        if (error != EADDRINUSE)
+            return true; // unlocked
+        failure = TBurnFailure{TBurnCode::InvalidState, error,
+                               QStringLiteral("The image %1 is being written by another burn")
+                                   .arg(folder + QLatin1Char('/') + target)};
+        return false;
+    }
+
+private:
+    int socket_ = -1;
+};
+
+bool TImageFileWriter::IsTemporaryName(const QString& target, const QString& name) {
+    const QString prefix = QLatin1Char('.') + target + kTemporaryInfix;
+    if (name.size() != prefix.size() + kTemporaryLetters || !name.startsWith(prefix))
+        return false;
+    return std::all_of(name.end() - kTemporaryLetters, name.end(), [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+               (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+    });
+}
+
+std::unique_ptr<TImageFileWriter> TImageFileWriter::Start(const QString& path, ::burn_source* source,
+                                                          TSource kind, std::int64_t total, bool test,
+                                                          TBurnFailure& failure) {
+    std::unique_ptr<TImageFileWriter> writer(new TImageFileWriter(source, kind, total));
+    writer->test_ = test;
+    if (!test) {
+        // A link is followed: the image goes where the link points, and the link stays.
+        const QFileInfo named(path);
+        writer->target_ = named.isSymLink() ? named.symLinkTarget() : named.absoluteFilePath();
+        const QFileInfo target(writer->target_);
+        const QString folder = target.absolutePath();
+        const QString name = target.fileName();
+        writer->folder_ = folder;
+        writer->lock_ = std::make_unique<TTargetLock>();
+        if (!writer->lock_->Take(folder, name, failure))
+            return nullptr;
+        removeLeftovers(folder, name);
+        struct stat existing {};
+        if (::stat(QFile::encodeName(writer->target_).constData(), &existing) == 0)
+            writer->mode_ = static_cast<int>(existing.st_mode & 07777);
+        if (!writer->openTemporary(folder, name, failure))
+            return nullptr;
+    }
     writer->thread_ = std::thread([raw = writer.get()] { raw->run(); });
     return writer;
 }
@@ -45,9 +160,11 @@ TImageFileWriter::~TImageFileWriter() {
 }
 
 void TImageFileWriter::Buffer(unsigned& size, unsigned& free) const {
+    size = 0;
+    free = 0;
     std::size_t capacity = 0;
     std::size_t available = 0;
-    if (iso_ring_buffer_get_status(source_, &capacity, &available) >= 0) {
+    if (kind_ == TSource::IsoImage && iso_ring_buffer_get_status(source_, &capacity, &available) >= 0) {
         size = static_cast<unsigned>(capacity);
         free = static_cast<unsigned>(available);
     }
@@ -61,20 +178,22 @@ bool TImageFileWriter::Finish(TBurnFailure& failure) {
     return good_;
 }
 
-TImageFileWriter::TImageFileWriter(int descriptor, ::burn_source* source, std::int64_t total)
-    : descriptor_(descriptor), source_(source), total_(total) {}
+TImageFileWriter::TImageFileWriter(::burn_source* source, TSource kind, std::int64_t total)
+    : source_(source), kind_(kind), total_(total) {}
 
 burn::burn_source* TImageFileWriter::stream() const {
     return reinterpret_cast<burn::burn_source*>(source_);
 }
 
 void TImageFileWriter::run() {
-    good_ = reserve() && copy() && finishFile();
-    if (!good_ && stream()->version > 0 && stream()->cancel)
-        stream()->cancel(stream()); // lets libisofs's own thread stop
-    if (descriptor_ >= 0)
-        ::close(descriptor_);
-    descriptor_ = -1;
+    good_ = test_ ? copy() : reserve() && copy() && finishFile();
+    if (!good_) {
+        if (kind_ == TSource::IsoImage && stream()->version > 0 && stream()->cancel)
+            stream()->cancel(stream()); // lets libisofs's own thread stop
+        discardFile();
+    }
+    // Only now may another burn of the target start.
+    lock_.reset();
     phase_.store(TPhase::Ended);
 }
 
@@ -87,7 +206,7 @@ bool TImageFileWriter::reserve() {
     if (error == EOPNOTSUPP || error == ENOSYS || error == EINVAL)
         return true;
     failure_ = TBurnFailure{
-        5, error,
+        TBurnCode::SystemCallFailed, error,
         QStringLiteral("Cannot reserve %1 bytes for the image. fallocate(2) returned -1.").arg(total_)};
     return false;
 }
@@ -97,7 +216,7 @@ bool TImageFileWriter::copy() {
     std::int64_t done = 0;
     while (done < total_) {
         if (cancelled_.load()) {
-            failure_ = TBurnFailure{17, 0, QStringLiteral("The write was cancelled")};
+            failure_ = TBurnFailure{TBurnCode::NotPerformed, 0, QStringLiteral("The write was cancelled")};
             return false;
         }
         // libisofs ends the image short when asked for more than is left.
@@ -107,10 +226,15 @@ bool TImageFileWriter::copy() {
         const int got = stream()->read_xt ? stream()->read_xt(stream(), block.data(), wanted)
                                           : stream()->read(stream(), block.data(), wanted);
         if (got != wanted) {
-            failure_ = isoFailure(static_cast<int>(ISO_WRITE_ERROR));
+            failure_ = kind_ == TSource::IsoImage
+                           ? isoFailure(static_cast<int>(ISO_WRITE_ERROR))
+                           : TBurnFailure{TBurnCode::SystemCallFailed, got < 0 ? EIO : 0,
+                                          QStringLiteral("The image file ended after %1 of %2 bytes")
+                                              .arg(done + std::max(got, 0))
+                                              .arg(total_)};
             return false;
         }
-        if (!writeAll(block.data(), got))
+        if (descriptor_ >= 0 && !writeAll(block.data(), got))
             return false;
         done += got;
         done_.store(done);
@@ -119,6 +243,8 @@ bool TImageFileWriter::copy() {
 }
 
 bool TImageFileWriter::waitForImage(int wanted) {
+    if (kind_ != TSource::IsoImage)
+        return !cancelled_.load();
     for (;;) {
         if (cancelled_.load())
             return false;
@@ -140,7 +266,7 @@ bool TImageFileWriter::writeAll(const unsigned char* data, int count) {
             continue;
         if (result <= 0) {
             const int error = result < 0 ? errno : ENOSPC;
-            failure_ = TBurnFailure{5, error,
+            failure_ = TBurnFailure{TBurnCode::SystemCallFailed, error,
                                     QStringLiteral("Cannot write desired amount of %1 bytes. write(2) "
                                                    "returned %2.")
                                         .arg(piece)
@@ -152,26 +278,89 @@ bool TImageFileWriter::writeAll(const unsigned char* data, int count) {
     return true;
 }
 
-bool TImageFileWriter::finishFile() {
-    struct stat info {};
-    if (::fstat(descriptor_, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > total_ &&
-        ::ftruncate(descriptor_, total_) != 0) {
-        failure_ = TBurnFailure{5, errno, QStringLiteral("Cannot cut the image file to its size")};
+bool TImageFileWriter::openTemporary(const QString& folder, const QString& name, TBurnFailure& failure) {
+    // 0666 as any new file: the umask decides, as it would for the image itself. A file of no
+    // name is given one at the end through its /proc link, which must be there.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        descriptor_ = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        unnamed_ = descriptor_ >= 0;
+    }
+    int error = EEXIST;
+    for (int attempt = 0; descriptor_ < 0 && attempt < 100 && error == EEXIST; ++attempt) {
+        const QString temporary = temporaryName(folder, name);
+        descriptor_ = ::open(QFile::encodeName(temporary).constData(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        error = descriptor_ < 0 ? errno : 0;
+        if (descriptor_ >= 0)
+            temporary_ = temporary;
+    }
+    if (descriptor_ < 0) {
+        failure = TBurnFailure{TBurnCode::SystemCallFailed, error,
+                               QStringLiteral("Failed to open device (a pseudo-drive)")};
         return false;
     }
+    // Held while it is written: the next burn of the target leaves it alone.
+    ::flock(descriptor_, LOCK_EX | LOCK_NB);
+    return true;
+}
+
+bool TImageFileWriter::nameTemporary() {
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(descriptor_);
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        const QString temporary = temporaryName(folder_, QFileInfo(target_).fileName());
+        error = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, QFile::encodeName(temporary).constData(),
+                         AT_SYMLINK_FOLLOW) == 0
+                    ? 0
+                    : errno;
+        if (error == 0) {
+            temporary_ = temporary;
+            unnamed_ = false;
+            return true;
+        }
+    }
+    failure_ = TBurnFailure{TBurnCode::SystemCallFailed, error,
+                            QStringLiteral("Cannot put the image in place of %1").arg(target_)};
+    return false;
+}
+
+bool TImageFileWriter::finishFile() {
     int error = 0;
     if (!reserved_) {
         phase_.store(TPhase::Syncing);
         if (::fdatasync(descriptor_) != 0)
             error = errno;
     }
-    if (::close(descriptor_) != 0 && error == 0)
+    // An image written over keeps its permissions; a new one has what the umask leaves.
+    if (error == 0 && mode_ >= 0 && ::fchmod(descriptor_, static_cast<mode_t>(mode_)) != 0)
         error = errno;
+    if (error == 0 && unnamed_ && !nameTemporary())
+        return false;
+    const int descriptor = descriptor_;
     descriptor_ = -1;
-    if (error == 0)
-        return true;
-    failure_ = TBurnFailure{5, error, QStringLiteral("Cannot write the image to the disc")};
-    return false;
+    if (::close(descriptor) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
+        failure_ = TBurnFailure{TBurnCode::SystemCallFailed, error,
+                                QStringLiteral("Cannot write the image to the disc")};
+        return false;
+    }
+    if (::rename(QFile::encodeName(temporary_).constData(), QFile::encodeName(target_).constData()) != 0) {
+        failure_ = TBurnFailure{TBurnCode::SystemCallFailed, errno,
+                                QStringLiteral("Cannot put the image in place of %1").arg(target_)};
+        return false;
+    }
+    temporary_.clear();
+    return true;
+}
+
+void TImageFileWriter::discardFile() {
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+    descriptor_ = -1;
+    if (!temporary_.isEmpty())
+        ::unlink(QFile::encodeName(temporary_).constData());
+    temporary_.clear();
 }
 
 } // namespace lvburn

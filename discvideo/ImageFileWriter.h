@@ -5,19 +5,39 @@
 // libburn hands a file drive's data over in 32 KB pieces taken from libisofs's buffer, which
 // wakes the writing thread for every 2 KB the image grows, and it waits for the disk every
 // 16 MB. A file drive naming a plain file is written here instead: one thread takes the image
-// from libisofs's buffer 1 MB at a time, once that much is ready, and writes it in 64 KB calls.
-// (The system keeps a written piece in memory of the piece's size; 1 MB pieces made a burn take
-// three times as long whenever memory first had to be gathered for them, 64 KB pieces never.)
-// The bytes are the same; only the way to the file differs.
+// from its source 1 MB at a time (from libisofs's buffer once that much is ready) and writes it
+// in 32 KB calls. (The system sizes the memory that caches a file by the write that fills it:
+// pieces above 32 KB need runs of memory it keeps apart from the pages just let go, which may
+// have to be gathered or, in a virtual machine, handed back by the host first: 64 KB and 1 MB
+// pieces made a burn take up to ten times as long as 32 KB ones.) The bytes are the same; only
+// the way to the file differs.
 //
-// A disk too full for the image must fail the burn. The image's room is reserved before the
-// first byte is written, so that it fails at once and no later write can run out of room; where
-// the file system cannot reserve room, a sync at the end tells instead (waiting for the disk
-// costs as long as making the image).
+// The image never appears half written. It goes into a file of no name in the target's folder,
+// which the system removes however the process ends (killed, crashed, stopped by a signal); once
+// complete it is given a temporary name (".<name>.lvburn-XXXXXX", the X random letters and
+// digits) and renamed over the target. Until then an image already there keeps every byte; a
+// write that fails or is cancelled leaves nothing. Where the file system has no files without a
+// name, the temporary name is taken at the start instead, and a write that fails or is cancelled
+// removes its file. Temporary files of the target that a killed burn left behind are removed by
+// the next burn of that target; nothing else is touched.
+//
+// One image is written by one burn at a time: while it writes, a burn holds a lock named after
+// the target's folder (its device and inode) and file name, and a second burn of the same target
+// is refused while the first holds it. The lock is a socket address of the system's abstract
+// namespace, which takes no file and which the system lets go when the process ends however it
+// ends. (Where no socket can be made, burns go unlocked: each still writes a file of its own and
+// puts it in place whole, the last one to end winning.)
+//
+// A disk too full for the image must fail the burn. The image's room is reserved in the
+// temporary file before the first byte is written, so that it fails at once and no later write
+// can run out of room; where the file system cannot reserve room, a sync at the end tells instead
+// (waiting for the disk costs as long as making the image).
+//
+// A test burn reads the whole image, as a real one does, and writes nothing: no file, no lock.
 //
 // Private to discvideo/: the burner writes with it. Threads: one TImageFileWriter is used from
 // the burner's thread; it copies the image on a thread of its own, joined by Finish or by the
-// destructor.
+// destructor (which cancels first).
 
 #include "discvideo/BurnLibraries.h"
 
@@ -32,11 +52,15 @@ namespace lvburn {
 
 class TImageFileWriter {
 public:
-    // Opens path (made when missing, with the mode the umask leaves) and starts writing the
-    // bytes of source, an image of total bytes, into it. Null with failure set (in libburn's
-    // words) when the file cannot be opened; nothing is written then.
-    static std::unique_ptr<TImageFileWriter> Start(const QString& path, ::burn_source* source,
-                                                   std::int64_t total, TBurnFailure& failure);
+    // Where the bytes come from: libisofs's image (its buffer is waited for until a whole piece is
+    // ready) or a prepared image file read through libburn's file source.
+    enum class TSource { IsoImage, PreparedFile };
+
+    // Starts writing the bytes of source, an image of total bytes, into path (test: reading them
+    // and writing nothing). Null with failure set when the writing cannot start (another burn
+    // holds the target, the folder takes no file); nothing is written then.
+    static std::unique_ptr<TImageFileWriter> Start(const QString& path, ::burn_source* source, TSource kind,
+                                                   std::int64_t total, bool test, TBurnFailure& failure);
 
     ~TImageFileWriter();
 
@@ -48,16 +72,21 @@ public:
     TPhase Phase() const { return phase_.load(); }
     std::int64_t DoneBytes() const { return done_.load(); }
 
-    // The buffer between libisofs and the file.
+    // The buffer between libisofs and the file (both 0 for a prepared file).
     void Buffer(unsigned& size, unsigned& free) const;
 
     void Cancel() { cancelled_.store(true); }
 
-    // Waits for the end; whether the whole image reached the file.
+    // Waits for the end; whether the whole image reached the target.
     bool Finish(TBurnFailure& failure);
 
+    // Whether name is a temporary file of the image named target (a file name, no folder).
+    static bool IsTemporaryName(const QString& target, const QString& name);
+
 private:
-    TImageFileWriter(int descriptor, ::burn_source* source, std::int64_t total);
+    class TTargetLock;
+
+    TImageFileWriter(::burn_source* source, TSource kind, std::int64_t total);
 
     burn::burn_source* stream() const;
 
@@ -76,13 +105,31 @@ private:
 
     bool writeAll(const unsigned char* data, int count);
 
-    // A longer file written over ends where the image ends. Without reserved room, everything
-    // goes to the disk first, so that a disk that fills up only now is still told.
+    // Opens the file the image is written into: one of no name in folder, else one of a new
+    // temporary name. False with failure set when neither can be made.
+    bool openTemporary(const QString& folder, const QString& name, TBurnFailure& failure);
+
+    // The complete temporary file becomes the target. Without reserved room, everything goes to
+    // the disk first, so that a disk that fills up only now is still told.
     bool finishFile();
 
-    int descriptor_;
+    // Gives the file of no name the temporary name temporary_; false with failure_ set.
+    bool nameTemporary();
+
+    // A write that did not end well: its temporary file goes.
+    void discardFile();
+
     ::burn_source* source_;
+    const TSource kind_;
     const std::int64_t total_;
+    bool test_ = false;
+    QString target_;                    // the image's path (a link's own target when the path is a link)
+    QString folder_;                    // target_'s folder
+    QString temporary_;                 // the file written, renamed to target_ at the end
+    bool unnamed_ = false;              // the file has no name yet; temporary_ is the one it gets
+    int descriptor_ = -1;               // of the file written; the thread's once it runs
+    int mode_ = -1;                     // the target's permission bits to keep, -1 for a new target
+    std::unique_ptr<TTargetLock> lock_; // held from Start to the end of the thread's work
     std::atomic<std::int64_t> done_{0};
     std::atomic<TPhase> phase_{TPhase::Writing};
     std::atomic<bool> cancelled_{false};

@@ -170,12 +170,17 @@ void TCDGatherThread::gatherShow(const QString& path, const QString& name) {
             gathering_.reset();
         }
         const TGatherResult result = gathering->Result();
-        if (result.Status == TGatherStatus::Failed && !result.Error.isEmpty())
-            ErrorBox(QStringLiteral("Error"), result.Error);
-        // The name is the show's folder name, so the play list and the disc agree.
-        if (!terminated_) {
+        if (result.Status == TGatherStatus::Failed) {
+            incomplete_ = true;
+            if (!result.Error.isEmpty())
+                ErrorBox(QStringLiteral("Error"), result.Error);
+        }
+        // The name is the show's folder name, so the play list and the disc agree. The saving
+        // tells its own failure.
+        if (!terminated_ && result.Status != TGatherStatus::Failed) {
             show.FileName = JoinFolderAndName(folder, name + QStringLiteral(".bld"));
-            show.SaveToFile(true, false);
+            if (!show.SaveToFile(true, false))
+                incomplete_ = true;
         }
     }
     SyncBarPosition(0);
@@ -525,9 +530,19 @@ void TBurnCDForm::btnCancelGatherClick() {
 
 void TBurnCDForm::BurnGatheredShows() {
     // The thread has ended; its handle goes now.
+    const bool complete = gatherThread_ && gatherThread_->Complete();
     gatherThread_.reset();
     pnlProgress->hide();
     const int writeMode = CheckedWriteMode();
+    if (!cancelled_ && !complete && !gathered_) {
+        // A disc lacking a show its play list names is no disc: nothing is burned, and the next
+        // burn gathers again.
+        ErrorBox(QStringLiteral("Error"),
+                 QStringLiteral("The disc was not burned: the compilation's shows could not all be gathered "
+                                "into %1.")
+                     .arg(QDir::toNativeSeparators(StagingFolder)));
+        cancelled_ = true;
+    }
     gathered_ = !cancelled_;
     if (!cancelled_)
         InitBurner();

@@ -39,7 +39,9 @@ class TSettings;
 // Gathers shows into a staging folder, one after the other, each into its folder (the names of
 // CompilationDiscNames): the folder's files are deleted, the show is loaded, its files gathered
 // (pictures rendered, sounds copied, fonts written, short names) and it is saved there as
-// "<name>.bld". A show that does not load is gathered and saved as an empty show.
+// "<name>.bld". A show that does not load is gathered and saved as an empty show. A gathering
+// that fails (the staging folder fills up) or a show that cannot be saved is told in a box and
+// leaves the gathering incomplete (Complete): such a disc would lack a show its play list names.
 //
 // The work runs on a thread of its own, started by the constructor; the labels and the bar (any
 // may be null) are set on the GUI thread, and OnTerminate runs there at the end. Terminate asks
@@ -57,6 +59,8 @@ public:
     bool Terminated() const { return terminated_; }
     // True once the thread has ended (OnTerminate may still be on its way).
     bool Finished() const { return finished_; }
+    // Once finished: every show was gathered and saved (false also when terminated).
+    bool Complete() const { return finished_ && !terminated_ && !incomplete_; }
 
 private:
     void Execute();
@@ -74,6 +78,7 @@ private:
     const QPointer<QProgressBar> bar_;
     std::atomic<bool> terminated_{false};
     std::atomic<bool> finished_{false};
+    std::atomic<bool> incomplete_{false};
     std::mutex mutex_;
     std::shared_ptr<TGatherThread> gathering_; // guarded by mutex_
     std::thread worker_;

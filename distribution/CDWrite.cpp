@@ -5,6 +5,7 @@
 #include "widgets/ScreenCursor.h"
 
 #include "base/MessageService.h"
+#include "discvideo/BurnSteps.h"
 #include "platform/Settings.h"
 
 #include <QApplication>
@@ -16,7 +17,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <array>
 
 namespace {
 
@@ -24,38 +24,6 @@ const QString kProcess = QStringLiteral("PROCESS");
 const QString kBurnDrive = QStringLiteral("Burn Drive");
 
 constexpr int kDrivePollMs = 20;
-
-// The failure codes' texts; the index is the code and 127.
-constexpr std::array<const char*, 23> kErrorTexts{
-    "Successful operation",
-    "Undefined-contact support",
-    "Invalid input parameter",
-    "Current object state invalid for desired operation",
-    "Memory allocation failed",
-    "System call failed",
-    "SCSI transport internal error",
-    "SCSI device is busy",
-    "SCSI CDB delivery failed",
-    "SCSI device of this type is not supported",
-    "Undefined error",
-    "Buffer underrun",
-    "Exception was not allocated",
-    "Access to feature denied",
-    "Undefined error",
-    "File path is too long",
-    "Feature not yet available",
-    "Operation could not be performed",
-    "File is too big for requested operation",
-    "Feature not yet available",
-    "Passed range is not valid",
-    "Undefined error", // 21 has no row of its own
-    "Unsupported audio format used as either input or output",
-};
-
-// A failed step: its text is shown once the burn has unwound to its handler.
-struct TStepFailed {
-    QString Message;
-};
 
 // MMC disc status and last-session status, as the drive reports them.
 int discStatusCode(TDiscStatus status) {
@@ -138,16 +106,11 @@ bool TCDWrite::SetDriveAddress(const QString& driveAddress) {
 }
 
 QString TCDWrite::BurnErrorText(int code) {
-    const int index = code & 127;
-    const char* text = index < int(kErrorTexts.size()) ? kErrorTexts[index] : "Undefined error";
-    return QString::number(index) + QLatin1Char(' ') + QLatin1String(text);
+    return BurnCodeText(code);
 }
 
 QString TCDWrite::FailureText(const QString& prefix, const TBurnFailure& failure) {
-    return prefix + QStringLiteral(", exception %1, status %2, text \"%3\"")
-                        .arg(BurnErrorText(failure.Code))
-                        .arg(failure.SystemError)
-                        .arg(failure.Text.left(1024));
+    return BurnFailureText(prefix, failure);
 }
 
 // ---- Sinks ----
@@ -429,6 +392,8 @@ bool TCDWrite::waitForDrive(bool writing) {
     bool syncing = false;
     std::int64_t lastPercent = -1;
     for (;;) {
+        if (cancelRequested_)
+            burner_->Cancel();
         const TBurnProgress progress = burner_->Poll();
         if (!progress.Busy)
             break;
@@ -462,9 +427,19 @@ bool TCDWrite::waitForDrive(bool writing) {
     return true;
 }
 
+bool TCDWrite::waitForWrite(TBurnFailure& failure) {
+    waitForDrive(true);
+    return burner_->EndOperation(failure);
+}
+
+void TCDWrite::CancelBurn() {
+    cancelRequested_ = true;
+}
+
 // ---- Data disc ----
 
 void TCDWrite::holdProgress(QProgressBar* bar, QLabel* label) {
+    cancelRequested_ = false;
     progressBar_ = bar;
     statusLabel_ = label;
     if (progressBar_)
@@ -498,27 +473,24 @@ bool TCDWrite::BurnDataDisc(const QString& folder, QProgressBar* bar, QLabel* la
                             const QString& volumeLabel, int writeMode, bool testWrite) {
     const TBusyCursor busy;
     holdProgress(bar, label);
-    bool burned = false;
-    try {
-        const auto step = [](bool ok, const char* prefix, const TBurnFailure& failure) {
-            if (!ok)
-                throw TStepFailed{FailureText(QString::fromUtf8(prefix), failure)};
-        };
+    const TBurnSteps steps;
+    const bool burned = steps.Run([&] {
         TBurnFailure failure;
         if (!chosen_) {
-            failure = TBurnFailure{3, 0, QStringLiteral("No drive has been chosen")};
-            step(false, "Failed to create Joliet file tree", failure);
+            failure = TBurnFailure{TBurnCode::InvalidState, 0, QStringLiteral("No drive has been chosen")};
+            steps.Require(false, "Failed to create Joliet file tree", failure);
         }
         if (!QFileInfo(folder).isDir()) {
-            failure = TBurnFailure{2, 0, QStringLiteral("The folder %1 does not exist").arg(folder)};
-            step(false, "Failed to create Joliet file tree", failure);
+            failure = TBurnFailure{TBurnCode::InvalidParameter, 0,
+                                   QStringLiteral("The folder %1 does not exist").arg(folder)};
+            steps.Require(false, "Failed to create Joliet file tree", failure);
         }
-        step(burner_->CreateTree(folder, failure), "StarBurn_ISO9660FileTree_Add() failed", failure);
+        steps.Require(burner_->CreateTree(folder, failure), "StarBurn_ISO9660FileTree_Add() failed", failure);
         setLabelText(QStringLiteral("%1 MBs of cache will be used during burn process").arg(160));
         setLabelText(QStringLiteral("Checking device capabilities..."));
         setLabelText(QStringLiteral("Testing unit ready... "));
-        step(burner_->TestUnitReady(failure),
-             "CD Drive is Not Ready\rStarBurn_CdvdBurnerGrabber_TestUnitReady() failed", failure);
+        steps.Require(burner_->TestUnitReady(failure),
+                      "CD Drive is Not Ready\rStarBurn_CdvdBurnerGrabber_TestUnitReady() failed", failure);
         setLabelText(QStringLiteral("Getting BUP (Buffer Underrun Protection) support... "));
         const bool underrun = burner_->UnderrunProtection();
         setLabelText(QStringLiteral("BUP (Buffer Underrun Protection) Enabled: %1, Supported: %2")
@@ -533,15 +505,15 @@ bool TCDWrite::BurnDataDisc(const QString& folder, QProgressBar* bar, QLabel* la
             QStringLiteral("Current write speed %1 KBps (%2 maximum)").arg(currentSpeed).arg(maximumSpeed));
         ShowBurnStatus(QStringLiteral("Getting track information... "));
         TDiscInformation disc;
-        step(burner_->ReadDisc(disc, failure), "StarBurn_CdvdBurnerGrabber_GetTrackInformation() failed",
-             failure);
+        steps.Require(burner_->ReadDisc(disc, failure),
+                      "StarBurn_CdvdBurnerGrabber_GetTrackInformation() failed", failure);
         ShowBurnStatus(trackText(disc));
         ShowBurnStatus(QStringLiteral("Getting disc information... "));
         ShowBurnStatus(discText(disc));
         ShowBurnStatus(QStringLiteral("Building ISO image... "));
-        step(burner_->BuildImage(disc.NextWritable, volumeLabel, QString::fromUtf8(kPublisherId),
-                                 QString::fromUtf8(kApplicationId), failure),
-             "StarBurn_ISO9660FileTree_BuildImage() failed", failure);
+        steps.Require(burner_->BuildImage(disc.NextWritable, volumeLabel, QString::fromUtf8(kPublisherId),
+                                          QString::fromUtf8(kApplicationId), failure),
+                      "StarBurn_ISO9660FileTree_BuildImage() failed", failure);
         BurnProgressCallback(4, 0, 0);
         BurnProgressCallback(5, burner_->ImageBytes(), burner_->ImageBytes() / 2048);
         ShowBurnStatus(QStringLiteral("Sending OPC (Optimum Power Calibration)... "));
@@ -556,20 +528,16 @@ bool TCDWrite::BurnDataDisc(const QString& folder, QProgressBar* bar, QLabel* la
             mode = TWriteMode::DiscAtOnce;
         else if (writeMode == 0)
             mode = TWriteMode::TrackAtOnce;
-        step(burner_->StartWrite(mode, testWrite, failure), "Burn failed", failure);
-        waitForDrive(true);
-        step(burner_->EndOperation(failure), "Burn failed", failure);
+        steps.Require(burner_->StartWrite(mode, testWrite, failure), "Burn failed", failure);
+        steps.Require(waitForWrite(failure), "Burn failed", failure);
         BurnProgressCallback(15, 0, 0);
         if (writeMode == 0 && !testWrite) {
             ShowBurnStatus(QStringLiteral("Closing the disc..."));
-            step(burner_->CloseSession(failure), "Attempt to close the session failed", failure);
+            steps.Require(burner_->CloseSession(failure), "Attempt to close the session failed", failure);
         }
         ShowBurnStatus(QStringLiteral("Ejecting the disc... "));
         EjectDisc();
-        burned = true;
-    } catch (const TStepFailed& failed) {
-        ErrorBox(QStringLiteral("Error"), failed.Message);
-    }
+    });
     burner_->DestroyTree();
     ShowBurnProgress(0);
     ShowBurnStatus(QString());

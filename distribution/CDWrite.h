@@ -119,6 +119,12 @@ public:
     // VIDEO_TS names that is not there (empty when all are).
     static QStringList DvdVideoFiles(const QString& videoTsFolder, QString* missing = nullptr);
 
+    // Asks the burn running now to stop (a termination signal's handler does, on the GUI thread,
+    // while the burn polls its drive): the write is cancelled and the burn fails with the usual
+    // box; an image file being written is not left behind, and one there before keeps its bytes.
+    // Nothing happens outside a burn; the next burn starts afresh.
+    void CancelBurn();
+
     // Every status text as it is shown (also without a label), for logs and tests.
     std::function<void(const QString&)> OnStatus;
 
@@ -155,6 +161,8 @@ private:
     void setLabelText(const QString& text); // without the repaint
     bool probeDevice(const TDiscDriveInfo& drive);
     bool waitForDrive(bool writing);
+    // Waits for the write started last and gives its outcome.
+    bool waitForWrite(TBurnFailure& failure);
     void discStatusError(const TBurnFailure& failure);
     bool writeVideoCdImage(const QString& cueFile, const QString& binFile, bool testWrite,
                            TBurnFailure& failure);
@@ -170,6 +178,7 @@ private:
     bool dvdWanted_ = false;
     QPointer<QLabel> statusLabel_;
     QPointer<QProgressBar> progressBar_;
+    bool cancelRequested_ = false; // by CancelBurn, for the burn running now
     std::int64_t lastWritePercent_ = 0;
     std::int64_t lastEvent11Percent_ = 0;
     int treeNodeCount_ = 0;

@@ -5,6 +5,7 @@
 #include "distribution/CDWrite.h"
 
 #include "base/MessageService.h"
+#include "discvideo/BurnSteps.h"
 #include "discvideo/ExternalTool.h"
 #include "platform/App_Common.h"
 #include "platform/SaveFile.h"
@@ -26,21 +27,8 @@
 
 namespace {
 
-// A failed step of a video burn: its text is shown once the burn has unwound to its handler.
-struct TVideoStepFailed {
-    QString Message;
-};
-
-// The DVD steps tell the failure's number itself rather than its text.
-QString numericFailureText(const QString& prefix, const TBurnFailure& failure) {
-    return prefix + QStringLiteral(", exception %1, status %2, text \"%3\"")
-                        .arg(failure.Code)
-                        .arg(failure.SystemError)
-                        .arg(failure.Text.left(1024));
-}
-
 TBurnFailure toolFailure(const TExternalTool& tool) {
-    return TBurnFailure{17, 0, tool.ErrorText()};
+    return TBurnFailure{TBurnCode::NotPerformed, 0, tool.ErrorText()};
 }
 
 // A work folder in the user's private temporary folder, removed with everything in it when the
@@ -48,12 +36,14 @@ TBurnFailure toolFailure(const TExternalTool& tool) {
 std::unique_ptr<QTemporaryDir> makeWorkFolder(TBurnFailure& failure) {
     const QString temp = GetTempFolder();
     if (temp.isEmpty()) {
-        failure = TBurnFailure{5, 0, QStringLiteral("There is no private folder for temporary work")};
+        failure = TBurnFailure{TBurnCode::SystemCallFailed, 0,
+                               QStringLiteral("There is no private folder for temporary work")};
         return nullptr;
     }
     auto work = std::make_unique<QTemporaryDir>(temp + QStringLiteral("videodisc-XXXXXX"));
     if (!work->isValid()) {
-        failure = TBurnFailure{5, 0, QStringLiteral("A work folder could not be made in %1").arg(temp)};
+        failure = TBurnFailure{TBurnCode::SystemCallFailed, 0,
+                               QStringLiteral("A work folder could not be made in %1").arg(temp)};
         return nullptr;
     }
     return work;
@@ -93,17 +83,20 @@ QStringList takeTitleSet(QStringList& list, const QString& prefix) {
 }
 
 // Copies source into out (a save file of the target, not yet committed), telling the
-// percentage done. A failure names the file and gives the system's reason.
-bool copyInto(const QString& source, QSaveFile& out, const std::function<void(qint64, qint64)>& progress,
+// percentage done; progress returns false to stop the copy. A failure names the file and gives
+// the system's reason.
+bool copyInto(const QString& source, QSaveFile& out, const std::function<bool(qint64, qint64)>& progress,
               TBurnFailure& failure) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
-        failure = TBurnFailure{5, 0, QStringLiteral("%1: %2").arg(source, in.errorString())};
+        failure = TBurnFailure{TBurnCode::SystemCallFailed, 0,
+                               QStringLiteral("%1: %2").arg(source, in.errorString())};
         return false;
     }
     QString reason;
     if (!openSaveFile(out, &reason)) {
-        failure = TBurnFailure{5, 0, QStringLiteral("%1: %2").arg(out.fileName(), reason)};
+        failure = TBurnFailure{TBurnCode::SystemCallFailed, 0,
+                               QStringLiteral("%1: %2").arg(out.fileName(), reason)};
         return false;
     }
     const qint64 total = in.size();
@@ -111,14 +104,19 @@ bool copyInto(const QString& source, QSaveFile& out, const std::function<void(qi
     QByteArray block;
     while (!(block = in.read(1 << 20)).isEmpty()) {
         if (!writeAll(out, block.constData(), block.size(), &reason)) {
-            failure = TBurnFailure{5, 0, QStringLiteral("%1: %2").arg(out.fileName(), reason)};
+            failure = TBurnFailure{TBurnCode::SystemCallFailed, 0,
+                                   QStringLiteral("%1: %2").arg(out.fileName(), reason)};
             return false;
         }
         done += block.size();
-        progress(total, done);
+        if (!progress(total, done)) {
+            failure = TBurnFailure{TBurnCode::NotPerformed, 0, QStringLiteral("The write was cancelled")};
+            return false;
+        }
     }
     if (in.error() != QFileDevice::NoError) {
-        failure = TBurnFailure{5, 0, QStringLiteral("%1: %2").arg(source, in.errorString())};
+        failure = TBurnFailure{TBurnCode::SystemCallFailed, 0,
+                               QStringLiteral("%1: %2").arg(source, in.errorString())};
         return false;
     }
     return true;
@@ -152,18 +150,14 @@ bool TCDWrite::BurnVideoCD(const QString& mpegPath, QProgressBar* bar, QLabel* l
             return false;
         }
     }
-    bool burned = false;
     std::unique_ptr<QTemporaryDir> work;
-    try {
-        const auto step = [](bool ok, const char* prefix, const TBurnFailure& failure) {
-            if (!ok)
-                throw TVideoStepFailed{FailureText(QString::fromUtf8(prefix), failure)};
-        };
+    const TBurnSteps steps;
+    return steps.Run([&] {
         TBurnFailure failure;
         if (!chosen_)
-            failure = TBurnFailure{3, 0, QStringLiteral("No drive has been chosen")};
+            failure = TBurnFailure{TBurnCode::InvalidState, 0, QStringLiteral("No drive has been chosen")};
         ShowBurnStatus(QStringLiteral("Testing unit ready...."));
-        step(chosen_ && burner_->TestUnitReady(failure), "Unable to test unit ready", failure);
+        steps.Require(chosen_ && burner_->TestUnitReady(failure), "Unable to test unit ready", failure);
         ShowBurnStatus(QStringLiteral("Testing for buffer underrun protection...."));
         if (burner_->UnderrunProtection())
             ShowBurnStatus(QStringLiteral("Setting Buffer Underrun Protection)... "));
@@ -175,7 +169,7 @@ bool TCDWrite::BurnVideoCD(const QString& mpegPath, QProgressBar* bar, QLabel* l
         burner_->Speeds(currentSpeed, maximumSpeed);
         ShowBurnStatus(QStringLiteral("Reading track information...."));
         TDiscInformation disc;
-        step(burner_->ReadDisc(disc, failure), "Unable to read track information", failure);
+        steps.Require(burner_->ReadDisc(disc, failure), "Unable to read track information", failure);
         ShowBurnStatus(QStringLiteral("Getting disc information...."));
         if (!testWrite)
             ShowBurnStatus(QStringLiteral("Sending optimum power calibration...."));
@@ -184,7 +178,7 @@ bool TCDWrite::BurnVideoCD(const QString& mpegPath, QProgressBar* bar, QLabel* l
                                  : QStringLiteral("Writing disc..."));
 
         work = makeWorkFolder(failure);
-        step(work != nullptr, "Unable to write the video CD", failure);
+        steps.Require(work != nullptr, "Unable to write the video CD", failure);
         // On a file drive the image takes the names it will have there, so that its cue sheet
         // names the track file as it will stand beside it.
         const QString address = writer_.Address;
@@ -206,10 +200,10 @@ bool TCDWrite::BurnVideoCD(const QString& mpegPath, QProgressBar* bar, QLabel* l
         vcdimager.Arguments.append(QFileInfo(mpegPath).absoluteFilePath());
         if (!vcdimager.Run())
             failure = toolFailure(vcdimager);
-        step(vcdimager.ErrorText().isEmpty(), "Unable to write the video CD", failure);
+        steps.Require(vcdimager.ErrorText().isEmpty(), "Unable to write the video CD", failure);
         const QString folder = work->path() + QLatin1Char('/');
-        step(writeVideoCdImage(folder + cueName, folder + binName, testWrite, failure),
-             "Unable to write the video CD", failure);
+        steps.Require(writeVideoCdImage(folder + cueName, folder + binName, testWrite, failure),
+                      "Unable to write the video CD", failure);
         if (!testWrite) {
             ShowBurnStatus(QStringLiteral("Closing the session...."));
             if (!burner_->CloseSession(failure))
@@ -219,11 +213,7 @@ bool TCDWrite::BurnVideoCD(const QString& mpegPath, QProgressBar* bar, QLabel* l
         }
         ShowBurnStatus(QStringLiteral("Disc will eject shortly... "));
         EjectDisc();
-        burned = true;
-    } catch (const TVideoStepFailed& failed) {
-        ErrorBox(QStringLiteral("Error"), failed.Message);
-    }
-    return burned;
+    });
 }
 
 // A file drive takes the image itself, the track file and the cue sheet beside each other, both
@@ -240,21 +230,24 @@ bool TCDWrite::writeVideoCdImage(const QString& cueFile, const QString& binFile,
         const auto progress = [this](qint64 total, qint64 done) {
             BurnProgressCallback(12, total, done);
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            return !cancelRequested_;
         };
+        const auto quiet = [](qint64, qint64) { return true; };
         QSaveFile track(image.Track);
         QSaveFile cue(image.Cue);
-        if (!copyInto(binFile, track, progress, failure) || !copyInto(
-                                                                cueFile, cue, [](qint64, qint64) {}, failure))
+        if (!copyInto(binFile, track, progress, failure) || !copyInto(cueFile, cue, quiet, failure))
             return false;
         QString reason;
         if (!commitSaveFile(track, &reason)) {
-            failure = TBurnFailure{5, 0, QStringLiteral("%1: %2").arg(image.Track, reason)};
+            failure = TBurnFailure{TBurnCode::SystemCallFailed, 0,
+                                   QStringLiteral("%1: %2").arg(image.Track, reason)};
             return false;
         }
         if (!commitSaveFile(cue, &reason)) {
             // A track without its cue sheet is no disc anyone can read.
             QFile::remove(image.Track);
-            failure = TBurnFailure{5, 0, QStringLiteral("%1: %2").arg(image.Cue, reason)};
+            failure =
+                TBurnFailure{TBurnCode::SystemCallFailed, 0, QStringLiteral("%1: %2").arg(image.Cue, reason)};
             return false;
         }
         ShowBurnStatus(QStringLiteral("Wrote the track %1 and its cue sheet %2").arg(image.Track, image.Cue));
@@ -321,17 +314,12 @@ bool TCDWrite::BurnDVDVideo(const QString& videoTsFolder, QProgressBar* bar, QLa
         videoTsFolder.endsWith(QLatin1Char('/')) ? videoTsFolder : videoTsFolder + QLatin1Char('/');
     const TBusyCursor busy;
     holdProgress(bar, label);
-    bool burned = false;
     bool writeStarted = false;
     std::unique_ptr<QTemporaryDir> work;
-    try {
-        // The step's text stays in the status label; the box only says "Error".
-        const auto step = [this](bool ok, const char* prefix, const TBurnFailure& failure) {
-            if (!ok) {
-                ShowBurnStatus(numericFailureText(QString::fromUtf8(prefix), failure));
-                throw TVideoStepFailed{QStringLiteral("Error")};
-            }
-        };
+    // The DVD steps tell the failure's number rather than its text; the text stays in the status
+    // label and the box only says "Error".
+    const TBurnSteps steps(TBurnCodeStyle::Number, [this](const QString& text) { ShowBurnStatus(text); });
+    const bool burned = steps.Run([&] {
         TBurnFailure failure;
         ShowBurnStatus(QStringLiteral("Formatting directories..."));
         ShowBurnStatus(QStringLiteral("Formatting files..."));
@@ -339,26 +327,24 @@ bool TCDWrite::BurnDVDVideo(const QString& videoTsFolder, QProgressBar* bar, QLa
         const QStringList files = DvdVideoFiles(folder, &missing);
         if (!missing.isEmpty()) {
             static const QStringList order{"video_ts.ifo", "video_ts.vob", "video_ts.bup"};
-            ShowBurnStatus(
-                QStringLiteral("EXITing with failure, StarBurn_UDF_FormatTreeItemAsFile( (nil), %1, "
-                               "\"%2\", \"%3\", (nil) ) failed, status %4 ( 0x%5 )")
-                    .arg(4 + order.indexOf(missing))
-                    .arg(missing, folder + missing)
-                    .arg(ENOENT)
-                    .arg(ENOENT, 0, 16));
-            throw TVideoStepFailed{QStringLiteral("Error")};
+            steps.Fail(QStringLiteral("EXITing with failure, StarBurn_UDF_FormatTreeItemAsFile( (nil), %1, "
+                                      "\"%2\", \"%3\", (nil) ) failed, status %4 ( 0x%5 )")
+                           .arg(4 + order.indexOf(missing))
+                           .arg(missing, folder + missing)
+                           .arg(ENOENT)
+                           .arg(ENOENT, 0, 16));
         }
         work = makeWorkFolder(failure);
-        step(work != nullptr, "StarBurn_UDF_CreateEx() failed", failure);
-        step(stageDvdVideo(folder, files, work->path(), volumeLabel, failure),
-             "StarBurn_UDF_CreateEx() failed", failure);
+        steps.Require(work != nullptr, "StarBurn_UDF_CreateEx() failed", failure);
+        steps.Require(stageDvdVideo(folder, files, work->path(), volumeLabel, failure),
+                      "StarBurn_UDF_CreateEx() failed", failure);
         const QString image = work->path() + QStringLiteral("/dvd.iso");
 
         ShowBurnStatus(QStringLiteral("%1 MBs of cache will be used during burn process").arg(160));
         ShowBurnStatus(QStringLiteral("Getting BUP (Buffer Underrun Protection) support... "));
         if (!chosen_)
-            failure = TBurnFailure{3, 0, QStringLiteral("No drive has been chosen")};
-        step(chosen_, "StarBurn_CdvdBurnerGrabber_GetBUP() failed", failure);
+            failure = TBurnFailure{TBurnCode::InvalidState, 0, QStringLiteral("No drive has been chosen")};
+        steps.Require(chosen_, "StarBurn_CdvdBurnerGrabber_GetBUP() failed", failure);
         const bool underrun = burner_->UnderrunProtection();
         ShowBurnStatus(QStringLiteral("Ok!"));
         ShowBurnStatus(QStringLiteral("BUP (Buffer Underrun Protection) Enabled: %1, Supported: %2")
@@ -380,8 +366,8 @@ bool TCDWrite::BurnDVDVideo(const QString& videoTsFolder, QProgressBar* bar, QLa
             QStringLiteral("Current write speed %1 KBps (%2 maximum)").arg(currentSpeed).arg(maximumSpeed));
         ShowBurnStatus(QStringLiteral("Getting track information... "));
         TDiscInformation disc;
-        step(burner_->ReadDisc(disc, failure), "StarBurn_CdvdBurnerGrabber_GetTrackInformation() failed",
-             failure);
+        steps.Require(burner_->ReadDisc(disc, failure),
+                      "StarBurn_CdvdBurnerGrabber_GetTrackInformation() failed", failure);
         ShowBurnStatus(QStringLiteral("Ok!"));
         ShowBurnStatus(trackText(disc));
         ShowBurnStatus(QStringLiteral("Getting disc information... "));
@@ -400,24 +386,21 @@ bool TCDWrite::BurnDVDVideo(const QString& videoTsFolder, QProgressBar* bar, QLa
         lastWritePercent_ = 0;
         const char* const writeFailed = "StarBurn_CdvdBurnerGrabber_TrackAtOnceFromTree() failed";
         writeStarted = true;
-        step(burner_->StartWriteImage(image, testWrite, failure), writeFailed, failure);
-        waitForDrive(true);
-        step(burner_->EndOperation(failure), writeFailed, failure);
+        steps.Require(burner_->StartWriteImage(image, testWrite, failure), writeFailed, failure);
+        steps.Require(waitForWrite(failure), writeFailed, failure);
         if (testWrite) {
             ShowBurnStatus(QStringLiteral("Skipping close session b/s of the user request or test mode... "));
         } else {
             ShowBurnStatus(QStringLiteral("Closing session... "));
             if (!burner_->CloseSession(failure))
-                ShowBurnStatus(numericFailureText(
-                    QStringLiteral("StarBurn_CdvdBurnerGrabber_CloseSession() failed"), failure));
+                ShowBurnStatus(
+                    BurnFailureText(QStringLiteral("StarBurn_CdvdBurnerGrabber_CloseSession() failed"),
+                                    failure, TBurnCodeStyle::Number));
         }
         ShowBurnStatus(QStringLiteral("Ok!"));
         ShowBurnStatus(QStringLiteral("Ejecting the disc... "));
         EjectDisc();
-        burned = true;
-    } catch (const TVideoStepFailed& failed) {
-        ErrorBox(QStringLiteral("Error"), failed.Message);
-    }
+    });
     if (writeStarted)
         burner_->DestroyTree();
     return burned;
@@ -431,14 +414,15 @@ bool TCDWrite::stageDvdVideo(const QString& folder, const QStringList& files, co
     const QString tree = work + QStringLiteral("/disc");
     const QString videoTs = tree + QStringLiteral("/VIDEO_TS");
     if (!QDir().mkpath(videoTs) || !QDir().mkpath(tree + QStringLiteral("/AUDIO_TS"))) {
-        failure = TBurnFailure{5, 0, QStringLiteral("The disc's folders could not be made in %1").arg(work)};
+        failure = TBurnFailure{TBurnCode::SystemCallFailed, 0,
+                               QStringLiteral("The disc's folders could not be made in %1").arg(work)};
         return false;
     }
     for (const QString& name : files) {
         const QString source = QFileInfo(folder + name).absoluteFilePath();
         if (!QFile::link(source, videoTs + QLatin1Char('/') + name.toUpper())) {
-            failure =
-                TBurnFailure{5, 0, QStringLiteral("%1 could not be linked into %2").arg(source, videoTs)};
+            failure = TBurnFailure{TBurnCode::SystemCallFailed, 0,
+                                   QStringLiteral("%1 could not be linked into %2").arg(source, videoTs)};
             return false;
         }
     }

@@ -200,10 +200,13 @@ bool TExportForm::BuildExecutableShow(const QString& fileName, int kind, bool fo
     for (int i = 0; i < copy.Slides().Count(); ++i)
         pictures << copy.Slides().Slide(i)->FileName;
     const bool render = cbxRender->isChecked();
-    gathering_ =
-        GatherShowFiles(copy, folder, render, true, fonts, pbProgress, lblProgress, false, false, {}, false);
+    // The show's files are archived where they lie, under the names the gathered show gives them:
+    // copying them into the work folder first would only double what is read and written.
+    gathering_ = GatherShowFiles(copy, folder, render, true, fonts, pbProgress, lblProgress, false, false, {},
+                                 false, false);
     gathering_->WaitFor();
     const TGatherResult gathered = gathering_->Result();
+    const QHash<QString, QString> readFrom = gathering_->Uncopied();
     gathering_.reset();
     bool built = false;
     if (gathered.Status != TGatherStatus::Done) {
@@ -216,14 +219,15 @@ bool TExportForm::BuildExecutableShow(const QString& fileName, int kind, bool fo
             const QString saved = copy.FileName;
             copy.FileName = folder + kShowEntry;
             if (saved == copy.FileName || QFile::rename(saved, copy.FileName))
-                built = CreateExecutable(copy, output, kind);
+                built = CreateExecutable(copy, output, kind, readFrom);
         }
     }
     QDir::setCurrent(remembered);
     return done(built);
 }
 
-bool TExportForm::CreateExecutable(TSlideShow& copy, const QString& fileName, int kind) {
+bool TExportForm::CreateExecutable(TSlideShow& copy, const QString& fileName, int kind,
+                                   const QHash<QString, QString>& readFrom) {
     // The archive goes straight behind the player: the program is written in one pass.
     const QString player = ProgramFile(playerName(kind));
     QString reason;
@@ -250,8 +254,8 @@ bool TExportForm::CreateExecutable(TSlideShow& copy, const QString& fileName, in
         zipErrorShown_ = true;
         return refusal.isEmpty() ? QStringLiteral("The program's player refuses its show.") : refusal;
     };
-    const bool built =
-        AssembleZip(copy, fileName, kind, false, false, 0, cbxTrueTypeFonts->isChecked(), player, check);
+    const bool built = AssembleZip(copy, fileName, kind, false, false, 0, cbxTrueTypeFonts->isChecked(),
+                                   player, check, readFrom);
     if (refused)
         zipErrorShown_ = shown;
     pnlProgress->hide();

@@ -780,13 +780,16 @@ bool TExportForm::BuildZipArchive(const QString& fileName, bool selfExtracting, 
     };
     copy.FileName = work + QFileInfo(showName).completeBaseName() + QStringLiteral(".bld");
 
+    QHash<QString, QString> readFrom;
     if (cbxRender->isChecked() && !cancelled_) {
         ShowProgressPanel();
         const QStringList pictures = pictureFiles(copy);
+        // Pictures are rendered into the work folder; the other files are archived where they lie.
         gathering_ = GatherShowFiles(copy, work, true, true, cbxTrueTypeFonts->isChecked(), pbProgress,
-                                     lblProgress, false, false, {}, false);
+                                     lblProgress, false, false, {}, false, false);
         gathering_->WaitFor();
         const TGatherResult result = gathering_->Result();
+        readFrom = gathering_->Uncopied();
         gathering_.reset();
         pnlProgress->hide();
         if (result.Status != TGatherStatus::Done) {
@@ -800,7 +803,8 @@ bool TExportForm::BuildZipArchive(const QString& fileName, bool selfExtracting, 
     if (cancelled_ || !copy.SaveToFile(true, false))
         return finish(false);
     const int kind = selfExtracting ? akSelfExtracting : akZip;
-    if (!AssembleZip(copy, fileName, kind, spanned, driver, leaveFree, cbxTrueTypeFonts->isChecked()))
+    if (!AssembleZip(copy, fileName, kind, spanned, driver, leaveFree, cbxTrueTypeFonts->isChecked(), {}, {},
+                     readFrom))
         return finish(false);
     MessageDlg(QStringLiteral("Archive Created"),
                QStringLiteral("Your archived slide show has been built in ") + fileName + QStringLiteral("."),
@@ -855,10 +859,10 @@ QStringList TExportForm::zipEntries(const TSlideShow& copy, bool player, int kin
     return entries;
 }
 
-bool TExportForm::AssembleZip(
-    TSlideShow& copy, const QString& fileName, int kind, bool span, bool player, std::int32_t leaveFree,
-    bool fonts, const QString& attachTo,
-    const std::function<QString(const QString&, std::int64_t, std::int64_t)>& check) {
+bool TExportForm::AssembleZip(TSlideShow& copy, const QString& fileName, int kind, bool span, bool player,
+                              std::int32_t leaveFree, bool fonts, const QString& attachTo,
+                              const std::function<QString(const QString&, std::int64_t, std::int64_t)>& check,
+                              const QHash<QString, QString>& readFrom) {
     QString fontFolder;
     const QStringList entries = zipEntries(copy, player, kind, fonts, fontFolder);
     const auto finish = [&](bool built) {
@@ -876,18 +880,19 @@ bool TExportForm::AssembleZip(
     zip.OnDirUpdate = [this] { ZipMaster1DirUpdate(); };
     zip.Cancelled = [this] { return archiveCancelled(); };
 
-    // The self-extractor and the split archive are made from an archive built in the work
-    // folder beside the show copy, never beside the target: a file of that name there is the
-    // user's. Neither that archive nor the target may be a file of the show.
+    // The self-extractor is written in one pass, the stub then the archive. The split archive is
+    // made from an archive built in the work folder beside the show copy, never beside the
+    // target: a file of that name there is the user's. Neither that archive nor the target may
+    // be a file of the show.
     QString archive = fileName;
-    if (kind == akSelfExtracting || (kind == akZip && span))
+    if (kind == akZip && span)
         archive = QFileInfo(copy.FileName)
                       .dir()
                       .filePath(QStringLiteral("archive-") + QFileInfo(fileName).completeBaseName() +
                                 QStringLiteral(".zip"));
     for (const QString& entry : entries)
         for (const QString& written : {fileName, archive})
-            if (SameFile(entry, written)) {
+            if (SameFile(readFrom.value(entry, entry), written)) {
                 ZipMaster1Message(
                     1, QStringLiteral("%1 is a file of the show and cannot be written over.").arg(written));
                 return finish(false);
@@ -896,12 +901,12 @@ bool TExportForm::AssembleZip(
     PrepareZipFile(zip, archive, archive != fileName);
     zip.Intermediate = archive != fileName;
     zip.AttachToPlayer = attachTo;
+    zip.SelfExtractorStub = kind == akSelfExtracting ? ProgramFile(kSfxStubFile) : QString();
     zip.CheckArchive = check;
     zip.FSpecArgs = entries;
+    zip.ReadFrom = readFrom;
     bool built = !cancelled_ && zip.Add();
-    if (built && kind == akSelfExtracting)
-        built = zip.ConvertSFX(ProgramFile(kSfxStubFile), fileName);
-    else if (built && kind == akZip && span)
+    if (built && kind == akZip && span)
         built = zip.WriteSpan(fileName, kDisketteBytes, leaveFree);
     if (archive != fileName)
         QFile::remove(archive);

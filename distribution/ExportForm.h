@@ -16,6 +16,7 @@
 #include "distribution/ZipMaster.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -86,10 +87,12 @@ public:
     // show file first, then its media (and fonts, the player) by entry name. kind: TArchiveKind.
     // With attachTo (a player program), fileName is written as that program with the archive
     // attached (platform/AttachedShow.h); check, when set, vets the finished archive before it
-    // takes its name (TZipMaster::CheckArchive).
+    // takes its name (TZipMaster::CheckArchive). readFrom: the files of copy that a gathering
+    // left where they lie (TZipMaster::ReadFrom).
     bool AssembleZip(TSlideShow& copy, const QString& fileName, int kind, bool span, bool player,
                      std::int32_t leaveFree, bool fonts, const QString& attachTo = {},
-                     const std::function<QString(const QString&, std::int64_t, std::int64_t)>& check = {});
+                     const std::function<QString(const QString&, std::int64_t, std::int64_t)>& check = {},
+                     const QHash<QString, QString>& readFrom = {});
 
     // The program and screen-saver exports (kind akExecutable or akScreenSaver), as OK runs them:
     // ExportExecutableFile by default (tests may put another in its place).
@@ -106,8 +109,9 @@ public:
     // False, after telling why, when nothing was built (nothing is then left at fileName).
     bool BuildExecutableShow(const QString& fileName, int kind, bool fonts);
     // Writes the program fileName: the player, byte for byte, then the archive of copy and its
-    // trailer, in one pass.
-    bool CreateExecutable(TSlideShow& copy, const QString& fileName, int kind);
+    // trailer, in one pass. readFrom as for AssembleZip.
+    bool CreateExecutable(TSlideShow& copy, const QString& fileName, int kind,
+                          const QHash<QString, QString>& readFrom = {});
     // The web-page export: when set, it runs in place of the web page dialog (tests).
     std::function<void(TExportForm& form)> ExportJavaApplet;
 

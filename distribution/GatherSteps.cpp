@@ -321,13 +321,21 @@ void TGatherThread::copyFiles() {
             BarStep();
             continue;
         }
-        QString dest = target_ + claimName(shortened(name, "IMG", k));
-        SetStatus(QStringLiteral("Copying ") + name + QStringLiteral(" to the destination directory."));
-        unlinkSymbolicLink(dest);
-        copyOrStop(entry.Source, dest, true);
+        const QString dest = target_ + claimName(shortened(name, "IMG", k));
+        copyEntry(entry, dest, true);
         entry.Dest = dest;
         BarStep();
     }
+}
+
+// Copies entry's file to dest, unless the caller reads the files where they lie.
+void TGatherThread::copyEntry(const TGatherEntry& entry, const QString& dest, bool tell) {
+    if (!CopyFiles)
+        return;
+    SetStatus(QStringLiteral("Copying ") + ExtractFileName(entry.Source) +
+              QStringLiteral(" to the destination directory."));
+    unlinkSymbolicLink(dest);
+    copyOrStop(entry.Source, dest, tell);
 }
 
 void TGatherThread::copySounds() {
@@ -339,11 +347,9 @@ void TGatherThread::copySounds() {
             continue;
         }
         const QString dest = target_ + claimName(shortened(name, "SND", k));
-        SetStatus(QStringLiteral("Copying ") + name + QStringLiteral(" to the destination directory."));
-        unlinkSymbolicLink(dest);
         // A sound that cannot be read is passed over without a word; the show still names the
         // copy, as it names every other sound of the folder.
-        copyOrStop(entry.Source, dest, false);
+        copyEntry(entry, dest, false);
         entry.Dest = dest;
         BarStep();
     }

@@ -27,8 +27,8 @@ TGatherThread::TGatherThread(TSlideShow& show, const Options& options, QProgress
                              std::function<void()> onTerminate)
     : Folder(options.folder), Render(options.render), SkipSounds(options.skipSounds),
       ExportFonts(options.exportFonts), ShortNames(options.shortNames),
-      KeepOtherFiles(options.keepOtherFiles), show_(&show), progressBar_(bar), statusLabel_(label),
-      onTerminate_(std::move(onTerminate)) {}
+      KeepOtherFiles(options.keepOtherFiles), CopyFiles(options.copyFiles), show_(&show), progressBar_(bar),
+      statusLabel_(label), onTerminate_(std::move(onTerminate)) {}
 
 TGatherThread::~TGatherThread() {
     if (!worker_.joinable())
@@ -113,6 +113,17 @@ void TGatherThread::WaitFor() {
     changed_.wait(lock, [this] { return ended_; });
 }
 
+QHash<QString, QString> TGatherThread::Uncopied() const {
+    QHash<QString, QString> sources;
+    if (CopyFiles)
+        return sources;
+    for (const auto* list : {&files_, &sounds_})
+        for (const TGatherEntry& entry : *list)
+            if (entry.Dest != entry.Source)
+                sources.insert(entry.Dest, entry.Source);
+    return sources;
+}
+
 TGatherResult TGatherThread::Result() const {
     const std::lock_guard lock(mutex_);
     return result_;
@@ -172,8 +183,10 @@ void TGatherThread::SyncBarFull() {
 std::shared_ptr<TGatherThread> GatherShowFiles(TSlideShow& Show, const QString& Folder, bool Render,
                                                bool SkipSounds, bool ExportFonts, QProgressBar* ProgressBar,
                                                QLabel* StatusLabel, bool ShortNames, bool Wait,
-                                               std::function<void()> OnTerminate, bool KeepOtherFiles) {
-    const TGatherThread::Options options{Folder, Render, SkipSounds, ExportFonts, ShortNames, KeepOtherFiles};
+                                               std::function<void()> OnTerminate, bool KeepOtherFiles,
+                                               bool CopyFiles) {
+    const TGatherThread::Options options{Folder,     Render,         SkipSounds, ExportFonts,
+                                         ShortNames, KeepOtherFiles, CopyFiles};
     std::shared_ptr<TGatherThread> thread(
         new TGatherThread(Show, options, ProgressBar, StatusLabel, std::move(OnTerminate)));
     thread->start(thread);

@@ -18,6 +18,7 @@
 // has ended (and OnTerminate has run), so a caller may drop the handle at once; one that keeps
 // it can cancel and wait at any time, also after the end.
 
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QSize>
@@ -87,6 +88,11 @@ public:
     const bool ExportFonts;    // write the captions' TrueType fonts into the folder
     const bool ShortNames;     // names over 30 characters become IMGnnnnn / SNDnnnnn
     const bool KeepOtherFiles; // trash nothing
+    // Off: the files are not copied. Each gets its name in the folder as its copy would, and the
+    // show's paths are rewritten to those names, but the bytes stay where they lie (Uncopied()
+    // says where). For a caller that would only read the copies once: an archive of the folder,
+    // deflated straight from the show's own files. Rendered pictures and fonts are still written.
+    const bool CopyFiles;
 
     // Read by the GUI thread's sinks while the gathering waits for them.
     QString StatusText;
@@ -100,14 +106,17 @@ public:
     const std::vector<TGatherEntry>& Files() const { return files_; }
     const std::vector<TGatherEntry>& Sounds() const { return sounds_; }
     const std::vector<TImageFileRec>& Images() const { return images_; }
+    // Without CopyFiles, once ended: where each copy the show now names would have come from
+    // (the copy's path -> the file it stands for).
+    QHash<QString, QString> Uncopied() const;
 
 private:
     friend std::shared_ptr<TGatherThread> GatherShowFiles(TSlideShow&, const QString&, bool, bool, bool,
                                                           QProgressBar*, QLabel*, bool, bool,
-                                                          std::function<void()>, bool);
+                                                          std::function<void()>, bool, bool);
     struct Options {
         QString folder;
-        bool render, skipSounds, exportFonts, shortNames, keepOtherFiles;
+        bool render, skipSounds, exportFonts, shortNames, keepOtherFiles, copyFiles;
     };
     TGatherThread(TSlideShow& show, const Options& options, QProgressBar* bar, QLabel* label,
                   std::function<void()> onTerminate);
@@ -128,6 +137,7 @@ private:
     QString copiedPicture(const QString& source);
     void copyFiles();
     void copySounds();
+    void copyEntry(const TGatherEntry& entry, const QString& dest, bool tell);
     void repointImages();
     void repointOthers();
     void recycleStrays();
@@ -184,11 +194,13 @@ private:
 // Starts gathering Show into Folder with the caller's options. ProgressBar and StatusLabel are
 // the caller's controls (either may be null). With Wait the call returns once the gathering has
 // ended (see TGatherThread::WaitFor); without it at once. Either way the handle reads the
-// result; OnTerminate (may be empty) runs on the GUI thread after the end.
+// result; OnTerminate (may be empty) runs on the GUI thread after the end. CopyFiles: see
+// TGatherThread::CopyFiles.
 std::shared_ptr<TGatherThread> GatherShowFiles(TSlideShow& Show, const QString& Folder, bool Render,
                                                bool SkipSounds, bool ExportFonts, QProgressBar* ProgressBar,
                                                QLabel* StatusLabel, bool ShortNames, bool Wait,
-                                               std::function<void()> OnTerminate, bool KeepOtherFiles);
+                                               std::function<void()> OnTerminate, bool KeepOtherFiles,
+                                               bool CopyFiles = true);
 
 // Writes the TrueType font of every caption the show draws (a visible caption of a slide, in
 // the font the style sheet gives it, and a visible preset caption with text) into Folder as

@@ -12,6 +12,7 @@
 #include "platform/FileOps.h"
 #include "platform/SaveFile.h"
 #include "platform/Settings.h"
+#include "platform/WorkFolder.h"
 #include "widgets/DialogService.h"
 #include "widgets/FormMemory.h"
 
@@ -77,16 +78,13 @@ private:
     QWidget* form_;
 };
 
-void clearStaging(const QString& staging) {
-    ClearFolder(staging, true, true);
-    QDir().rmdir(staging);
-}
-
 } // namespace
 
-QString CompilationStagingFolder() {
+QString TakeCompilationStaging(TWorkFolder& staging) {
     const QString temp = GetTempFolder();
-    return temp.isEmpty() ? QString() : temp + QStringLiteral("LMVL_C/");
+    if (temp.isEmpty() || !staging.Take(temp + QStringLiteral("LMVL_C")))
+        return QString();
+    return staging.Path() + QLatin1Char('/');
 }
 
 bool StageCompilationFiles(const QString& staging, const TCompilation& compilation, bool includePlayer,
@@ -516,17 +514,17 @@ void TSlideShowCompilationForm::btnSaveClick() {
 
 void TSlideShowCompilationForm::btnBurnClick() {
     const TCompilationBusy busy(this);
-    const QString staging = CompilationStagingFolder();
+    TWorkFolder folder;
+    const QString staging = TakeCompilationStaging(folder);
     if (staging.isEmpty()) {
         ErrorBox(QStringLiteral("Error"), QStringLiteral("The private temporary folder could not be made."));
         return;
     }
-    clearStaging(staging);
-    QDir().mkpath(staging);
     const TCompilation compilation = CurrentCompilation();
-    StageCompilationFiles(staging, compilation, cbxIncludePlayer->isChecked(), playerFile());
+    // A disc without the player or the play list it names is not burned; the boxes told why.
+    if (!StageCompilationFiles(staging, compilation, cbxIncludePlayer->isChecked(), playerFile()))
+        return;
     RunBurnForm(staging, cbCompilations->currentText(), IncludedPaths());
-    clearStaging(staging);
 }
 
 bool TSlideShowCompilationForm::eventFilter(QObject* watched, QEvent* event) {

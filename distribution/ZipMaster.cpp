@@ -292,7 +292,18 @@ zip_int64_t deflatedSourceCallback(void* state, void* data, zip_uint64_t len, zi
 // writes through it: it never reads an archive that is already there. For a generated program,
 // the player and the body's first bytes go first, and libzip's positions count from the
 // archive's start (see AttachedShow.h); the archive's size and the trailer are written last.
+// For a self-extractor, the stub goes first and libzip's positions count from the file's start,
+// so that every offset libzip records already lies where unzip programs look for it.
 constexpr qint64 kOutputBlockBytes = qint64{1} << 20;
+
+// A final archive must be on the disc before it takes its name, and the wait for that at the end
+// lasts as long as the disc needs for whatever is still only in memory. So the disc is given the
+// archive's bytes while it is written: every kWriteBackBytes, the bytes written up to
+// kWriteBackLag before the end are handed to the disc without waiting. The lag leaves alone
+// the recent bytes libzip still goes back to (an entry's header, rewritten once its data is
+// written). The final wait, and the guarantee, stay as they were.
+constexpr qint64 kWriteBackBytes = qint64{16} << 20;
+constexpr qint64 kWriteBackLag = qint64{8} << 20;
 
 struct TArchiveOutput {
     TArchiveOutput(const QString& path, bool intermediate) : Path(path), Intermediate(intermediate) {
@@ -302,6 +313,7 @@ struct TArchiveOutput {
     QString Path;
     bool Intermediate;
     QString Player;         // a generated program's player, or empty
+    QString Stub;           // a self-extractor's stub, or empty
     qint64 PlayerSize = 0;  // P
     qint64 Base = 0;        // where the archive starts in the file
     qint64 ArchiveSize = 0; // once it is complete
@@ -310,6 +322,7 @@ struct TArchiveOutput {
     std::unique_ptr<QSaveFile> Final;
     std::unique_ptr<QTemporaryFile> Temporary;
     QByteArray Pending;         // written by libzip, not yet handed to the file
+    qint64 HandedToDisc = 0;    // the bytes before this are being written back (final files only)
     QString* Failure = nullptr; // the reason the archive could not be written
     zip_error_t Error;
 
@@ -326,6 +339,10 @@ struct TArchiveOutput {
         if (!Player.isEmpty()) {
             Final = std::make_unique<QSaveFile>(Path);
             return openSaveFile(*Final, &reason) && writePlayer(reason);
+        }
+        if (!Stub.isEmpty()) {
+            Final = std::make_unique<QSaveFile>(Path);
+            return openSaveFile(*Final, &reason) && copyIn(Stub, reason);
         }
         if (!Intermediate) {
             Final = std::make_unique<QSaveFile>(Path);
@@ -355,14 +372,27 @@ struct TArchiveOutput {
             data += written;
             size -= written;
         }
+        startWriteBack();
         return true;
     }
 
     bool flush(QString& reason) {
         if (!put(Pending.constData(), Pending.size(), reason))
             return false;
-        Pending.clear();
+        Pending.resize(0); // keeps its memory for the next block
         return true;
+    }
+
+    // Starts writing back what lies well behind the end (see kWriteBackBytes); a file system
+    // that cannot do so just keeps it for the final wait.
+    void startWriteBack() {
+        if (!Final)
+            return;
+        const qint64 upTo = Final->pos() - kWriteBackLag;
+        if (upTo - HandedToDisc < kWriteBackBytes)
+            return;
+        ::sync_file_range(Final->handle(), HandedToDisc, upTo - HandedToDisc, SYNC_FILE_RANGE_WRITE);
+        HandedToDisc = upTo;
     }
 
     bool write(const char* data, qint64 size, QString& reason) {
@@ -374,28 +404,42 @@ struct TArchiveOutput {
         return true;
     }
 
-    // The player, byte for byte, then the body: 8 reserved bytes, no library (N1 = 0) and the
-    // archive's size N2, filled in when it is known.
-    bool writePlayer(QString& reason) {
+    // The file at path, byte for byte, at the start of the file written.
+    bool copyIn(const QString& path, QString& reason) {
         QFile in;
         std::int64_t size = 0;
-        if (!openRegularFile(Player, in, size, reason)) {
-            reason = QStringLiteral("%1 cannot be read: %2").arg(Player, reason);
+        if (!openRegularFile(path, in, size, reason)) {
+            reason = QStringLiteral("%1 cannot be read: %2").arg(path, reason);
             return false;
         }
         QByteArray block;
         for (std::int64_t done = 0; done < size; done += block.size()) {
             block = in.read(std::min<qint64>(kOutputBlockBytes, size - done));
             if (block.isEmpty()) {
-                reason = QStringLiteral("%1 cannot be read: %2").arg(Player, in.errorString());
+                reason = QStringLiteral("%1 cannot be read: %2").arg(path, in.errorString());
                 return false;
             }
             if (!put(block.constData(), block.size(), reason))
                 return false;
         }
-        PlayerSize = size;
-        Base = size + kAttachedBodyBytes;
+        return true;
+    }
+
+    // The player, byte for byte, then the body: 8 reserved bytes, no library (N1 = 0) and the
+    // archive's size N2, filled in when it is known.
+    bool writePlayer(QString& reason) {
+        if (!copyIn(Player, reason))
+            return false;
+        PlayerSize = Final->pos();
+        Base = PlayerSize + kAttachedBodyBytes;
         return put(QByteArray(kAttachedBodyBytes, '\0').constData(), kAttachedBodyBytes, reason);
+    }
+
+    // Programs may be run by everyone who may read them.
+    void makeExecutable() {
+        Final->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                              QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                              QFileDevice::ExeOther);
     }
 
     // The archive's size into the body, then the trailer, once the archive is complete.
@@ -420,9 +464,7 @@ struct TArchiveOutput {
                 reason = file().errorString();
             return false;
         }
-        Final->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                              QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                              QFileDevice::ExeOther);
+        makeExecutable();
         return true;
     }
 
@@ -445,6 +487,8 @@ struct TArchiveOutput {
         ArchiveSize = file().size() - Base;
         if (!Player.isEmpty() && !finishProgram(reason))
             return false;
+        if (!Stub.isEmpty())
+            makeExecutable();
         if (!vet(reason))
             return false;
         if (Final)
@@ -606,8 +650,9 @@ bool TZipMaster::checkEntries() {
                                        "unpacked. Rename one of them and export again.")
                             .arg(*it, path));
         byName.insert(key, path);
-        if (!QFileInfo(path).isFile())
-            return fail(kErrEntries, QStringLiteral("The file \"%1\" could not be found.").arg(path));
+        const QString source = ReadFrom.value(path, path);
+        if (!QFileInfo(source).isFile())
+            return fail(kErrEntries, QStringLiteral("The file \"%1\" could not be found.").arg(source));
     }
     return true;
 }
@@ -627,8 +672,10 @@ bool TZipMaster::Add() {
     std::unique_ptr<TZipDeflater> deflater;
     zip_error_t openError;
     zip_error_init(&openError);
-    auto* output = new TArchiveOutput(ZipFileName, Intermediate && AttachToPlayer.isEmpty());
+    auto* output = new TArchiveOutput(ZipFileName, Intermediate && AttachToPlayer.isEmpty() &&
+                                                       SelfExtractorStub.isEmpty());
     output->Player = AttachToPlayer;
+    output->Stub = AttachToPlayer.isEmpty() ? SelfExtractorStub : QString();
     output->Check = CheckArchive;
     output->Failure = &failure;
     zip_source_t* target = zip_source_function_create(archiveOutputCallback, output, &openError);
@@ -662,14 +709,15 @@ bool TZipMaster::Add() {
     const int level = AddCompLevel >= 1 && AddCompLevel <= 9 ? AddCompLevel : 9;
     std::vector<TDeflateJob> jobs;
     std::int64_t total = 0;
-    for (const QString& path : FSpecArgs) {
+    for (const QString& entryPath : FSpecArgs) {
+        const QString path = ReadFrom.value(entryPath, entryPath); // the file read
         struct stat st {};
         if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
             zip_discard(archive);
             return fail(kErrEntries, QStringLiteral("The file \"%1\" could not be read: %2")
                                          .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
         }
-        const bool stored = IsStored(path);
+        const bool stored = IsStored(entryPath);
         zip_source_t* source = nullptr;
         if (threads > 1 && !stored && st.st_size <= kAheadFileBytes) {
             auto* state = new TDeflatedSource{.Owner = this,
@@ -699,7 +747,7 @@ bool TZipMaster::Add() {
                 return abandon(path);
             }
         }
-        const QByteArray name = EntryName(path).toUtf8();
+        const QByteArray name = EntryName(entryPath).toUtf8();
         const zip_int64_t index = zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
             zip_source_free(source);

@@ -29,6 +29,7 @@
 //
 // Events run on the calling thread while an operation works. GUI thread or any one thread.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -62,11 +63,21 @@ public:
     // the archive in the attached-show layout (platform/AttachedShow.h), mode 0755. The archive's
     // offsets count from its own start, where the players read it.
     QString AttachToPlayer;
+    // When set (and AttachToPlayer is not), Add writes ZipFileName as a self-extracting program
+    // in one pass: this stub, byte for byte, then the archive, its offsets counting from the
+    // file's start so that unzip programs find no extra bytes; mode 0755. The bytes are those
+    // ConvertSFX makes of the plain archive.
+    QString SelfExtractorStub;
     // When set, asked once the archive is complete and before the file takes its name: file is a
     // path the written file can be read from, the archive lies at offset for size bytes. A
     // non-empty answer refuses it: Add fails with that answer as its message and writes nothing.
     std::function<QString(const QString& file, std::int64_t offset, std::int64_t size)> CheckArchive;
     QStringList FSpecArgs; // the files to add, in the archive's order
+    // Entries whose bytes lie in another file than the one FSpecArgs names (path there -> the
+    // file read): the entry is named after the first, and read, checked and dated from the
+    // second. An export archives the show's own files so under the names its gathered show gives
+    // them, without copying them first.
+    QHash<QString, QString> ReadFrom;
 
     int ErrCode = 0;
     QString Message;

@@ -20,11 +20,18 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
+#include <future>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <stdint.h> // before libburn's header, which needs the fixed-width types
+
+#include <libburn/libburn.h>
 
 namespace {
 
@@ -87,6 +94,38 @@ QByteArray withoutSerialNumbers(QByteArray image) {
          at = image.indexOf(entry, at + 44))
         image.replace(at + 36, 8, QByteArray(8, '\0'));
     return image;
+}
+
+// Whether this process has a file open in folder that has no name there (its link says
+// "#<inode> (deleted)").
+bool writesInto(const QString& folder) {
+    for (int descriptor = 0; descriptor < 1024; ++descriptor) {
+        char target[4096] = {};
+        const QByteArray link = "/proc/self/fd/" + QByteArray::number(descriptor);
+        const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
+        const QString text = QFile::decodeName(QByteArray(target, std::max<ssize_t>(length, 0)));
+        if (text.startsWith(folder + QStringLiteral("/#")) && text.endsWith(QLatin1String(" (deleted)")))
+            return true;
+    }
+    return false;
+}
+
+// The threads this process runs.
+int threadCount() {
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// Sleeps until the clock has gone on to its next second.
+void sleepToNextSecond() {
+    const std::time_t now = std::time(nullptr);
+    while (std::time(nullptr) == now)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+// Every name in folder, hidden ones included, sorted.
+QStringList entriesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
 }
 
 // A named pipe and a thread keeping everything written into it. A file drive naming a pipe is
@@ -168,6 +207,13 @@ protected:
 
     // Starts the burner on its one file drive and lays out the image of folder.
     bool prepare(TDiscBurner& burner, TBurnFailure& failure, const QString& label = "HOLIDAY") {
+        TDiscInformation disc;
+        return ready(burner, disc, failure) && burner.CreateTree(folder, failure) &&
+               build(burner, disc, failure, label);
+    }
+
+    // Starts the burner on its one file drive and takes the drive, which holds a blank disc.
+    bool ready(TDiscBurner& burner, TDiscInformation& disc, TBurnFailure& failure) {
         if (!burner.Start(failure))
             return false;
         const std::vector<TDiscDriveInfo> drives = burner.ScanDrives(failure);
@@ -175,19 +221,24 @@ protected:
             return false;
         EXPECT_TRUE(drives[0].IsFile);
         EXPECT_TRUE(drives[0].WritesCdR && drives[0].WritesTestMode);
-        TDiscInformation disc;
         if (!burner.Grab(drives[0].Address, failure) || !burner.ReadDisc(disc, failure))
             return false;
         EXPECT_EQ(disc.Status, TDiscStatus::Blank);
-        return burner.CreateTree(folder, failure) &&
-               burner.BuildImage(disc.NextWritable, label, QStringLiteral("Greyfennel Software"),
+        return true;
+    }
+
+    // Lays out the image of the tree made last, for disc.
+    bool build(TDiscBurner& burner, const TDiscInformation& disc, TBurnFailure& failure,
+               const QString& label = "HOLIDAY") {
+        return burner.BuildImage(disc.NextWritable, label, QStringLiteral("Greyfennel Software"),
                                  QStringLiteral("Lumenvale"), failure);
     }
 
     // Writes the image laid out last and waits for the end, keeping what each poll reported.
+    // start: false for a write started already.
     bool write(TDiscBurner& burner, bool simulate, TBurnFailure& failure,
-               std::vector<TBurnProgress>* polls = nullptr) {
-        if (!burner.StartWrite(TWriteMode::SessionAtOnce, simulate, failure))
+               std::vector<TBurnProgress>* polls = nullptr, bool start = true) {
+        if (start && !burner.StartWrite(TWriteMode::SessionAtOnce, simulate, failure))
             return false;
         QElapsedTimer clock;
         clock.start();
@@ -327,7 +378,8 @@ TEST_F(DiscBurner, TwoBurnersShareTheLibrary) {
 // one the library writes, byte for byte. A pipe takes the library's way. Both images are laid
 // out in the same second (they carry its date), over files of several shapes: a hard link (one
 // copy of the content), a symbolic link, an empty file, one of exactly one block, and one larger
-// than the pieces files are read in.
+// than the pieces files are read in. Their trees are made in different seconds: only the date of
+// the layout may reach an image, never the moment its tree was made.
 TEST_F(DiscBurner, AnImageFileHoldsTheBytesTheLibraryWrites) {
     lvtest::writeFile(folder + QStringLiteral("/Clips/big.bin"), QByteArray((3 << 20) + 5, 'c'));
     lvtest::writeFile(folder + QStringLiteral("/Clips/block.bin"), QByteArray(2048, 'k'));
@@ -354,7 +406,15 @@ TEST_F(DiscBurner, AnImageFileHoldsTheBytesTheLibraryWrites) {
         const std::unique_ptr<TDiscBurner> toFile = MakeLibDiscBurner(QStringLiteral("stdio:") + image);
         const std::unique_ptr<TDiscBurner> toPipe =
             MakeLibDiscBurner(QStringLiteral("stdio:") + root.filePath(QStringLiteral("pipe")));
-        ASSERT_TRUE(prepare(*toFile, failure) && prepare(*toPipe, failure)) << failure.Text.toStdString();
+        TDiscInformation fileDisc;
+        TDiscInformation pipeDisc;
+        ASSERT_TRUE(ready(*toFile, fileDisc, failure) && ready(*toPipe, pipeDisc, failure))
+            << failure.Text.toStdString();
+        ASSERT_TRUE(toFile->CreateTree(folder, failure)) << failure.Text.toStdString();
+        sleepToNextSecond();
+        ASSERT_TRUE(toPipe->CreateTree(folder, failure)) << failure.Text.toStdString();
+        ASSERT_TRUE(build(*toFile, fileDisc, failure) && build(*toPipe, pipeDisc, failure))
+            << failure.Text.toStdString();
         ASSERT_EQ(toFile->ImageBytes(), toPipe->ImageBytes());
         ASSERT_TRUE(write(*toFile, false, failure)) << failure.Text.toStdString();
         ASSERT_TRUE(write(*toPipe, false, failure)) << failure.Text.toStdString();
@@ -455,12 +515,289 @@ TEST_F(DiscBurner, ADiscTooFullForTheImageFailsBeforeWriting) {
             good = write(*burner, false, failure);
         }
         EXPECT_FALSE(good);
-        EXPECT_EQ(failure.Code, 5);
+        EXPECT_EQ(failure.Code, TBurnCode::SystemCallFailed);
         EXPECT_EQ(failure.SystemError, EFBIG) << failure.Text.toStdString();
         if (c.before.isEmpty())
             EXPECT_FALSE(QFileInfo::exists(c.image));
         else
             EXPECT_EQ(lvtest::readFile(c.image), c.before);
+    }
+}
+
+// A device that takes no byte (/dev/full: the library writes a device itself) fails the burn
+// with the system's reason, though the library's last word is a plain "Burn run failed".
+TEST_F(DiscBurner, ADeviceThatTakesNoByteFailsWithTheSystemsReason) {
+    struct stat full {};
+    if (::stat("/dev/full", &full) != 0 || !S_ISCHR(full.st_mode))
+        GTEST_SKIP() << "/dev/full is not a device here";
+    TBurnFailure failure;
+    EXPECT_FALSE(burn(QStringLiteral("stdio:/dev/full"), false, failure));
+    EXPECT_EQ(failure.Code, TBurnCode::SystemCallFailed) << failure.Text.toStdString();
+    EXPECT_EQ(failure.SystemError, ENOSPC) << failure.Text.toStdString();
+    EXPECT_FALSE(failure.Text.contains(QLatin1String("Burn run failed"))) << failure.Text.toStdString();
+}
+
+// Makes the fixture's image large (holes read fast and take no room in the folder), so that a
+// write into a file lasts long enough to be looked at while it runs.
+void makeImageLarge(const QString& folder, qint64 bytes) {
+    const QString big = lvtest::writeFile(folder + QStringLiteral("/Clips/holes.bin"), QByteArray());
+    ASSERT_TRUE(QFile::resize(big, bytes));
+}
+
+// Polls burner until its write has put some bytes out and is not done; false when it ended first.
+bool waitUntilWriting(TDiscBurner& burner) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60000) {
+        const TBurnProgress progress = burner.Poll();
+        if (!progress.Busy)
+            return false;
+        if (progress.DoneBytes > 0 && progress.DoneBytes < progress.TotalBytes)
+            return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return false;
+}
+
+// An image written over an older one goes into a file of its own beside it: until the write has
+// ended, the old image keeps every byte (and a reader of it never sees the new image's header
+// over the old one's data); then the new image takes its place, with the old one's permissions,
+// and nothing else is left in the folder.
+TEST_F(DiscBurner, AnImageReplacesTheOldOneOnlyWhenWhole) {
+    makeImageLarge(folder, 256 << 20);
+    const QByteArray old(64 << 10, 'o');
+    const QString image = lvtest::writeFile(root.filePath(QStringLiteral("out/disc.iso")), old);
+    ASSERT_EQ(::chmod(QFile::encodeName(image).constData(), 0640), 0);
+    const std::unique_ptr<TDiscBurner> burner = MakeLibDiscBurner(QStringLiteral("stdio:") + image);
+    TBurnFailure failure;
+    ASSERT_TRUE(prepare(*burner, failure)) << failure.Text.toStdString();
+    ASSERT_TRUE(burner->StartWrite(TWriteMode::SessionAtOnce, false, failure)) << failure.Text.toStdString();
+    ASSERT_TRUE(waitUntilWriting(*burner)) << "the write ended before it could be looked at";
+    EXPECT_TRUE(lvtest::readFile(image) == old) << "the old image changed while the new one was written";
+    // The new image has no name yet (whatever ends the process, nothing of it stays), and lies
+    // in the image's folder, where its room is taken.
+    EXPECT_EQ(entriesOf(root.filePath(QStringLiteral("out"))), QStringList{"disc.iso"});
+    EXPECT_TRUE(writesInto(root.filePath(QStringLiteral("out"))));
+    EXPECT_TRUE(write(*burner, false, failure, nullptr, false)) << failure.Text.toStdString();
+    EXPECT_EQ(QFileInfo(image).size(), burner->ImageBytes());
+    EXPECT_EQ(isoinfo({"-R", "-i", image, "-x", "/trip/trip.bld"}).out, QByteArray(5000, 'b'));
+    EXPECT_EQ(QFileInfo(image).permissions() & 0x0777, QFileDevice::Permissions(0x0640));
+    EXPECT_EQ(entriesOf(root.filePath(QStringLiteral("out"))), QStringList{"disc.iso"});
+}
+
+// A write that is stopped or fails (the disc fills up) leaves the target as it was, whether an
+// old image was there or none, and no file of its own in the folder.
+TEST_F(DiscBurner, AWriteThatDoesNotEndWellLeavesTheFolderAsItWas) {
+    makeImageLarge(folder, 256 << 20);
+    const QByteArray old(64 << 10, 'o');
+    struct Case {
+        const char* name;
+        bool oldImage;
+        bool cancel; // else the disc is full
+    } cases[] = {
+        {"stopped, no old image", false, true},
+        {"stopped, over an old image", true, true},
+        {"disc full, over an old image", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = root.filePath(QStringLiteral("out-%1").arg(&c - cases));
+        const QString image = out + QStringLiteral("/disc.iso");
+        QDir().mkpath(out);
+        if (c.oldImage)
+            lvtest::writeFile(image, old);
+        const std::unique_ptr<TDiscBurner> burner = MakeLibDiscBurner(QStringLiteral("stdio:") + image);
+        TBurnFailure failure;
+        ASSERT_TRUE(prepare(*burner, failure)) << failure.Text.toStdString();
+        bool good = true;
+        if (c.cancel) {
+            ASSERT_TRUE(burner->StartWrite(TWriteMode::SessionAtOnce, false, failure));
+            ASSERT_TRUE(waitUntilWriting(*burner));
+            burner->Cancel();
+            good = write(*burner, false, failure, nullptr, false);
+        } else {
+            // The file size limit stands in for the full disc: no room for the image.
+            const lvtest::TFileSizeLimit limit(100 << 20);
+            good = write(*burner, false, failure);
+        }
+        EXPECT_FALSE(good);
+        EXPECT_FALSE(failure.Text.isEmpty());
+        EXPECT_EQ(entriesOf(out), c.oldImage ? QStringList{"disc.iso"} : QStringList());
+        if (c.oldImage) {
+            EXPECT_TRUE(lvtest::readFile(image) == old) << "the old image changed";
+        }
+    }
+}
+
+// While one burn writes an image, a second burn of the same image is refused with a message
+// saying so (each image comes whole from one burn); once the first has ended, the second may
+// burn.
+TEST_F(DiscBurner, ASecondBurnOfAnImageBeingWrittenIsRefused) {
+    makeImageLarge(folder, 256 << 20);
+    const QString image = root.filePath(QStringLiteral("disc.iso"));
+    const std::unique_ptr<TDiscBurner> first = MakeLibDiscBurner(QStringLiteral("stdio:") + image);
+    const std::unique_ptr<TDiscBurner> second = MakeLibDiscBurner(QStringLiteral("stdio:") + image);
+    TBurnFailure failure;
+    ASSERT_TRUE(prepare(*first, failure) && prepare(*second, failure)) << failure.Text.toStdString();
+    ASSERT_TRUE(first->StartWrite(TWriteMode::SessionAtOnce, false, failure)) << failure.Text.toStdString();
+    ASSERT_TRUE(waitUntilWriting(*first));
+    TBurnFailure refused;
+    EXPECT_FALSE(second->StartWrite(TWriteMode::SessionAtOnce, false, refused));
+    EXPECT_TRUE(refused.Text.contains(QLatin1String("is being written by another burn")))
+        << refused.Text.toStdString();
+    EXPECT_TRUE(refused.Text.contains(image)) << refused.Text.toStdString();
+    EXPECT_TRUE(write(*first, false, failure, nullptr, false)) << failure.Text.toStdString();
+    EXPECT_TRUE(write(*second, false, failure)) << failure.Text.toStdString();
+    EXPECT_EQ(QFileInfo(image).size(), second->ImageBytes());
+    EXPECT_EQ(entriesOf(root.path()), (QStringList{"disc.iso", "staging"}));
+}
+
+// A burn that was killed leaves its temporary file; the next burn of that image removes it, and
+// only it: files of other images, look-alike names, a user's files and a temporary file that a
+// running burn holds stay.
+TEST_F(DiscBurner, WhatAKilledBurnLeftIsRemovedByTheNextBurnOfTheImage) {
+    const QString out = root.filePath(QStringLiteral("out"));
+    const QStringList stale{".disc.iso.lvburn-Ab12Z9", ".disc.iso.lvburn-000000"};
+    const QStringList kept{".disc.iso.lvburn-Ab12Z",
+                           ".disc.iso.lvburn-Ab12Z90",
+                           ".disc.iso.lvburn-Ab12_9",
+                           ".other.iso.lvburn-Ab12Z9",
+                           "disc.iso.lvburn-Ab12Z9",
+                           ".disc.iso.lvburn-Held01",
+                           "notes.txt"};
+    for (const QString& name : stale + kept)
+        lvtest::writeFile(out + QLatin1Char('/') + name, "left");
+    // A running burn's own file: it holds an flock on it.
+    const int held = ::open(QFile::encodeName(out + QStringLiteral("/.disc.iso.lvburn-Held01")).constData(),
+                            O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    TBurnFailure failure;
+    EXPECT_TRUE(burn(QStringLiteral("stdio:") + out + QStringLiteral("/disc.iso"), false, failure))
+        << failure.Text.toStdString();
+    ::close(held);
+    QStringList expected = kept;
+    expected.append(QStringLiteral("disc.iso"));
+    expected.sort();
+    EXPECT_EQ(entriesOf(out), expected);
+}
+
+// A write that libburn itself carries out (a pipe or a device) but refuses to start, because
+// another operation holds the library (here a drive scan), fails with the library's reason once
+// the drive has stayed busy to the deadline, instead of reporting a burn that wrote nothing.
+TEST_F(DiscBurner, AWriteTheLibraryRefusesToStartFails) {
+    TPipeReader pipe(root.filePath(QStringLiteral("pipe")));
+    ASSERT_TRUE(pipe.Ok());
+    TBurnFailure failure;
+    const std::unique_ptr<TDiscBurner> burner =
+        MakeLibDiscBurnerWith(QStringLiteral("stdio:") + root.filePath(QStringLiteral("pipe")),
+                              {std::chrono::seconds(60), std::chrono::milliseconds(300)});
+    ASSERT_TRUE(burner->Start(failure)) << failure.Text.toStdString();
+    // The scan starts before the drive is taken: libburn scans only while it holds no drive. Its
+    // thread must be gone before the drive is taken (it fills the library's list of drives,
+    // unguarded); the scan stays the library's operation under way until its end is taken.
+    burn::burn_drive_info* scanned = nullptr;
+    unsigned int count = 0;
+    const int threads = threadCount();
+    ASSERT_EQ(burn::burn_drive_scan(&scanned, &count), 0) << "a scan should have started";
+    QElapsedTimer scanning;
+    scanning.start();
+    while (threadCount() > threads && scanning.elapsed() < 60000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(prepare(*burner, failure)) << failure.Text.toStdString();
+    const bool good = write(*burner, false, failure);
+    // The scan's end is taken, as its starter must.
+    QElapsedTimer clock;
+    clock.start();
+    int done = 0;
+    while ((done = burn::burn_drive_scan(&scanned, &count)) == 0 && clock.elapsed() < 60000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done > 0) {
+        for (unsigned int i = 0; i < count; ++i)
+            burn::burn_drive_info_forget(&scanned[i], 0);
+        burn::burn_drive_info_free(scanned);
+    }
+    EXPECT_FALSE(good) << "a write that never started was reported as done";
+    EXPECT_TRUE(failure.Text.contains(QLatin1String("still going on"))) << failure.Text.toStdString();
+    burner->Shutdown();
+    EXPECT_TRUE(pipe.Stop().isEmpty());
+}
+
+// A drive that never gets done (here a pipe nobody reads, which the library waits to open) does
+// not hold its caller for good: the wait for the end fails at the deadline with a message, and the
+// burner is usable and shuts down once the drive has come back.
+TEST_F(DiscBurner, ADriveThatNeverFinishesFailsAtTheDeadline) {
+    const QString fifo = root.filePath(QStringLiteral("unread"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const std::unique_ptr<TDiscBurner> burner = MakeLibDiscBurnerWith(
+        QStringLiteral("stdio:") + fifo, {std::chrono::seconds(60), std::chrono::milliseconds(300)});
+    TBurnFailure failure;
+    ASSERT_TRUE(prepare(*burner, failure)) << failure.Text.toStdString();
+    ASSERT_TRUE(burner->StartWrite(TWriteMode::SessionAtOnce, false, failure)) << failure.Text.toStdString();
+    TBurnFailure ended;
+    auto end = std::async(std::launch::async, [&] { return burner->EndOperation(ended); });
+    const bool returned = end.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "the wait for a drive that never finishes did not end";
+    // The library's thread gets its reader and ends (it was asked to stop).
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    char buffer[1 << 16];
+    while (::read(reader, buffer, sizeof buffer) > 0) {
+    }
+    ::close(reader);
+    const bool good = end.get();
+    QElapsedTimer clock;
+    clock.start();
+    while (burner->Poll().Busy && clock.elapsed() < 20000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (returned) {
+        EXPECT_FALSE(good);
+        EXPECT_TRUE(ended.Text.contains(QLatin1String("did not finish within 0.6 seconds")))
+            << ended.Text.toStdString();
+    }
+    burner->Shutdown();
+}
+
+// A scan for drives that does not end by its deadline fails with a message; the scan's results
+// still land safely when it ends, a file drive taken meanwhile waits for that end (the scan fills
+// the library's list of drives), and the next scan goes on as usual.
+TEST(DiscBurnerScan, AScanThatDoesNotEndInTimeFailsAndTheNextOneWorks) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const bool takeFileDrive : {false, true}) {
+        SCOPED_TRACE(takeFileDrive ? "a file drive taken meanwhile" : "a scan next");
+        TBurnFailure failure;
+        {
+            const QString address = QStringLiteral("stdio:") + dir.filePath(QStringLiteral("disc.iso"));
+            const std::unique_ptr<TDiscBurner> file = MakeLibDiscBurner(address);
+            const std::unique_ptr<TDiscBurner> hasty =
+                MakeLibDiscBurnerWith(QString(), {std::chrono::milliseconds(0), std::chrono::seconds(30)});
+            ASSERT_TRUE(hasty->Start(failure) && file->Start(failure));
+            const int threads = threadCount();
+            const bool scanned = hasty->ScanDrives(failure).empty();
+            TBurnFailure grabFailure;
+            TDiscInformation disc;
+            bool grabbed = true;
+            if (takeFileDrive) {
+                // As a burn takes a drive: the scan for it, then the drive chosen.
+                grabbed = file->ScanDrives(grabFailure).size() == 1 && file->Grab(address, grabFailure);
+                // The drive is still the one taken once the scan has ended.
+                QElapsedTimer clock;
+                clock.start();
+                while (threadCount() > threads && clock.elapsed() < 60000)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                grabbed = grabbed && file->ReadDisc(disc, grabFailure) && disc.Status == TDiscStatus::Blank;
+            }
+            EXPECT_TRUE(scanned);
+            EXPECT_TRUE(failure.Text.contains(QLatin1String("did not end within 0 seconds")))
+                << failure.Text.toStdString();
+            EXPECT_TRUE(grabbed) << grabFailure.Text.toStdString();
+        }
+        const std::unique_ptr<TDiscBurner> patient = MakeLibDiscBurner(QString());
+        failure = TBurnFailure();
+        patient->ScanDrives(failure);
+        EXPECT_TRUE(failure.Text.isEmpty()) << failure.Text.toStdString();
+        patient->Shutdown();
     }
 }
 

@@ -207,6 +207,31 @@ TEST_F(BurnCDForm, ACancelledGatheringBurnsNothingAndTheNextBurnGathersAgain) {
     EXPECT_TRUE(form->Gathered());
 }
 
+// A show that cannot be gathered into its folder (here a file is in the folder's way; a full
+// disc does the same) leaves the disc without a show its play list names: the dialog says so and
+// burns nothing, and the next burn gathers again.
+TEST_F(BurnCDForm, AShowThatCannotBeGatheredBurnsNothingAndTheNextBurnGathersAgain) {
+    const QString blocker = lvtest::writeFile(staging + QStringLiteral("trip"), "in the way");
+    open(shows);
+    lvtest::messages().Expect(QString(), mrOk); // load a blank disc
+    form->btnOk->click();
+    ASSERT_TRUE(ready());
+    EXPECT_TRUE(writes().isEmpty());
+    EXPECT_FALSE(form->Gathered());
+    ASSERT_FALSE(lvtest::messages().Shown().isEmpty());
+    EXPECT_TRUE(lvtest::messages().Shown().back().Text.startsWith(QStringLiteral("The disc was not burned")))
+        << lvtest::messages().Shown().back().Text.toStdString();
+    EXPECT_TRUE(form->btnOk->isEnabled());
+
+    QFile::remove(blocker);
+    lvtest::messages().Expect(QString(), mrOk);
+    lvtest::messages().Expect(QStringLiteral("Repeat?"), mrNo);
+    form->btnOk->click();
+    ASSERT_TRUE(ready());
+    EXPECT_EQ(writes().size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(staging + QStringLiteral("trip/trip.bld")));
+}
+
 // Without a writer the dialog names the Linux reasons and stays open, with nothing to burn on
 // but the writer choice, which offers a disc image file.
 TEST_F(BurnCDForm, WithoutAWriterTheDialogSaysWhyAndStaysOpenForADiscImage) {

@@ -6,6 +6,8 @@
 #include "FakeDiscBurner.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -243,7 +245,8 @@ TEST_F(CDWrite, ErrorTextsFollowTheTable) {
     for (const auto& [code, text] : cases)
         EXPECT_EQ(TCDWrite::BurnErrorText(code), QLatin1String(text));
     EXPECT_EQ(
-        TCDWrite::FailureText(QStringLiteral("Burn failed"), TBurnFailure{17, 0, QStringLiteral("x")}),
+        TCDWrite::FailureText(QStringLiteral("Burn failed"),
+                              TBurnFailure{TBurnCode::NotPerformed, 0, QStringLiteral("x")}),
         QStringLiteral("Burn failed, exception 17 Operation could not be performed, status 0, text \"x\""));
 }
 
@@ -292,6 +295,52 @@ TEST_F(CDWrite, ShutdownReleasesTheWriterOnce) {
     EXPECT_FALSE(writer.Loaded());
     state->StartFails = true;
     EXPECT_FALSE(writer.StartBurner());
+}
+
+} // namespace
+
+namespace {
+
+// A burn asked to stop while it writes (a termination signal's handler does so) fails with the
+// usual box, and an image file leaves nothing behind: no new image, an old one untouched, no
+// temporary file. The next burn on the same writer runs to its end.
+TEST(CDWriteCancel, ACancelledBurnFailsAndLeavesTheImageFolderAsItWas) {
+    lvtest::messages().Reset();
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString disc = root.filePath(QStringLiteral("disc"));
+    lvtest::writeFile(disc + QStringLiteral("/small.txt"), "small");
+    const QString holes = lvtest::writeFile(disc + QStringLiteral("/holes.bin"), QByteArray());
+    ASSERT_TRUE(QFile::resize(holes, qint64(512) << 20));
+    const QString out = root.filePath(QStringLiteral("out"));
+    for (const bool oldImage : {false, true}) {
+        SCOPED_TRACE(oldImage ? "over an old image" : "no image before");
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        const QByteArray old(4096, 'o');
+        if (oldImage)
+            lvtest::writeFile(out + QStringLiteral("/disc.iso"), old);
+        TCDWrite writer(MakeLibDiscBurner(QStringLiteral("stdio:") + out + QStringLiteral("/disc.iso")));
+        ASSERT_TRUE(writer.StartBurner() && writer.FindBurnerDevice(nullptr, nullptr, false));
+        writer.OnStatus = [&writer](const QString& text) {
+            if (text.startsWith(QLatin1String("Writing track...")))
+                writer.CancelBurn();
+        };
+        EXPECT_FALSE(writer.BurnDataDisc(disc, nullptr, nullptr, QStringLiteral("X"), 2, false));
+        ASSERT_EQ(lvtest::messages().Shown().size(), 1);
+        EXPECT_TRUE(lvtest::messages().Shown()[0].Text.startsWith(QStringLiteral("Burn failed, exception ")))
+            << lvtest::messages().Shown()[0].Text.toStdString();
+        const QStringList left =
+            QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        EXPECT_EQ(left, oldImage ? QStringList{"disc.iso"} : QStringList()) << left.join(' ').toStdString();
+        if (oldImage) {
+            EXPECT_TRUE(lvtest::readFile(out + QStringLiteral("/disc.iso")) == old);
+        }
+        writer.OnStatus = nullptr;
+        lvtest::messages().Reset();
+        EXPECT_TRUE(writer.BurnDataDisc(disc, nullptr, nullptr, QStringLiteral("X"), 2, false));
+        writer.ShutdownBurner();
+    }
 }
 
 } // namespace

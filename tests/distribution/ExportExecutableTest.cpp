@@ -107,6 +107,54 @@ TEST_F(ExportExecutable, AProgramIsThePlayerThenTheArchiveThenTheTrailer) {
     EXPECT_TRUE(lvtest::messages().Shown().isEmpty());
 }
 
+// The show's files go into the archive from where they lie, under the names the program's show
+// gives them: two pictures of one name (in letter case) from two folders, and a texture of a
+// picture's name, keep their own bytes, and the show unpacked from the program finds each
+// slide's own files. Re-rendered pictures are JPEGs of their own; the texture is still taken
+// from where it lies.
+TEST_F(ExportExecutable, FilesOfOneNameKeepTheirOwnBytesUnderNamesOfTheirOwn) {
+    addSlide(lvtest::writeFile(root.filePath("more/alpha.JPG"), noiseJpeg(40, 30, 3)));
+    TSlide* textured = show.Slides().Slide(0);
+    textured->Background.Texture = lvtest::writeFile(root.filePath("textures/zeta.jpg"), noiseJpeg(8, 8, 4));
+    textured->Background.Use_Texture = true;
+    for (const bool render : {false, true}) {
+        SCOPED_TRACE(render ? "re-rendered" : "as they are");
+        auto f = form();
+        f->cbxRender->setChecked(render);
+        const QString program = out + "/Trip";
+        ASSERT_TRUE(f->BuildExecutableShow(program, TExportForm::akExecutable, false));
+        const std::optional<TAttachedShowLayout> layout = ReadAttachedShow(program);
+        ASSERT_TRUE(layout.has_value());
+        const QString archive = root.filePath("cut.zip");
+        lvtest::writeFile(archive, lvtest::readFile(program).mid(layout->ArchiveOffset, layout->ArchiveSize));
+        const QStringList names = entryNames(archive);
+        ASSERT_EQ(names.size(), 5) << names.join(' ').toStdString();
+        EXPECT_EQ(names[0], "LMVLFSS.BLD");
+
+        const QString unpacked = dir(render ? "unpacked-r" : "unpacked");
+        ASSERT_EQ(runProgram("unzip", {"-q", archive, "-d", unpacked}).ExitCode, 0);
+        TImageList images;
+        TSlideShow played(nullptr, &images);
+        ASSERT_TRUE(played.LoadFromFile(unpacked + "/LMVLFSS.BLD"));
+        ASSERT_EQ(played.Slides().Count(), 3);
+        QStringList pictures;
+        for (int i = 0; i < 3; ++i) {
+            const QString picture = played.Slides().Slide(i)->FileName;
+            SCOPED_TRACE(picture.toStdString());
+            EXPECT_TRUE(picture.startsWith(unpacked + "/"));
+            EXPECT_FALSE(pictures.contains(picture, Qt::CaseInsensitive));
+            pictures << picture;
+            if (!render) {
+                EXPECT_EQ(lvtest::readFile(picture), lvtest::readFile(show.Slides().Slide(i)->FileName));
+            }
+        }
+        const QString texture = played.Slides().Slide(0)->Background.Texture;
+        EXPECT_TRUE(texture.startsWith(unpacked + "/")) << texture.toStdString();
+        EXPECT_EQ(lvtest::readFile(texture), lvtest::readFile(textured->Background.Texture));
+    }
+    EXPECT_TRUE(lvtest::messages().Shown().isEmpty());
+}
+
 TEST_F(ExportExecutable, ProgramNamesLoseTheirBlanksScreenSaverNamesKeepThem) {
     EXPECT_EQ(TExportForm::MakeExeFileName("  /home/ann/My Shows/My Show.exe "),
               "/home/ann/My Shows/My_Show.exe");

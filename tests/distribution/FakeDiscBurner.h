@@ -62,7 +62,7 @@ public:
     bool Grab(const QString& address, TBurnFailure& failure) override {
         call(QStringLiteral("Grab ") + address);
         if (state_->UnopenableDrives.contains(address)) {
-            failure = TBurnFailure{5, 13, QStringLiteral("Permission denied")};
+            failure = TBurnFailure{TBurnCode::SystemCallFailed, 13, QStringLiteral("Permission denied")};
             return false;
         }
         grabbed_ = address;
@@ -80,7 +80,7 @@ public:
     bool ReadDisc(TDiscInformation& info, TBurnFailure& failure) override {
         call(QStringLiteral("ReadDisc"));
         if (state_->ReadDiscFails) {
-            failure = TBurnFailure{17, 0, QStringLiteral("Medium not present")};
+            failure = TBurnFailure{TBurnCode::NotPerformed, 0, QStringLiteral("Medium not present")};
             return false;
         }
         info = state_->Disc;
@@ -134,7 +134,8 @@ public:
     bool EndOperation(TBurnFailure& failure) override {
         const bool fails = erasing_ ? state_->EraseFails : state_->WriteFails;
         if (fails) {
-            failure = TBurnFailure{5, 28, QStringLiteral("No space left on device")};
+            failure =
+                TBurnFailure{TBurnCode::SystemCallFailed, 28, QStringLiteral("No space left on device")};
             return false;
         }
         if (!erasing_ && !simulate_)
@@ -146,7 +147,7 @@ public:
     bool CloseSession(TBurnFailure& failure) override {
         call(QStringLiteral("CloseSession"));
         if (state_->CloseFails) {
-            failure = TBurnFailure{17, 5, QStringLiteral("Input/output error")};
+            failure = TBurnFailure{TBurnCode::NotPerformed, 5, QStringLiteral("Input/output error")};
             return false;
         }
         return true;

@@ -215,6 +215,63 @@ TEST_F(Gather, NamesThatWouldClashAreNumbered) {
     EXPECT_NE(slide(0)->TrackA.FileName, slide(1)->TrackA.FileName);
 }
 
+// Without copies (an archive read straight from the show's files), the show is rewritten exactly
+// as a gathering that copies rewrites it, names that would clash numbered alike, and each path
+// it names leads to the file whose bytes that copy would hold; the folder gets nothing. Pictures
+// to render are still rendered into it.
+TEST_F(Gather, WithoutCopiesTheShowNamesTheCopiesAndEachLeadsToItsSource) {
+    const QString first = picture(QStringLiteral("one/pic.png"), 1);
+    const QString second = picture(QStringLiteral("two/pic.png"), 2);
+    const QString third = picture(QStringLiteral("three/Pic.png"), 3);
+    const QString texture = picture(QStringLiteral("textures/pic.png"), 4);
+    const QString song = lvtest::writeFile(root.path() + QStringLiteral("/music/song.wav"), "song");
+    for (const QString& file : {first, second, third})
+        addSlide(file);
+    slide(1)->Background.Texture = texture;
+    slide(1)->Background.Use_Texture = true;
+    playSound(slide(2)->TrackA, song);
+
+    for (const bool render : {false, true}) {
+        SCOPED_TRACE(render ? "rendered" : "copied");
+        const QString copiedFolder = dir(render ? "copied-r/" : "copied/");
+        const QString plannedFolder = dir(render ? "planned-r/" : "planned/");
+        TSlideShow copied, planned;
+        copied.AssignShow(show, false);
+        planned.AssignShow(show, false);
+        ASSERT_EQ(GatherShowFiles(copied, copiedFolder, render, false, false, nullptr, nullptr, false, true,
+                                  {}, false)
+                      ->Result()
+                      .Status,
+                  TGatherStatus::Done);
+        const auto thread = GatherShowFiles(planned, plannedFolder, render, false, false, nullptr, nullptr,
+                                            false, true, {}, false, false);
+        ASSERT_EQ(thread->Result().Status, TGatherStatus::Done);
+        const QHash<QString, QString> sources = thread->Uncopied();
+        EXPECT_EQ(sources.size(), render ? 2 : 5) << "the texture and the sound; every file";
+
+        // Every name the copying gathering gave, numbered alike; a file only for each rendering.
+        const auto shownNames = [](const TSlideShow& s) {
+            QStringList list;
+            for (int i = 0; i < s.Slides().Count(); ++i)
+                list << ExtractFileName(s.Slides().Slide(i)->FileName)
+                     << ExtractFileName(s.Slides().Slide(i)->TrackA.FileName)
+                     << ExtractFileName(s.Slides().Slide(i)->Background.Texture);
+            return list;
+        };
+        EXPECT_EQ(shownNames(planned), shownNames(copied));
+        QStringList written = QDir(copiedFolder).entryList(QDir::Files, QDir::Name);
+        written.removeIf([&](const QString& name) { return sources.contains(plannedFolder + name); });
+        EXPECT_EQ(QDir(plannedFolder).entryList(QDir::Files, QDir::Name), written);
+        for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+            EXPECT_TRUE(it.key().startsWith(plannedFolder)) << it.key().toStdString();
+            EXPECT_EQ(lvtest::readFile(it.value()),
+                      lvtest::readFile(copiedFolder + ExtractFileName(it.key())))
+                << it.key().toStdString();
+        }
+    }
+    EXPECT_TRUE(lvtest::messages().Shown().isEmpty());
+}
+
 // A file of the show that lies in the folder already is neither copied nor trashed, and no copy
 // is written over it, even when the show names it through a linked folder.
 TEST_F(Gather, FilesAlreadyInTheFolderStayAsTheyAre) {

@@ -484,14 +484,10 @@ TEST_F(LvToolExportStopped, ATerminationSignalEndsTheExportAndRemovesWhatItMade)
         SCOPED_TRACE(std::string(c.kind) + " " + strsignal(c.signalNumber));
         QProcess tool;
         const bool toFolder = QLatin1String(c.kind) == QLatin1String("folder");
-        // Under way: files gathered, or the archive being written (the self-extractor's in the
-        // work folder, before it is laid out behind the stub).
-        const QString archiveFolder = QLatin1String(c.kind) == QLatin1String("sfx")
-                                          ? GetTempFolder() + QStringLiteral("Long Trip.sho")
-                                          : path("out");
+        // Under way: files gathered, or the archive being written.
         start(tool, c.target, QString::fromLatin1(c.kind), [&](qint64 pid) {
             return toFolder ? QDir(folder).entryList(QDir::Files).size() > 2
-                            : writesUnnamedFileIn(pid, archiveFolder);
+                            : writesUnnamedFileIn(pid, path("out"));
         });
         ASSERT_EQ(::kill(static_cast<pid_t>(tool.processId()), c.signalNumber), 0);
         ASSERT_TRUE(tool.waitForFinished(60000)) << "lvtool still runs";
@@ -506,21 +502,31 @@ TEST_F(LvToolExportStopped, ATerminationSignalEndsTheExportAndRemovesWhatItMade)
 }
 
 // A picture emptied once the archive is under way, after the export checked the pictures, is
-// not archived as an empty file: the export fails naming it, exits 1 and leaves nothing. (Every
-// slide's picture is a link to the one emptied.)
+// not archived as an empty file: the export fails naming it, exits 1 and leaves nothing; the
+// program too, whose archive takes the pictures from where they lie. (Every slide's picture is
+// a link to the one emptied.)
 TEST_F(LvToolExportStopped, APictureEmptiedWhileTheArchiveIsBuiltFailsTheExport) {
-    QProcess tool;
-    start(tool, path("out/Long Trip.zip"), QStringLiteral("zip"),
-          [&](qint64 pid) { return writesUnnamedFileIn(pid, path("out")); });
-    ASSERT_TRUE(QFile::resize(path("pictures/original.jpg"), 0));
-    ASSERT_TRUE(tool.waitForFinished(60000)) << "lvtool still runs";
-    EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(tool.exitCode(), 1);
-    const QByteArray err = tool.readAllStandardError();
-    EXPECT_TRUE(err.contains("changed while the archive was built") && err.contains("/pictures/"))
-        << err.toStdString();
-    EXPECT_TRUE(namesIn("out").isEmpty()) << namesIn("out").join(',').toStdString();
-    EXPECT_FALSE(QFileInfo::exists(GetTempFolder() + QStringLiteral("Long Trip.sho")));
+    const QByteArray picture = lvtest::readFile(path("pictures/original.jpg"));
+    for (const auto& [kind, target] : {std::pair{"zip", QStringLiteral("out/Long Trip.zip")},
+                                       std::pair{"exe", QStringLiteral("out/Long Trip")}}) {
+        SCOPED_TRACE(kind);
+        QProcess tool;
+        start(tool, path(target), QString::fromLatin1(kind),
+              [&](qint64 pid) { return writesUnnamedFileIn(pid, path("out")); });
+        ASSERT_TRUE(QFile::resize(path("pictures/original.jpg"), 0));
+        ASSERT_TRUE(tool.waitForFinished(60000)) << "lvtool still runs";
+        EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(tool.exitCode(), 1);
+        const QByteArray err = tool.readAllStandardError();
+        EXPECT_TRUE(err.contains("changed while the archive was built") && err.contains("/pictures/"))
+            << err.toStdString();
+        EXPECT_TRUE(namesIn("out").isEmpty()) << namesIn("out").join(',').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(GetTempFolder() + QStringLiteral("Long Trip.sho")));
+        EXPECT_FALSE(QFileInfo::exists(GetTempFolder() + QStringLiteral("Long Trip")));
+        // Every link still names the one picture: writing it anew mends them all.
+        QFile original(path("pictures/original.jpg"));
+        ASSERT_TRUE(original.open(QIODevice::WriteOnly) && original.write(picture) == picture.size());
+    }
 }
 
 // Killed outright, the archive being written has no name in the folder yet: nothing stays.

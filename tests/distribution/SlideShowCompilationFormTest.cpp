@@ -4,6 +4,7 @@
 
 #include "distribution/SlideShowCompilationForm.h"
 
+#include "platform/App_Common.h"
 #include "support/TestSupport.h"
 #include "widgets/DialogService.h"
 
@@ -149,16 +150,20 @@ TEST_F(CompilationForm, BurningStagesThePlayerThePlayListAndAutorun) {
     EXPECT_TRUE(lvtest::messages().Shown().isEmpty());
 }
 
-TEST_F(CompilationForm, AMissingPlayerIsToldAndTheBurnGoesOn) {
+// A disc without the player its autorun.inf and play list name is no disc: the missing player is
+// told, the burn dialog does not open, and the staging folder goes.
+TEST_F(CompilationForm, AMissingPlayerIsToldAndNothingIsBurned) {
     QFile::remove(player);
     open();
     newCompilation(QStringLiteral("Holiday"));
     include(QStringLiteral("/a/trip.sho"), true);
     form->btnBurn->click();
-    EXPECT_EQ(stagedShows, QStringList{"/a/trip.sho"});
-    EXPECT_EQ(staged.count("playlist.lst"), 1u);
+    EXPECT_TRUE(stagedShows.isEmpty()) << "the burn dialog opened";
     ASSERT_EQ(lvtest::messages().Shown().size(), 1);
     EXPECT_TRUE(lvtest::messages().Shown()[0].Text.startsWith(QStringLiteral("Failed to copy file: ")));
+    const QString temp = GetTempFolder();
+    EXPECT_TRUE(QDir(temp).entryList({QStringLiteral("LMVL_C*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(form->isEnabled());
 }
 
 // Three shows in "My Slide Shows"; a compilation that holds two of them, reopened or chosen,

@@ -364,6 +364,58 @@ TEST_F(ZipMasterTest, AFileThatChangesSizeWhileTheArchiveIsBuiltFailsItNamingThe
         }
 }
 
+// An entry read from another file (a show's file archived where it lies under the name its
+// gathered show gives it) is named as listed, stored or deflated by that name, and holds the
+// other file's bytes; a missing or changing file is told by its own name. With one thread and
+// with workers.
+TEST_F(ZipMasterTest, AnEntryReadFromAnotherFileIsNamedAsListedAndHoldsThatFilesBytes) {
+    const QString show = file(QStringLiteral("w/show.bld"), QByteArray(3000, 's'));
+    const QString photo = file(QStringLiteral("one/pic.jpg"), noiseJpeg(320, 240, 21));
+    const QString drawing = file(QStringLiteral("two/drawing"), randomBytes(40000, 22));
+    const QString numbered = path(QStringLiteral("w/pic(1).jpg")); // neither exists
+    const QString stored = path(QStringLiteral("w/Pic.png"));
+    QDir().mkpath(path(QStringLiteral("out")));
+    for (const int threads : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << threads << " workers");
+        zip.Threads = threads;
+        zip.FSpecArgs = {show, numbered, stored};
+        zip.ReadFrom = {{numbered, photo}, {stored, drawing}};
+        zip.ZipFileName = path(QStringLiteral("out/show.zip"));
+        zip.OnProgress = {};
+        ASSERT_TRUE(zip.Add()) << zip.Message.toStdString();
+        const QList<TEntryFacts> facts = entryFacts(zip.ZipFileName);
+        ASSERT_EQ(facts.size(), 3);
+        EXPECT_EQ(facts[1].Name, "pic(1).jpg");
+        EXPECT_EQ(facts[1].Method, "deflated");
+        EXPECT_EQ(facts[2].Name, "Pic.png");
+        EXPECT_EQ(facts[2].Method, "none (stored)");
+        const QString unpacked = path(QStringLiteral("unpacked%1").arg(threads));
+        ASSERT_EQ(runProgram(QStringLiteral("unzip"),
+                             {QStringLiteral("-q"), zip.ZipFileName, QStringLiteral("-d"), unpacked})
+                      .ExitCode,
+                  0);
+        EXPECT_EQ(lvtest::readFile(unpacked + QStringLiteral("/pic(1).jpg")), lvtest::readFile(photo));
+        EXPECT_EQ(lvtest::readFile(unpacked + QStringLiteral("/Pic.png")), lvtest::readFile(drawing));
+
+        // The file read is the one named when it changes.
+        zip.OnProgress = [&](TZipProgress event, std::int64_t, const QString&) {
+            if (event == TZipProgress::TotalSizeToProcess) {
+                ASSERT_TRUE(QFile::resize(photo, 100));
+            }
+        };
+        const QByteArray bytes = lvtest::readFile(photo);
+        EXPECT_FALSE(zip.Add());
+        EXPECT_TRUE(zip.Message.contains(photo) && zip.Message.contains(QStringLiteral("changed")))
+            << zip.Message.toStdString();
+        lvtest::writeFile(photo, bytes);
+    }
+    zip.OnProgress = {};
+    zip.ReadFrom = {{numbered, path(QStringLiteral("one/gone.jpg"))}};
+    EXPECT_FALSE(zip.Add());
+    EXPECT_TRUE(zip.Message.contains(path(QStringLiteral("one/gone.jpg")))) << zip.Message.toStdString();
+    EXPECT_EQ(namesIn(QStringLiteral("out")), QStringList{"show.zip"}) << "the first archive, as it was";
+}
+
 // Stopping leaves nothing at the target, whichever step the component is on.
 TEST_F(ZipMasterTest, CancellingLeavesNothingAtTheTarget) {
     zip.FSpecArgs = {file(QStringLiteral("a.bin"), randomBytes(300000, 10)),
@@ -420,6 +472,48 @@ TEST_F(ZipMasterTest, TheSelfExtractorUnpacksTheShowAndUnzipFindsNoExtraBytes) {
     EXPECT_EQ(unpack.ExitCode, 0) << unpack.Output.toStdString();
     EXPECT_EQ(lvtest::readFile(path(QStringLiteral("unpacked/My Trip.bld"))), show);
     EXPECT_EQ(lvtest::readFile(path(QStringLiteral("unpacked/pic.jpg"))), picture);
+}
+
+// A self-extractor written in one pass (the stub, then the archive with offsets counting from the
+// file's start) is the one made from the finished archive afterwards, byte for byte, with one
+// thread and with workers; unzip finds no extra bytes. A stub that cannot be read fails it and
+// leaves nothing.
+TEST_F(ZipMasterTest, ASelfExtractorWrittenInOnePassIsTheOneMadeFromTheFinishedArchive) {
+    const QString stub = QDir(AppFolder()).filePath(QStringLiteral("zipsfx.bin"));
+    ASSERT_TRUE(QFileInfo(stub).isFile()) << "the build copies unzipsfx beside the programs";
+    zip.FSpecArgs = {file(QStringLiteral("w/My Trip.bld"), QByteArray(20000, 'b')),
+                     file(QStringLiteral("p/a.jpg"), noiseJpeg(320, 240, 51)),
+                     file(QStringLiteral("p/b.png"), randomBytes(5000, 52)),
+                     file(QStringLiteral("p/song.wav"), QByteArray(70000, 's'))};
+    QDir().mkpath(path(QStringLiteral("out")));
+    zip.Threads = 1;
+    zip.ZipFileName = path(QStringLiteral("out/archive.zip"));
+    ASSERT_TRUE(zip.Add()) << zip.Message.toStdString();
+    const QString twoPasses = path(QStringLiteral("out/two passes"));
+    ASSERT_TRUE(zip.ConvertSFX(stub, twoPasses)) << zip.Message.toStdString();
+    for (const int threads : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << threads << " workers");
+        zip.Threads = threads;
+        zip.SelfExtractorStub = stub;
+        zip.ZipFileName = path(QStringLiteral("out/one pass"));
+        QFile::remove(zip.ZipFileName);
+        ASSERT_TRUE(zip.Add()) << zip.Message.toStdString();
+        const QByteArray onePass = lvtest::readFile(zip.ZipFileName);
+        const QByteArray expected = lvtest::readFile(twoPasses);
+        ASSERT_EQ(onePass.size(), expected.size());
+        const auto differ = std::mismatch(onePass.begin(), onePass.end(), expected.begin());
+        EXPECT_TRUE(differ.first == onePass.end())
+            << "they differ from byte " << (differ.first - onePass.begin());
+        EXPECT_TRUE(QFileInfo(zip.ZipFileName).isExecutable());
+        const TProgramRun test = runProgram(QStringLiteral("unzip"), {QStringLiteral("-t"), zip.ZipFileName});
+        EXPECT_EQ(test.ExitCode, 0) << test.Output.toStdString();
+        EXPECT_FALSE(test.Output.contains(QStringLiteral("extra bytes"))) << test.Output.toStdString();
+    }
+    zip.SelfExtractorStub = path(QStringLiteral("bin/gone"));
+    zip.ZipFileName = path(QStringLiteral("out/failed"));
+    EXPECT_FALSE(zip.Add());
+    EXPECT_TRUE(zip.Message.contains(QStringLiteral("bin/gone"))) << zip.Message.toStdString();
+    EXPECT_EQ(namesIn(QStringLiteral("out")), (QStringList{"archive.zip", "one pass", "two passes"}));
 }
 
 // A stored archive of a few random files large enough to cross several small parts.

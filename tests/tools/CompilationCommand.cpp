@@ -6,8 +6,8 @@
 // name. --staging DIR stages into DIR (which must be empty or missing) and keeps it, for
 // comparing with the disc; otherwise the private staging folder is used and removed.
 //
-// Exit 0 when the disc was burned; 1 when the compilation cannot be read or the burn failed;
-// 2 for a wrong command line.
+// Exit 0 when the disc was burned; 1 when the compilation cannot be read, a file of the disc
+// could not be staged (no disc is burned then) or the burn failed; 2 for a wrong command line.
 
 #include "BurnTool.h"
 #include "LvTool.h"
@@ -17,6 +17,7 @@
 #include "model/Compilation.h"
 #include "platform/App_Common.h"
 #include "platform/FileOps.h"
+#include "platform/WorkFolder.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -31,7 +32,8 @@ int usage() {
     return 2;
 }
 
-void gatherShows(const QString& staging, const QStringList& shows) {
+// Whether every show was gathered and saved.
+bool gatherShows(const QString& staging, const QStringList& shows) {
     QEventLoop loop;
     bool ended = false;
     TCDGatherThread thread(
@@ -43,6 +45,7 @@ void gatherShows(const QString& staging, const QStringList& shows) {
         nullptr, nullptr, nullptr);
     if (!ended)
         loop.exec();
+    return thread.Complete();
 }
 
 int compilationBurn(QStringList args) {
@@ -70,8 +73,9 @@ int compilationBurn(QStringList args) {
     }
     if (!options.LabelGiven)
         options.Label = QFileInfo(rest[0]).completeBaseName();
+    TWorkFolder privateStaging;
     const QString staging =
-        keptStaging.isEmpty() ? CompilationStagingFolder() : keptStaging + QLatin1Char('/');
+        keptStaging.isEmpty() ? TakeCompilationStaging(privateStaging) : keptStaging + QLatin1Char('/');
     if (staging.isEmpty()) {
         lvErr() << "lvtool compilation: the private temporary folder could not be made\n";
         return 1;
@@ -80,21 +84,18 @@ int compilationBurn(QStringList args) {
         lvErr() << "lvtool compilation: the staging folder " << keptStaging << " is not empty\n";
         return 1;
     }
-    if (keptStaging.isEmpty())
-        ClearFolder(staging, true, true);
     QDir().mkpath(staging);
-    StageCompilationFiles(staging, compilation, includePlayer,
-                          QDir(AppFolder()).filePath(QStringLiteral("lmvlpp")));
+    // A disc lacking a file it names is not burned: the boxes on stderr tell what is missing.
+    bool staged = StageCompilationFiles(staging, compilation, includePlayer,
+                                        QDir(AppFolder()).filePath(QStringLiteral("lmvlpp")));
     QStringList shows;
     for (const TCompilationItem& item : compilation.Items)
         shows.append(item.Path);
-    gatherShows(staging, shows);
-    const bool burned = BurnFolder(staging, options);
-    if (keptStaging.isEmpty()) {
-        ClearFolder(staging, true, true);
-        QDir().rmdir(staging);
-    }
-    return burned ? 0 : 1;
+    staged = staged && gatherShows(staging, shows);
+    if (!staged)
+        lvErr() << "lvtool compilation: the disc's files could not all be staged in " << staging
+                << "; nothing was burned\n";
+    return staged && BurnFolder(staging, options) ? 0 : 1;
 }
 
 int compilationCommand(const QStringList& args) {
