@@ -195,11 +195,10 @@ TEST_F(SlideFrameChainTest, CountsOnSeveralThreadsAreThoseOfOneSlideAfterTheOthe
         std::vector<bool> waited;
         expectSame(reference, run(settings(threads, false), &waited));
         ASSERT_EQ(waited.size(), reference.size());
-        // A shape floating through ends on the old look, not on the new picture laid in.
-        EXPECT_TRUE(waited[3]);
-        EXPECT_TRUE(waited[11]);
-        EXPECT_FALSE(waited[0]);
-        EXPECT_FALSE(waited[1]);
+        // Only a shape floating through ends on another frame than the new picture laid in
+        // (the old look), and is found to when the next slide was composed before it ended.
+        for (std::size_t i = 0; i < waited.size(); ++i)
+            EXPECT_TRUE(!waited[i] || i == 3 || i == 11) << "slide " << i;
     }
 }
 
