@@ -493,7 +493,7 @@ bool TTransitionForm::countingPass(bool menu) {
     }
     // The transitions run on several cores, several slides at once; their counts come back here
     // in the show's order, where the sound tracks are followed.
-    lvvideo::PicturePool pool(static_cast<std::size_t>(renderThreads()) * 3);
+    lvvideo::PicturePool pool(static_cast<std::size_t>(renderThreads()) * 2);
     lvvideo::SlideFramesSettings settings;
     settings.Fit = g.fit;
     settings.Client = g.client;
@@ -608,7 +608,9 @@ bool TTransitionForm::encodingPass(const TVideoFormat& format, const QString& wa
     settings.Client = g.client;
     settings.FramesPerSecond = nearest(1000.0 / period_);
     settings.BaseSeed = baseSeed_;
-    settings.Threads = renderThreads();
+    // The slides' frames are taken in order: one run for the slide being taken and one ahead
+    // keep the frames coming (more would only hold more frames in memory).
+    settings.Threads = std::min(2, renderThreads());
     settings.KeepFrames = true;
     settings.Box = target; // laid into the box as they are copied, not once more by the converters
     settings.WaitForEnd = waitForEnd_;
