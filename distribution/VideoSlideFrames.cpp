@@ -360,7 +360,16 @@ void SlideFrameChain::chain() {
             break;
         if (next < count && alive_ < limit) {
             lock.unlock();
-            awaiting = compose(next);
+            try {
+                awaiting = compose(next);
+            } catch (const std::exception& e) {
+                // No memory for a picture, say: the slide fails and the consumer says so.
+                awaiting = std::make_shared<Job>();
+                awaiting->slide.Index = next;
+                awaiting->slide.Error = QString::fromLocal8Bit(e.what());
+                awaiting->slide.End = awaiting->slide.Held = awaiting->start = previous_;
+                awaiting->ended = true;
+            }
             lock.lock();
             ++alive_;
             pending.push_back(awaiting);
@@ -401,10 +410,16 @@ void SlideFrameChain::run(Job& job) {
     const TTransitionType type = transition.TransitionType();
     const QSize client = settings_.Client;
     // A zoom starts from the frame shown and zooms into the picture composed before it.
-    const QImage newPicture = type == ttPan    ? job.picture
-                              : type == ttZoom ? job.start
-                                               : resamplePicture(job.picture, client.width(), client.height(),
-                                                                 ResampleFilter::Hermite);
+    QImage newPicture;
+    QString error;
+    try {
+        newPicture = type == ttPan    ? job.picture
+                     : type == ttZoom ? job.start
+                                      : resamplePicture(job.picture, client.width(), client.height(),
+                                                        ResampleFilter::Hermite);
+    } catch (const std::exception& e) {
+        error = QString::fromLocal8Bit(e.what());
+    }
     TTransitionRunContext context(SlideSeed(settings_.BaseSeed, job.slide.Index));
     context.LastPicture = job.lastPicture;
     transition.Region = job.region;
@@ -447,10 +462,10 @@ void SlideFrameChain::run(Job& job) {
         last = std::move(copy);
     };
     int frames = 0;
-    QString error;
     try {
-        frames = RunTransition(context, transition, newPicture, job.start, job.slide.Work.get(), abortQuery,
-                               job.randomSet, settings_.FramesPerSecond, frameWriter);
+        if (error.isEmpty())
+            frames = RunTransition(context, transition, newPicture, job.start, job.slide.Work.get(),
+                                   abortQuery, job.randomSet, settings_.FramesPerSecond, frameWriter);
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
