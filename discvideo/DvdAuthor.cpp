@@ -4,6 +4,7 @@
 
 #include "discvideo/ExternalTool.h"
 #include "platform/App_Common.h"
+#include "platform/WorkFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QTemporaryDir>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
@@ -236,10 +236,12 @@ bool TDvdAuthor::buildDisc() {
     const QString temp = GetTempFolder();
     if (temp.isEmpty())
         return fail(QStringLiteral("There is no private folder for temporary work."));
-    QTemporaryDir work(temp + QStringLiteral("dvdauthor-XXXXXX"));
-    if (!work.isValid())
+    // Locked while the build runs, so that what a killed build leaves is cleared away by the
+    // next job that takes a work folder.
+    TWorkFolder work;
+    if (!work.TakeNew(temp + QStringLiteral("dvdauthor")))
         return fail(QStringLiteral("A work folder could not be made in %1.").arg(temp));
-    const QString folder = withSeparator(work.path());
+    const QString folder = withSeparator(work.Path());
 
     // The tools see links of our own naming, whatever the videos are called.
     QStringList titles;

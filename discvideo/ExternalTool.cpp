@@ -2,11 +2,20 @@
 
 #include "discvideo/ExternalTool.h"
 
+#include "platform/RunningJobs.h"
+
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTimer>
+
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 
 namespace {
 
@@ -14,6 +23,8 @@ namespace {
 constexpr int kQuotedLines = 3;
 // Output kept for the failure text; a chatty tool must not fill the memory.
 constexpr int kKeptLines = 2000;
+// How long a program whose wait was cut short has to end on SIGTERM before it is killed.
+constexpr int kStopGraceMs = 1000;
 
 } // namespace
 
@@ -93,7 +104,19 @@ bool TExternalTool::Run() {
         process.setStandardInputFile(QProcess::nullDevice());
     if (!OutputFile.isEmpty())
         process.setStandardOutputFile(OutputFile);
+    // The program ends with this process, however it ends: killed outright, nothing would stop it
+    // otherwise, and nobody would read what it goes on writing. (A parent gone before the child
+    // was set up is caught by the second test.)
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
 
+    // A termination signal to this process asks the program to end too (from whichever thread
+    // the signal is heard on).
+    const TRunningJob running([this] { QMetaObject::invokeMethod(this, [this] { terminate(); }); });
     QEventLoop loop;
     connect(&process, &QProcess::readyReadStandardError, this, &TExternalTool::readOutput);
     connect(&process, &QProcess::readyReadStandardOutput, this, &TExternalTool::readOutput);
@@ -108,6 +131,10 @@ bool TExternalTool::Run() {
     // The end of the program arrives as an event, so it cannot slip past before the loop runs.
     if (process.state() != QProcess::NotRunning)
         loop.exec(AcceptUserInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    // The loop also returns when something outside quits every loop (a termination signal): the
+    // program may still run, and its exit status means nothing yet.
+    if (process.state() != QProcess::NotRunning)
+        stopCutShort(process);
     readOutput();
     takeText(QByteArrayLiteral("\n"));
     process_ = nullptr;
@@ -135,6 +162,26 @@ bool TExternalTool::Run() {
         return false;
     }
     return true;
+}
+
+void TExternalTool::stopCutShort(QProcess& process) {
+    aborted_ = true;
+    process.terminate();
+    if (!process.waitForFinished(kStopGraceMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+void TExternalTool::terminate() {
+    if (!process_ || process_->state() == QProcess::NotRunning)
+        return;
+    aborted_ = true;
+    process_->terminate();
+    QTimer::singleShot(kStopGraceMs, process_.data(), [process = process_] {
+        if (process)
+            process->kill();
+    });
 }
 
 void TExternalTool::Abort() {

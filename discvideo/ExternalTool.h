@@ -10,6 +10,14 @@
 // the event loop, so windows paint and a Stop button can call Abort, which kills the program;
 // Run then returns false. A program that is missing, cannot start, crashes or ends with a
 // non-zero status is a failure with ErrorText naming the program.
+//
+// A wait that ends before the program does (a termination signal leaves every event loop of a
+// program that ends at once) stops the program, with SIGTERM and after a short grace SIGKILL,
+// and the run fails: its output is incomplete. A running program is one of the process's jobs
+// (platform/RunningJobs.h): a termination signal to this process is passed on to it the same
+// way, SIGTERM and after the grace SIGKILL, and the run fails. The program also ends when the
+// process that started it does, however that ends (even killed outright), so no tool outlives
+// its caller.
 
 #include <QObject>
 #include <QPointer>
@@ -57,6 +65,8 @@ public:
 
 private:
     void readOutput();
+    void stopCutShort(QProcess& process);
+    void terminate();
     void takeText(const QByteArray& bytes);
 
     QString program_;

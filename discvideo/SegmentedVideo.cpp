@@ -100,9 +100,12 @@ void SegmentedVideo::encode(Segment& segment) {
                 return 0;
             if (rc < 0)
                 return rc;
+            PacketPtr kept(av_packet_alloc());
+            if (!kept)
+                return AVERROR(ENOMEM);
             hold(packet->size);
-            segment.packets.emplace_back(av_packet_alloc());
-            av_packet_move_ref(segment.packets.back().get(), packet.get());
+            av_packet_move_ref(kept.get(), packet.get());
+            segment.packets.push_back(std::move(kept));
         }
     };
     int rc = packet ? 0 : AVERROR(ENOMEM);

@@ -90,18 +90,6 @@ QStringList shownFiles(const TSlide& slide, const TStyleSheet& sheet) {
     return files;
 }
 
-// Every file of the show: the show file, the pictures and textures, the sounds.
-QStringList showFiles(const TSlideShow& show) {
-    QStringList files{show.FileName, show.StyleSheet.Background.Texture};
-    for (int i = 0; i < show.Slides().Count(); ++i) {
-        const TSlide& slide = *show.Slides().Slide(i);
-        files << slide.FileName << slide.Background.Texture << slide.TrackA.FileName << slide.TrackB.FileName;
-    }
-    files.removeAll(QString());
-    files.removeDuplicates();
-    return files;
-}
-
 // The device and inode of the file path names (through links); none when there is no such file.
 std::optional<QPair<dev_t, ino_t>> fileIdentity(const QString& path) {
     struct stat info {};
@@ -675,7 +663,7 @@ bool TAnfyForm::targetUsable(const QString& fileName, const QStringList& picture
         targets << QDir(folder).filePath(ExtractFileName(sound));
     // Files compared by device and inode: the show's files are stat'ed once, not once a target.
     QSet<QPair<dev_t, ino_t>> ownFiles;
-    for (const QString& own : showFiles(show_))
+    for (const QString& own : FilesOfShow(show_))
         if (const auto id = fileIdentity(own))
             ownFiles.insert(*id);
     const auto soundItself = fileIdentity(soundFile());
@@ -741,7 +729,7 @@ void TAnfyForm::RecycleOldFiles(const QString& folder) {
             return;
     }
     TProtectedPaths keep;
-    for (const QString& own : showFiles(show_))
+    for (const QString& own : FilesOfShow(show_))
         keep.Add(own);
     QStringList old;
     const QDir dir(folder);

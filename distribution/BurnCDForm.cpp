@@ -12,6 +12,7 @@
 #include "model/StoredPath.h"
 #include "platform/App_Common.h"
 #include "platform/FileOps.h"
+#include "platform/RunningJobs.h"
 #include "platform/Settings.h"
 #include "widgets/DialogService.h"
 #include "widgets/ProgressPanel.h"
@@ -548,8 +549,13 @@ void TBurnCDForm::BurnGatheredShows() {
         InitBurner();
     bool again = gathered_;
     while (again) {
-        const bool burned = writer_.BurnDataDisc(StagingFolder, pbProgress, lblProgress, ebDiscLabel->text(),
-                                                 writeMode, testBurn_);
+        bool burned = false;
+        {
+            // A termination signal cancels the write as the burner's own cancel does.
+            const TRunningJob running([this] { writer_.Burner().Cancel(); });
+            burned = writer_.BurnDataDisc(StagingFolder, pbProgress, lblProgress, ebDiscLabel->text(),
+                                          writeMode, testBurn_);
+        }
         TModalResult answer = mrNo;
         if (!burned) {
             answer = MessageDlg(QStringLiteral("Try again?"),

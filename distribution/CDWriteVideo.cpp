@@ -9,6 +9,7 @@
 #include "discvideo/ExternalTool.h"
 #include "platform/App_Common.h"
 #include "platform/SaveFile.h"
+#include "platform/WorkFolder.h"
 #include "widgets/ScreenCursor.h"
 
 #include <QApplication>
@@ -19,7 +20,6 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cerrno>
@@ -32,16 +32,16 @@ TBurnFailure toolFailure(const TExternalTool& tool) {
 }
 
 // A work folder in the user's private temporary folder, removed with everything in it when the
-// burn ends.
-std::unique_ptr<QTemporaryDir> makeWorkFolder(TBurnFailure& failure) {
+// burn ends; what a killed burn leaves is cleared away by the next job that takes a work folder.
+std::unique_ptr<TWorkFolder> makeWorkFolder(TBurnFailure& failure) {
     const QString temp = GetTempFolder();
     if (temp.isEmpty()) {
         failure = TBurnFailure{TBurnCode::SystemCallFailed, 0,
                                QStringLiteral("There is no private folder for temporary work")};
         return nullptr;
     }
-    auto work = std::make_unique<QTemporaryDir>(temp + QStringLiteral("videodisc-XXXXXX"));
-    if (!work->isValid()) {
+    auto work = std::make_unique<TWorkFolder>();
+    if (!work->TakeNew(temp + QStringLiteral("videodisc"))) {
         failure = TBurnFailure{TBurnCode::SystemCallFailed, 0,
                                QStringLiteral("A work folder could not be made in %1").arg(temp)};
         return nullptr;
@@ -150,7 +150,7 @@ bool TCDWrite::BurnVideoCD(const QString& mpegPath, QProgressBar* bar, QLabel* l
             return false;
         }
     }
-    std::unique_ptr<QTemporaryDir> work;
+    std::unique_ptr<TWorkFolder> work;
     const TBurnSteps steps;
     return steps.Run([&] {
         TBurnFailure failure;
@@ -189,7 +189,7 @@ bool TCDWrite::BurnVideoCD(const QString& mpegPath, QProgressBar* bar, QLabel* l
         const QString cueName = QFileInfo(names.Cue).fileName();
         TExternalTool vcdimager(QStringLiteral("vcdimager"));
         vcdimager.AcceptUserInput = false; // input waits, as during the library's writes
-        vcdimager.WorkingDirectory = work->path();
+        vcdimager.WorkingDirectory = work->Path();
         vcdimager.Arguments = {
             QStringLiteral("--type=") + (super == 1 ? QStringLiteral("svcd") : QStringLiteral("vcd2")),
             QStringLiteral("--cue-file=") + cueName, QStringLiteral("--bin-file=") + binName,
@@ -201,7 +201,7 @@ bool TCDWrite::BurnVideoCD(const QString& mpegPath, QProgressBar* bar, QLabel* l
         if (!vcdimager.Run())
             failure = toolFailure(vcdimager);
         steps.Require(vcdimager.ErrorText().isEmpty(), "Unable to write the video CD", failure);
-        const QString folder = work->path() + QLatin1Char('/');
+        const QString folder = work->Path() + QLatin1Char('/');
         steps.Require(writeVideoCdImage(folder + cueName, folder + binName, testWrite, failure),
                       "Unable to write the video CD", failure);
         if (!testWrite) {
@@ -315,7 +315,7 @@ bool TCDWrite::BurnDVDVideo(const QString& videoTsFolder, QProgressBar* bar, QLa
     const TBusyCursor busy;
     holdProgress(bar, label);
     bool writeStarted = false;
-    std::unique_ptr<QTemporaryDir> work;
+    std::unique_ptr<TWorkFolder> work;
     // The DVD steps tell the failure's number rather than its text; the text stays in the status
     // label and the box only says "Error".
     const TBurnSteps steps(TBurnCodeStyle::Number, [this](const QString& text) { ShowBurnStatus(text); });
@@ -336,9 +336,9 @@ bool TCDWrite::BurnDVDVideo(const QString& videoTsFolder, QProgressBar* bar, QLa
         }
         work = makeWorkFolder(failure);
         steps.Require(work != nullptr, "StarBurn_UDF_CreateEx() failed", failure);
-        steps.Require(stageDvdVideo(folder, files, work->path(), volumeLabel, failure),
+        steps.Require(stageDvdVideo(folder, files, work->Path(), volumeLabel, failure),
                       "StarBurn_UDF_CreateEx() failed", failure);
-        const QString image = work->path() + QStringLiteral("/dvd.iso");
+        const QString image = work->Path() + QStringLiteral("/dvd.iso");
 
         ShowBurnStatus(QStringLiteral("%1 MBs of cache will be used during burn process").arg(160));
         ShowBurnStatus(QStringLiteral("Getting BUP (Buffer Underrun Protection) support... "));

@@ -573,19 +573,14 @@ bool TExportForm::mediaPresent(const TSlideShow& show) {
 // targets: the files the export is about to write. None may be the show's own file or one of
 // its media: the export would replace what it exports.
 bool TExportForm::targetIsNoFileOfTheShow(const QStringList& targets, bool throughZipMessage) {
-    QStringList files{show_.FileName};
-    showFiles(show_, files, files);
     for (const QString& target : targets)
-        for (const QString& file : files)
-            if (!file.isEmpty() && SameFile(target, file)) {
-                const QString text =
-                    QStringLiteral("%1 is a file of the show and cannot be written over.").arg(target);
-                if (throughZipMessage)
-                    ZipMaster1Message(1, text);
-                else
-                    ErrorBox(QStringLiteral("Error"), text);
-                return false;
-            }
+        if (const QString text = ShowTargetRefusal(show_, target); !text.isEmpty()) {
+            if (throughZipMessage)
+                ZipMaster1Message(1, text);
+            else
+                ErrorBox(QStringLiteral("Error"), text);
+            return false;
+        }
     return true;
 }
 

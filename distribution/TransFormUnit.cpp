@@ -14,8 +14,10 @@
 #include "model/SlideShow.h"
 #include "platform/App_Common.h"
 #include "platform/Resample.h"
+#include "platform/RunningJobs.h"
 #include "platform/SaveFile.h"
 #include "platform/SoundLibrary.h"
+#include "platform/WorkFolder.h"
 #include "player/ImageLoadThread.h"
 
 #include <QBuffer>
@@ -30,7 +32,6 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QStatusBar>
-#include <QTemporaryFile>
 #include <QThread>
 
 #include <algorithm>
@@ -359,6 +360,8 @@ bool TTransitionForm::MakeVideo(bool MenuVideo) {
     abort_.store(false);
     error_.clear();
     warnings_.clear();
+    // A termination signal stops the video as Stop does; what it made is removed on the way out.
+    const TRunningJob running([this] { Abort(); });
     return generateVideo(MenuVideo);
 }
 
@@ -371,6 +374,14 @@ bool TTransitionForm::setUp(bool menu, TVideoFormat& format) {
         fail(QStringLiteral("The video file %1 must end in .mpg, .avi or .wmv.").arg(outputPath_));
         return false;
     }
+    // The video takes its name when complete, and its thumbnail is put in place or removed with
+    // it: neither may be a file of the show, or anything but a regular file.
+    for (const QString& target : {outputPath_, ThumbnailPath()})
+        if (const QString refusal = ShowTargetRefusal(show_, target); !refusal.isEmpty()) {
+            fail(refusal);
+            return false;
+        }
+    removeAbandonedTemporaries(outputPath_);
     period_ = isNtscMode(mode_) ? 1000.0 * 1001.0 / 30000.0 : 40.0;
     const VideoModeRow& row = kVideoModes[mode_];
     format = DiscVideoFormat(row.presetFormat, row.standard);
@@ -438,18 +449,19 @@ bool TTransitionForm::generateVideo(bool menu) {
     totalFrames_ = 0;
     framesEncoded_ = 0;
 
-    // The mixed sound is written beside the other work files, under a name of its own.
+    // The mixed sound goes into a work folder of this run's own, locked while the run lasts, so
+    // that what a killed run leaves is cleared away by the next job that takes a work folder.
     const QString temp = GetTempFolder();
     if (temp.isEmpty()) {
         fail(QStringLiteral("The temporary folder cannot be used."));
         return false;
     }
-    QTemporaryFile wave(temp + QStringLiteral("_temp_XXXXXX.wav"));
-    if (!wave.open()) {
-        fail(QStringLiteral("Cannot create a sound file in %1: %2").arg(temp, wave.errorString()));
+    TWorkFolder work;
+    if (!work.TakeNew(temp + QStringLiteral("video"))) {
+        fail(QStringLiteral("Cannot create a sound file in %1.").arg(temp));
         return false;
     }
-    wave.close();
+    const QString wave = work.Path() + QStringLiteral("/_temp_.wav");
 
     show_.NumberSlides();
     show_.SetPlaying(true);
@@ -469,11 +481,11 @@ bool TTransitionForm::generateVideo(bool menu) {
         ok = countingPass(menu);
     }
     if (ok && !Aborted())
-        ok = soundPass(wave.fileName());
+        ok = soundPass(wave);
     sound_->library.close();
     sound_.reset();
     if (ok && !Aborted())
-        ok = encodingPass(format, wave.fileName(), menu);
+        ok = encodingPass(format, wave, menu);
     if (Aborted()) {
         report(QStringLiteral("Generation aborted"), 0, 0);
         return false;

@@ -67,7 +67,7 @@ public:
     bool MakeVideo(bool MenuVideo = false);
 
     // Stop: takes effect between slides, in the sound pass and at the next frame; the partial
-    // file is deleted. Any thread.
+    // file is deleted. Any thread. A termination signal stops a video being made the same way.
     void Abort();
     bool Aborted() const { return abort_.load(); }
 

@@ -11,12 +11,12 @@
 #include "distribution/VideoIni.h"
 #include "model/SlideShow.h"
 #include "platform/App_Common.h"
-#include "platform/FileOps.h"
+#include "platform/RunningJobs.h"
+#include "platform/WorkFolder.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -28,23 +28,6 @@ namespace {
 
 bool isDvdMode(int mode) {
     return mode == 5 || mode == 6;
-}
-
-// Empties folder (every file and sub-folder) and removes it; a folder that cannot be removed
-// stays.
-void removeWorkFolder(const QString& folder) {
-    if (!QFileInfo(folder).isDir())
-        return;
-    ClearFolder(folder, true, true);
-    QDir().rmdir(folder);
-}
-
-// Makes folder when missing and empties it; false when it cannot be made.
-bool freshWorkFolder(const QString& folder) {
-    if (!QDir().mkpath(folder))
-        return false;
-    ClearFolder(folder, true, true);
-    return true;
 }
 
 } // namespace
@@ -85,6 +68,7 @@ void TVideoCtrForm::burn(bool test) {
         return;
     }
     LockControls();
+    const TRunningJob running = stopOnTermination();
     lblProgress->setText(QStringLiteral("Scanning for a burn device...."));
     lblProgress->repaint();
     bool ok = InitBurner(isDvdMode(mode));
@@ -92,8 +76,10 @@ void TVideoCtrForm::burn(bool test) {
     if (ok)
         ok = AskForCD(test);
     const QString temp = GetTempFolder();
-    const QString authoring = temp + QStringLiteral("DVDAuth");
-    const QString output = temp + QStringLiteral("DVD");
+    // The DVD's work folders are locked while the burn lasts: what a killed run left in them is
+    // cleared away by the next job that takes a work folder, and a second designer burning at
+    // the same time gets folders of its own ("DVD-<pid>") instead of emptying these.
+    TWorkFolder authoringWork, outputWork;
     if (ok) {
         CreateCheckedVideos(true);
         QString path;
@@ -107,16 +93,21 @@ void TVideoCtrForm::burn(bool test) {
             if (DvdMenu::DvdDiscMode(tickedVideoPaths(), mode, &refusal) < 0) {
                 ErrorBox(QStringLiteral("Error"), refusal);
                 btnStop->setEnabled(false);
-            } else if (temp.isEmpty() || !freshWorkFolder(authoring) || !freshWorkFolder(output)) {
+            } else if (temp.isEmpty() || !authoringWork.Take(temp + QStringLiteral("DVDAuth")) ||
+                       !outputWork.Take(temp + QStringLiteral("DVD"))) {
                 ErrorBox(QStringLiteral("Error"),
                          QStringLiteral("The work folders for the DVD could not be made in ") +
                              QDir::tempPath() + QStringLiteral("."));
                 btnStop->setEnabled(false);
             } else {
+                // The authoring writes into "<its output folder>DVD".
+                const QString output = outputWork.Path();
+                const QString outputParent =
+                    output == temp + QStringLiteral("DVD") ? temp : output + QLatin1Char('/');
                 dvdBuilding_ = true;
-                btnStop->setEnabled(BuildDVDMenu(authoring, temp));
+                btnStop->setEnabled(BuildDVDMenu(authoringWork.Path(), outputParent));
                 dvdBuilding_ = false;
-                path = output + QStringLiteral("/VIDEO_TS");
+                path = outputParent + QStringLiteral("DVD/VIDEO_TS");
             }
         }
         if (btnStop->isEnabled()) {
@@ -129,10 +120,8 @@ void TVideoCtrForm::burn(bool test) {
     if (writer_)
         writer_->ShutdownBurner();
     StatusBar1->clearMessage();
-    if (!temp.isEmpty()) {
-        removeWorkFolder(authoring);
-        removeWorkFolder(output);
-    }
+    authoringWork.Remove();
+    outputWork.Remove();
     btnStop->setEnabled(false);
     UnlockControls();
 }
@@ -197,7 +186,12 @@ bool TVideoCtrForm::BurnVideoDisc(bool test, const QString& path) {
             lblActivity->setText(test ? QStringLiteral("Test Burning Video Disc")
                                       : QStringLiteral("Burning Video Disc"));
         lblActivity->repaint();
-        ok = services_.BurnDisc(*writer_, burn);
+        {
+            // A termination signal cancels the write as the burner's own cancel does.
+            TCDWrite& writer = *writer_;
+            const TRunningJob running([&writer] { writer.Burner().Cancel(); });
+            ok = services_.BurnDisc(writer, burn);
+        }
         lblActivity->clear();
         if (!ok)
             return false;

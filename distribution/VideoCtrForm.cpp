@@ -13,6 +13,7 @@
 #include "model/SlideShow.h"
 #include "platform/App_Common.h"
 #include "platform/FileOps.h"
+#include "platform/RunningJobs.h"
 #include "widgets/DialogService.h"
 
 #include <QApplication>
@@ -675,6 +676,7 @@ void TVideoCtrForm::btnCreateVideosClick() {
 
 void TVideoCtrForm::CreateCheckedVideos(bool tick) {
     LockControls();
+    const TRunningJob running = stopOnTermination();
     for (int i = lbShowsToConvert->count() - 1; i >= 0 && btnStop->isEnabled(); --i) {
         QListWidgetItem* item = lbShowsToConvert->item(i);
         if (item->checkState() != Qt::Checked)
@@ -686,13 +688,10 @@ void TVideoCtrForm::CreateCheckedVideos(bool tick) {
             const QSignalBlocker block(lbShowsToConvert);
             item->setCheckState(Qt::Unchecked);
         }
-        if (!btnStop->isEnabled()) {
-            // Stopped or failed: nothing of this video stays.
-            QFile::remove(record.VideoPath);
-            QFile::remove(QFileInfo(record.VideoPath).path() + QLatin1Char('/') + baseName(record.VideoPath) +
-                          QStringLiteral(".bmp"));
+        // Stopped or failed: the generator has removed what it made. The video and thumbnail at
+        // the path are an earlier run's, whole, and stay.
+        if (!btnStop->isEnabled())
             break;
-        }
         record.Selected = tick;
         const int index = catalogue_->Add(std::make_unique<TVideoRecord>(record));
         AddToLbAvailable(catalogue_->Item(index));
@@ -756,10 +755,18 @@ void TVideoCtrForm::btnStopClick() {
     if (MessageDlg(QStringLiteral(" "), QStringLiteral("Are you sure you want to quit?"), mtConfirmation,
                    {mbYes, mbNo}, mbYes) != mrYes)
         return;
+    stopWork();
+}
+
+TRunningJob TVideoCtrForm::stopOnTermination() {
+    return TRunningJob([this] { QMetaObject::invokeMethod(this, &TVideoCtrForm::stopWork); });
+}
+
+void TVideoCtrForm::stopWork() {
     btnStop->setEnabled(false);
     if (generator_)
         generator_->Abort();
-    else
+    else if (dvdBuilding_)
         dvdauthor1->Abort(); // also done at its next progress report; this ends a quiet tool at once
 }
 

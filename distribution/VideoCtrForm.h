@@ -6,7 +6,9 @@
 // DVD-Video with a menu page.
 //
 // GUI thread only. Video generation and DVD authoring run on the calling thread and turn the
-// event loop while they work, which is how Stop and the close query take effect meanwhile.
+// event loop while they work, which is how Stop and the close query take effect meanwhile. A
+// termination signal to the program stops the work under way as Stop does, without the
+// question; what it made is removed on the way out.
 
 #include "platform/Settings.h"
 
@@ -38,6 +40,7 @@ class QStatusBar;
 class QVBoxLayout;
 class TCDWrite;
 class TDvdAuthor;
+class TRunningJob;
 class TSlideShow;
 class TTransitionForm;
 class TVideoList;
@@ -208,6 +211,11 @@ private:
     int IsShowListed(const QString& path);
     void CreateCheckedVideos(bool tick);
     bool RunVideoGenerator(TSlideShow& show, const QString& outputPath, bool menu);
+    // Stop without its question: the video or DVD build under way stops, and the steps after it
+    // are not taken.
+    void stopWork();
+    // While it lives, a termination signal stops the dialog's work as stopWork does.
+    TRunningJob stopOnTermination();
     void LockControls();
     void UnlockControls();
     void resetProgressBar();

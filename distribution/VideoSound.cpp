@@ -8,12 +8,12 @@
 #include "platform/App_Common.h"
 #include "platform/SaveFile.h"
 #include "platform/SoundLibrary.h"
+#include "platform/WorkFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <array>
@@ -672,14 +672,14 @@ TVideoSoundOutcome SoundPass::run(const QString& wavPath) {
         outcome.Error = QStringLiteral("The private temporary folder cannot be used.");
         return outcome;
     }
-    // A folder of its own, so that two generators never share their work files.
-    QTemporaryDir work(temp + QStringLiteral("videosound-XXXXXX"));
-    if (!work.isValid()) {
-        outcome.Error =
-            QStringLiteral("Cannot make a work folder in \"%1\": %2").arg(temp, work.errorString());
+    // A folder of its own, so that two generators never share their work files; what a killed
+    // run leaves is cleared away by the next job that takes a work folder.
+    TWorkFolder work;
+    if (!work.TakeNew(temp + QStringLiteral("videosound"))) {
+        outcome.Error = QStringLiteral("Cannot make a work folder in \"%1\".").arg(temp);
         return outcome;
     }
-    workFolder_ = work.path() + QLatin1Char('/');
+    workFolder_ = work.Path() + QLatin1Char('/');
     QFile fore(workFolder_ + QStringLiteral("_foretemp_.tmp"));
     QFile back(workFolder_ + QStringLiteral("_backtemp_.tmp"));
     // Unbuffered, so that a full disc is told at the write that meets it, with its reason.

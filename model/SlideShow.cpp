@@ -6,6 +6,7 @@
 #include "model/Slide.h"
 #include "model/SlideList.h"
 #include "platform/App_Common.h"
+#include "platform/SaveFile.h"
 
 #include <atomic>
 
@@ -152,4 +153,19 @@ const TPropertyTable& TSlideShow::Properties() {
             [](S& s, bool v) { s.SetPlaying(v); }),
     };
     return table;
+}
+
+QStringList FilesOfShow(const TSlideShow& show) {
+    QStringList files{show.FileName, show.StyleSheet.Background.Texture};
+    for (int i = 0; i < show.Slides().Count(); ++i) {
+        const TSlide& slide = *show.Slides().Slide(i);
+        files << slide.FileName << slide.Background.Texture << slide.TrackA.FileName << slide.TrackB.FileName;
+    }
+    files.removeAll(QString());
+    files.removeDuplicates();
+    return files;
+}
+
+QString ShowTargetRefusal(const TSlideShow& show, const QString& target) {
+    return writeTargetRefusal(target, FilesOfShow(show), QStringLiteral("a file of the show"));
 }

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -135,3 +136,11 @@ private:
     QImage lastPicture_;
     bool playing_ = false;
 };
+
+// Every file the show names: its own file, the style sheet's texture, each slide's picture (or
+// clip), texture and sounds, used or not. No writer may write over one of them.
+QStringList FilesOfShow(const TSlideShow& show);
+
+// writeTargetRefusal for a job that reads show: "<target> is a file of the show and cannot be
+// written over.", or why target is no file to write; empty when it may be written.
+QString ShowTargetRefusal(const TSlideShow& show, const QString& target);

@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class QImage;
 class QSaveFile;
@@ -21,6 +22,21 @@ class QSaveFile;
 // Empty when path may be written: nothing is there, or a regular file is. Else the reason as a
 // sentence ("It is a named pipe, not a regular file.").
 QString replaceRefusal(const QString& path);
+
+// The check every writer makes before it writes anything: empty when a job may write target,
+// else why not, as a sentence naming target. A target that is one of keep (the files the job
+// reads or must leave alone: a show's own files, the videos a disc is made of), by its path or
+// as the same file under another name, is "<target> is <kept> and cannot be written over."; one
+// that replaceRefusal refuses is "<target> cannot be written. It is a named pipe, not a regular
+// file.".
+QString writeTargetRefusal(const QString& target, const QStringList& keep = {},
+                           const QString& kept = QStringLiteral("one of the files it is made from"));
+
+// Removes what killed writers of target left beside it: the hidden temporary files
+// ".<target's name>.XXXXXX" that a writer fills before it renames one over target (the video
+// encoder's). Only regular files of this user that no running process has open are removed, so
+// a writer still at work keeps its file.
+void removeAbandonedTemporaries(const QString& target);
 
 // Opens file (a QSaveFile of the target) for writing, after the refusal check. False, with
 // errorText set, when the target is refused or the temporary file cannot be made. The file is

@@ -1,5 +1,7 @@
 #include "platform/TerminationSignals.h"
 
+#include "platform/RunningJobs.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -99,6 +101,8 @@ void TTerminationSignals::readPipe() {
         return;
     const auto arrived = std::chrono::steady_clock::now();
     received_ = first;
+    // The jobs under way stop first: each removes what it made as its loops return.
+    TRunningJob::StopAll();
     emit Requested(first);
     if (endGrace_.count() >= 0) {
         endAtOnce(arrived);

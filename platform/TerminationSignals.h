@@ -8,8 +8,10 @@
 // end brings it to the GUI thread, where the program is ended the way its user ends it: every
 // window is closed as its close box closes it (the player takes that as Esc: the show and its
 // sound stop and the screen saver is let go), and so is every window shown afterwards (a signal
-// may come while a show is still loading). Work is then undone on the normal way out: the event
-// loops return and the owners of temporary files and folders remove them.
+// may come while a show is still loading). Work is then undone on the normal way out: the jobs
+// under way (platform/RunningJobs.h: a video being made, a disc burned, an outside program) are
+// stopped before anything else, the event loops return and the owners of temporary files and
+// folders remove them.
 //
 // A second signal of the same kind is not caught: it ends the process at once, for a program
 // that does not close.
@@ -69,7 +71,8 @@ public:
     static int ExitStatusFor(int signalNumber);
 
 signals:
-    // On the GUI thread, once for the first signal, before any window is closed.
+    // On the GUI thread, once for the first signal, after the running jobs were asked to stop
+    // and before any window is closed.
     void Requested(int signalNumber);
 
 protected:

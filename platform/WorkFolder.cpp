@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QLockFile>
 
+#include <atomic>
+
 namespace {
 
 // Removes what lies at path: a folder with everything in it, or a file or link itself.
@@ -61,6 +63,15 @@ bool TWorkFolder::Take(const QString& base) {
         lock_ = std::move(lock);
         return true;
     }
+    return false;
+}
+
+bool TWorkFolder::TakeNew(const QString& prefix) {
+    static std::atomic<unsigned> taken{0};
+    // A name is only refused while a live process holds it; a few tries pass any of those.
+    for (int attempt = 0; attempt < 16; ++attempt)
+        if (Take(QStringLiteral("%1-%2-%3").arg(prefix).arg(QCoreApplication::applicationPid()).arg(++taken)))
+            return true;
     return false;
 }
 

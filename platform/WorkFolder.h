@@ -22,6 +22,9 @@ public:
 
     // False when neither name could be locked or the folder could not be made.
     bool Take(const QString& base);
+    // Takes a folder of a name no other job has: prefix + "-<pid>-<n>", n counting the folders
+    // this process has taken so; for jobs of which several may run at once.
+    bool TakeNew(const QString& prefix);
     // Removes the folder and everything in it, and lets the lock go.
     void Remove();
     // The folder taken last (empty until one is); it keeps its name after Remove.

@@ -5,14 +5,20 @@
 
 #include "discvideo/ExternalTool.h"
 
+#include "platform/TerminationSignals.h"
 #include "support/ScopedToolPath.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace {
 
@@ -71,6 +77,84 @@ TEST(ExternalTool, OutputComesInLinesAndFilesStandInForInputAndOutput) {
     EXPECT_EQ(tool.OutputLines(), seen);
     EXPECT_EQ(lvtest::readFile(output), QByteArray("from the file\n"));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("x")))) << "an argument reached a shell";
+}
+
+// A termination signal to a program that ends at once (the designer) leaves every event loop,
+// the one waiting for the tool among them, while the tool still runs. The tool is stopped (asked
+// first, then killed) and the run fails: an unfinished tool's output is no success.
+TEST(ExternalTool, AWaitCutShortByATerminationSignalStopsTheProgramAndFails) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray marker = QFile::encodeName(dir.filePath(QStringLiteral("asked")));
+    struct Case {
+        const char* name;
+        QByteArray onTerm; // the script's trap for SIGTERM
+        bool asked;        // whether the trap runs
+    };
+    const std::vector<Case> cases{
+        {"ends when asked, with status 0", "echo asked > '" + marker + "'; exit 0", true},
+        {"ignores the request", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(QFile::decodeName(marker));
+        lvtest::ScopedToolPath path;
+        path.script("tool", "trap \"" + c.onTerm +
+                                "\" TERM\necho started >&2\n"
+                                "while :; do sleep 0.1; done");
+        TExternalTool tool(QStringLiteral("tool"));
+        bool ran = true;
+        QElapsedTimer clock;
+        {
+            TTerminationSignals termination;
+            termination.EndAtOnce(std::chrono::seconds(30));
+            tool.OnLine = [](const QString&) { ::raise(SIGTERM); };
+            clock.start();
+            ran = tool.Run();
+        }
+        // Every loop has been left: the next ones run again once the application's loop has been
+        // entered and left.
+        QTimer::singleShot(0, [] { QThread::currentThread()->exit(0); });
+        QCoreApplication::exec();
+
+        EXPECT_FALSE(ran) << "a tool still running was taken for one that succeeded";
+        EXPECT_EQ(tool.ErrorText(), QStringLiteral("tool was stopped."));
+        EXPECT_LT(clock.elapsed(), 20000) << "the tool was not stopped";
+        EXPECT_EQ(QFileInfo::exists(QFile::decodeName(marker)), c.asked);
+    }
+}
+
+// In a program that closes by itself (lvtool), a termination signal leaves the loops running and
+// is passed on to the program being run: asked to end, and killed when it does not. One that
+// ended before the signal is not touched.
+TEST(ExternalTool, ATerminationSignalStopsTheProgramBeingRun) {
+    const struct {
+        const char* name;
+        QByteArray script;
+    } cases[] = {
+        {"ends when asked", "echo started >&2\nexec sleep 60"},
+        {"ignores the request", "trap '' TERM\necho started >&2\nfor i in $(seq 600); do sleep 0.1; done"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lvtest::ScopedToolPath path;
+        path.script("tool", c.script);
+        path.script("quick", "exit 0");
+        TExternalTool quick(QStringLiteral("quick"));
+        ASSERT_TRUE(quick.Run());
+        TExternalTool tool(QStringLiteral("tool"));
+        TTerminationSignals termination(false);
+        tool.OnLine = [](const QString&) { ::raise(SIGTERM); };
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(tool.Run());
+        EXPECT_LT(clock.elapsed(), 30000) << "the program was not stopped";
+        EXPECT_EQ(termination.Received(), SIGTERM);
+        EXPECT_TRUE(tool.Aborted());
+        EXPECT_EQ(tool.ErrorText(), QStringLiteral("tool was stopped."));
+        EXPECT_FALSE(quick.Aborted());
+        EXPECT_EQ(quick.ErrorText(), QString());
+    }
 }
 
 TEST(ExternalTool, AbortKillsTheProgram) {

@@ -14,11 +14,50 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavcodec/packet.h>
+}
+
+#include <dlfcn.h>
+
+#include <atomic>
 #include <csignal>
 #include <thread>
 #include <vector>
 
 #include <cmath>
+
+namespace {
+
+// While armed, av_packet_alloc fails for our own code (not FFmpeg's) on every thread after that
+// thread's first call: a segment's encoder gets its working packet, and then no memory for the
+// packets it keeps.
+std::atomic<int> packetAllocsArmed{0};
+
+bool calledFromThisProgram(const void* caller) {
+    Dl_info mine{}, theirs{};
+    return dladdr(reinterpret_cast<const void*>(&calledFromThisProgram), &mine) != 0 &&
+           dladdr(caller, &theirs) != 0 && mine.dli_fbase == theirs.dli_fbase;
+}
+
+} // namespace
+
+extern "C" AVPacket* av_packet_alloc() {
+    using Alloc = AVPacket* (*)();
+    static const auto real = reinterpret_cast<Alloc>(dlsym(RTLD_NEXT, "av_packet_alloc"));
+    thread_local int armedAt = 0;
+    thread_local int calls = 0;
+    const int armed = packetAllocsArmed.load();
+    if (armed != 0 && calledFromThisProgram(__builtin_return_address(0))) {
+        if (armedAt != armed) {
+            armedAt = armed;
+            calls = 0;
+        }
+        if (calls++ > 0)
+            return nullptr;
+    }
+    return real();
+}
 
 namespace {
 
@@ -410,6 +449,28 @@ TEST(VideoEncoderTest, SegmentsEncodedOnSeveralCoresMakeOneStreamInOrder) {
         for (std::size_t n = 0; n < levels.size(); ++n)
             ASSERT_NEAR(levels[n], level(static_cast<int>(n) / kRepeats), 3) << "frame " << n;
     }
+}
+
+// Out of memory for the packets a segment keeps: the encoding fails with a message naming the
+// file, and no file is left.
+TEST(VideoEncoderTest, NoMemoryForASegmentsPacketsFailsTheVideo) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("nomemory.mpg");
+    QString error;
+    auto encoder = TVideoEncoder::Open(fullScreenMpeg2(), path, {}, 4, error);
+    ASSERT_TRUE(encoder) << error.toStdString();
+    static int arming = 0;
+    packetAllocsArmed = ++arming;
+    bool written = true;
+    for (int k = 0; k < 40 && written; ++k)
+        written = encoder->WriteFrame(solidPicture(QSize(400, 300), qRgb(k * 6, 90, 90)), 1, error);
+    if (written)
+        written = encoder->Finish(error);
+    packetAllocsArmed = 0;
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(error.contains(path) && error.contains("memory", Qt::CaseInsensitive)) << error.toStdString();
+    encoder.reset();
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*nomemory*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The burn dialog of compilations over a fake burner layer: the write mode it picks, "Burn
 // another" and test-then-real burns without a second gathering, a cancelled gathering, the close
-// refused while it gathers, a dialog that keeps its size, and a dialog that finds no writer and
-// writes a disc image instead (through the real library).
+// refused while it gathers, a write cancelled by a termination signal, a dialog that keeps its
+// size, and a dialog that finds no writer and writes a disc image instead (through the real
+// library).
 
 #include "distribution/BurnCDForm.h"
 
@@ -11,6 +12,7 @@
 #include "model/SlideShow.h"
 #include "platform/App_Common.h"
 #include "platform/Settings.h"
+#include "platform/TerminationSignals.h"
 #include "support/DvdImage.h"
 #include "support/TestSupport.h"
 #include "widgets/DialogService.h"
@@ -27,6 +29,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <unistd.h>
 
@@ -230,6 +234,31 @@ TEST_F(BurnCDForm, AShowThatCannotBeGatheredBurnsNothingAndTheNextBurnGathersAga
     ASSERT_TRUE(ready());
     EXPECT_EQ(writes().size(), 1);
     EXPECT_TRUE(QFileInfo::exists(staging + QStringLiteral("trip/trip.bld")));
+}
+
+// A termination signal while the disc is written cancels the write (the designer then ends, and
+// the burner's cancel leaves no half-written image); before and after the write it cancels
+// nothing.
+TEST_F(BurnCDForm, ATerminationSignalDuringTheWriteCancelsIt) {
+    open(shows);
+    TTerminationSignals termination(false);
+    bool raised = false;
+    writer.OnStatus = [&](const QString&) {
+        if (!raised && !writes().isEmpty()) {
+            raised = true;
+            ::raise(SIGTERM);
+        }
+    };
+    lvtest::messages().Expect(QString(), mrOk);
+    lvtest::messages().Expect(QStringLiteral("Repeat?"), mrNo); // the fake write ends all the same
+    form->btnOk->click();
+    ASSERT_TRUE(ready());
+    ASSERT_TRUE(raised);
+    EXPECT_EQ(termination.Received(), SIGTERM);
+    const QStringList calls = state->Calls;
+    const qsizetype write = calls.indexOf(writes().constFirst());
+    EXPECT_EQ(calls.mid(write).count(QStringLiteral("Cancel")), 1) << calls.join(", ").toStdString();
+    EXPECT_EQ(calls.mid(0, write).count(QStringLiteral("Cancel")), 0) << calls.join(", ").toStdString();
 }
 
 // Without a writer the dialog names the Linux reasons and stays open, with nothing to burn on

@@ -6,6 +6,7 @@
 // files cannot all be staged burns nothing.
 
 #include "support/DvdImage.h"
+#include "support/Leftovers.h"
 #include "support/TestSupport.h"
 
 #include "LvToolRun.h"
@@ -28,7 +29,6 @@
 #include <string>
 #include <thread>
 
-#include <dirent.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,23 +114,7 @@ public:
     }
 
 private:
-    // Whether one of the process's open files lies in folder (by name, or without one there).
-    bool writesInto(const QString& folder) const {
-        const QByteArray descriptors = "/proc/" + QByteArray::number(process_.processId()) + "/fd";
-        DIR* dir = ::opendir(descriptors.constData());
-        if (!dir)
-            return false;
-        bool found = false;
-        while (const dirent* entry = ::readdir(dir)) {
-            char target[4096] = {};
-            const ssize_t length = ::readlinkat(::dirfd(dir), entry->d_name, target, sizeof target - 1);
-            if (length > 0 &&
-                QFile::decodeName(QByteArray(target, length)).startsWith(folder + QLatin1Char('/')))
-                found = true;
-        }
-        ::closedir(dir);
-        return found;
-    }
+    bool writesInto(const QString& folder) const { return lvtest::writesInto(process_.processId(), folder); }
 
     // What the process has handed to write(2) so far.
     qint64 written() const {
@@ -274,6 +258,7 @@ TEST_F(LvToolBurn, AFullDiscOrAnUnwritableFolderFailsWithTheLibrarysText) {
         const char* status;
     };
     std::vector<Case> cases;
+    // (A device as the image file, such as /dev/full, is refused before the burn starts.)
     if (small.Mounted())
         cases.push_back({"a full file system", path("small"), "status 28"});
     if (readOnly.Mounted())

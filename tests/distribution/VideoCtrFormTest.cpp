@@ -6,6 +6,7 @@
 #include "distribution/VideoCtrForm.h"
 
 #include "FakeDiscBurner.h"
+#include "LvToolRun.h"
 #include "distribution/CDWrite.h"
 #include "distribution/TransFormUnit.h"
 #include "distribution/VideoIni.h"
@@ -14,7 +15,10 @@
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
 #include "platform/App_Common.h"
+#include "platform/TerminationSignals.h"
 #include "support/DvdImage.h"
+#include "support/Leftovers.h"
+#include "support/ScopedToolPath.h"
 #include "support/ScreenSaverService.h"
 #include "support/TestSupport.h"
 #include "support/VideoProbe.h"
@@ -35,15 +39,21 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 
@@ -91,9 +101,9 @@ protected:
         EXPECT_EQ(lvtest::messages().PendingAnswers(), 0);
     }
 
-    // A show of one slide of 200 ms at the size of a Video CD's picture: blank, or a picture (from
-    // which a DVD video takes its thumbnail).
-    QString saveShow(const QString& relative, bool withPicture = false) {
+    // A show of one slide of ms (200 by default) at the size of a Video CD's picture: blank, or a
+    // picture (from which a DVD video takes its thumbnail).
+    QString saveShow(const QString& relative, bool withPicture = false, int ms = 200) {
         const QString path = QDir(shows).filePath(relative);
         QDir().mkpath(QFileInfo(path).absolutePath());
         TImageList thumbnails;
@@ -102,7 +112,7 @@ protected:
         auto slide = std::make_unique<TSlide>(&show);
         slide->Style_Sheet_Options = SStyleSheetOptions();
         slide->Duration = sdTimeElapsed;
-        slide->Additional_Time = 200;
+        slide->Additional_Time = ms;
         slide->Transition.Milliseconds = 100;
         if (withPicture) {
             QImage picture(352, 288, QImage::Format_RGB32);
@@ -565,6 +575,95 @@ TEST_F(VideoCtrForm, AShowThatDoesNotLoadMakesNoVideoAndStopsTheRun) {
     EXPECT_FALSE(QFileInfo::exists(shows + QStringLiteral("/Video VCD PAL/broken.mpg")));
     EXPECT_EQ(form->lbAvailable->count(), 0);
     EXPECT_EQ(ticked(form->lbShowsToConvert), QStringList{"alpha"});
+}
+
+// A video made again under the name of an earlier one (a show of the same name, or a video the
+// catalogue no longer lists): a run that is stopped or fails leaves the earlier video and its
+// thumbnail as they were, and nothing of its own beside them.
+TEST_F(VideoCtrForm, AStoppedOrFailedRunKeepsTheEarlierVideoOfItsName) {
+    struct Case {
+        const char* name;
+        bool loads; // false: the show does not load, which fails its video
+    };
+    const Case cases[] = {{"stopped while writing", true}, {"the show does not load", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = c.loads ? QStringLiteral("trip") : QStringLiteral("broken");
+        if (c.loads)
+            saveShow(name + QStringLiteral(".sho"));
+        else
+            lvtest::writeFile(QDir(shows).filePath(name + QStringLiteral(".sho")), "not a show at all");
+        const QString folder = shows + QStringLiteral("/Video VCD PAL/");
+        const QByteArray earlierVideo = "the earlier video of " + name.toUtf8();
+        const QByteArray earlierThumbnail = "its thumbnail";
+        lvtest::writeFile(folder + name + QStringLiteral(".mpg"), earlierVideo);
+        lvtest::writeFile(folder + name + QStringLiteral(".bmp"), earlierThumbnail);
+        writeChoice("VideoCtrOutput", kPalVcdIndex);
+        open();
+        tick(form->lbShowsToConvert, name);
+        bool stopped = false;
+        onGenerator = [&](TTransitionForm& generator) {
+            auto inner = generator.OnProgress;
+            generator.OnProgress = [&, inner](const TVideoProgress& progress) {
+                if (!stopped && progress.Label.startsWith(QStringLiteral("Writing Frame"))) {
+                    stopped = true;
+                    lvtest::messages().Expect(QStringLiteral(" "), mrYes);
+                    form->btnStop->click();
+                }
+                inner(progress);
+            };
+        };
+        form->btnCreateVideosClick();
+
+        EXPECT_EQ(stopped, c.loads);
+        EXPECT_EQ(lvtest::readFile(folder + name + QStringLiteral(".mpg")).toStdString(),
+                  earlierVideo.toStdString());
+        EXPECT_EQ(lvtest::readFile(folder + name + QStringLiteral(".bmp")).toStdString(),
+                  earlierThumbnail.toStdString());
+        EXPECT_EQ(QDir(folder)
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                      .join(' ')
+                      .toStdString(),
+                  (name + QStringLiteral(".bmp ") + name + QStringLiteral(".mpg")).toStdString());
+        EXPECT_EQ(form->lbAvailable->count(), 0);
+        EXPECT_TRUE(form->close());
+        form.reset();
+        QDir(folder).removeRecursively();
+        lvtest::messages().Reset();
+    }
+}
+
+// A video run killed outright leaves its temporary file beside the video and its sound's work
+// folder (here a killed `lvtool video` of the same show into the same file: the Video Center
+// makes videos with the same generator). The Video Center's next video clears both away.
+TEST_F(VideoCtrForm, WhatAKilledVideoRunLeftIsClearedByTheNextVideo) {
+    const QString trip = saveShow(QStringLiteral("trip.sho"), false, 60000);
+    const QString folder = shows + QStringLiteral("/Video VCD PAL/");
+    QDir().mkpath(folder);
+    const QStringList workBefore = lvtest::entriesBelow(GetTempFolder());
+    {
+        QProcess killed;
+        ASSERT_TRUE(lvtest::startLvToolUnderWay(
+            killed,
+            {QStringLiteral("video"), trip, folder + QStringLiteral("trip.mpg"), QStringLiteral("--mode"),
+             QStringLiteral("1"), QStringLiteral("--format"), QStringLiteral("mpeg")},
+            [&] { return !lvtest::entriesBelow(folder).isEmpty(); }))
+            << killed.readAllStandardError().toStdString();
+        ASSERT_EQ(::kill(static_cast<pid_t>(killed.processId()), SIGKILL), 0);
+        ASSERT_TRUE(killed.waitForFinished(60000));
+    }
+    ASSERT_FALSE(lvtest::entriesBelow(folder).isEmpty());
+    ASSERT_NE(lvtest::entriesBelow(GetTempFolder()), workBefore) << "the killed run left no work";
+
+    saveShow(QStringLiteral("trip.sho"));
+    writeChoice("VideoCtrOutput", kPalVcdIndex);
+    open();
+    tick(form->lbShowsToConvert, QStringLiteral("trip"));
+    form->btnCreateVideos->click();
+    EXPECT_EQ(shownCaptions(), QStringList{"Done"});
+    EXPECT_EQ(lvtest::entriesBelow(folder), QStringList{"trip.mpg"});
+    EXPECT_GT(QFileInfo(folder + QStringLiteral("trip.mpg")).size(), 0);
+    EXPECT_EQ(lvtest::entriesBelow(GetTempFolder()), workBefore);
 }
 
 // ---- Delete and Regenerate ----
@@ -1052,6 +1151,120 @@ TEST_F(VideoCtrForm, TwoShowsBecomeADvdWithOneTitleEach) {
     }
     EXPECT_TRUE(dvdWorkFoldersGone());
     EXPECT_TRUE(controlsUnlocked());
+}
+
+// ---- A termination signal to the designer ----
+
+// The designer ends at once on SIGTERM, SIGINT or SIGHUP: every event loop is left, and the
+// process ends by itself when a grace time is over at the latest. The Video Center's work under
+// way stops as Stop stops it (without the question), so that the dialog's loop returns and the
+// program reaches its end by itself, with nothing of the work left. Each test runs in a process
+// of its own, as the loops are left for good; the child says on stderr what it found wrong and
+// ends with kReachedTheEnd when all was well (the grace's end would end it with 0).
+class VideoCtrFormDeathTest : public VideoCtrForm {
+protected:
+    static constexpr int kReachedTheEnd = 42;
+
+    // Clicks button in the dialog's own loop, as the designer runs it, under the designer's
+    // termination handling (with a grace longer than its own, for a loaded machine).
+    void runToTheSignal(QPushButton* button) {
+        TTerminationSignals termination(false);
+        termination.EndAtOnce(std::chrono::seconds(20));
+        QTimer::singleShot(0, button, &QPushButton::click);
+        form->exec();
+    }
+
+    [[noreturn]] static void endChild(const QStringList& wrong) {
+        for (const QString& line : wrong)
+            std::fprintf(stderr, "%s\n", qPrintable(line));
+        std::_Exit(wrong.isEmpty() ? kReachedTheEnd : 1);
+    }
+
+    QStringList work() const { return lvtest::entriesBelow(GetTempFolder()); }
+
+    [[noreturn]] void signalWhileAVideoIsMade();
+    [[noreturn]] void signalWhileTheDvdIsAuthored();
+};
+
+// The child's part of each test below.
+void VideoCtrFormDeathTest::signalWhileAVideoIsMade() {
+    saveShow(QStringLiteral("long.sho"), false, 60000);
+    writeChoice("VideoCtrOutput", kPalVcdIndex);
+    open();
+    tick(form->lbShowsToConvert, QStringLiteral("long"));
+    const QStringList workBefore = work();
+    onGenerator = [](TTransitionForm& generator) {
+        auto inner = generator.OnProgress;
+        generator.OnProgress = [inner, raised = false](const TVideoProgress& progress) mutable {
+            if (!raised && progress.Label.startsWith(QStringLiteral("Writing Frame"))) {
+                raised = true;
+                ::raise(SIGTERM);
+            }
+            inner(progress);
+        };
+    };
+    runToTheSignal(form->btnCreateVideos);
+
+    QStringList wrong;
+    if (generated != QStringList{"long"})
+        wrong << "videos begun: " + generated.join(' ');
+    if (const QStringList left = lvtest::entriesBelow(shows + "/Video VCD PAL"); !left.isEmpty())
+        wrong << "left of the video: " + left.join(' ');
+    if (work() != workBefore)
+        wrong << "work left: " + work().join(' ');
+    if (!shownCaptions().isEmpty())
+        wrong << "boxes shown: " + shownCaptions().join(", ");
+    endChild(wrong);
+}
+
+void VideoCtrFormDeathTest::signalWhileTheDvdIsAuthored() {
+    const QString trip = saveShow(QStringLiteral("trip.sho"));
+    ffmpegVideo(catalogued(QStringLiteral("Video DVD PAL"), kMpeg, trip, true), false);
+    writeChoice("VideoCtrOutput", kPalDvdIndex);
+    open();
+    form->edDiscLabel->setText(QStringLiteral("TRIP"));
+    const QString pidFile = docs.filePath(QStringLiteral("dvdauthor.pid"));
+    lvtest::ScopedToolPath tools;
+    tools.link("spumux");
+    tools.script("dvdauthor", "echo $$ > '" + QFile::encodeName(pidFile) + "'\nexec sleep 60");
+    lvtest::messages().Expect(QStringLiteral("Insert a DVD"), mrOk);
+    // The signal comes once the stand-in is at work.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (lvtest::pidIn(pidFile) > 0) {
+            watch.stop();
+            ::raise(SIGTERM);
+        }
+    });
+    watch.start(10);
+    const QStringList workBefore = work();
+    runToTheSignal(form->btnBurn);
+
+    QStringList wrong;
+    const pid_t tool = lvtest::pidIn(pidFile);
+    if (tool <= 0)
+        wrong << "dvdauthor never ran";
+    else if (!lvtest::processGone(tool))
+        wrong << "dvdauthor still runs";
+    if (!burns.empty())
+        wrong << "a disc was burnt";
+    if (shownCaptions() != QStringList{"Insert a DVD"})
+        wrong << "boxes shown: " + shownCaptions().join(", ");
+    if (work() != workBefore)
+        wrong << "work left: " + work().join(' ');
+    endChild(wrong);
+}
+
+TEST_F(VideoCtrFormDeathTest, ASignalWhileAVideoIsMadeStopsItAndLeavesNothing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(signalWhileAVideoIsMade(), testing::ExitedWithCode(kReachedTheEnd), "");
+}
+
+// The DVD's authoring tool (a stand-in that waits) is stopped with the program, the work folders
+// go, no error is told and nothing is burnt.
+TEST_F(VideoCtrFormDeathTest, ASignalWhileTheDvdIsAuthoredStopsTheToolAndLeavesNothing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(signalWhileTheDvdIsAuthored(), testing::ExitedWithCode(kReachedTheEnd), "");
 }
 
 } // namespace

@@ -1,12 +1,16 @@
-// SIGTERM, SIGINT and SIGHUP reach the GUI thread as a Qt signal, close the program's windows as
-// their close boxes do (also a window shown after the signal), and give the exit status.
+// SIGTERM, SIGINT and SIGHUP reach the GUI thread as a Qt signal, stop the running jobs, close the
+// program's windows as their close boxes do (also a window shown after the signal), and give the
+// exit status.
 
 #include "platform/TerminationSignals.h"
+
+#include "platform/RunningJobs.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QSignalSpy>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -15,6 +19,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 
 #include <unistd.h>
 
@@ -84,6 +89,26 @@ TEST(TerminationSignals, ClosesOpenWindowsAndWindowsShownLater) {
     EXPECT_EQ(later.closes, 1);
     EXPECT_FALSE(later.isVisible());
     EXPECT_EQ(termination.ExitStatus(), 0);
+}
+
+// The jobs under way when the signal comes are asked to stop before anything else happens; a
+// job that has ended is not, and one started afterwards runs on.
+TEST(TerminationSignals, TheRunningJobsAreStoppedBeforeTheProgramHearsOfTheSignal) {
+    QStringList events;
+    TTerminationSignals termination(false);
+    QObject::connect(&termination, &TTerminationSignals::Requested, [&events] { events << "requested"; });
+    std::optional<TRunningJob> ended;
+    ended.emplace([&events] { events << "ended job stopped"; });
+    ended.reset();
+    {
+        const TRunningJob video([&events] { events << "video stopped"; });
+        const TRunningJob burn([&events] { events << "burn stopped"; });
+        ASSERT_TRUE(raiseAndWait(termination, SIGINT));
+    }
+    EXPECT_EQ(events.join(", ").toStdString(), "video stopped, burn stopped, requested");
+    const TRunningJob later([&events] { events << "later job stopped"; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(events.join(", ").toStdString(), "video stopped, burn stopped, requested");
 }
 
 // Ending at once leaves the event loops for good, so these run in a process of their own.

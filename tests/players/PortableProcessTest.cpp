@@ -7,6 +7,7 @@
 #include "DvdImage.h"
 #include "ExportedProgram.h"
 #include "PlayerFixtures.h"
+#include "ScreenSaverFixtures.h"
 #include "TestSupport.h"
 
 #include "model/Compilation.h"
@@ -94,8 +95,9 @@ TEST_F(PortableProcess, AShowOnTheCommandLinePlaysWithoutAWindowAndTheProgramEnd
     expectEndsByItself(kBin + "/lmvlpp", {path("portable/short.bld")});
 }
 
-// Without a show to play the window opens and stays until it is closed: here by SIGTERM. After
-// a play list's run the window comes back, and the program goes on.
+// Without a show to play the window opens and stays until it is closed: here by SIGTERM, sent
+// once the player catches it (a loaded machine may take seconds to start it). After a play
+// list's run the window comes back, and the program goes on.
 TEST_F(PortableProcess, WithoutAShowTheWindowStaysUntilATerminationSignal) {
     makeShow(path("app/trip.sho"), Qt::red, 300);
     lvtest::writeFile(path("app/broken.bld"), "not a show");
@@ -116,6 +118,8 @@ TEST_F(PortableProcess, WithoutAShowTheWindowStaysUntilATerminationSignal) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         QProcess process;
         start(process, program, c.args);
+        ASSERT_TRUE(savertest::waitUntilCatches(process, SIGTERM, 60000))
+            << "the player ended or never took termination signals: " << process.readAll().toStdString();
         EXPECT_FALSE(lvtest::waitFor([&] { return process.state() == QProcess::NotRunning; }, c.runningMs))
             << process.readAll().toStdString();
         ASSERT_EQ(process.state(), QProcess::Running);

@@ -1,5 +1,6 @@
 #include "LvToolRun.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,13 +11,17 @@ namespace lvtest {
 
 namespace {
 
-ToolRun runWithInput(const QStringList& args, const QByteArray& input, int waitMs) {
-    QProcess tool;
+void startLvTool(QProcess& tool, const QStringList& args) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"),
                QStringLiteral("offscreen:configfile=" LUMENVALE_TEST_DATA "/screen-1024x768.json"));
     tool.setProcessEnvironment(env);
     tool.start(QStringLiteral(LUMENVALE_BIN_DIR "/lvtool"), args);
+}
+
+ToolRun runWithInput(const QStringList& args, const QByteArray& input, int waitMs) {
+    QProcess tool;
+    startLvTool(tool, args);
     tool.write(input);
     tool.closeWriteChannel();
     ToolRun run;
@@ -29,6 +34,17 @@ ToolRun runWithInput(const QStringList& args, const QByteArray& input, int waitM
 }
 
 } // namespace
+
+bool startLvToolUnderWay(QProcess& tool, const QStringList& args, const std::function<bool()>& underWay) {
+    startLvTool(tool, args);
+    if (!tool.waitForStarted())
+        return false;
+    QElapsedTimer waited;
+    waited.start();
+    while (!underWay() && !tool.waitForFinished(2) && waited.elapsed() < 120000) {
+    }
+    return tool.state() == QProcess::Running && underWay();
+}
 
 ToolRun runLvTool(const QStringList& args) {
     return runWithInput(args, {}, 60000);

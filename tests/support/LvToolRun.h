@@ -5,7 +5,10 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
+
+class QProcess;
 
 namespace lvtest {
 
@@ -24,5 +27,10 @@ ToolRun runLvTool(const QStringList& args);
 // so each sees the files the ones before it wrote. Waits up to a minute and 5 seconds a command;
 // when the batch fails as a whole, every result has exit code -1 and the batch's stderr.
 std::vector<ToolRun> runLvToolEach(const std::vector<QStringList>& commandLines);
+
+// Starts lvtool with args in tool, as runLvTool runs it, and returns once underWay says the
+// command is at work: true then, false when lvtool ended first or two minutes passed. For tests
+// that stop or kill a command on its way.
+bool startLvToolUnderWay(QProcess& tool, const QStringList& args, const std::function<bool()>& underWay);
 
 } // namespace lvtest

@@ -7,14 +7,21 @@
 // comparing with the disc; otherwise the private staging folder is used and removed.
 //
 // Exit 0 when the disc was burned; 1 when the compilation cannot be read, a file of the disc
-// could not be staged (no disc is burned then) or the burn failed; 2 for a wrong command line.
+// could not be staged (no disc is burned then), the burn failed, or the image file is one of the
+// files the disc is made from (the compilation, a show or one of its files, the player), lies in
+// the staging folder or is no regular file; 2 for a wrong command line. SIGTERM, SIGINT or SIGHUP
+// stop the gathering or cancel the burn: no image and no staged files are left (a staging folder
+// the command made is removed), and the exit status is 128 + the signal's number.
 
 #include "BurnTool.h"
+#include "CommandStop.h"
 #include "LvTool.h"
 
 #include "distribution/BurnCDForm.h"
 #include "distribution/SlideShowCompilationForm.h"
 #include "model/Compilation.h"
+#include "model/ImageList.h"
+#include "model/SlideShow.h"
 #include "platform/App_Common.h"
 #include "platform/FileOps.h"
 #include "platform/WorkFolder.h"
@@ -25,6 +32,29 @@
 
 namespace {
 
+// Boxes of a show read only to learn its files: the gathering tells of its troubles itself.
+class TQuietMessages : public TMessageService {
+public:
+    TModalResult Show(const TMessageRequest&) override { return mrCancel; }
+};
+
+// The files the disc is made from: the compilation, every show with its files, the player.
+QStringList filesOfDisc(const QString& compilationFile, const TCompilation& compilation, bool player) {
+    QStringList files{compilationFile};
+    if (player)
+        files << QDir(AppFolder()).filePath(QStringLiteral("lmvlpp"));
+    TQuietMessages quiet;
+    const TMessageServiceScope scope(quiet);
+    for (const TCompilationItem& item : compilation.Items) {
+        TImageList thumbnails;
+        TSlideShow show(nullptr, &thumbnails);
+        files << item.Path;
+        if (show.LoadFromFile(item.Path))
+            files << FilesOfShow(show);
+    }
+    return files;
+}
+
 int usage() {
     lvErr()
         << "usage: lvtool compilation burn FILE.ssc [--drive ADDRESS] [--label L] [--test] [--mode 0|1|2] "
@@ -33,7 +63,7 @@ int usage() {
 }
 
 // Whether every show was gathered and saved.
-bool gatherShows(const QString& staging, const QStringList& shows) {
+bool gatherShows(const QString& staging, const QStringList& shows, TCommandStop& stop) {
     QEventLoop loop;
     bool ended = false;
     TCDGatherThread thread(
@@ -43,8 +73,12 @@ bool gatherShows(const QString& staging, const QStringList& shows) {
             loop.quit();
         },
         nullptr, nullptr, nullptr);
+    stop.Stop = [&thread] { thread.Terminate(); };
+    if (stop.Received())
+        thread.Terminate();
     if (!ended)
         loop.exec();
+    stop.Stop = nullptr;
     return thread.Complete();
 }
 
@@ -80,10 +114,24 @@ int compilationBurn(QStringList args) {
         lvErr() << "lvtool compilation: the private temporary folder could not be made\n";
         return 1;
     }
+    const QFileInfo stagingInfo(keptStaging);
+    if (!keptStaging.isEmpty() && stagingInfo.exists() && !stagingInfo.isDir()) {
+        lvErr() << "lvtool compilation: the staging folder " << keptStaging << " is not a folder\n";
+        return 1;
+    }
     if (!keptStaging.isEmpty() && !IsFolderEmpty(staging)) {
         lvErr() << "lvtool compilation: the staging folder " << keptStaging << " is not empty\n";
         return 1;
     }
+    if (const QString refusal =
+            BurnTargetRefusal(options, {staging}, filesOfDisc(rest[0], compilation, includePlayer),
+                              QStringLiteral("one of the files the disc is made from"));
+        !refusal.isEmpty()) {
+        lvErr() << "lvtool compilation: " << refusal << "\n";
+        return 1;
+    }
+    TCommandStop stop;
+    const bool stagingExisted = stagingInfo.exists();
     QDir().mkpath(staging);
     // A disc lacking a file it names is not burned: the boxes on stderr tell what is missing.
     bool staged = StageCompilationFiles(staging, compilation, includePlayer,
@@ -91,11 +139,21 @@ int compilationBurn(QStringList args) {
     QStringList shows;
     for (const TCompilationItem& item : compilation.Items)
         shows.append(item.Path);
-    staged = staged && gatherShows(staging, shows);
-    if (!staged)
+    staged = staged && gatherShows(staging, shows, stop);
+    if (!staged && !stop.Received())
         lvErr() << "lvtool compilation: the disc's files could not all be staged in " << staging
                 << "; nothing was burned\n";
-    return staged && BurnFolder(staging, options) ? 0 : 1;
+    const bool burned = staged && BurnFolder(staging, options, stop);
+    // A stopped run keeps nothing it staged in the folder it was given (its private staging
+    // folder goes with the work folder).
+    if (!keptStaging.isEmpty() && !burned && stop.Received()) {
+        ClearFolder(staging, true, true);
+        if (!stagingExisted)
+            QDir().rmdir(staging);
+    }
+    if (!burned && stop.Received())
+        return stop.Stopped(QStringLiteral("compilation"));
+    return burned ? 0 : 1;
 }
 
 int compilationCommand(const QStringList& args) {

@@ -70,6 +70,9 @@ int loadCommand(const QStringList& args) {
     }
     if (file.isEmpty())
         return usageError(QStringLiteral("usage: lvtool picture load FILE [--crop L,T,R,B] [--out OUT.png]"));
+    if (!out.isEmpty())
+        if (const QString refusal = writeTargetRefusal(out, {file}); !refusal.isEmpty())
+            return fail(QStringLiteral("picture load: ") + refusal);
     int kind = -1;
     IsPictureFileExt(file, kind);
     QImage picture;
@@ -98,6 +101,8 @@ int thumbCommand(const QStringList& args) {
     const int size = args[1].toInt(&ok);
     if (!ok || size < 1)
         return usageError(QStringLiteral("picture thumb: SIZE must be a positive number"));
+    if (const QString refusal = writeTargetRefusal(args[2], {args[0]}); !refusal.isEmpty())
+        return fail(QStringLiteral("picture thumb: ") + refusal);
     QImage thumbnail;
     QSize pictureSize;
     QString error;

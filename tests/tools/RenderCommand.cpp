@@ -39,6 +39,8 @@ int renderCommand(const QStringList& args) {
     TSlideShow show;
     if (!show.LoadFromFile(args[0]))
         return 1;
+    if (const QString refusal = ShowTargetRefusal(show, args[2]); !refusal.isEmpty())
+        return fail(QStringLiteral("lvtool render: ") + refusal);
     const int count = show.Slides().Count();
     if (index < 0 || index >= count)
         return fail(QStringLiteral("lvtool render: the show has %1 slides; there is no slide %2")

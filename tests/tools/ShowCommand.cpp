@@ -26,6 +26,7 @@
 #include "model/SlideShow.h"
 #include "pictures/LoadPictureUnit.h"
 #include "pictures/ThumbnailBatch.h"
+#include "platform/SaveFile.h"
 #include "showfile/ShowFile.h"
 
 #include <QFile>
@@ -94,6 +95,15 @@ int resaveCommand(const QStringList& args) {
     TToolShow tool;
     if (!tool.show.LoadFromFile(args[0]))
         return 1;
+    // Saved over its own file the show is saved again; over one of its pictures or sounds it
+    // would lose that file.
+    QStringList media = FilesOfShow(tool.show);
+    media.removeAll(tool.show.FileName);
+    if (const QString refusal = writeTargetRefusal(args[1], media, QStringLiteral("a file of the show"));
+        !refusal.isEmpty()) {
+        lvErr() << "lvtool show resave: " << refusal << "\n";
+        return 1;
+    }
     return save(tool.show, args[1]) ? 0 : 1;
 }
 

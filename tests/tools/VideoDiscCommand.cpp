@@ -11,8 +11,14 @@
 // the DVD's work folders (the menu page and video, the authored VIDEO_TS) in FOLDER.
 //
 // Exit 0 when the disc was written; 1 when a video is missing, unusable or of the other
-// standard, a tool fails or the burn fails (the reason on stderr); 2 for a wrong command line.
+// standard, a file the disc would be written to (IMAGE, or the track and cue sheet of a Video
+// CD) is one of the videos or their thumbnails or is no regular file, a tool fails or the burn
+// fails (the reason on stderr); 2 for a wrong command line.
+//
+// SIGTERM, SIGINT or SIGHUP stop it (the tool being run with it): nothing of the disc stays, no
+// work folder either, and the exit status is 128 + the signal's number.
 
+#include "CommandStop.h"
 #include "LvTool.h"
 
 #include "discvideo/DvdAuthor.h"
@@ -21,10 +27,11 @@
 #include "distribution/TransFormUnit.h"
 #include "model/SlideShow.h"
 #include "platform/App_Common.h"
+#include "platform/SaveFile.h"
+#include "platform/WorkFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -121,8 +128,36 @@ std::unique_ptr<TCDWrite> imageWriter(const QString& image, bool dvd, bool test)
     return writer;
 }
 
+// The files the disc is written to: IMAGE, and for a Video CD the track and cue sheet beside it.
+QStringList targetsOf(const TOptions& options) {
+    QStringList targets{options.Out};
+    if (options.Kind != QLatin1String("dvd")) {
+        const TCDWrite::TVideoCdImage image =
+            TCDWrite::VideoCdImageFiles(QFileInfo(options.Out).absoluteFilePath());
+        targets << image.Track << image.Cue;
+    }
+    return targets;
+}
+
+// Empty when every file the disc is written to may be written, else why one may not: none may
+// be a video of the disc or a video's thumbnail (the menu shows them), nor anything but a
+// regular file.
+QString targetRefusal(const TOptions& options) {
+    QStringList inputs;
+    for (const QString& video : options.Videos) {
+        const QFileInfo info(video);
+        inputs << video << info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".bmp");
+    }
+    for (const QString& target : targetsOf(options))
+        if (const QString refusal =
+                writeTargetRefusal(target, inputs, QStringLiteral("a video of the disc or its thumbnail"));
+            !refusal.isEmpty())
+            return refusal;
+    return QString();
+}
+
 // The menu page, the menu video and the authored VIDEO_TS in folder; its path, or empty.
-QString authorDvd(const TOptions& options, const QString& folder) {
+QString authorDvd(const TOptions& options, const QString& folder, TCommandStop& stop) {
     const int mode = options.Mode;
     const QSize frame = DvdMenu::DvdFrameSize(mode);
     const QString authoring = folder + QStringLiteral("DVDAuth/");
@@ -141,8 +176,11 @@ QString authorDvd(const TOptions& options, const QString& folder) {
                                                      nullptr, menuPath, *show);
     generator->Seed = 1;
     generator->ShowErrors = false;
-    if (!generator->MakeVideo(true)) {
-        lvErr() << "lvtool videodisc: the menu video: " << generator->ErrorText() << "\n";
+    generator->OnProgress = [&stop](const TVideoProgress&) { stop.Poll(); };
+    const bool made = !stop.Received() && generator->MakeVideo(true);
+    if (!made) {
+        if (!stop.Received())
+            lvErr() << "lvtool videodisc: the menu video: " << generator->ErrorText() << "\n";
         return QString();
     }
     TDvdAuthor author;
@@ -158,11 +196,32 @@ QString authorDvd(const TOptions& options, const QString& folder) {
             return QString();
         }
     }
-    if (!author.Build()) {
-        lvErr() << "lvtool videodisc: " << author.ErrorText() << "\n";
+    stop.Stop = [&author] { author.Abort(); };
+    const bool built = !stop.Received() && author.Build();
+    stop.Stop = nullptr;
+    if (!built) {
+        if (!stop.Received())
+            lvErr() << "lvtool videodisc: " << author.ErrorText() << "\n";
         return QString();
     }
     return folder + QStringLiteral("DVD/VIDEO_TS");
+}
+
+// The image file drive's burn, stoppable: a signal cancels the writer's work. Whatever a stopped
+// burn left at the targets that was not there before is removed.
+bool burnStoppable(TCDWrite& writer, const TOptions& options, TCommandStop& stop,
+                   const std::function<bool()>& burn) {
+    QStringList absent;
+    for (const QString& target : targetsOf(options))
+        if (!QFileInfo::exists(target))
+            absent << target;
+    stop.Stop = [&writer] { writer.Burner().Cancel(); };
+    const bool burned = !stop.Received() && burn();
+    stop.Stop = nullptr;
+    if (!burned && stop.Received())
+        for (const QString& target : absent)
+            QFile::remove(target);
+    return burned;
 }
 
 int videoDiscCommand(const QStringList& args) {
@@ -178,16 +237,25 @@ int videoDiscCommand(const QStringList& args) {
             return 1;
         }
     }
+    if (const QString refusal = targetRefusal(options); !refusal.isEmpty()) {
+        lvErr() << "lvtool videodisc: " << refusal << "\n";
+        return 1;
+    }
+    TCommandStop stop;
+    const QString command = QStringLiteral("videodisc");
     TStderrMessages messages;
     const TMessageServiceScope scope(messages);
     const bool dvd = options.Kind == QLatin1String("dvd");
     if (!dvd) {
         const std::unique_ptr<TCDWrite> writer = imageWriter(options.Out, false, options.Test);
         if (!writer)
-            return 1;
+            return stop.Received() ? stop.Stopped(command) : 1;
         const int super = options.Kind == QLatin1String("svcd") ? 1 : 0;
-        if (!writer->BurnVideoCD(options.Videos[0], nullptr, nullptr, options.Label, 1, options.Test, super))
-            return 1;
+        if (!burnStoppable(*writer, options, stop, [&] {
+                return writer->BurnVideoCD(options.Videos[0], nullptr, nullptr, options.Label, 1,
+                                           options.Test, super);
+            }))
+            return stop.Received() ? stop.Stopped(command) : 1;
         if (!options.Test) {
             const TCDWrite::TVideoCdImage image =
                 TCDWrite::VideoCdImageFiles(QFileInfo(options.Out).absoluteFilePath());
@@ -204,25 +272,30 @@ int videoDiscCommand(const QStringList& args) {
     }
     if (const QString tooMany = tooManyVideos(options); !tooMany.isEmpty())
         return usageError(tooMany);
-    std::unique_ptr<QTemporaryDir> temporary;
+    // The work folder is locked while the command runs: what a killed run leaves is cleared away
+    // by the next job that takes a work folder.
+    TWorkFolder work;
     QString folder = options.Keep;
     if (folder.isEmpty()) {
-        temporary =
-            std::make_unique<QTemporaryDir>(GetTempFolder() + QStringLiteral("lvtool-videodisc-XXXXXX"));
-        if (GetTempFolder().isEmpty() || !temporary->isValid()) {
+        if (GetTempFolder().isEmpty() ||
+            !work.TakeNew(GetTempFolder() + QStringLiteral("lvtool-videodisc"))) {
             lvErr() << "lvtool videodisc: no work folder can be made\n";
             return 1;
         }
-        folder = temporary->path();
+        folder = work.Path();
     }
     folder = QDir(folder).absolutePath() + QLatin1Char('/');
-    const QString videoTs = authorDvd(options, folder);
+    const QString videoTs = authorDvd(options, folder, stop);
     if (videoTs.isEmpty())
-        return 1;
+        return stop.Received() ? stop.Stopped(command) : 1;
     const std::unique_ptr<TCDWrite> writer = imageWriter(options.Out, true, options.Test);
     if (!writer)
-        return 1;
-    if (!writer->BurnDVDVideo(videoTs, nullptr, nullptr, options.Label, options.Test)) {
+        return stop.Received() ? stop.Stopped(command) : 1;
+    if (!burnStoppable(*writer, options, stop, [&] {
+            return writer->BurnDVDVideo(videoTs, nullptr, nullptr, options.Label, options.Test);
+        })) {
+        if (stop.Received())
+            return stop.Stopped(command);
         lvErr() << "lvtool videodisc: " << writer->LastStatus() << "\n";
         return 1;
     }
