@@ -1,16 +1,20 @@
-// The video generator's whole pipeline against FFmpeg's own program: a 20-slide 1920 x 1080 show
+// The video generator's whole pipeline against FFmpeg's own program: a 1920 x 1080 show
 // (photographs: gradients under per-pixel noise, each brought in by a different transition)
 // written as full-screen MPEG-2 (counting pass, sound pass, rendering and encoding), against the
 // `ffmpeg` command encoding the same frames, fed to it as raw 4:2:0 video through a pipe, with
 // the same codec settings (MPEG-2, fixed quantiser 3, key frame every 20, two B-frames, 4:3).
+// The peer runs with glibc's allocator tuned for its large frame buffers (no trimming, no mmap
+// per frame), which makes it several times faster on large frames than with the defaults.
+//
+// BM_VideoPipelineAgainstFfmpeg/20: 20 slides, the pipeline and the peer. BM_VideoPipeline/20
+// and /80: 20 and 80 slides, the pipeline alone. peak_rss_mb is the process's largest resident size so far: run
+// each benchmark in a process of its own (--benchmark_filter) to read its own.
 //
 // Counters: pipeline_fps and ffmpeg_fps (video frames a second of wall time), ratio (the
-// pipeline's over ffmpeg's; the goal is at least 0.9), pipeline_cores and ffmpeg_cores (processor
-// time over wall time, of 8 on the build machine) and peak_rss_mb (the process's largest resident
-// size after the pipeline: no whole-show frame buffers); before_encoding_s and encoding_s split
-// the pipeline's wall time at the start of the encoding pass, with the cores each used. The frames for ffmpeg
-// are captured in a run of their own before it, scaled to the file's size by ffmpeg, and are the same
-// pictures.
+// pipeline's over ffmpeg's), pipeline_cores and ffmpeg_cores (processor time over wall time, of
+// 8 on the build machine); before_encoding_s and encoding_s split the pipeline's wall time at the
+// start of the encoding pass, with the cores each used. The frames for ffmpeg are captured in a
+// run of their own before it, scaled to the file's size by ffmpeg, and are the same pictures.
 
 #include "distribution/TransFormUnit.h"
 #include "model/Slide.h"
@@ -37,7 +41,6 @@
 
 namespace {
 
-constexpr int kSlides = 20;
 constexpr QSize kScreen(1920, 1080);
 constexpr int kMode = 8; // full-screen MPEG-2: the show's size, 25 frames a second
 
@@ -60,16 +63,19 @@ struct Fixture {
     QTemporaryDir folder;
     TSlideShow show;
 
-    Fixture() {
+    explicit Fixture(int slides) {
         show.CurrentSize = kScreen;
         show.DesignSize = kScreen;
         const TTransitionType types[] = {ttBlend, ttWipe,     ttCircle, ttPush,
                                          ttSlide, ttDiagonal, ttRadial, ttBlock};
-        for (int i = 0; i < kSlides; ++i) {
-            const QString file = QDir(folder.path()).filePath(QStringLiteral("photo%1.jpg").arg(i));
-            QFile out(file);
-            if (out.open(QIODevice::WriteOnly))
-                out.write(photograph(i));
+        // Twenty photographs, used again in turn by longer shows.
+        for (int i = 0; i < slides; ++i) {
+            const QString file = QDir(folder.path()).filePath(QStringLiteral("photo%1.jpg").arg(i % 20));
+            if (i < 20) {
+                QFile out(file);
+                if (out.open(QIODevice::WriteOnly))
+                    out.write(photograph(i));
+            }
             auto slide = std::make_unique<TSlide>(&show);
             slide->FileName = file;
             slide->Placement =
@@ -96,49 +102,72 @@ double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-void BM_VideoPipelineAgainstFfmpeg(benchmark::State& state) {
-    Fixture fixture;
+// Runs the pipeline once and sets its counters; false (the benchmark skipped) when it failed.
+bool runPipeline(benchmark::State& state, Fixture& fixture, const QString& out, double& wall, double& frames,
+                 QSize& file, QSize& box) {
+    const double cpu0 = cpuSeconds(RUSAGE_SELF);
+    const auto t0 = std::chrono::steady_clock::now();
+    auto form = TTransitionForm::CreateForVideo(nullptr, false, 0, nullptr, nullptr, nullptr, kMode, nullptr,
+                                                out, fixture.show);
+    form->Seed = 1;
+    form->ShowErrors = false;
+    // When the encoding pass starts (its first label), to split the time between the passes.
+    std::optional<std::pair<double, std::chrono::steady_clock::time_point>> encodingStart;
+    form->OnProgress = [&](const TVideoProgress& p) {
+        if (!encodingStart && p.Label.startsWith(QLatin1String("Writing")))
+            encodingStart.emplace(cpuSeconds(RUSAGE_SELF), std::chrono::steady_clock::now());
+    };
+    if (!form->MakeVideo()) {
+        state.SkipWithError(form->ErrorText().toUtf8().constData());
+        return false;
+    }
+    wall = seconds(std::chrono::steady_clock::now() - t0);
+    const double cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
+    frames = static_cast<double>(form->FramesEncoded());
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    state.counters["pipeline_fps"] = frames / wall;
+    state.counters["pipeline_cores"] = cpu / wall;
+    if (encodingStart) {
+        const double before = seconds(encodingStart->second - t0);
+        const double encoding = wall - before;
+        state.counters["before_encoding_s"] = before;
+        state.counters["before_encoding_cores"] = (encodingStart->first - cpu0) / before;
+        state.counters["encoding_s"] = encoding;
+        state.counters["encoding_cores"] = (cpu - (encodingStart->first - cpu0)) / encoding;
+    }
+    state.counters["peak_rss_mb"] = self.ru_maxrss / 1024.0;
+    state.counters["frames"] = frames;
+    file = form->FrameSize();
+    box = form->PictureBox();
+    return true;
+}
+
+void BM_VideoPipeline(benchmark::State& state) {
+    Fixture fixture(static_cast<int>(state.range(0)));
     const QString out = QDir(fixture.folder.path()).filePath(QStringLiteral("show.mpg"));
     for (auto _ : state) {
-        // The pipeline.
-        const double cpu0 = cpuSeconds(RUSAGE_SELF);
-        const auto t0 = std::chrono::steady_clock::now();
-        auto form = TTransitionForm::CreateForVideo(nullptr, false, 0, nullptr, nullptr, nullptr, kMode,
-                                                    nullptr, out, fixture.show);
-        form->Seed = 1;
-        form->ShowErrors = false;
-        // When the encoding pass starts (its first label), to split the time between the passes.
-        std::optional<std::pair<double, std::chrono::steady_clock::time_point>> encodingStart;
-        form->OnProgress = [&](const TVideoProgress& p) {
-            if (!encodingStart && p.Label.startsWith(QLatin1String("Writing")))
-                encodingStart.emplace(cpuSeconds(RUSAGE_SELF), std::chrono::steady_clock::now());
-        };
-        if (!form->MakeVideo()) {
-            state.SkipWithError(form->ErrorText().toUtf8().constData());
+        double wall = 0, frames = 0;
+        QSize file, box;
+        if (!runPipeline(state, fixture, out, wall, frames, file, box))
             return;
-        }
-        const double wall = seconds(std::chrono::steady_clock::now() - t0);
-        const double cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
-        const auto frames = static_cast<double>(form->FramesEncoded());
-        rusage self{};
-        getrusage(RUSAGE_SELF, &self);
-        state.counters["pipeline_fps"] = frames / wall;
-        state.counters["pipeline_cores"] = cpu / wall;
-        if (encodingStart) {
-            const double before = seconds(encodingStart->second - t0);
-            const double encoding = wall - before;
-            state.counters["before_encoding_s"] = before;
-            state.counters["before_encoding_cores"] = (encodingStart->first - cpu0) / before;
-            state.counters["encoding_s"] = encoding;
-            state.counters["encoding_cores"] = (cpu - (encodingStart->first - cpu0)) / encoding;
-        }
-        state.counters["peak_rss_mb"] = self.ru_maxrss / 1024.0;
-        state.counters["frames"] = frames;
+        state.SetIterationTime(wall);
+    }
+}
+BENCHMARK(BM_VideoPipeline)->Arg(20)->Arg(80)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_VideoPipelineAgainstFfmpeg(benchmark::State& state) {
+    Fixture fixture(static_cast<int>(state.range(0)));
+    const QString out = QDir(fixture.folder.path()).filePath(QStringLiteral("show.mpg"));
+    for (auto _ : state) {
+        double wall = 0, frames = 0;
+        QSize file, box;
+        if (!runPipeline(state, fixture, out, wall, frames, file, box))
+            return;
 
         // The same frames for ffmpeg: captured in a run of their own, scaled to the file's size
         // as 4:2:0 by ffmpeg, kept once each with their repeat counts.
         const QString raw = QDir(fixture.folder.path()).filePath(QStringLiteral("records.yuv"));
-        const QSize file = form->FrameSize();
         std::vector<int> repeats;
         QProcess scaler;
         auto capture = TTransitionForm::CreateForVideo(
@@ -146,7 +175,6 @@ void BM_VideoPipelineAgainstFfmpeg(benchmark::State& state) {
             QDir(fixture.folder.path()).filePath("capture.mpg"), fixture.show);
         capture->Seed = 1;
         capture->ShowErrors = false;
-        const QSize box = form->PictureBox();
         scaler.start(QStringLiteral("ffmpeg"),
                      {"-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgr0", "-s",
                       QStringLiteral("%1x%2").arg(box.width()).arg(box.height()), "-i", "-", "-vf",
@@ -173,6 +201,11 @@ void BM_VideoPipelineAgainstFfmpeg(benchmark::State& state) {
         const double childCpu0 = cpuSeconds(RUSAGE_CHILDREN);
         const auto t1 = std::chrono::steady_clock::now();
         QProcess ffmpeg;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("GLIBC_TUNABLES"),
+                           QStringLiteral("glibc.malloc.trim_threshold=134217728:"
+                                          "glibc.malloc.mmap_threshold=33554432"));
+        ffmpeg.setProcessEnvironment(environment);
         ffmpeg.start(QStringLiteral("ffmpeg"), {"-v",
                                                 "error",
                                                 "-y",
@@ -220,7 +253,7 @@ void BM_VideoPipelineAgainstFfmpeg(benchmark::State& state) {
         state.SetIterationTime(wall);
     }
 }
-BENCHMARK(BM_VideoPipelineAgainstFfmpeg)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_VideoPipelineAgainstFfmpeg)->Arg(20)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -234,6 +234,16 @@ QImage TSlide::RotatePicture(const QImage& bitmap) const {
 
 void TSlide::RenderSlide(QImage& bitmap, QIODevice* pictureStream, int flags, QRegion* region,
                          const TCaptionFields* fields) {
+    renderSlide(bitmap, pictureStream, nullptr, flags, region, fields);
+}
+
+void TSlide::RenderPreparedSlide(QImage& bitmap, TRenderedImage& Prepared, int flags, QRegion* region,
+                                 const TCaptionFields* fields) {
+    renderSlide(bitmap, nullptr, &Prepared, flags, region, fields);
+}
+
+void TSlide::renderSlide(QImage& bitmap, QIODevice* pictureStream, TRenderedImage* prepared, int flags,
+                         QRegion* region, const TCaptionFields* fields) {
     if (!GetDisplayable() || bitmap.isNull())
         return;
     if (bitmap.format() != QImage::Format_RGB32)
@@ -250,7 +260,13 @@ void TSlide::RenderSlide(QImage& bitmap, QIODevice* pictureStream, int flags, QR
 
     std::optional<TRenderedImage> image;
     if (!FileName.isEmpty()) {
-        image.emplace(*this, (flags & rsDrawPicture) != 0, pictureStream);
+        if (prepared && (flags & rsDrawPicture)) {
+            image.emplace(std::move(*prepared));
+            if (image->Bitmap.isNull())
+                CropToImage = false; // as a picture that does not load here
+        } else {
+            image.emplace(*this, (flags & rsDrawPicture) != 0, pictureStream);
+        }
         if (image->Bitmap.isNull())
             image.reset();
     }

@@ -53,6 +53,10 @@ public:
     QImage Bitmap;
     QString FileName;
 };
+// RenderPreparedSlide takes a TRenderedImage made beforehand, on any thread, for a copy of the
+// (style-sheet-applied) slide rescaled to the bitmap's size (ScaleToScreen) with rsDrawPicture:
+// composition is then exactly what RenderSlide gives, and pictures can load in parallel while
+// the slides are composed in order.
 
 // A TRenderedImage's picture (made for slide) as slide shows it on a screen of the given size,
 // for callers that keep it as an opaque picture (the gathered show's JPEG files): a picture

@@ -6,11 +6,21 @@
 
 namespace lvencode {
 
-SegmentedVideo::SegmentedVideo(const TVideoFormat& format, int parallel, int length, int sliceThreads)
-    : format_(format), parallel_(std::max(1, parallel)), length_(std::max(1, length)),
-      sliceThreads_(std::max(1, sliceThreads)) {
-    for (int i = 0; i < parallel_; ++i)
+SegmentedVideo::SegmentedVideo(const TVideoFormat& format, int workers, int length, int sliceThreads,
+                               std::int64_t budget)
+    : format_(format), length_(std::max(1, length)), sliceThreads_(std::max(1, sliceThreads)),
+      budget_(std::max<std::int64_t>(0, budget)),
+      pictureBytes_(std::int64_t{format.FrameSize.width()} * format.FrameSize.height() * 3 / 2),
+      // Finished segments wait for the one before them to be written: twice as many as there are
+      // workers keeps every worker busy while one segment takes longer than the others.
+      maxUnwritten_(static_cast<std::size_t>(std::max(1, workers)) * 2) {
+    for (int i = 0; i < std::max(1, workers); ++i)
         workers_.emplace_back([this] { work(); });
+}
+
+std::int64_t SegmentedVideo::peakHeldBytes() const {
+    std::lock_guard lock(mutex_);
+    return peakHeld_;
 }
 
 void SegmentedVideo::stop() {
@@ -18,18 +28,40 @@ void SegmentedVideo::stop() {
         std::lock_guard lock(mutex_);
         stopped_ = true;
     }
-    changed_.notify_all();
+    work_.notify_all();
     for (std::thread& t : workers_)
         if (t.joinable())
             t.join();
 }
 
+std::int64_t SegmentedVideo::packetBytes(const Segment& segment) {
+    std::int64_t bytes = 0;
+    for (const PacketPtr& p : segment.packets)
+        bytes += p ? p->size : 0;
+    return bytes;
+}
+
+void SegmentedVideo::hold(std::int64_t bytes) {
+    std::lock_guard lock(mutex_);
+    held_ += bytes;
+    peakHeld_ = std::max(peakHeld_, held_);
+}
+
+void SegmentedVideo::release(std::int64_t bytes) {
+    {
+        std::lock_guard lock(mutex_);
+        held_ -= bytes;
+    }
+    room_.notify_all();
+}
+
 void SegmentedVideo::work() {
+    LowerWorkerThreadPriority();
     for (;;) {
         Segment* segment = nullptr;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return stopped_ || !waiting_.empty(); });
+            work_.wait(lock, [&] { return stopped_ || !waiting_.empty(); });
             if (stopped_)
                 return;
             segment = waiting_.front();
@@ -40,15 +72,26 @@ void SegmentedVideo::work() {
             std::lock_guard lock(mutex_);
             segment->done = true;
         }
-        changed_.notify_all();
+        room_.notify_all();
     }
 }
 
 void SegmentedVideo::encode(Segment& segment) {
+    // What the segment holds changes hands as it is encoded: each picture is let go once encoded,
+    // each packet counted as it comes.
+    std::int64_t pending = pictureBytes_ * static_cast<std::int64_t>(segment.pictures.size());
+    const auto letGo = [&] {
+        for (auto& [picture, repeats] : segment.pictures)
+            picture.reset();
+        release(pending);
+        pending = 0;
+    };
     CodecPtr codec;
     segment.error = makeVideoCodec(format_, sliceThreads_, false, segment.first, codec);
-    if (!segment.error.isEmpty())
+    if (!segment.error.isEmpty()) {
+        letGo();
         return;
+    }
     PacketPtr packet(av_packet_alloc());
     const auto receive = [&]() -> int {
         for (;;) {
@@ -60,6 +103,7 @@ void SegmentedVideo::encode(Segment& segment) {
             PacketPtr kept(av_packet_alloc());
             if (!kept)
                 return AVERROR(ENOMEM);
+            hold(packet->size);
             av_packet_move_ref(kept.get(), packet.get());
             segment.packets.push_back(std::move(kept));
         }
@@ -73,12 +117,17 @@ void SegmentedVideo::encode(Segment& segment) {
             if (rc >= 0)
                 rc = receive();
         }
-        picture.reset(); // the pixels go as soon as they are encoded
+        // The pixels go as soon as they are encoded (the encoder keeps its own copy of what it
+        // still needs).
+        picture.reset();
+        pending -= pictureBytes_;
+        release(pictureBytes_);
     }
     if (rc >= 0)
         rc = avcodec_send_frame(codec.get(), nullptr);
     if (rc >= 0)
         rc = receive();
+    letGo();
     if (rc < 0)
         segment.error = QStringLiteral("the video could not be encoded (%1)").arg(avError(rc));
 }
@@ -88,14 +137,13 @@ std::unique_ptr<SegmentedVideo> segmentedEncoder(const TVideoFormat& format, int
                                                         format.Container == TVideoContainer::Mpeg2);
     const int cores =
         threads > 0 ? threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    const std::int64_t segmentBytes =
-        std::int64_t{format.FrameSize.width()} * format.FrameSize.height() * 3 / 2 * std::max(1, format.Gop);
-    const auto parallel = static_cast<int>(
-        std::min<std::int64_t>(cores, std::max<std::int64_t>(2, (256LL << 20) / segmentBytes - 1)));
     if (!fixedQuantiser || cores < 2)
         return nullptr;
-    return std::make_unique<SegmentedVideo>(format, parallel, std::max(1, format.Gop),
-                                            std::clamp(cores / parallel, 1, 2));
+    const int length = std::max(1, format.Gop);
+    const std::int64_t pictureBytes =
+        std::int64_t{format.FrameSize.width()} * format.FrameSize.height() * 3 / 2;
+    const std::int64_t budget = std::max<std::int64_t>(256LL << 20, 2 * length * pictureBytes);
+    return std::make_unique<SegmentedVideo>(format, cores, length, 1, budget);
 }
 
 } // namespace lvencode

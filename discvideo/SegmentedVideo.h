@@ -8,6 +8,12 @@
 // stream; at a fixed quantiser no rate control runs from one group into the next. A stream with a
 // bit rate (the disc standards) keeps one encoder, whose rate control must see the whole video.
 //
+// Memory: a segment keeps each picture once with its repeat count, so a still picture held for a
+// long time costs one picture. What the segments not yet written hold (their pictures until
+// encoded, then their packets) is counted as it comes and goes, and adding waits while it is over
+// the budget; besides, each worker's encoder keeps a few pictures of its own. Both are bounded
+// whatever the length of the video.
+//
 // Private to discvideo/: the video encoder. Threads: one SegmentedVideo is used from the
 // encoder's thread; its workers encode the segments, and stop (or the destructor) joins them.
 
@@ -40,25 +46,38 @@ public:
         bool done = false; // guarded by the mutex
     };
 
-    // `parallel` segments are encoded at once, each `length` frames long, each encoder with
-    // `sliceThreads` threads of its own.
-    SegmentedVideo(const TVideoFormat& format, int parallel, int length, int sliceThreads);
+    // `workers` segments are encoded at once, each `length` frames long, each encoder with
+    // `sliceThreads` threads of its own; the segments not yet written hold at most about
+    // `budget` bytes of pictures and packets (one segment is always let through, whatever its
+    // size).
+    SegmentedVideo(const TVideoFormat& format, int workers, int length, int sliceThreads,
+                   std::int64_t budget);
     ~SegmentedVideo() { stop(); }
 
+    int workers() const { return static_cast<int>(workers_.size()); }
+    int sliceThreads() const { return sliceThreads_; }
+    std::int64_t budget() const { return budget_; }
+    // The most bytes the segments not yet written held at once, so far.
+    std::int64_t peakHeldBytes() const;
+
     // Adds a picture shown for `repeats` frames; `write` receives each finished segment in order.
-    // Waits while `parallel` segments are being encoded. False with `error` when a segment failed.
+    // Waits while the unwritten segments are too many or hold too much. False with `error` when a
+    // segment failed.
     template <class Write> bool add(const AVFrame* picture, int repeats, Write&& write, QString& error) {
         while (repeats > 0) {
             if (!current_) {
                 current_ = std::make_unique<Segment>();
                 current_->first = next_;
             }
+            if (!makeRoom(pictureBytes_, write, error))
+                return false;
             const auto take = static_cast<int>(std::min<std::int64_t>(repeats, length_ - current_->count));
             FramePtr ref(av_frame_clone(picture));
             if (!ref) {
                 error = QStringLiteral("out of memory");
                 return false;
             }
+            hold(pictureBytes_);
             current_->pictures.emplace_back(std::move(ref), take);
             current_->count += take;
             next_ += take;
@@ -73,7 +92,7 @@ public:
     template <class Write> bool finish(Write&& write, QString& error) {
         if (current_ && !submit(write, error))
             return false;
-        return drain(0, write, error);
+        return drain([this] { return order_.empty(); }, write, error);
     }
 
     // Ends the workers; segments not written are dropped.
@@ -86,17 +105,24 @@ private:
             waiting_.push_back(current_.get());
             order_.push_back(std::move(current_));
         }
-        changed_.notify_all();
-        return drain(static_cast<std::size_t>(parallel_), write, error);
+        work_.notify_one();
+        return drain([this] { return order_.size() <= maxUnwritten_; }, write, error);
     }
 
-    // Writes finished segments from the front, waiting while more than `keep` are unwritten.
-    template <class Write> bool drain(std::size_t keep, Write& write, QString& error) {
+    // Waits, writing finished segments meanwhile, until `bytes` more fit in the budget or no
+    // segment is left to make room.
+    template <class Write> bool makeRoom(std::int64_t bytes, Write& write, QString& error) {
+        return drain([this, bytes] { return order_.empty() || held_ + bytes <= budget_; }, write, error);
+    }
+
+    // Writes finished segments from the front until `enough` holds (checked under the mutex)
+    // with no finished segment at the front left unwritten.
+    template <class Enough, class Write> bool drain(Enough enough, Write& write, QString& error) {
         for (;;) {
             std::unique_ptr<Segment> front;
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return order_.size() <= keep || order_.front()->done; });
+                room_.wait(lock, [&] { return order_.empty() || enough() || order_.front()->done; });
                 if (order_.empty() || !order_.front()->done)
                     return true;
                 front = std::move(order_.front());
@@ -106,32 +132,42 @@ private:
                 error = front->error;
                 return false;
             }
-            if (!write(*front, error))
+            const bool written = write(*front, error);
+            release(packetBytes(*front));
+            if (!written)
                 return false;
         }
     }
 
+    static std::int64_t packetBytes(const Segment& segment);
+    void hold(std::int64_t bytes);
+    void release(std::int64_t bytes);
     void work();
     void encode(Segment& segment);
 
     TVideoFormat format_;
-    int parallel_;
     std::int64_t length_;
     int sliceThreads_;
+    std::int64_t budget_;
+    std::int64_t pictureBytes_;        // one picture of the format's frame size
+    std::size_t maxUnwritten_;         // segments submitted and not yet written
     std::int64_t next_ = 0;            // the next frame's number (the adding thread's)
     std::unique_ptr<Segment> current_; // being filled (the adding thread's)
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    mutable std::mutex mutex_;
+    std::condition_variable work_;               // the workers wait for a segment
+    std::condition_variable room_;               // the adding thread waits for a segment done or bytes freed
     std::deque<std::unique_ptr<Segment>> order_; // submitted, not yet written; guarded by mutex_
     std::deque<Segment*> waiting_;               // not yet taken by a worker; guarded by mutex_
+    std::int64_t held_ = 0;                      // pictures and packets held; guarded by mutex_
+    std::int64_t peakHeld_ = 0;                  // guarded by mutex_
     bool stopped_ = false;                       // guarded by mutex_
     std::vector<std::thread> workers_;
 };
 
 // The segments of a fixed-quantiser MPEG program stream, one group of pictures each, encoded on
-// `threads` cores (0: every core); null for a single encoder. The pictures of the segments being
-// encoded and of the one being filled stay under about 256 MB (three segments being encoded at
-// 1920 x 1080); where that leaves cores over, each segment's encoder takes two slice threads.
+// `threads` cores (0: every core), one segment a core; null for a single encoder. The segments
+// not yet written hold at most 256 MB of pictures and packets, or two segments of distinct
+// pictures where that is more (frames far larger than a television's).
 std::unique_ptr<SegmentedVideo> segmentedEncoder(const TVideoFormat& format, int threads);
 
 } // namespace lvencode

@@ -11,10 +11,15 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 }
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <utility>
@@ -170,7 +175,42 @@ QSize TVideoFrame::size() const {
     return isNull() ? QSize() : QSize(d_->frame->width, d_->frame->height);
 }
 
+// Frames are laid out as av_frame_get_buffer lays them: rows aligned, the height rounded up to
+// 32, and room past the end for readers that read a few bytes ahead.
+struct TVideoFramePool::State {
+    AVPixelFormat pixels = AV_PIX_FMT_YUV420P;
+    QSize size;
+    int paddedHeight = 0;
+    AVBufferPool* pool = nullptr; // freed once it is uninitialised and its last buffer is back
+
+    static constexpr int kRowAlign = 64;
+
+    // Fills frame's planes with pooled memory; false when there is none.
+    bool fill(AVFrame& frame) const {
+        if (!pool)
+            return false;
+        frame.buf[0] = av_buffer_pool_get(pool);
+        return frame.buf[0] && av_image_fill_arrays(frame.data, frame.linesize, frame.buf[0]->data, pixels,
+                                                    size.width(), paddedHeight, kRowAlign) >= 0;
+    }
+};
+
+TVideoFramePool::TVideoFramePool(const TVideoFormat& format) : d_(std::make_unique<State>()) {
+    d_->pixels = videoEncoderOf(format).pixels;
+    d_->size = format.FrameSize;
+    d_->paddedHeight = (format.FrameSize.height() + 31) & ~31;
+    const int bytes =
+        av_image_get_buffer_size(d_->pixels, d_->size.width(), d_->paddedHeight, State::kRowAlign);
+    if (bytes > 0)
+        d_->pool = av_buffer_pool_init(static_cast<std::size_t>(bytes) + 64, av_buffer_alloc);
+}
+
+TVideoFramePool::~TVideoFramePool() {
+    av_buffer_pool_uninit(&d_->pool);
+}
+
 struct TVideoFrameConverter::State {
+    TVideoFramePool* pool = nullptr;
     QSize frameSize;
     AVPixelFormat pixels = AV_PIX_FMT_YUV420P;
     bool fullRange = false;
@@ -203,8 +243,9 @@ struct TVideoFrameConverter::State {
     }
 };
 
-TVideoFrameConverter::TVideoFrameConverter(const TVideoFormat& format, int threads)
+TVideoFrameConverter::TVideoFrameConverter(const TVideoFormat& format, int threads, TVideoFramePool* pool)
     : d_(std::make_unique<State>()) {
+    d_->pool = pool;
     d_->frameSize = format.FrameSize;
     const VideoEncoderKind& kind = videoEncoderOf(format);
     d_->pixels = kind.pixels;
@@ -232,13 +273,21 @@ bool TVideoFrameConverter::Convert(const QImage& picture, TVideoFrame& frame, QS
     source->format = AV_PIX_FMT_BGR0;
     source->width = rgb.width();
     source->height = rgb.height();
+    // The picture's pixels are lent to the scaler as a buffer that frees nothing: the scaler
+    // then reads them in place, where it would copy a frame that owns no buffer first.
+    source->buf[0] = av_buffer_create(
+        const_cast<std::uint8_t*>(rgb.constBits()), static_cast<std::size_t>(rgb.sizeInBytes()),
+        [](void*, std::uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
     source->data[0] = const_cast<std::uint8_t*>(rgb.constBits());
     source->linesize[0] = static_cast<int>(rgb.bytesPerLine());
     converted->format = d_->pixels;
     converted->color_range = d_->fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     converted->width = d_->frameSize.width();
     converted->height = d_->frameSize.height();
-    int rc = av_frame_get_buffer(converted.get(), 0);
+    int rc = !source->buf[0]                  ? AVERROR(ENOMEM)
+             : !d_->pool                      ? av_frame_get_buffer(converted.get(), 0)
+             : d_->pool->d_->fill(*converted) ? 0
+                                              : AVERROR(ENOMEM);
     if (rc >= 0)
         rc = sws_scale_frame(d_->scaler.get(), converted.get(), source.get());
     if (rc < 0) {
@@ -410,6 +459,14 @@ QString openAudioCodec(AVFormatContext* muxer, const TVideoFormat& f, CodecPtr& 
 }
 
 } // namespace
+
+void LowerWorkerThreadPriority() {
+    const auto self = static_cast<id_t>(gettid());
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, self);
+    if (errno == 0) // failing leaves the thread as it was
+        setpriority(PRIO_PROCESS, self, std::min(19, now + 5));
+}
 
 TVideoEncoder::TVideoEncoder(std::unique_ptr<State> state) : d_(std::move(state)) {}
 

@@ -99,12 +99,31 @@ private:
     std::unique_ptr<Data> d_;
 };
 
+// Memory for one format's converted frames, shared by the converters of one video: a frame's
+// pixels come back once the encoder is done with them and serve a later frame, so that frames
+// reuse memory already in use rather than fresh pages. Any thread. It may go before the frames
+// made from it (their memory is freed with the last of them), not before its converters.
+class TVideoFramePool {
+public:
+    explicit TVideoFramePool(const TVideoFormat& format);
+    ~TVideoFramePool();
+    TVideoFramePool(const TVideoFramePool&) = delete;
+    TVideoFramePool& operator=(const TVideoFramePool&) = delete;
+
+private:
+    friend class TVideoFrameConverter;
+    struct State;
+    std::unique_ptr<State> d_;
+};
+
 // Converts pictures into one format's frames (scaled to its frame size, as WriteFrame scales
 // them). Not shared between threads: each thread that converts keeps a converter of its own;
 // `threads` is the scaler's own (1 for a converter that is one of many workers, 0 every core).
+// The frames' memory comes from `pool` when given (made for the same format).
 class TVideoFrameConverter {
 public:
-    explicit TVideoFrameConverter(const TVideoFormat& format, int threads = 1);
+    explicit TVideoFrameConverter(const TVideoFormat& format, int threads = 1,
+                                  TVideoFramePool* pool = nullptr);
     ~TVideoFrameConverter();
     TVideoFrameConverter(const TVideoFrameConverter&) = delete;
     TVideoFrameConverter& operator=(const TVideoFrameConverter&) = delete;
@@ -117,6 +136,12 @@ private:
     struct State;
     std::unique_ptr<State> d_;
 };
+
+// Lowers the calling thread's priority a little (its nice value by 5; Linux threads have nice
+// values of their own): for workers that do bulk work in parallel, such as the caller's frame
+// converters and the encoder's own segment workers, so that the threads that hand frames on in
+// order, which the whole video waits for, get a core first when cores are short.
+void LowerWorkerThreadPriority();
 
 class TVideoEncoder {
 public:

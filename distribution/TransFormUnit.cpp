@@ -5,6 +5,7 @@
 #include "compose/RenderSlide.h"
 #include "compose/TransitionRun.h"
 #include "discvideo/VideoEncoder.h"
+#include "distribution/VideoSlideFrames.h"
 #include "distribution/VideoSound.h"
 #include "model/LMVL_Common.h"
 #include "model/Slide.h"
@@ -173,45 +174,6 @@ private:
     bool closed_ = false;     // guarded by mutex_
 };
 
-// Pictures handed back once their frame is converted, so that the renderer copies each new frame
-// into memory already in use rather than into fresh pages: a show makes hundreds of frames, and
-// fresh pages for each cost more than the copy.
-class PicturePool {
-public:
-    explicit PicturePool(std::size_t keep) : keep_(keep) {}
-
-    // A copy of the frame, made in a picture of its size and format when one is free.
-    QImage copy(const QImage& frame) {
-        QImage picture;
-        {
-            std::lock_guard lock(mutex_);
-            if (!free_.empty()) {
-                picture = std::move(free_.back());
-                free_.pop_back();
-            }
-        }
-        if (picture.size() != frame.size() || picture.format() != frame.format() ||
-            picture.bytesPerLine() != frame.bytesPerLine())
-            return frame.copy();
-        std::memcpy(picture.bits(), frame.constBits(), static_cast<std::size_t>(frame.sizeInBytes()));
-        return picture;
-    }
-
-    // Takes a picture back when nothing else holds it any more.
-    void recycle(QImage picture) {
-        if (picture.isNull() || !picture.isDetached())
-            return;
-        std::lock_guard lock(mutex_);
-        if (free_.size() < keep_)
-            free_.push_back(std::move(picture));
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<QImage> free_; // guarded by mutex_
-    std::size_t keep_;
-};
-
 // Takes `widget` out of `layout` or any layout nested in it; false when none holds it.
 bool takeOutOfLayout(QLayout* layout, QWidget* widget) {
     if (!layout)
@@ -245,152 +207,14 @@ struct TTransitionForm::SoundState {
 
 namespace {
 
-// Renders slides as the video shows them: each composed over the frame shown before it and
-// brought in by its transition. One renderer serves one pass, on one thread.
-class SlideRenderer {
-public:
-    // The frames handed out are copies, made in the pool's pictures when there is a pool.
-    SlideRenderer(TSlideShow& show, const QRect& fit, QSize client, int fps, std::uint32_t baseSeed,
-                  const std::atomic<bool>& abort, PicturePool* pool = nullptr)
-        : show_(show), fit_(fit), client_(client), fps_(fps), baseSeed_(baseSeed), abort_(abort),
-          pool_(pool) {
-        previous_ = QImage(client, QImage::Format_RGB32);
-        previous_.fill(Qt::black);
-    }
-
-    const QImage& previous() const { return previous_; }
-
-    // The style-sheet-applied copy of slide index, composed; a picture that cannot be read is
-    // replaced by the player's notice, and named in `warning`.
-    struct Composed {
-        std::unique_ptr<TSlide> work;
-        QImage picture;
-        QRegion region;
-    };
-    Composed compose(int index, QString* warning) {
-        Composed c;
-        const TSlide* slide = show_.Slides().Slide(index);
-        c.work = std::make_unique<TSlide>(&show_);
-        c.work->ApplyStyleSheet(*slide, show_.StyleSheet, false);
-        if (!c.work->GetDisplayable())
-            return c;
-        QByteArray bytes;
-        bool haveBytes = false;
-        if (!c.work->FileName.isEmpty()) {
-            auto request = std::make_unique<TSlide>(&show_);
-            request->ApplyStyleSheet(*slide, show_.StyleSheet, false);
-            TImageLoadThread load(std::move(request), nullptr);
-            const int returnValue = load.WaitFor();
-            bytes = std::move(load.Bytes());
-            haveBytes = returnValue == 0 && !bytes.isEmpty();
-            if (returnValue != 0) {
-                c.work->Captions.push_back(MissingPictureCaption(c.work->FileName, fit_.width()));
-                if (warning)
-                    *warning = QStringLiteral("Slide %1: the picture %2 could not be read.")
-                                   .arg(index + 1)
-                                   .arg(c.work->FileName);
-            }
-        }
-        // Composed over what is shown now, as the player composes: an overlay slide keeps it.
-        QImage canvas = previous_.copy(fit_);
-        QBuffer stream(&bytes);
-        const bool open = haveBytes && stream.open(QIODevice::ReadOnly);
-        c.work->RenderSlide(canvas, open ? &stream : nullptr, rsDrawAll, &c.region);
-        const bool pan = descriptor(*c.work).TransitionType() == ttPan;
-        if (pan || fit_ == QRect(QPoint(0, 0), client_)) {
-            c.picture = canvas;
-        } else {
-            // The show's screen lies inside the client area: the area and region move with it.
-            c.picture = previous_.copy();
-            QPainter(&c.picture).drawImage(fit_.topLeft(), canvas);
-            TRect& a = c.work->ChangedArea;
-            if (a.Right != 0) {
-                a.Left += fit_.x();
-                a.Right += fit_.x();
-                a.Top += fit_.y();
-                a.Bottom += fit_.y();
-            }
-            c.region.translate(fit_.topLeft());
-        }
-        return c;
-    }
-
-    // Runs the slide's transition from the frame shown to the composed picture; every frame goes
-    // to onFrame when given. Returns the transition's frame count; the last frame becomes the
-    // frame shown. An error inside the run ends it and is named in `error`.
-    int renderSlideFrames(Composed& c, int index, const std::function<void(const QImage&)>& onFrame,
-                          QString* error) {
-        if (!c.work || !c.work->GetDisplayable())
-            return 0; // the frame shown stays; no transition
-        // The run's own descriptor: the style sheet's is copied, so that nothing of the show is
-        // written here.
-        TTransition styleSheetTransition;
-        const bool fromStyleSheet = c.work->Style_Sheet_Options.Contains(ssTransition);
-        if (fromStyleSheet)
-            styleSheetTransition.Assign(show_.StyleSheet.Transition);
-        TTransition& transition = fromStyleSheet ? styleSheetTransition : c.work->Transition;
-        const TTransitionType type = transition.TransitionType();
-        // A zoom starts from the frame shown and zooms into the picture composed before it.
-        const QImage newPicture =
-            type == ttPan ? c.picture
-            : type == ttZoom
-                ? previous_
-                : resamplePicture(c.picture, client_.width(), client_.height(), ResampleFilter::Hermite);
-        TTransitionRunContext context(TTransitionForm::SlideSeed(baseSeed_, index));
-        context.LastPicture = show_.LastPicture();
-        transition.Region = c.region;
-        QImage last;
-        const auto frameWriter = [&](const QImage& frame, lvfx::FrameInfo) {
-            last = pool_ ? pool_->copy(frame) : frame.copy();
-            if (onFrame)
-                onFrame(last);
-        };
-        const auto abortQuery = [this](TTransitionEffect&, bool& abort) {
-            if (abort_.load())
-                abort = true;
-        };
-        int frames = 0;
-        try {
-            frames = RunTransition(context, transition, newPicture, previous_, c.work.get(), abortQuery,
-                                   show_.StyleSheet.RandomSet, fps_, frameWriter);
-        } catch (const std::exception& e) {
-            if (error)
-                *error = QString::fromUtf8(e.what());
-        }
-        transition.Region = QRegion();
-        if (!last.isNull())
-            previous_ = last;
-        return frames;
-    }
-
-private:
-    const TTransition& descriptor(const TSlide& work) const {
-        return work.Style_Sheet_Options.Contains(ssTransition) ? show_.StyleSheet.Transition
-                                                               : work.Transition;
-    }
-
-    TSlideShow& show_;
-    QRect fit_;
-    QSize client_;
-    int fps_;
-    std::uint32_t baseSeed_;
-    const std::atomic<bool>& abort_;
-    PicturePool* pool_;
-    QImage previous_;
-};
-
 // Frames centred in a black picture of one size. The picture is made once and reused: frames
 // of one size cover the same part of it each time, so the border stays black.
 class Letterbox {
 public:
     explicit Letterbox(QSize size) : size_(size) {}
 
-    // The frame in the box; valid until the next call. A frame of the box's size comes back as is.
+    // The frame in the box; valid until the next call.
     const QImage& operator()(const QImage& frame) {
-        if (frame.size() == size_) {
-            current_ = frame;
-            return current_;
-        }
         if (box_.isNull() || frame.size() != last_) {
             box_ = QImage(size_, QImage::Format_RGB32);
             box_.fill(Qt::black);
@@ -407,7 +231,6 @@ private:
     QSize size_;
     QSize last_;
     QImage box_;
-    QImage current_;
 };
 
 } // namespace
@@ -439,7 +262,7 @@ TTransitionForm::CreateForVideo(QObject* Owner, bool CloseGOP, int CodecValue, Q
 }
 
 std::uint32_t TTransitionForm::SlideSeed(std::uint32_t Base, int Index) {
-    return Base + static_cast<std::uint32_t>(Index) * 0x9E3779B9u;
+    return lvvideo::SlideFrameChain::SlideSeed(Base, Index);
 }
 
 QString TTransitionForm::ThumbnailPath() const {
@@ -674,31 +497,41 @@ bool TTransitionForm::generateVideo(bool menu) {
 bool TTransitionForm::countingPass(bool menu) {
     const Geometry& g = *geometry_;
     const int count = show_.Slides().Count();
-    const int fps = nearest(1000.0 / period_);
-    SlideRenderer renderer(show_, g.fit, g.client, fps, baseSeed_, abort_);
     double videoTime = 0;
     if (!menu) {
         const int leadIn = nearest(2000.0 / period_);
         totalFrames_ = leadIn;
         videoTime = leadIn * period_;
     }
+    // The transitions run on several cores, several slides at once; their counts come back here
+    // in the show's order, where the sound tracks are followed.
+    lvvideo::PicturePool pool(static_cast<std::size_t>(renderThreads()) * 2);
+    lvvideo::SlideFramesSettings settings;
+    settings.Fit = g.fit;
+    settings.Client = g.client;
+    settings.FramesPerSecond = nearest(1000.0 / period_);
+    settings.BaseSeed = baseSeed_;
+    settings.Threads = renderThreads();
+    lvvideo::SlideFrameChain chain(show_, std::move(settings), abort_, pool);
     for (int i = 0; i < count && !Aborted(); ++i) {
         report(QStringLiteral("Calculating frame count for Slide %1 of %2.").arg(i + 1).arg(count), i, count);
-        QString warning, error;
-        SlideRenderer::Composed c = renderer.compose(i, &warning);
-        if (!warning.isEmpty())
-            warnings_ << warning;
-        const int f = renderer.renderSlideFrames(c, i, {}, &error);
-        if (!error.isEmpty()) {
-            fail(error);
+        lvvideo::SlideFrames* slide = chain.next();
+        if (!slide)
+            break;
+        if (!slide->Warning.isEmpty())
+            warnings_ << slide->Warning;
+        chain.finish(slide);
+        if (!slide->Error.isEmpty()) {
+            fail(slide->Error);
             Abort();
             return false;
         }
+        const int f = slide->Frames;
         transitionFrames_[static_cast<std::size_t>(i)] = f;
         totalFrames_ += f;
         const double t = f * period_;
         videoTime += t;
-        TSlide& work = *c.work;
+        TSlide& work = *slide->Work;
         sound_->timeline->SlideTransition(work, i, t, videoTime);
         const std::int64_t hold = sound_->timeline->HoldMs(work, t);
         const int holdFrames = nearest(double(hold) / period_);
@@ -706,7 +539,11 @@ bool TTransitionForm::countingPass(bool menu) {
         videoTime += double(hold);
         totalFrames_ += holdFrames;
         sound_->timeline->SlideHold(work, hold);
+        chain.release(slide);
     }
+    if (!Aborted() && !chain.next())
+        waitForEnd_ = chain.waitedForEnd();
+    chain.stop();
     sound_->timeline->Finish();
     warnings_ << sound_->timeline->Warnings();
     if (count > 0) {
@@ -716,6 +553,11 @@ bool TTransitionForm::countingPass(bool menu) {
     }
     report(QString(), count, count);
     return true;
+}
+
+int TTransitionForm::renderThreads() const {
+    const int cores = Threads > 0 ? Threads : QThread::idealThreadCount();
+    return std::clamp(cores / 2, 1, 4);
 }
 
 bool TTransitionForm::soundPass(const QString& wavPath) {
@@ -761,45 +603,57 @@ bool TTransitionForm::encodingPass(const TVideoFormat& format, const QString& wa
     std::atomic<bool> previewWanted{!previewSize.isEmpty()};
     std::int64_t lastPreview = nowMs();
 
-    // The renderer runs ahead on its own thread and workers letterbox and convert its records,
-    // while the encoder works on this thread with FFmpeg's own threads.
+    // The slides' transitions run on several cores, and their frames come back in order to a
+    // thread of their own, which hands them on as records; workers letterbox and convert the
+    // records while the encoder works on this thread, its segments on every core.
     const QSize target = mpeg_ ? g.box : g.frame;
-    const int converters = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
+    const int cores = Threads > 0 ? Threads : QThread::idealThreadCount();
+    const int converters = std::max(1, cores);
     ConversionWindow window(static_cast<std::size_t>(converters) + 2);
-    PicturePool pool(static_cast<std::size_t>(converters) + 4);
+    lvvideo::PicturePool pool(static_cast<std::size_t>(converters) + 2);
+    TVideoFramePool framePool(format);
     QString renderError;
     QImage thumbnail; // the renderer's, until it is joined
-    const int count = show_.Slides().Count();
-    const int fps = nearest(1000.0 / period_);
     const std::vector<int> holds = holdFrames_;
+    lvvideo::SlideFramesSettings settings;
+    settings.Fit = g.fit;
+    settings.Client = g.client;
+    settings.FramesPerSecond = nearest(1000.0 / period_);
+    settings.BaseSeed = baseSeed_;
+    // The slides' frames are taken in order: one run for the slide being taken and one ahead
+    // keep the frames coming (more would only hold more frames in memory).
+    settings.Threads = std::min(2, renderThreads());
+    settings.KeepFrames = true;
+    settings.Box = target; // laid into the box as they are copied, not once more by the converters
+    settings.WaitForEnd = waitForEnd_;
     std::thread renderer([&] {
-        SlideRenderer slides(show_, g.fit, g.client, fps, baseSeed_, abort_, &pool);
+        lvvideo::SlideFrameChain chain(show_, settings, abort_, pool);
         bool open = true;
         if (!menu)
-            open = window.push({slides.previous(), nearest(2000.0 / period_)});
-        for (int i = 0; open && i < count && !Aborted(); ++i) {
-            SlideRenderer::Composed c = slides.compose(i, nullptr);
-            QString error;
-            slides.renderSlideFrames(
-                c, i,
-                [&](const QImage& frame) {
-                    open = open && window.push({frame, 1});
-                },
-                &error);
-            if (!error.isEmpty()) {
-                renderError = error;
+            open = window.push({chain.first(), nearest(2000.0 / period_)});
+        while (open && !Aborted()) {
+            lvvideo::SlideFrames* slide = chain.next();
+            if (!slide)
+                break;
+            QImage frame;
+            while (open && chain.nextFrame(slide, frame))
+                open = window.push({std::move(frame), 1});
+            if (!open)
+                break;
+            if (!slide->Error.isEmpty()) {
+                renderError = slide->Error;
                 Abort();
                 break;
             }
-            if (!open)
-                break;
-            if (thumbnailWanted_ && c.work && (!c.work->FileName.isEmpty() || !c.work->Captions.empty())) {
-                thumbnail =
-                    slides.previous().scaled(120, 90, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            const TSlide& work = *slide->Work;
+            if (thumbnailWanted_ && (!work.FileName.isEmpty() || !work.Captions.empty())) {
+                thumbnail = slide->End.scaled(120, 90, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
                 thumbnailWanted_ = false;
             }
-            open = window.push({slides.previous(), holds[static_cast<std::size_t>(i)]});
+            open = window.push({slide->Held, holds[static_cast<std::size_t>(slide->Index)]});
+            chain.release(slide);
         }
+        chain.stop();
         window.endOfInput();
     });
     std::vector<std::thread> workers;
@@ -819,18 +673,23 @@ bool TTransitionForm::encodingPass(const TVideoFormat& format, const QString& wa
     const bool keepPictures = static_cast<bool>(OnFrameRecord);
     for (int i = 0; i < converters; ++i) {
         workers.emplace_back([&] {
-            TVideoFrameConverter converter(format);
+            // The converters, like the segments' encoders, yield to the threads that hand
+            // the frames on in order, which would otherwise wait behind them for a core.
+            LowerWorkerThreadPriority();
+            TVideoFrameConverter converter(format, 1, &framePool);
             Letterbox letterbox(target);
             while (ConversionWindow::Item* item = window.take()) {
-                const QImage& boxed = letterbox(item->record.picture);
-                pool.recycle(std::move(item->record.picture));
+                QImage picture = std::move(item->record.picture);
                 item->record.picture = QImage();
+                // Frames come in the box already; the lead-in and some held pictures do not.
+                const QImage& boxed = picture.size() == target ? picture : letterbox(picture);
                 converter.Convert(boxed, item->frame, item->error);
                 if (previewWanted.exchange(false))
                     item->preview = boxed.scaled(previewSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
                 if (keepPictures)
                     item->picture = boxed.copy();
                 window.converted(item);
+                pool.recycle(std::move(picture));
             }
         });
     }

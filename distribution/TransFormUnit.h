@@ -115,6 +115,7 @@ private:
     bool countingPass(bool menu);
     bool soundPass(const QString& wavPath);
     bool encodingPass(const TVideoFormat& format, const QString& wavPath, bool menu);
+    int renderThreads() const;
     void report(const QString& label, std::int64_t position, std::int64_t maximum);
     QSize showPreview();
     void previewFrame(const QImage& picture);
@@ -138,6 +139,7 @@ private:
     std::uint32_t baseSeed_ = 0;
     std::vector<int> transitionFrames_;
     std::vector<int> holdFrames_;
+    std::vector<bool> waitForEnd_; // slides whose runs ended elsewhere than foreseen, for the encoding pass
     std::int64_t totalFrames_ = 0;
     std::int64_t framesEncoded_ = 0;
     std::int64_t startTick_ = 0;

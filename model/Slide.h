@@ -18,6 +18,7 @@
 #include <vector>
 
 class QRegion;
+class TRenderedImage;
 class TSlideShow;
 class TStyleSheet;
 struct TCaptionFields;
@@ -120,6 +121,10 @@ public:
     QImage RotatePicture(const QImage& bitmap) const;
     void RenderSlide(QImage& bitmap, QIODevice* pictureStream, int flags, QRegion* region,
                      const TCaptionFields* fields = nullptr);
+    // RenderSlide with the picture made beforehand, on any thread (a TRenderedImage of a copy of
+    // this slide scaled to the bitmap's size), in place of loading it.
+    void RenderPreparedSlide(QImage& bitmap, TRenderedImage& Prepared, int flags, QRegion* region,
+                             const TCaptionFields* fields = nullptr);
 
     QString FileName; // full path of the picture; empty for blank and spacer slides
     bool Center = true;
@@ -163,6 +168,8 @@ public:
 
 private:
     void copyAllParts(const TSlide& source);
+    void renderSlide(QImage& bitmap, QIODevice* pictureStream, TRenderedImage* prepared, int flags,
+                     QRegion* region, const TCaptionFields* fields);
 
     TLifetime lifetime_;
     TWeakRef<TSlideShow> ownerShow_;

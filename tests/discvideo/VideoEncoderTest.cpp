@@ -399,7 +399,9 @@ std::vector<int> decodedLevels(const QString& path, QString& complaints) {
 // A fixed-quantiser MPEG-2 stream is encoded in segments on several cores: the file holds every
 // frame once, in order, with the sound as long as the pictures, whether one encoder or several
 // made it; records whose repeats run across a segment's end are split there. Stopping with
-// segments still being encoded leaves no file.
+// segments still being encoded leaves no file. (Every file is encoded before ffprobe and ffmpeg
+// read them: ThreadSanitizer loses track of mutexes in threads started after the process ran
+// another program, and would report the segment workers' hand-offs as races.)
 TEST(VideoEncoderTest, SegmentsEncodedOnSeveralCoresMakeOneStreamInOrder) {
     QTemporaryDir dir;
     const TVideoFormat format = fullScreenMpeg2(); // 25 frames a second, a group of 15 frames
@@ -407,7 +409,8 @@ TEST(VideoEncoderTest, SegmentsEncodedOnSeveralCoresMakeOneStreamInOrder) {
     // Picture k is grey at 40 + 12 k and shows for 7 frames: 11 pictures, 77 frames.
     constexpr int kPictures = 11, kRepeats = 7;
     const auto level = [](int k) { return 40 + 12 * k; };
-    for (int threads : {1, 4}) {
+    const int threadCounts[] = {1, 4};
+    for (int threads : threadCounts) {
         SCOPED_TRACE(threads);
         const QString path = dir.filePath(QStringLiteral("threads%1.mpg").arg(threads));
         QString error;
@@ -419,7 +422,21 @@ TEST(VideoEncoderTest, SegmentsEncodedOnSeveralCoresMakeOneStreamInOrder) {
                 << error.toStdString();
         EXPECT_EQ(encoder->FramesWritten(), kPictures * kRepeats);
         ASSERT_TRUE(encoder->Finish(error)) << error.toStdString();
+    }
 
+    const QString stopped = dir.filePath("stopped.mpg");
+    {
+        QString error;
+        auto encoder = TVideoEncoder::Open(format, stopped, {}, 4, error);
+        ASSERT_TRUE(encoder) << error.toStdString();
+        for (int k = 0; k < 40; ++k)
+            ASSERT_TRUE(encoder->WriteFrame(solidPicture(QSize(400, 300), qRgb(k * 6, 90, 90)), 1, error));
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*stopped*"}, QDir::Files | QDir::Hidden).isEmpty());
+
+    for (int threads : threadCounts) {
+        SCOPED_TRACE(threads);
+        const QString path = dir.filePath(QStringLiteral("threads%1.mpg").arg(threads));
         const lvtest::ProbedVideo probe = lvtest::probeVideo(path);
         ASSERT_TRUE(probe.ok && probe.first("video") && probe.first("audio")) << probe.error.toStdString();
         EXPECT_EQ(probe.first("video")->packets, kPictures * kRepeats);
@@ -432,15 +449,6 @@ TEST(VideoEncoderTest, SegmentsEncodedOnSeveralCoresMakeOneStreamInOrder) {
         for (std::size_t n = 0; n < levels.size(); ++n)
             ASSERT_NEAR(levels[n], level(static_cast<int>(n) / kRepeats), 3) << "frame " << n;
     }
-
-    const QString stopped = dir.filePath("stopped.mpg");
-    QString error;
-    auto encoder = TVideoEncoder::Open(format, stopped, {}, 4, error);
-    ASSERT_TRUE(encoder) << error.toStdString();
-    for (int k = 0; k < 40; ++k)
-        ASSERT_TRUE(encoder->WriteFrame(solidPicture(QSize(400, 300), qRgb(k * 6, 90, 90)), 1, error));
-    encoder.reset();
-    EXPECT_TRUE(QDir(dir.path()).entryList({"*stopped*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 // Out of memory for the packets a segment keeps: the encoding fails with a message naming the
