@@ -7,8 +7,8 @@
 // per frame), which makes it several times faster on large frames than with the defaults.
 //
 // BM_VideoPipelineAgainstFfmpeg/20: 20 slides, the pipeline and the peer. BM_VideoPipeline/20
-// and /80: 20 and 80 slides, the pipeline alone. peak_rss_mb is the process's largest resident size so far: run
-// each benchmark in a process of its own (--benchmark_filter) to read its own.
+// and /80: 20 and 80 slides, the pipeline alone. peak_rss_mb is the process's largest resident size so far:
+// run each benchmark in a process of its own (--benchmark_filter) to read its own.
 //
 // Counters: pipeline_fps and ffmpeg_fps (video frames a second of wall time), ratio (the
 // pipeline's over ffmpeg's), pipeline_cores and ffmpeg_cores (processor time over wall time, of
