@@ -11,6 +11,15 @@ void runEffectFrames(benchmark::State& state, const EffectFactory& make, EffectP
     const QImage oldFrame = noiseFrame(1);
     const QImage newFrame = noiseFrame(2);
     const QRect area(0, 0, kWidth, kHeight);
+    // One run before the clock starts: a show's first transition finds fresh memory and cold
+    // caches, every later one the memory and code of the one before.
+    {
+        std::unique_ptr<TTransitionEffect> effect = make();
+        effect->setMilliseconds(pace.milliseconds);
+        if (effect->PrepareOffScreen(area))
+            effect->ExecuteWithBitmaps(
+                oldFrame, newFrame, [](const QImage&, lvfx::FrameInfo) {}, pace.framesPerSecond, 1u);
+    }
     double betweenFramesMs = 0;
     long intervals = 0;
     long frames = 0;
@@ -41,8 +50,11 @@ void runEffectFrames(benchmark::State& state, const EffectFactory& make, EffectP
     const double loopMs = timer.elapsedMs();
     if (intervals > 0)
         timer.reportPerFrame(betweenFramesMs / static_cast<double>(intervals));
-    if (frames > 0)
-        state.counters["run_ms_per_frame"] = loopMs / static_cast<double>(frames);
+    if (frames > 0) {
+        const double runMsPerFrame = loopMs / static_cast<double>(frames);
+        state.counters["run_ms_per_frame"] = runMsPerFrame;
+        state.counters["run_x_memcpy"] = runMsPerFrame / timer.memcpyMs();
+    }
     state.counters["frames_per_run"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
 }
 

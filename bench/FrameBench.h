@@ -35,6 +35,8 @@ public:
     void reportPerFrame(double msPerFrame);
     // Milliseconds since the loop started.
     double elapsedMs() const;
+    // The memcpy of one frame, in milliseconds.
+    double memcpyMs() const { return memcpyMs_; }
 
 private:
     benchmark::State& state_;

@@ -1,5 +1,8 @@
-// Every effect at full-HD size off screen, each step drawn: milliseconds per frame and the ratio to
-// a memcpy of one frame (see EffectBench.h). An effect unit adds its rows to the table.
+// Every effect at full-HD size off screen: milliseconds per frame and the ratio to a memcpy of one
+// frame, without and with the run's set-up (see EffectBench.h). Each row runs with every step
+// drawn and again as the player's default time at 25 frames a second ("25 fps"), where a frame
+// draws several steps and the set-up weighs on fewer frames. An effect unit adds its rows to the
+// table.
 
 #include "EffectBench.h"
 #include "FrameBench.h"
@@ -23,7 +26,13 @@
 #include "transitions/teWipe.h"
 #include "transitions/teZoom.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <cstdint>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -41,6 +50,38 @@ protected:
         UpdateRect = QRect(0, 0, Data.Width, Data.Height);
     }
     bool NeedsWorkBitmap() const override { return true; }
+};
+
+// The memory traffic of an effect that reads both pictures whole and writes the whole frame every
+// frame, as the sideways elastic slide must (each row of both pictures squeezed into one row): a
+// frame that mixes every pixel of the two pictures in the cheapest way. What a row costs beyond
+// this one is the effect's own work.
+class TTwoIntoOneTransition : public TTimedTransitionEffect {
+protected:
+    void SetupFrames(TTETransitionData& Data, int& TotalSteps) override {
+        TTimedTransitionEffect::SetupFrames(Data, TotalSteps);
+        TotalSteps = 1920;
+    }
+    void DrawFrame(TTETransitionData& Data, int Step, int StepDelta, int TotalSteps,
+                   int PreviousStep) override {
+        TTimedTransitionEffect::DrawFrame(Data, Step, StepDelta, TotalSteps, PreviousStep);
+        QImage& canvas = Data.TargetCanvas();
+        for (int y = 0; y < Data.Height; ++y) {
+            auto* out = reinterpret_cast<std::uint32_t*>(canvas.scanLine(y));
+            const auto* a = reinterpret_cast<const std::uint32_t*>(Data.Source->constScanLine(y));
+            const auto* b = reinterpret_cast<const std::uint32_t*>(Data.Destination->constScanLine(y));
+            int x = 0;
+#if defined(__SSE2__)
+            for (; x + 4 <= Data.Width; x += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                                 _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x)),
+                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x))));
+#endif
+            for (; x < Data.Width; ++x)
+                out[x] = a[x] ^ b[x];
+        }
+        UpdateRect = QRect(0, 0, Data.Width, Data.Height);
+    }
 };
 
 std::unique_ptr<TTransitionEffect> fuse(int style) {
@@ -100,10 +141,12 @@ std::unique_ptr<TTransitionEffect> push(TTEEffectDirection direction) {
     return effect;
 }
 
-// A pan to the left across a picture twice the area's width.
+// A pan to the left across a picture twice the area's width. The picture is made once: the player
+// hands the effect a picture it has already (the composed slide), as it does the two frames.
 std::unique_ptr<TTransitionEffect> pan(int style) {
-    auto effect = std::make_unique<TPanTransition>(
-        framebench::noiseFrame(4).scaled(2 * framebench::kWidth, framebench::kHeight));
+    static const QImage picture =
+        framebench::noiseFrame(4).scaled(2 * framebench::kWidth, framebench::kHeight);
+    auto effect = std::make_unique<TPanTransition>(picture);
     effect->setStyle(style);
     return effect;
 }
@@ -122,8 +165,9 @@ std::unique_ptr<TTransitionEffect> wipe(TTEEffectDirection direction) {
 
 // A zoom from the whole of a full-HD picture into its middle quarter, drawn over the whole area.
 std::unique_ptr<TTransitionEffect> zoom() {
+    static const QImage picture = framebench::noiseFrame(3); // made once, as for the pan
     auto effect = std::make_unique<TZoomTransition>();
-    effect->Picture = framebench::noiseFrame(3);
+    effect->Picture = picture;
     effect->ZoomWidth = framebench::kWidth / 2;
     effect->ZoomOrigin = QPoint(framebench::kWidth / 4, framebench::kHeight / 4);
     effect->ZoomRectangle = QRect(0, 0, framebench::kWidth, framebench::kHeight);
@@ -136,11 +180,9 @@ struct EffectRow {
     framebench::EffectPace pace = {};
 };
 
-// Two seconds at 30 frames a second: every frame draws several steps at once.
-constexpr framebench::EffectPace kVideo{2000, 30};
-
 const EffectRow kEffects[] = {
     {"EngineOnly", [] { return std::make_unique<TIdleTransition>(); }},
+    {"Floor/two pictures into one", [] { return std::make_unique<TTwoIntoOneTransition>(); }},
     {"Blend", [] { return std::make_unique<TBlendTransition>(); }},
     {"Fuse/dither", [] { return fuse(1); }},     // 64 steps, every row of the tile in part
     {"Fuse/rows", [] { return fuse(2); }},       // 8 steps, whole rows of the tile
@@ -157,9 +199,10 @@ const EffectRow kEffects[] = {
     {"Circle/out smoothed", [] { return masked<TCircleTransition>(1, 1, 3); }},
     {"Circle/in smoothed", [] { return masked<TCircleTransition>(1, 2, 3); }},
     {"Circle/from corner smoothed", [] { return masked<TCircleTransition>(2, 1, 6); }},
-    {"Circle/out smoothed 30 fps", [] { return masked<TCircleTransition>(1, 1, 3); }, kVideo},
-    {"Circle/in smoothed 30 fps", [] { return masked<TCircleTransition>(1, 2, 3); }, kVideo},
-    {"Circle/from corner smoothed 30 fps", [] { return masked<TCircleTransition>(2, 1, 6); }, kVideo},
+    {"Circle/out smoothed 30 fps", [] { return masked<TCircleTransition>(1, 1, 3); }, framebench::kVideoNtsc},
+    {"Circle/in smoothed 30 fps", [] { return masked<TCircleTransition>(1, 2, 3); }, framebench::kVideoNtsc},
+    {"Circle/from corner smoothed 30 fps", [] { return masked<TCircleTransition>(2, 1, 6); },
+     framebench::kVideoNtsc},
     {"Roll/unroll 3D", [] { return roll(true, true); }},
     {"Roll/roll up flat", [] { return roll(false, false); }},
     // One diagonal a step (2999 steps), copied through a chain of small rectangles.
@@ -202,14 +245,21 @@ const EffectRow kEffects[] = {
     {"Radial/corner pair smoothed", [] { return masked<TRadialTransition>(7, 3, 3); }},
 };
 
+void registerRow(const std::string& name, const framebench::EffectFactory& make,
+                 framebench::EffectPace pace) {
+    benchmark::RegisterBenchmark(name.c_str(), [make, pace](benchmark::State& state) {
+        framebench::runEffectFrames(state, make, pace);
+    })->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     for (const auto& effect : kEffects)
-        benchmark::RegisterBenchmark(effect.name, [make = effect.make,
-                                                   pace = effect.pace](benchmark::State& state) {
-            framebench::runEffectFrames(state, make, pace);
-        })->Unit(benchmark::kMillisecond);
+        registerRow(effect.name, effect.make, effect.pace);
+    for (const auto& effect : kEffects)
+        if (effect.pace.milliseconds == framebench::EffectPace{}.milliseconds)
+            registerRow(std::string(effect.name) + " 25 fps", effect.make, framebench::kVideoPal);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -100,9 +100,10 @@ void Ink::span(int y, int x0, int x1) const {
 
 // ---- Clip ---------------------------------------------------------------------------------------
 
-Clip::Clip(const QRect& rect) : region_(rect.normalized()), clipped_(true) {}
+Clip::Clip(const QRect& rect) : Clip(QRegion(rect.normalized())) {}
 
-Clip::Clip(const QRegion& region) : region_(region), clipped_(true) {}
+Clip::Clip(const QRegion& region)
+    : region_(region), single_(region.rectCount() == 1), rect_(region.boundingRect()), clipped_(true) {}
 
 const QRect* Clip::firstRectAtOrBelow(int y) const {
     // QRegion keeps its rectangles in bands sorted from top to bottom, so the bands' bottoms rise.
@@ -112,15 +113,123 @@ const QRect* Clip::firstRectAtOrBelow(int y) const {
 
 // ---- Shapes -------------------------------------------------------------------------------------
 
+SpanWriter::SpanWriter(const Ink& ink, const Clip* clip)
+    : ink_(ink), clip_(clip), left_(ink.bounds_.left()), top_(ink.bounds_.top()),
+      right_(ink.bounds_.left() + ink.bounds_.width()), bottom_(ink.bounds_.top() + ink.bounds_.height()) {}
+
+void fillPixels(std::uint32_t* pixels, int count, std::uint32_t value) {
+    int i = 0;
+#if defined(__SSE2__)
+    // The compiler leaves a loop of unknown length unrolled pixel by pixel; a colour over a
+    // whole row of a full-HD frame is 1920 stores that way. Four pixels a store instead, from the
+    // first one on a 16-byte boundary.
+    if (count >= 16) {
+        while (i < count && reinterpret_cast<std::uintptr_t>(pixels + i) % 16 != 0)
+            pixels[i++] = value;
+        const __m128i four = _mm_set1_epi32(static_cast<int>(value));
+        for (; i + 16 <= count; i += 16) {
+            auto* at = reinterpret_cast<__m128i*>(pixels + i);
+            _mm_store_si128(at, four);
+            _mm_store_si128(at + 1, four);
+            _mm_store_si128(at + 2, four);
+            _mm_store_si128(at + 3, four);
+        }
+        for (; i + 4 <= count; i += 4)
+            _mm_store_si128(reinterpret_cast<__m128i*>(pixels + i), four);
+    }
+#endif
+    for (; i < count; ++i)
+        pixels[i] = value;
+}
+
+void SpanWriter::write(int y, int x0, int x1) {
+    switch (ink_.kind_) {
+    case Ink::Kind::Rgb32:
+        if (x0 < x1)
+            fillPixels(reinterpret_cast<std::uint32_t*>(rowBytes(y)) + x0, x1 - x0, ink_.value_);
+        break;
+    case Ink::Kind::Gray8: {
+        std::uint8_t* row = rowBytes(y);
+        const auto level = static_cast<std::uint8_t>(ink_.value_);
+        if (x1 - x0 <= 16) {
+            for (int x = x0; x < x1; ++x)
+                row[x] = level;
+        } else {
+            std::memset(row + x0, level, static_cast<std::size_t>(x1 - x0));
+        }
+        break;
+    }
+    case Ink::Kind::Bits:
+        ink_.mask_->setSpan(y, x0, x1, ink_.value_ != 0);
+        break;
+    }
+}
+
+bool SpanWriter::paintsRectangle(QRect& area) const {
+    QRect r = ltrb(left_, top_, right_, bottom_);
+    if (clip_) {
+        QRect inside;
+        if (!clip_->isRectangle(inside))
+            return false;
+        r = r.intersected(inside);
+    }
+    area = r;
+    return true;
+}
+
+void SpanWriter::pixel(int x, int y) {
+    switch (ink_.kind_) {
+    case Ink::Kind::Rgb32:
+        reinterpret_cast<std::uint32_t*>(rowBytes(y))[x] = ink_.value_;
+        break;
+    case Ink::Kind::Gray8:
+        rowBytes(y)[x] = static_cast<std::uint8_t>(ink_.value_);
+        break;
+    case Ink::Kind::Bits:
+        ink_.mask_->setBit(x, y, ink_.value_ != 0);
+        break;
+    }
+}
+
+template <class Draw> void SpanWriter::withPixels(Draw&& draw) {
+    switch (ink_.kind_) {
+    case Ink::Kind::Rgb32: {
+        std::uint8_t* const first = rowBytes(0);
+        const qsizetype stride = stride_;
+        const std::uint32_t value = ink_.value_;
+        draw([first, stride, value](int x, int y) {
+            reinterpret_cast<std::uint32_t*>(first + static_cast<qsizetype>(y) * stride)[x] = value;
+        });
+        break;
+    }
+    case Ink::Kind::Gray8: {
+        std::uint8_t* const first = rowBytes(0);
+        const qsizetype stride = stride_;
+        const auto level = static_cast<std::uint8_t>(ink_.value_);
+        draw([first, stride, level](int x, int y) { first[static_cast<qsizetype>(y) * stride + x] = level; });
+        break;
+    }
+    case Ink::Kind::Bits: {
+        BitMask* const mask = ink_.mask_;
+        const bool value = ink_.value_ != 0;
+        draw([mask, value](int x, int y) { mask->setBit(x, y, value); });
+        break;
+    }
+    }
+}
+
+std::uint8_t* SpanWriter::rowBytes(int y) {
+    if (!first_) {
+        first_ = ink_.image_->bits();
+        stride_ = ink_.image_->bytesPerLine();
+    }
+    return first_ + static_cast<qsizetype>(y) * stride_;
+}
+
 namespace {
 
 void emitSpan(const Ink& ink, const Clip& clip, int y, int x0, int x1) {
-    const QRect b = ink.bounds();
-    if (y < b.top() || y >= b.top() + b.height())
-        return;
-    x0 = std::max(x0, b.left());
-    x1 = std::min(x1, b.left() + b.width());
-    clip.spans(y, x0, x1, [&](int a, int c) { ink.span(y, a, c); });
+    SpanWriter(ink, clip)(y, x0, x1);
 }
 
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) { // b > 0
@@ -134,7 +243,7 @@ std::int64_t ceilDiv(std::int64_t a, std::int64_t b) { // b > 0
 // Collects horizontally adjacent pixels of one row into spans.
 class SpanRun {
 public:
-    SpanRun(const Ink& ink, const Clip& clip) : ink_(ink), clip_(clip) {}
+    SpanRun(const Ink& ink, const Clip& clip) : write_(ink, clip) {}
     ~SpanRun() { flush(); }
     void add(int x, int y) {
         if (open_ && y == y_ && x == x1_) {
@@ -153,18 +262,34 @@ public:
     }
     void flush() {
         if (open_)
-            emitSpan(ink_, clip_, y_, x0_, x1_);
+            write_(y_, x0_, x1_);
         open_ = false;
     }
 
 private:
-    const Ink& ink_;
-    const Clip& clip_;
+    SpanWriter write_;
     bool open_ = false;
     int y_ = 0, x0_ = 0, x1_ = 0;
 };
 
-void lineInto(SpanRun& run, QPoint from, QPoint to) {
+// Paints single pixels inside one rectangle: for lines, whose pixels are mostly spans of one or
+// two, where a clip of one rectangle is a comparison a pixel.
+template <class Plot> class PixelRun {
+public:
+    PixelRun(const Plot& plot, const QRect& area)
+        : plot_(plot), left_(area.left()), top_(area.top()), right_(area.left() + area.width()),
+          bottom_(area.top() + area.height()) {}
+    void add(int x, int y) {
+        if (x >= left_ && x < right_ && y >= top_ && y < bottom_)
+            plot_(x, y);
+    }
+
+private:
+    Plot plot_;
+    int left_, top_, right_, bottom_;
+};
+
+template <class Run> void lineInto(Run& run, QPoint from, QPoint to) {
     const std::int64_t dx = to.x() - from.x();
     const std::int64_t dy = to.y() - from.y();
     const std::int64_t adx = dx < 0 ? -dx : dx;
@@ -173,16 +298,23 @@ void lineInto(SpanRun& run, QPoint from, QPoint to) {
     const int sy = dy < 0 ? -1 : 1;
     if (adx == 0 && ady == 0)
         return;
-    if (adx >= ady) {
-        for (std::int64_t i = 0; i < adx; ++i) {
-            // round(i * ady / adx), halves toward the start point
-            const std::int64_t minor = (2 * i * ady + adx - 1) / (2 * adx);
-            run.add(from.x() + static_cast<int>(i) * sx, from.y() + static_cast<int>(minor) * sy);
-        }
-    } else {
-        for (std::int64_t i = 0; i < ady; ++i) {
-            const std::int64_t minor = (2 * i * adx + ady - 1) / (2 * ady);
-            run.add(from.x() + static_cast<int>(minor) * sx, from.y() + static_cast<int>(i) * sy);
+    // Along the major axis, pixel i has the minor coordinate round(i * minor / major) with halves
+    // toward the start point: floor((2 i minor + major - 1) / (2 major)), kept as a quotient and a
+    // remainder that grows by 2 minor a pixel (at most one carry, as minor <= major).
+    const bool wide = adx >= ady;
+    const std::int64_t major = wide ? adx : ady, minorLength = wide ? ady : adx;
+    const std::int64_t denominator = 2 * major;
+    std::int64_t remainder = major - 1;
+    int minor = 0;
+    for (std::int64_t i = 0; i < major; ++i) {
+        if (wide)
+            run.add(from.x() + static_cast<int>(i) * sx, from.y() + minor * sy);
+        else
+            run.add(from.x() + minor * sx, from.y() + static_cast<int>(i) * sy);
+        remainder += 2 * minorLength;
+        if (remainder >= denominator) {
+            remainder -= denominator;
+            ++minor;
         }
     }
 }
@@ -195,19 +327,42 @@ void fillSpan(const Ink& ink, int y, int x0, int x1, const Clip& clip) {
 
 void fillRect(const Ink& ink, const QRect& rect, const Clip& clip) {
     const QRect r = rect.intersected(ink.bounds());
+    SpanWriter write(ink, clip);
     for (int y = r.top(); y < r.top() + r.height(); ++y)
-        clip.spans(y, r.left(), r.left() + r.width(), [&](int a, int b) { ink.span(y, a, b); });
+        write(y, r.left(), r.left() + r.width());
 }
 
+namespace {
+
+// Draws lines with the cheaper of the two runs: pixel by pixel where the clip is at most one
+// rectangle, else joined into spans for the clip.
+template <class Draw> void withLineRun(const Ink& ink, const Clip& clip, Draw&& draw) {
+    SpanWriter write(ink, clip);
+    QRect area;
+    if (write.paintsRectangle(area)) {
+        if (area.isEmpty())
+            return;
+        write.withPixels([&](const auto& plot) {
+            PixelRun run(plot, area);
+            draw(run);
+        });
+    } else {
+        SpanRun run(ink, clip);
+        draw(run);
+    }
+}
+
+} // namespace
+
 void drawLine(const Ink& ink, QPoint from, QPoint to, const Clip& clip) {
-    SpanRun run(ink, clip);
-    lineInto(run, from, to);
+    withLineRun(ink, clip, [&](auto& run) { lineInto(run, from, to); });
 }
 
 void drawPolyline(const Ink& ink, std::span<const QPoint> points, const Clip& clip) {
-    SpanRun run(ink, clip);
-    for (std::size_t i = 1; i < points.size(); ++i)
-        lineInto(run, points[i - 1], points[i]);
+    withLineRun(ink, clip, [&](auto& run) {
+        for (std::size_t i = 1; i < points.size(); ++i)
+            lineInto(run, points[i - 1], points[i]);
+    });
 }
 
 void fillPolygon(const Ink& ink, std::span<const QPoint> points, const Clip& clip) {
@@ -226,6 +381,7 @@ void fillPolygon(const Ink& ink, std::span<const QPoint> points, const Clip& cli
     yMin = std::max(yMin, b.top());
     yMax = std::min(yMax, b.top() + b.height());
     thread_local std::vector<std::int64_t> crossings;
+    SpanWriter write(ink, clip);
     for (int y = yMin; y < yMax; ++y) {
         crossings.clear();
         for (std::size_t i = 0; i < n; ++i) {
@@ -250,13 +406,14 @@ void fillPolygon(const Ink& ink, std::span<const QPoint> points, const Clip& cli
                 static_cast<int>(std::clamp<std::int64_t>(crossings[k], INT32_MIN / 2, INT32_MAX / 2));
             const auto x1 =
                 static_cast<int>(std::clamp<std::int64_t>(crossings[k + 1], INT32_MIN / 2, INT32_MAX / 2));
-            emitSpan(ink, clip, y, x0, x1);
+            write(y, x0, x1);
         }
     }
     // Outline: the pen runs once around the polygon.
-    SpanRun run(ink, clip);
-    for (std::size_t i = 0; i < n; ++i)
-        lineInto(run, points[i], points[(i + 1) % n]);
+    withLineRun(ink, clip, [&](auto& run) {
+        for (std::size_t i = 0; i < n; ++i)
+            lineInto(run, points[i], points[(i + 1) % n]);
+    });
 }
 
 namespace {
@@ -300,29 +457,61 @@ template <class Wide> bool ellipseRowIn(const QRect& box, int y, int& x0, int& x
     return true;
 }
 
-// The rows of one ellipse, top to bottom or in any order.
-class EllipseRows {
-public:
-    explicit EllipseRows(const QRect& box)
-        : box_(box), narrow_(static_cast<std::int64_t>(box.width() + 1) * box.height() <= 3'000'000'000) {}
-
-    // The pixels of row y inside the ellipse, x0 .. x1 - 1; false when there are none. Boxes of a
-    // picture's size fit 64-bit products, which are far cheaper than 128-bit ones; both give the
-    // same pixels.
-    bool row(int y, int& x0, int& x1) {
-        if (box_.width() <= 0 || y < box_.top() || y >= box_.top() + box_.height())
-            return false;
-        return narrow_ ? ellipseRowIn<std::int64_t>(box_, y, x0, x1, guess_)
-                       : ellipseRowIn<__int128>(box_, y, x0, x1, guess_);
-    }
-
-private:
-    QRect box_;
-    bool narrow_;
-    std::int64_t guess_ = -1;
-};
-
 } // namespace
+
+EllipseRows::EllipseRows(const QRect& box)
+    : box_(box), narrow_(static_cast<std::int64_t>(box.width() + 1) * box.height() <= 3'000'000'000) {}
+
+bool EllipseRows::row(int y, int& x0, int& x1) {
+    if (box_.width() <= 0 || y < box_.top() || y >= box_.top() + box_.height())
+        return false;
+    // Boxes of a picture's size fit 64-bit products, which are far cheaper than 128-bit ones; both
+    // give the same pixels.
+    return narrow_ ? ellipseRowIn<std::int64_t>(box_, y, x0, x1, guess_)
+                   : ellipseRowIn<__int128>(box_, y, x0, x1, guess_);
+}
+
+void EllipseRows::rows(int y0, int y1, std::pair<int, int>* spans) {
+    if (!narrow_ || box_.width() <= 0) {
+        for (int y = y0; y < y1; ++y) {
+            auto& [x0, x1] = spans[y - y0];
+            if (!row(y, x0, x1))
+                x0 = x1 = 0;
+        }
+        return;
+    }
+    // ellipseRowIn's search, with what stays the same from row to row worked out once.
+    const std::int64_t A = box_.width(), B = box_.height();
+    const std::int64_t A2 = A * A, B2 = B * B;
+    const std::int64_t sumX = 2 * static_cast<std::int64_t>(box_.left()) + box_.width();
+    const std::int64_t sumY = 2 * static_cast<std::int64_t>(box_.top()) + box_.height();
+    const int wantOdd = (box_.width() % 2 == 0) ? 1 : 0;
+    const int top = box_.top(), bottom = box_.top() + box_.height();
+    for (int y = y0; y < y1; ++y) {
+        auto& [x0, x1] = spans[y - y0];
+        x0 = x1 = 0;
+        if (y < top || y >= bottom)
+            continue;
+        const std::int64_t Y = 2 * static_cast<std::int64_t>(y) + 1 - sumY;
+        const std::int64_t rhs = A2 * (B2 - Y * Y);
+        if (rhs < 0)
+            continue;
+        std::int64_t Xm = guess_;
+        if (Xm < 0)
+            Xm = static_cast<std::int64_t>(std::sqrt(static_cast<double>(rhs) / static_cast<double>(B2)));
+        while ((Xm + 1) * (Xm + 1) * B2 <= rhs)
+            ++Xm;
+        while (Xm >= 0 && Xm * Xm * B2 > rhs)
+            --Xm;
+        guess_ = Xm;
+        if (static_cast<int>(Xm & 1) != wantOdd)
+            --Xm;
+        if (Xm < 0)
+            continue;
+        x0 = static_cast<int>((-Xm - 1 + sumX) / 2);
+        x1 = static_cast<int>((Xm - 1 + sumX) / 2) + 1;
+    }
+}
 
 void fillEllipse(const Ink& ink, const QRect& box, const Clip& clip) {
     if (box.width() <= 0 || box.height() <= 0)
@@ -331,10 +520,11 @@ void fillEllipse(const Ink& ink, const QRect& box, const Clip& clip) {
     const int y0 = std::max(box.top(), b.top());
     const int y1 = std::min(box.top() + box.height(), b.top() + b.height());
     EllipseRows rows(box);
+    SpanWriter write(ink, clip);
     int x0 = 0, x1 = 0;
     for (int y = y0; y < y1; ++y)
         if (rows.row(y, x0, x1))
-            emitSpan(ink, clip, y, x0, x1);
+            write(y, x0, x1);
 }
 
 void fillEllipseOutside(const Ink& ink, const QRect& box, const QRect& hole, const Clip& clip) {
@@ -344,18 +534,19 @@ void fillEllipseOutside(const Ink& ink, const QRect& box, const QRect& hole, con
     const int y0 = std::max(box.top(), b.top());
     const int y1 = std::min(box.top() + box.height(), b.top() + b.height());
     EllipseRows rows(box), holeRows(hole);
+    SpanWriter write(ink, clip);
     int x0 = 0, x1 = 0, h0 = 0, h1 = 0;
     for (int y = y0; y < y1; ++y) {
         if (!rows.row(y, x0, x1))
             continue;
         if (hole.height() <= 0 || !holeRows.row(y, h0, h1) || h1 <= x0 || h0 >= x1) {
-            emitSpan(ink, clip, y, x0, x1);
+            write(y, x0, x1);
             continue;
         }
         if (x0 < h0)
-            emitSpan(ink, clip, y, x0, h0);
+            write(y, x0, h0);
         if (h1 < x1)
-            emitSpan(ink, clip, y, h1, x1);
+            write(y, h1, x1);
     }
 }
 
@@ -445,6 +636,8 @@ __attribute__((target("avx2"))) inline __m256i window(const std::uint32_t* from,
 
 template <int Windows>
 __attribute__((target("avx2"))) inline __m256i pickFrom(const std::uint32_t* from, __m256i offset) {
+    if constexpr (Windows == 1)
+        return window(from, 0, offset);
     const __m256i bit3 = _mm256_slli_epi32(offset, 28); // bit 3 moved to the sign bit
     const __m256i low = _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(window(from, 0, offset)),
                                                              _mm256_castsi256_ps(window(from, 1, offset)),
@@ -461,8 +654,8 @@ __attribute__((target("avx2"))) inline __m256i pickFrom(const std::uint32_t* fro
     }
 }
 
-// Eight target pixels at a time. Where their source columns lie within 16 or 32 pixels of the
-// first one (any enlargement, any shrink to a quarter or more) they come from two or four
+// Eight target pixels at a time. Where their source columns lie within 8, 16 or 32 pixels of the
+// first one (any enlargement, any shrink to a quarter or more) they come from one, two or four
 // unaligned loads picked apart by permutes. A wider spread, and the pixels near the source row's
 // end (which the loads must not pass), are copied one by one: measured, the processor's gather
 // instruction was slower than that.
@@ -472,7 +665,8 @@ __attribute__((target("avx2"))) void stretchRowAvx2(std::uint32_t* target, const
     for (; i + 8 <= count; i += 8) {
         const int base = columns[i];
         const int spread = columns[i + 7] - base;
-        const int windows = spread < 16 && base + 16 <= sourceWidth   ? 2
+        const int windows = spread < 8 && base + 8 <= sourceWidth     ? 1
+                            : spread < 16 && base + 16 <= sourceWidth ? 2
                             : spread < 32 && base + 32 <= sourceWidth ? 4
                                                                       : 0;
         if (windows == 0) {
@@ -481,8 +675,9 @@ __attribute__((target("avx2"))) void stretchRowAvx2(std::uint32_t* target, const
         }
         const __m256i offset = _mm256_sub_epi32(
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + i)), _mm256_set1_epi32(base));
-        const __m256i pixels =
-            windows == 2 ? pickFrom<2>(sourceRow + base, offset) : pickFrom<4>(sourceRow + base, offset);
+        const __m256i pixels = windows == 1   ? pickFrom<1>(sourceRow + base, offset)
+                               : windows == 2 ? pickFrom<2>(sourceRow + base, offset)
+                                              : pickFrom<4>(sourceRow + base, offset);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), pixels);
     }
     stretchRowReference(target + i, sourceRow, columns + i, count - i, sourceWidth);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "transitions/FrameMemory.h"
 #include "transitions/SimdLevel.h"
 
 #include <QImage>
@@ -7,8 +8,10 @@
 #include <QRect>
 #include <QRegion>
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 // The raster code every effect draws with. Effects never use QPainter: these rules are written
@@ -61,7 +64,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     int stride_ = 0;
-    std::vector<std::uint8_t> bits_;
+    std::vector<std::uint8_t, RecycledAllocator<std::uint8_t>> bits_;
 };
 
 // Where shapes are painted, and with what: a colour on an RGB32 picture, a grey level on a grey
@@ -77,6 +80,7 @@ public:
     void span(int y, int x0, int x1) const;
 
 private:
+    friend class SpanWriter;
     enum class Kind { Rgb32, Gray8, Bits };
     Ink(Kind kind, QImage* image, BitMask* mask, std::uint32_t value, QRect bounds)
         : kind_(kind), image_(image), mask_(mask), value_(value), bounds_(bounds) {}
@@ -96,6 +100,12 @@ public:
     explicit Clip(const QRegion& region);
 
     bool isUnclipped() const { return !clipped_; }
+    // True when the clip is one rectangle, given in `rect`.
+    bool isRectangle(QRect& rect) const {
+        if (single_)
+            rect = rect_;
+        return single_;
+    }
 
     // Calls f(x0, x1) for each part of the span x0 .. x1 - 1 of row y inside the clip.
     template <class F> void spans(int y, int x0, int x1, F&& f) const {
@@ -103,6 +113,15 @@ public:
             return;
         if (!clipped_) {
             f(x0, x1);
+            return;
+        }
+        if (single_) { // a rectangle: no search through the region's bands
+            if (y >= rect_.top() && y < rect_.top() + rect_.height()) {
+                const int a = std::max(x0, rect_.left());
+                const int b = std::min(x1, rect_.left() + rect_.width());
+                if (a < b)
+                    f(a, b);
+            }
             return;
         }
         const QRect* first = firstRectAtOrBelow(y);
@@ -133,8 +152,60 @@ private:
     const QRect* firstRectAtOrBelow(int y) const;
 
     QRegion region_;
+    bool single_ = false; // the region is the one rectangle rect_
+    QRect rect_;
     bool clipped_ = false;
 };
+
+// Paints many spans with one ink, inside the ink's bounds and the clip: the shapes below use it, and
+// an effect that works out its own spans row by row. The target's rows are found once (shapes of
+// thin rings paint thousands of spans of a pixel or two); the first span written detaches a
+// picture that shares its pixels, as QImage::scanLine would. Lives while one shape is painted: the
+// ink's target must not be copied or changed by other means meanwhile.
+class SpanWriter {
+public:
+    explicit SpanWriter(const Ink& ink) : SpanWriter(ink, nullptr) {}
+    SpanWriter(const Ink& ink, const Clip& clip) : SpanWriter(ink, clip.isUnclipped() ? nullptr : &clip) {}
+
+    // Paints x0 .. x1 - 1 of row y (what lies inside the bounds and the clip).
+    void operator()(int y, int x0, int x1) {
+        if (y < top_ || y >= bottom_)
+            return;
+        x0 = std::max(x0, left_);
+        x1 = std::min(x1, right_);
+        if (x0 >= x1)
+            return;
+        if (!clip_)
+            write(y, x0, x1);
+        else
+            clip_->spans(y, x0, x1, [&](int a, int c) { write(y, a, c); });
+    }
+
+    // For shapes drawn pixel by pixel: true when what may be painted is one rectangle (the ink's
+    // bounds, inside the clip when it is a rectangle), given in `area`; pixel() then paints
+    // without looking at the clip.
+    bool paintsRectangle(QRect& area) const;
+    // Paints the pixel (x, y) of that area.
+    void pixel(int x, int y);
+    // Calls draw(plot) with a plot(x, y) that paints the pixel (x, y) of that area as pixel()
+    // does, made for the ink's kind once instead of looked up for every pixel (lines across a
+    // frame paint thousands).
+    template <class Draw> void withPixels(Draw&& draw);
+
+private:
+    SpanWriter(const Ink& ink, const Clip* clip);
+    void write(int y, int x0, int x1);
+    std::uint8_t* rowBytes(int y);
+
+    const Ink& ink_;
+    const Clip* clip_;
+    int left_, top_, right_, bottom_;
+    std::uint8_t* first_ = nullptr;
+    qsizetype stride_ = 0;
+};
+
+// Sets `count` 32-bit pixels from `pixels` on (none when count <= 0) to `value`.
+void fillPixels(std::uint32_t* pixels, int count, std::uint32_t value);
 
 // Shapes. Each paints with `ink`, inside the ink's bounds and the clip.
 void fillRect(const Ink& ink, const QRect& rect, const Clip& clip = {});
@@ -152,6 +223,24 @@ void fillPolygon(const Ink& ink, std::span<const QPoint> points, const Clip& cli
 void fillEllipse(const Ink& ink, const QRect& box, const Clip& clip = {});
 // The pixels fillEllipse paints for `box` that it would not paint for `hole`.
 void fillEllipseOutside(const Ink& ink, const QRect& box, const QRect& hole, const Clip& clip = {});
+
+// The rows fillEllipse paints for `box`, one at a time, in any order (rows next to each other are
+// found fastest).
+class EllipseRows {
+public:
+    explicit EllipseRows(const QRect& box);
+    // The pixels x0 .. x1 - 1 of row y inside the ellipse; false when there are none.
+    bool row(int y, int& x0, int& x1);
+    // Rows y0 .. y1 - 1 at once, as row() gives them one by one: spans[i] holds row y0 + i's
+    // pixels, x0 >= x1 when there are none. A disc of a picture's size takes two thirds of the
+    // time it takes row by row.
+    void rows(int y0, int y1, std::pair<int, int>* spans);
+
+private:
+    QRect box_;
+    bool narrow_;
+    std::int64_t guess_ = -1; // the previous row's half width, where the search starts
+};
 
 // Picture operations, for RGB32 pictures and grey masks (source and target of one kind).
 //

@@ -42,6 +42,15 @@ QImage areaOf(const QImage& frame, const QRect& area) {
     return part;
 }
 
+// An off-screen run's look of `area` of the caller's picture: the picture itself, shared, when the
+// area is all of it (a run never writes into its looks, so the frame is not copied; should one
+// write, QImage gives it a copy of its own first), else a copy as areaOf makes it.
+QImage lookOf(const QImage& frame, const QRect& area) {
+    if (!frame.isNull() && frame.format() == QImage::Format_RGB32 && frame.rect() == area)
+        return frame;
+    return areaOf(frame, area);
+}
+
 QImage asRgb32(const QImage& image) {
     if (image.isNull() || image.format() == QImage::Format_RGB32)
         return image;
@@ -315,20 +324,20 @@ void TTransitionEffect::CreatePass2Image() {
     if (driver_ == Driver::OnScreen && control_)
         pass2Image_ = RenderControl(control_, QRect(controlRect_.topLeft(), size), overlay_);
     else if (offScreen_)
-        pass2Image_ = areaOf(offScreen_->newImage, QRect(requestedRect_.topLeft(), size));
+        pass2Image_ = lookOf(offScreen_->newImage, QRect(requestedRect_.topLeft(), size));
 }
 
 QImage TTransitionEffect::renderNewLook() const {
     const QSize size(AlignedWidth(areaSize_.width()), areaSize_.height());
     if (offScreen_)
-        return areaOf(offScreen_->newImage, QRect(requestedRect_.topLeft(), size));
+        return lookOf(offScreen_->newImage, QRect(requestedRect_.topLeft(), size));
     return RenderControl(control_, QRect(controlRect_.topLeft(), size), overlay_);
 }
 
 QImage TTransitionEffect::renderOldLookNow() const {
     const QSize size(AlignedWidth(areaSize_.width()), areaSize_.height());
     if (offScreen_)
-        return areaOf(offScreen_->background, QRect(requestedRect_.topLeft(), size));
+        return lookOf(offScreen_->background, QRect(requestedRect_.topLeft(), size));
     // The overlay still shows the old look.
     return areaOf(overlaySurface_, QRect(QPoint(0, 0), size));
 }
@@ -713,7 +722,7 @@ int TTransitionEffect::runOffScreen(OffScreenRun& run, const QImage& background,
         if (!endedEarly && !aborted_)
             handOutFrame(data, run.canvas, info);
         else
-            handOutFrame(data, areaOf(run.newImage, QRect(requestedRect_.topLeft(), areaSize_)), info);
+            handOutFrame(data, lookOf(run.newImage, QRect(requestedRect_.topLeft(), areaSize_)), info);
         frames += 1;
     }
     return frames;

@@ -1,5 +1,6 @@
 #include "transitions/teBmpMsk.h"
 
+#include "transitions/FrameMemory.h"
 #include "transitions/RasterKit.h"
 #include "transitions/TransEffRegistry.h"
 #include "transitions/teMskWk.h"
@@ -113,7 +114,7 @@ void TBmpMaskTransition::SetupFrames(TTETransitionData& Data, int& TotalSteps) {
     fadeWidth_ = IsSmoothing() ? FadeWidth(smoothingLevel_) : 0;
     if (fadeWidth_ > 0)
         TotalSteps += fadeWidth_ - 1;
-    stretched_ = QImage(AlignedWidth(W), H, QImage::Format_Grayscale8);
+    stretched_ = lvraster::recycledImage(AlignedWidth(W), H, QImage::Format_Grayscale8);
     if (stretched_.isNull())
         throw ETransitionEffectError(
             QStringLiteral("Not enough memory for a mask of %1 x %2 pixels").arg(W).arg(H));

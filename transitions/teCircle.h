@@ -5,6 +5,9 @@
 #include <QPoint>
 #include <QRect>
 
+#include <utility>
+#include <vector>
+
 // The circle effect's geometry as pure functions, shared by the effect and its tests.
 
 // The point the disc grows from or shrinks toward, on a W x H area: the centre (style 1), a
@@ -41,6 +44,32 @@ protected:
     int PrepareMask(TTETransitionData& Data) override;
     void PaintMask(TMaskCanvas& Mask, int Step, int StepDelta, int TotalSteps, int PreviousStep,
                    TTETransitionData& Data, bool Paint, bool MarkDirty) override;
+
+private:
+    // The rows 0 .. rows - 1 of disc `radius` about `centre`: row top + i spans x0 .. x1 - 1 of
+    // spans[i] (none when x0 >= x1), the rows above and below none.
+    struct DiscRows {
+        QPoint centre;
+        int radius = -1;
+        int rows = 0;
+        int top = 0;
+        std::vector<std::pair<int, int>> spans;
+        std::pair<int, int> span(int y) const {
+            const int i = y - top;
+            return i >= 0 && i < static_cast<int>(spans.size()) ? spans[static_cast<std::size_t>(i)]
+                                                                : std::pair{0, 0};
+        }
+    };
+    // The rows of a disc, worked out once for the frames that paint it again (per run: the two
+    // discs asked for last).
+    const DiscRows& discRows(QPoint P, int r, int rows);
+    // The pixels of `disc` (outside `hole`, when given) with `ink`.
+    static void paintDisc(const lvraster::Ink& ink, const DiscRows& disc, const DiscRows* hole);
+    // Adds to DirtyRects rectangles inside `area` that cover the pixels of `outer` outside `inner`.
+    void markRingBands(const DiscRows& outer, const DiscRows& inner, const QRect& area);
+
+    DiscRows discs_[2];
+    int nextDisc_ = 0;
 };
 
 void RegisterTeCircleClasses();

@@ -1,6 +1,7 @@
 #include "transitions/teFloat.h"
 
 #include "transitions/RasterKit.h"
+#include "transitions/teRender.h"
 #include "transitions/teSlide.h"
 
 #include <algorithm>
@@ -73,13 +74,19 @@ void TFloatTransition::SetupFrames(TTETransitionData& Data, int& TotalSteps) {
     start_ = -motion_ * steps.in;
 
     // The old look is what the canvas shows now.
-    oldLook_ = Data.Canvas->copy(area_);
+    oldLook_ = newFramePicture(area_.width(), area_.height());
+    lvraster::copyRect(oldLook_, QPoint(0, 0), *Data.Canvas, area_);
     newSource_ = Data.Destination;
     if (style_ == 1) {
-        // The shape passes through and leaves the old look behind: the run ends on it.
-        newPicture_ = Data.Destination->copy();
+        // The shape passes through and leaves the old look behind: the run ends on it. The new
+        // picture is kept as it is (shared: nothing writes into it), and the run's last look
+        // becomes the old look.
+        newPicture_ = *Data.Destination;
         newSource_ = &newPicture_;
-        lvraster::copyRect(*Data.Destination, QPoint(0, 0), oldLook_, area_);
+        if (Data.Destination->size() == area_.size())
+            *Data.Destination = oldLook_;
+        else
+            lvraster::copyRect(*Data.Destination, QPoint(0, 0), oldLook_, area_);
     }
 }
 

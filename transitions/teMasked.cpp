@@ -15,7 +15,7 @@ constexpr int kCopyUnit = 8;
 constexpr int kWordUnit = 32;
 
 QImage newGrayMask(int width, int height) {
-    QImage mask(width, height, QImage::Format_Grayscale8);
+    QImage mask = lvraster::recycledImage(width, height, QImage::Format_Grayscale8);
     if (mask.isNull())
         throw ETransitionEffectError(
             QStringLiteral("Not enough memory for a mask of %1 x %2 pixels").arg(width).arg(height));
@@ -307,6 +307,7 @@ void TMaskedTransition::smoothedFrame(TTETransitionData& Data, int Step, int Ste
     DirtyRects->Clear();
 
     auto stepOfGray = [&](int g) { return s + (g - FG) / G; };
+    grayMaskKept_ = !two && inverts;
     if (p < N && newSteps > 0) {
         if (two) {
             if (inverts)
@@ -321,10 +322,12 @@ void TMaskedTransition::smoothedFrame(TTETransitionData& Data, int Step, int Ste
             previousPaintedNext_ = false;
         } else {
             if (expired > 0) {
-                if (inverts)
+                if (inverts) {
                     lvraster::fillRect(lvraster::Ink::gray(grayMask_, 0), PreviousUpdateRect);
-                else
+                    grayMaskKept_ = false;
+                } else {
                     paintGray(Data, oldestStep + expired, expired, 0);
+                }
             }
             if (greySteps > 0)
                 for (int g = oldestGray; g <= newestGray; g += G)
@@ -335,6 +338,7 @@ void TMaskedTransition::smoothedFrame(TTETransitionData& Data, int Step, int Ste
         paintGray(Data, lastMaskStep + 1, 1, 255);
     else if (expired > 0 && !inverts)
         paintGray(Data, p + expired, expired, 0);
+    grayMaskKept_ = false;
 
     // The bounds of every pixel still fading: they set the update and excluded rectangles and
     // the dirty list that the blend and the flush use.

@@ -142,6 +142,11 @@ protected:
     // will cover its pixels, so an effect may leave that shape out of this step's painting.
     bool PreviousStepPaintedNext() const { return previousPaintedNext_; }
 
+    // True while a smoothed frame paints on one inverted grey mask and has not filled the previous
+    // update rectangle with 0 (as a frame that skips more steps than a pixel takes to fade does
+    // first): every pixel that earlier frames left at 255 still holds 255.
+    bool GrayMaskKeptSinceLastFrame() const { return grayMaskKept_; }
+
     // The parts of the frame's changed area, each widened to `unit` pixels: the dirty rectangles
     // when there are two or more, else UpdateRect minus ExcludedRect.
     std::vector<QRect> ChangedParts(int unit) const;
@@ -174,4 +179,5 @@ private:
     int maskSteps_ = 0;
     TMaskSmoothing smooth_;
     bool previousPaintedNext_ = false;
+    bool grayMaskKept_ = false;
 };

@@ -37,6 +37,16 @@ std::uint64_t load64(const std::uint8_t* p) {
 
 constexpr std::uint64_t kAllKept = ~std::uint64_t{0};
 
+template <void (*Row)(std::uint32_t*, const std::uint32_t*, const std::uint8_t*, int, int)>
+void maskedCopyWith(QImage& work, const QImage& destination, const lvraster::BitMask& mask,
+                    const QRect& rect) {
+    const QRect r = rect.intersected(work.rect()).intersected(destination.rect()).intersected(mask.rect());
+    if (r.isEmpty())
+        return;
+    for (int y = r.y(); y < r.y() + r.height(); ++y)
+        Row(pixelRow(work, y), pixelRow(destination, y), mask.row(y), r.x(), r.x() + r.width());
+}
+
 } // namespace
 
 std::vector<QRect> changedParts(const QRect& outer, const QRect& excluded, int unit) {
@@ -77,33 +87,78 @@ QRegion widenedUnion(const std::vector<QRect>& rects, int unit) {
     return region;
 }
 
-void maskedCopy(QImage& work, const QImage& destination, const lvraster::BitMask& mask, const QRect& rect) {
-    const QRect r = rect.intersected(work.rect()).intersected(destination.rect()).intersected(mask.rect());
-    if (r.isEmpty())
-        return;
-    const int x0 = r.x(), x1 = r.x() + r.width();
-    for (int y = r.y(); y < r.y() + r.height(); ++y) {
-        const std::uint8_t* bits = mask.row(y);
-        std::uint32_t* w = pixelRow(work, y);
-        const std::uint32_t* d = pixelRow(destination, y);
-        int x = x0;
-        while (x < x1) {
-            const int byteEnd = std::min(x1, (x & ~7) + 8);
-            const std::uint8_t byte = bits[x >> 3];
-            if (byte == 0xFF) {
-                x = byteEnd;
-                continue;
-            }
-            if (byte == 0x00 && (x & 7) == 0 && byteEnd - x == 8) {
-                std::memcpy(w + x, d + x, 8 * sizeof(std::uint32_t));
-                x = byteEnd;
-                continue;
-            }
-            for (; x < byteEnd; ++x)
-                if ((byte & (0x80 >> (x & 7))) == 0)
-                    w[x] = d[x];
+namespace {
+
+// One row of the masked copy: the pixels x0 .. x1 - 1 of `w` whose bit in `bits` is 0 take the
+// pixel of `d`.
+using MaskedCopyRow = void (*)(std::uint32_t* w, const std::uint32_t* d, const std::uint8_t* bits, int x0,
+                               int x1);
+
+void maskedCopyRowReference(std::uint32_t* w, const std::uint32_t* d, const std::uint8_t* bits, int x0,
+                            int x1) {
+    int x = x0;
+    while (x < x1) {
+        const int byteEnd = std::min(x1, (x & ~7) + 8);
+        const std::uint8_t byte = bits[x >> 3];
+        if (byte == 0xFF) {
+            x = byteEnd;
+            continue;
         }
+        if (byte == 0x00 && (x & 7) == 0 && byteEnd - x == 8) {
+            std::memcpy(w + x, d + x, 8 * sizeof(std::uint32_t));
+            x = byteEnd;
+            continue;
+        }
+        for (; x < byteEnd; ++x)
+            if ((byte & (0x80 >> (x & 7))) == 0)
+                w[x] = d[x];
     }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Whole mask bytes at a time: a byte of 0xFF is passed over, any other picks its eight pixels by
+// a blend (a pixel kept is written back as it was). The ragged ends go the reference's way.
+__attribute__((target("avx2"))) void maskedCopyRowAvx2(std::uint32_t* w, const std::uint32_t* d,
+                                                       const std::uint8_t* bits, int x0, int x1) {
+    const int first = std::min(x1, (x0 + 7) & ~7);
+    maskedCopyRowReference(w, d, bits, x0, first);
+    const __m256i lanes = _mm256_setr_epi32(0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01);
+    int x = first;
+    for (; x + 8 <= x1; x += 8) {
+        const std::uint8_t byte = bits[x >> 3];
+        if (byte == 0xFF)
+            continue;
+        // Lanes whose bit is 0 take the new pixel.
+        const __m256i set = _mm256_and_si256(_mm256_set1_epi32(byte), lanes);
+        const __m256i take = _mm256_cmpeq_epi32(set, _mm256_setzero_si256());
+        const __m256i kept = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + x));
+        const __m256i fresh = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(w + x), _mm256_blendv_epi8(kept, fresh, take));
+    }
+    maskedCopyRowReference(w, d, bits, x, x1);
+}
+#endif
+
+const SimdVersions<MaskedCopyFunction> kMaskedCopyVersions = {
+    .none = maskedCopyWith<maskedCopyRowReference>,
+#if defined(__x86_64__) || defined(__i386__)
+    .avx2 = maskedCopyWith<maskedCopyRowAvx2>,
+#endif
+};
+
+} // namespace
+
+MaskedCopyFunction maskedCopyVersion(SimdLevel level) {
+    return kMaskedCopyVersions.exactly(level);
+}
+
+std::vector<SimdLevel> maskedCopyLevels() {
+    return kMaskedCopyVersions.written();
+}
+
+void maskedCopy(QImage& work, const QImage& destination, const lvraster::BitMask& mask, const QRect& rect) {
+    static const MaskedCopyFunction chosen = kMaskedCopyVersions.upTo(activeSimdLevel());
+    chosen(work, destination, mask, rect);
 }
 
 void mergePreviousMask(lvraster::BitMask& mask, lvraster::BitMask& previous, const QRect& rect) {

@@ -34,6 +34,12 @@ QRegion widenedUnion(const std::vector<QRect>& rects, int unit);
 // Every pixel of `rect` in `work` whose mask bit is 0 takes the pixel of `destination`.
 // A mask byte of 0xFF (eight pixels to keep) is passed over at once.
 void maskedCopy(QImage& work, const QImage& destination, const lvraster::BitMask& mask, const QRect& rect);
+// The versions of maskedCopy (see SimdLevel.h): reference and AVX2 are written. Each gives exactly
+// the reference's pixels; maskedCopy runs the version of the process's level.
+using MaskedCopyFunction = void (*)(QImage& work, const QImage& destination, const lvraster::BitMask& mask,
+                                    const QRect& rect);
+MaskedCopyFunction maskedCopyVersion(SimdLevel level);
+std::vector<SimdLevel> maskedCopyLevels();
 
 // Over `rect` (whole 32-pixel words), with P the previous mask's bits: previous := mask AND P,
 // mask := mask OR NOT P. The mask then keeps its 0 bits only for pixels that were not taken over

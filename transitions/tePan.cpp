@@ -29,7 +29,8 @@ void TPanTransition::SetupFrames(TTETransitionData& Data, int& TotalSteps) {
     // comes first; the window starts on the old look and travels towards the picture's far end.
     const int w = Data.Width, h = Data.Height;
     const QRect oldLook(0, 0, w, h);
-    composite_ = across ? newFramePicture(pw + w, h) : newFramePicture(w, ph + h);
+    // Black only where the picture is narrower (or lower) than the area: the rest is copied over.
+    composite_ = across ? newFramePicture(pw + w, h, ph < h) : newFramePicture(w, ph + h, pw < w);
     const bool pictureFirst = runDirection_ == tedRight || runDirection_ == tedDown;
     const QPoint pictureAt = pictureFirst ? QPoint(0, 0) : across ? QPoint(w, 0) : QPoint(0, h);
     const QPoint oldAt = !pictureFirst ? QPoint(0, 0) : across ? QPoint(pw, 0) : QPoint(0, ph);

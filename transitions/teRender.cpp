@@ -79,7 +79,7 @@ QImage RenderControl(QWidget* control, const QRect& rect, const QWidget* skip) {
 }
 
 QImage newFramePicture(int width, int height, bool black) {
-    QImage image(std::max(0, width), std::max(0, height), QImage::Format_RGB32);
+    QImage image = lvraster::recycledImage(width, height, QImage::Format_RGB32);
     if (width > 0 && height > 0 && image.isNull())
         throw ETransitionEffectError(
             QStringLiteral("Not enough memory for a picture of %1 x %2 pixels").arg(width).arg(height));

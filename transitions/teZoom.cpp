@@ -2,6 +2,7 @@
 
 #include "base/AsmTrunc.h"
 #include "transitions/TransEffRegistry.h"
+#include "transitions/teRender.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -84,7 +85,10 @@ void TZoomTransition::SetupFrames(TTETransitionData& Data, int& TotalSteps) {
     clip_ = lvraster::Clip(clip);
 
     // The run ends on the fully zoomed picture over the look the area has now (the canvas shows
-    // the run's start look).
+    // the run's start look). Where that covers the new look, it is drawn on a picture of its own
+    // instead of into the new look, which may be the caller's picture, shared.
+    if (Data.Destination->size() == area.size())
+        *Data.Destination = newFramePicture(area.width(), area.height());
     lvraster::copyRect(*Data.Destination, QPoint(0, 0), *Data.Canvas, area);
     drawStep(*Data.Destination, TotalSteps);
     setUp_ = true;

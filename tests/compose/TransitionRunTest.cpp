@@ -369,6 +369,63 @@ TEST(RunTransitionOffScreen, TwoRunsOnTwoThreadsAtOnceGiveTheFramesTheyGiveOneAf
     }
 }
 
+TEST(RunTransitionOffScreen, RunsOfLargeFramesOnSeveralThreadsAtOnceGiveTheFramesTheyGiveAlone) {
+    // Frames large enough that their pictures come from memory each thread keeps, and old and new
+    // pictures every run shares: effects that end on a look of their own (the float through, the
+    // two-pass runs), smoothed masks, stretched pictures.
+    const QImage old = fixtures::positionCoded(QSize(320, 240), 3, 5, 40);
+    const QImage next = fixtures::positionCoded(QSize(320, 240), 5, 3, 220);
+    struct Job {
+        TTransitionType type;
+        std::uint8_t smoothing;
+        bool elastic;
+        TTEPassSettingType passes;
+        std::uint32_t seed;
+    };
+    const Job jobs[] = {
+        {ttCircle, 3, false, teOnePass, 5}, {ttFloat, 0, false, teOnePass, 6},
+        {ttSlide, 0, true, teOnePass, 7},   {ttFuse, 0, false, teTwoPasses, 8},
+        {ttRadial, 2, false, teOnePass, 9},
+    };
+    const auto render = [&](const Job& job) {
+        TTransition t;
+        t.TransitionNumber = static_cast<std::uint8_t>(FirstRowOfType(job.type));
+        t.Smoothing = job.smoothing;
+        t.ElasticDst = t.ElasticSrc = job.elastic;
+        t.PassSetting = job.passes;
+        t.Milliseconds = 400;
+        TTransitionRunContext context(job.seed);
+        Frames frames;
+        RunTransition(context, t, next, old, nullptr, {}, {}, 25, frames.collector());
+        return frames.images;
+    };
+    constexpr std::size_t kJobs = std::size(jobs);
+    std::vector<QImage> alone[kJobs];
+    for (std::size_t j = 0; j < kJobs; ++j) {
+        alone[j] = render(jobs[j]);
+        ASSERT_GT(alone[j].size(), 3u) << "job " << j;
+    }
+    // Every job twice at once, so that each kernel also runs on two threads at the same time.
+    for (int round = 0; round < 2; ++round) {
+        std::vector<QImage> together[2 * kJobs];
+        std::vector<std::thread> threads;
+        for (std::size_t k = 0; k < 2 * kJobs; ++k)
+            threads.emplace_back([&, k] { together[k] = render(jobs[k % kJobs]); });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (std::size_t k = 0; k < 2 * kJobs; ++k) {
+            const std::vector<QImage>& expected = alone[k % kJobs];
+            ASSERT_EQ(together[k].size(), expected.size()) << "round " << round << " job " << k % kJobs;
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ(firstDifference(together[k][i], expected[i]), "")
+                    << "round " << round << " job " << k % kJobs << " frame " << i;
+        }
+    }
+    EXPECT_EQ(old, fixtures::positionCoded(QSize(320, 240), 3, 5, 40)) << "a run wrote into the old picture";
+    EXPECT_EQ(next, fixtures::positionCoded(QSize(320, 240), 5, 3, 220))
+        << "a run wrote into the new picture";
+}
+
 // A seeded context draws from its own generator: the program's is left where it was.
 TEST(RunTransitionOffScreen, ASeededRunLeavesTheProgramsGeneratorAlone) {
     TTransition t;

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,74 @@ TEST(Shapes, LinesLeaveOutTheirEndPoint) {
     }
 }
 
+TEST(Shapes, LongLinesOfEverySlopeRoundTheMinorCoordinateAsWritten) {
+    // Lines from points around a 48 x 40 mask (and far outside it) to points across it: pixel i
+    // of the major axis has the minor coordinate floor((2 i minor + major - 1) / (2 major)).
+    const QPoint starts[] = {{-5, -3}, {47, 39}, {0, 39}, {30, -700}, {-2000, 17}, {23, 20}};
+    const QPoint ends[] = {{47, 0}, {0, 0}, {13, 39}, {48, 40}, {-1, 1200}, {23, 21}, {2600, 25}};
+    for (const QPoint from : starts)
+        for (const QPoint to : ends) {
+            BitMask drawn(48, 40, true);
+            drawLine(Ink::bits(drawn, false), from, to);
+            BitMask expected(48, 40, true);
+            const std::int64_t dx = to.x() - from.x(), dy = to.y() - from.y();
+            const std::int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+            const std::int64_t major = std::max(adx, ady), minor = std::min(adx, ady);
+            for (std::int64_t i = 0; i < major; ++i) {
+                const std::int64_t m = (2 * i * minor + major - 1) / (2 * major);
+                const std::int64_t x = from.x() + (adx >= ady ? i : m) * (dx < 0 ? -1 : 1);
+                const std::int64_t y = from.y() + (adx >= ady ? m : i) * (dy < 0 ? -1 : 1);
+                if (x >= 0 && x < 48 && y >= 0 && y < 40)
+                    expected.setBit(static_cast<int>(x), static_cast<int>(y), false);
+            }
+            EXPECT_EQ(dump(drawn), dump(expected))
+                << "from " << from.x() << ", " << from.y() << " to " << to.x() << ", " << to.y();
+        }
+}
+
+TEST(Shapes, LinesPaintTheSamePixelsWithEveryInkAndClip) {
+    // Lines inside one rectangle are painted pixel by pixel, through other clips span by span:
+    // colour, grey and bit inks, unclipped, in a rectangle and in an L-shaped region, all paint the
+    // pixels of the unclipped 1-bit line that the clip lets through.
+    const int w = 40, h = 30;
+    const QRegion ell = QRegion(QRect(0, 0, 25, 10)) + QRegion(QRect(0, 10, 8, 20));
+    const std::pair<const char*, std::optional<QRegion>> clips[] = {
+        {"unclipped", std::nullopt},
+        {"rectangle", QRegion(QRect(5, 4, 20, 15))},
+        {"L-shaped", ell},
+    };
+    const std::pair<QPoint, QPoint> lines[] = {{{-3, -2}, {39, 29}},
+                                               {{39, 0}, {0, 29}},
+                                               {{20, -50}, {22, 80}},
+                                               {{-100, 12}, {100, 13}},
+                                               {{5, 5}, {6, 5}}};
+    for (const auto& [clipName, region] : clips)
+        for (const auto& [from, to] : lines) {
+            BitMask unclipped(w, h, true);
+            drawLine(Ink::bits(unclipped, false), from, to);
+            BitMask bits(w, h, true);
+            QImage rgb = solid(w, h, 0xFF000000u);
+            QImage gray(w, h, QImage::Format_Grayscale8);
+            gray.fill(0);
+            const Clip clip = region ? Clip(*region) : Clip();
+            drawLine(Ink::bits(bits, false), from, to, clip);
+            drawLine(Ink::color(rgb, 0xFF102030u), from, to, clip);
+            drawLine(Ink::gray(gray, 200), from, to, clip);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const bool painted = !unclipped.bit(x, y) && (!region || region->contains(QPoint(x, y)));
+                    const auto where = [&] {
+                        return std::string(clipName) + ", line from " + std::to_string(from.x()) + "," +
+                               std::to_string(from.y()) + ", pixel " + std::to_string(x) + "," +
+                               std::to_string(y);
+                    };
+                    ASSERT_EQ(!bits.bit(x, y), painted) << where();
+                    ASSERT_EQ(rgb.pixel(x, y), painted ? 0xFF102030u : 0xFF000000u) << where();
+                    ASSERT_EQ(gray.constScanLine(y)[x], painted ? 200 : 0) << where();
+                }
+        }
+}
+
 TEST(Shapes, PolylineLeavesOutOnlyItsLastPoint) {
     const QPoint points[] = {{0, 0}, {3, 0}, {3, 3}};
     EXPECT_EQ(paint(4, 4, [&](const Ink& ink) { drawPolyline(ink, points); }),
@@ -185,6 +255,45 @@ TEST(Shapes, InksPaintColoursGreyLevelsAndBits) {
     EXPECT_EQ(gray.constScanLine(0)[2], 255);
     QImage wrong(2, 2, QImage::Format_RGB888);
     EXPECT_THROW(Ink::color(wrong, 0), std::invalid_argument);
+}
+
+TEST(Shapes, ColourSpansOfEveryLengthAndAlignmentSetExactlyTheirPixels) {
+    // Spans from every offset within a 16-byte group and of lengths around the group sizes of the
+    // wide stores: each sets its pixels and not one beside them.
+    std::vector<std::uint32_t> row(200);
+    for (int offset = 0; offset < 8; ++offset)
+        for (int count : {0, 1, 3, 4, 15, 16, 17, 19, 31, 32, 33, 63, 64, 65, 100, 150}) {
+            std::fill(row.begin(), row.end(), 0xFF000000u);
+            fillPixels(row.data() + 4 + offset, count, 0xFFABCDEFu);
+            for (int x = 0; x < static_cast<int>(row.size()); ++x) {
+                const bool inside = x >= 4 + offset && x < 4 + offset + count;
+                ASSERT_EQ(row[static_cast<std::size_t>(x)], inside ? 0xFFABCDEFu : 0xFF000000u)
+                    << "offset " << offset << ", " << count << " pixels, at " << x;
+            }
+        }
+    fillPixels(row.data(), -5, 0xFFFFFFFFu);
+    EXPECT_EQ(row[0], 0xFF000000u);
+}
+
+TEST(Shapes, PaintingAPictureThatSharesItsPixelsLeavesTheOtherCopyAlone) {
+    // A frame handed out may be kept by the caller while the effect paints the next one.
+    for (const bool gray : {false, true}) {
+        QImage painted =
+            gray ? QImage(40, 30, QImage::Format_Grayscale8) : QImage(40, 30, QImage::Format_RGB32);
+        painted.fill(gray ? 0u : 0xFF000000u);
+        const QImage before = painted.copy();
+        const QImage kept = painted; // shares the pixels
+        const Ink ink = gray ? Ink::gray(painted, 200) : Ink::color(painted, 0xFF00FF00u);
+        fillEllipse(ink, ltrb(0, 0, 40, 30));
+        fillRect(ink, ltrb(0, 0, 3, 3));
+        SpanWriter write(ink);
+        write(29, -5, 50);
+        EXPECT_NE(painted.constBits(), kept.constBits());
+        EXPECT_EQ(kept, before);
+        const QRgb ours = gray ? qRgb(200, 200, 200) : 0xFF00FF00u;
+        EXPECT_EQ(painted.pixel(20, 15), ours);
+        EXPECT_EQ(painted.pixel(39, 29), ours); // the writer's row, clipped to the picture
+    }
 }
 
 TEST(Copies, CopyRectClipsBothPictures) {
@@ -359,6 +468,28 @@ TEST(Shapes, EllipsesOfEverySizeFollowTheCentreRule) {
                     << "box " << placed.x() << ", " << placed.y() << ", " << placed.width() << " x "
                     << placed.height() << ", pixel " << x << ", " << y;
             }
+    }
+}
+
+TEST(Shapes, EllipseRowsAtOnceAreTheRowsOneByOne) {
+    // Discs and ellipses of a picture's size and beyond it (wider than 64-bit products allow),
+    // from rows above the box to rows below it.
+    const QRect boxes[] = {ltrb(-1100, -1100, 1100, 1100), ltrb(3, -40, 3 + 1001, 961), ltrb(0, 0, 7, 5),
+                           ltrb(0, 0, 1, 1), ltrb(-999994, 2, 1000007, 2 + 77777)};
+    for (const QRect& box : boxes) {
+        const int y0 = box.top() - 2, y1 = std::min(box.top() + box.height() + 2, box.top() + 1200);
+        std::vector<std::pair<int, int>> spans(static_cast<std::size_t>(y1 - y0), {-7, -7});
+        EllipseRows(box).rows(y0, y1, spans.data());
+        EllipseRows single(box);
+        for (int y = y0; y < y1; ++y) {
+            int x0 = 0, x1 = 0;
+            const bool inside = single.row(y, x0, x1);
+            const auto& span = spans[static_cast<std::size_t>(y - y0)];
+            ASSERT_EQ(span.first < span.second, inside) << "box width " << box.width() << ", row " << y;
+            if (inside) {
+                ASSERT_EQ(span, std::pair(x0, x1)) << "box width " << box.width() << ", row " << y;
+            }
+        }
     }
 }
 

@@ -142,8 +142,8 @@ Turn turnOf(int x, int y, int style, int sub, int W, int H) {
 }
 
 // Runs the circle off screen over a W x H area and compares every frame with the discs.
-std::string checkCircle(TCircleTransition& effect, int W, int H, int milliseconds,
-                        int* frameCount = nullptr) {
+std::string checkCircle(TCircleTransition& effect, int W, int H, int milliseconds, int* frameCount = nullptr,
+                        int framesPerSecond = 100) {
     const QSize size(W, H);
     const QImage oldLook = look(size, false), newLook = look(size, true);
     const int level = effect.SmoothingLevel();
@@ -196,7 +196,7 @@ std::string checkCircle(TCircleTransition& effect, int W, int H, int millisecond
                     }
                 }
         },
-        100, 1u);
+        framesPerSecond, 1u);
     if (frameCount)
         *frameCount = frames;
     return problem;
@@ -231,6 +231,21 @@ TEST(CircleTransition, SmoothedFramesFadeEachRingInOverSeveralSteps) {
                     EXPECT_EQ(checkCircle(effect, size.width(), size.height(), ms), "")
                         << style << "/" << sub << ", level " << level << ", " << ms << " ms on "
                         << size.width() << " x " << size.height();
+            }
+}
+
+TEST(CircleTransition, SmoothedFramesAtVideoRatesFadeEachRingInToo) {
+    // Frames of several steps each, past the last disc too, on an area where the discs of a corner
+    // leave the area by far: a pixel must not come back into the frame's work once it is new.
+    for (const auto& [style, sub] : {std::pair{1, 1}, {1, 2}, {2, 2}, {2, 3}, {2, 8}, {3, 4}})
+        for (int level : {1, 3})
+            for (const auto& [ms, fps] : {std::pair{1000, 60}, {3000, 25}}) {
+                TCircleTransition effect;
+                effect.setStyle(style);
+                effect.setSubStyle(sub);
+                effect.setSmoothingLevel(level);
+                EXPECT_EQ(checkCircle(effect, 64, 48, ms, nullptr, fps), "")
+                    << style << "/" << sub << ", level " << level << ", " << ms << " ms at " << fps << " fps";
             }
 }
 

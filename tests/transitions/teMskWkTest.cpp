@@ -362,3 +362,43 @@ INSTANTIATE_TEST_SUITE_P(Versions, SmoothBlendEveryVersion, testing::ValuesIn(lv
                          simdTestName);
 
 } // namespace
+
+namespace {
+
+// Every version of the masked copy against the reference, over masks of whole bytes of 0 and of
+// 0xFF and random bytes, and rectangles starting and ending at every place within a mask byte.
+class MaskedCopyVersion : public testing::TestWithParam<SimdLevel> {};
+
+TEST_P(MaskedCopyVersion, GivesTheReferencePixels) {
+    if (!processorRuns(GetParam()))
+        GTEST_SKIP() << "this processor has no " << simdLevelName(GetParam());
+    const auto copy = lvmask::maskedCopyVersion(GetParam());
+    ASSERT_NE(copy, nullptr);
+    const auto reference = lvmask::maskedCopyVersion(SimdLevel::None);
+    std::mt19937 random(31);
+    const int W = 70, H = 3;
+    for (int round = 0; round < 4; ++round) {
+        BitMask mask(W, H, true);
+        for (int y = 0; y < H; ++y)
+            for (int i = 0; i < mask.stride(); ++i) {
+                const unsigned kind = random() % 3;
+                mask.row(y)[i] = kind == 0 ? 0x00 : kind == 1 ? 0xFF : static_cast<std::uint8_t>(random());
+            }
+        const QImage d = noisePixels(W, H, random);
+        for (int left = 0; left < 17; ++left)
+            for (int width : {0, 1, 6, 8, 9, 15, 16, 23, 40, 53}) {
+                const QRect rect(left, 0, width, H);
+                const QImage start = noisePixels(W, H, random);
+                QImage expected = start.copy(), actual = start.copy();
+                reference(expected, d, mask, rect);
+                copy(actual, d, mask, rect);
+                ASSERT_EQ(firstPixelDifference(actual, expected), "")
+                    << "left " << left << ", width " << width;
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, MaskedCopyVersion, testing::ValuesIn(lvmask::maskedCopyLevels()),
+                         simdTestName);
+
+} // namespace
