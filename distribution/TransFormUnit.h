@@ -5,12 +5,13 @@
 //
 // Three passes. The counting pass composes every slide, runs its transition off screen at the
 // video's frame rate to count its frames and derives how long the slide stays, following the
-// sound tracks as it goes. The sound pass renders both tracks into one wave file. The encoding
-// pass renders every transition again (seeded as in the counting pass, so the choices and the
-// frames agree) on a worker thread; the frames, each a record with a repeat count, are letterboxed
-// and converted to the video's frames by a pool of workers and reach the encoder in their order,
-// which works on the calling thread with FFmpeg's own threads. No more than a few frames are ever
-// held in memory.
+// sound tracks as it goes; the slides are composed in order while their transitions run on
+// several cores at once (VideoSlideFrames.h). The sound pass renders both tracks into one wave
+// file. The encoding pass renders every transition again (seeded as in the counting pass, so the
+// choices and the frames agree) the same way; the frames, each a record with a repeat count, are
+// laid into the picture box and converted to the video's frames by a pool of workers and reach
+// the encoder in their order, which encodes them in segments on every core. No more than a few
+// frames are ever held in memory, however long the show.
 //
 // Contract: construct, set the optional members, call MakeVideo once, on one thread (the GUI
 // thread in the Video Center); Abort may be called from any thread (the Stop button, or an
@@ -77,7 +78,8 @@ public:
     std::optional<std::uint32_t> Seed;
     // The seed slide Index's transition runs from, in both passes, for the video's seed Base.
     static std::uint32_t SlideSeed(std::uint32_t Base, int Index);
-    // Encoder threads; 0 takes every core.
+    // The cores the generator may use (transitions, frame conversion, encoding); 0 takes every
+    // core.
     int Threads = 0;
     // The screen whose shape mode 2 ("Current Monitor Aspect Ratio") follows; the primary screen's
     // size when empty.
