@@ -18,6 +18,7 @@
 //
 // Needs lvtool and lmvlsa beside it (the build puts them there) and zip on the PATH.
 
+#include "BenchPhotograph.h"
 #include "model/ImageList.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
@@ -70,18 +71,7 @@ TFixture& fixture() {
 }
 
 QByteArray photograph(int seed) {
-    std::mt19937 random(static_cast<unsigned>(seed));
-    std::uniform_int_distribution<int> noise(-12, 12);
-    QImage image(kPicture, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const auto level = [&](int base) { return std::clamp(base + noise(random), 0, 255); };
-            line[x] = qRgb(level(x * 255 / kPicture.width()), level(y * 255 / kPicture.height()),
-                           level((x + y + seed * 40) % 256));
-        }
-    }
-    return encodeJpeg(image, 92);
+    return encodeJpeg(NoisyPhotograph(kPicture, seed), 92);
 }
 
 bool makeFixture() {

@@ -17,6 +17,7 @@
 // Needs vipsthumbnail (Debian: libvips-tools) and jpegtran (libjpeg-turbo-progs) on the PATH;
 // scripts/setup installs both. The photographs are made when the program starts.
 
+#include "BenchPhotograph.h"
 #include "distribution/SlideJpegRenderer.h"
 #include "model/Slide.h"
 #include "model/SlideCaption.h"
@@ -62,18 +63,7 @@ int cores() {
 }
 
 QByteArray photograph(int seed) {
-    std::mt19937 random(static_cast<unsigned>(seed));
-    std::uniform_int_distribution<int> noise(-12, 12);
-    QImage image(kPicture, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const auto level = [&](int base) { return std::clamp(base + noise(random), 0, 255); };
-            line[x] = qRgb(level(x * 255 / kPicture.width()), level(y * 255 / kPicture.height()),
-                           level((x + y + seed * 40) % 256));
-        }
-    }
-    return encodeJpeg(image, kPhotoQuality);
+    return encodeJpeg(NoisyPhotograph(kPicture, seed), kPhotoQuality);
 }
 
 // The same picture as a progressive file, losslessly (jpegtran rewrites the coefficients' scans).
