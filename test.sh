@@ -55,16 +55,8 @@ if [ "${LUMENVALE_SKIP_TSAN:-0}" != 1 ]; then
   # A test program that is not there (a folder moved) is left out rather than failing the build.
   tsan_programs="lvtool base_tests compose_tests platform_tests pictures_tests player_tests distribution_tests designer_tests discvideo_tests"
   tsan_tests='^(Random|RunTransitionOffScreen|ZoomSpacer|VideoEncoderTest|SegmentedVideoTest|SlideFrameChainTest|VideoGenerator|LvToolVideo|ZoomSpacerRun|SlideJpegRendererTest|AnfyFormTest|LvToolWebExport|DiscBurner|DiscBurnerImage|ReadAheadStreamTest|ZipMasterTest|LargeBuffer|Gather|GatherFonts|CompilationForm|BurnCDForm|JpegRecompressTest|RecompressJpeg|JPEGCompressionFormTest|ImageLoadThread|ThumbnailBatchTest|SoundThreads|TerminationSignals)\.'
-  # Left out: a test that stops the JPEG run at a moment of the normal build's speed, and one that
-  # starts worker threads again after running an outside program (unzip) in the same process:
-  # from then on this compiler's ThreadSanitizer misses the workers' std::mutex hand-offs and
-  # reports them (a plain mutex-guarded queue whose threads start after a QProcess run is
-  # reported the same way; the same tests are clean when the threads run first). The deflating
-  # workers are checked by the other tests here (ZipMasterTest).
-  # ZipMasterTest.AnEntryReadFromAnotherFile... is reported the same way: the writer reads a slot
-  # under the deflater's mutex after a timed condition wait, which this compiler's runtime does
-  # not follow.
-  tsan_skipped='^(JPEGCompressionFormTest\.StopWhileWriting|ZipMasterTest\.WorkersDeflatingAhead|ZipMasterTest\.AnEntryReadFromAnotherFileIsNamedAsListedAndHoldsThatFilesBytes)'
+  # Left out: a test that stops the JPEG run at a moment of the normal build's speed.
+  tsan_skipped='^(JPEGCompressionFormTest\.StopWhileWriting)'
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
     -DLUMENVALE_WERROR=ON -DLUMENVALE_TSAN=ON -DLUMENVALE_BUILD_BENCH=OFF -DLUMENVALE_BUILD_FUZZ=OFF >/dev/null

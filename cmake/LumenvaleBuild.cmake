@@ -37,6 +37,9 @@ endif()
 if(LUMENVALE_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+  # Outside programs started as ordinary forks: TsanSpawn.cpp says why.
+  add_library(lumenvale_tsan_spawn OBJECT ${CMAKE_CURRENT_LIST_DIR}/TsanSpawn.cpp)
+  link_libraries(lumenvale_tsan_spawn)
 endif()
 
 # The compiler cache. With precompiled headers ccache must ignore the macros and time stamps it
