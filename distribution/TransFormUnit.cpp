@@ -495,7 +495,6 @@ bool TTransitionForm::generateVideo(bool menu) {
 }
 
 bool TTransitionForm::countingPass(bool menu) {
-    const Geometry& g = *geometry_;
     const int count = show_.Slides().Count();
     double videoTime = 0;
     if (!menu) {
@@ -506,13 +505,7 @@ bool TTransitionForm::countingPass(bool menu) {
     // The transitions run on several cores, several slides at once; their counts come back here
     // in the show's order, where the sound tracks are followed.
     lvvideo::PicturePool pool(static_cast<std::size_t>(renderThreads()) * 2);
-    lvvideo::SlideFramesSettings settings;
-    settings.Fit = g.fit;
-    settings.Client = g.client;
-    settings.FramesPerSecond = nearest(1000.0 / period_);
-    settings.BaseSeed = baseSeed_;
-    settings.Threads = renderThreads();
-    lvvideo::SlideFrameChain chain(show_, std::move(settings), abort_, pool);
+    lvvideo::SlideFrameChain chain(show_, chainSettings(renderThreads()), abort_, pool);
     for (int i = 0; i < count && !Aborted(); ++i) {
         report(QStringLiteral("Calculating frame count for Slide %1 of %2.").arg(i + 1).arg(count), i, count);
         lvvideo::SlideFrames* slide = chain.next();
@@ -555,9 +548,22 @@ bool TTransitionForm::countingPass(bool menu) {
     return true;
 }
 
+int TTransitionForm::cores() const {
+    return Threads > 0 ? Threads : QThread::idealThreadCount();
+}
+
 int TTransitionForm::renderThreads() const {
-    const int cores = Threads > 0 ? Threads : QThread::idealThreadCount();
-    return std::clamp(cores / 2, 1, 4);
+    return std::clamp(cores() / 2, 1, 4);
+}
+
+lvvideo::SlideFramesSettings TTransitionForm::chainSettings(int threads) const {
+    lvvideo::SlideFramesSettings settings;
+    settings.Fit = geometry_->fit;
+    settings.Client = geometry_->client;
+    settings.FramesPerSecond = nearest(1000.0 / period_);
+    settings.BaseSeed = baseSeed_;
+    settings.Threads = threads;
+    return settings;
 }
 
 bool TTransitionForm::soundPass(const QString& wavPath) {
@@ -607,22 +613,16 @@ bool TTransitionForm::encodingPass(const TVideoFormat& format, const QString& wa
     // thread of their own, which hands them on as records; workers letterbox and convert the
     // records while the encoder works on this thread, its segments on every core.
     const QSize target = mpeg_ ? g.box : g.frame;
-    const int cores = Threads > 0 ? Threads : QThread::idealThreadCount();
-    const int converters = std::max(1, cores);
+    const int converters = std::max(1, cores());
     ConversionWindow window(static_cast<std::size_t>(converters) + 2);
     lvvideo::PicturePool pool(static_cast<std::size_t>(converters) + 2);
     TVideoFramePool framePool(format);
     QString renderError;
     QImage thumbnail; // the renderer's, until it is joined
     const std::vector<int> holds = holdFrames_;
-    lvvideo::SlideFramesSettings settings;
-    settings.Fit = g.fit;
-    settings.Client = g.client;
-    settings.FramesPerSecond = nearest(1000.0 / period_);
-    settings.BaseSeed = baseSeed_;
     // The slides' frames are taken in order: one run for the slide being taken and one ahead
     // keep the frames coming (more would only hold more frames in memory).
-    settings.Threads = std::min(2, renderThreads());
+    lvvideo::SlideFramesSettings settings = chainSettings(std::min(2, renderThreads()));
     settings.KeepFrames = true;
     settings.Box = target; // laid into the box as they are copied, not once more by the converters
     settings.WaitForEnd = waitForEnd_;

@@ -38,6 +38,9 @@ class QProgressBar;
 class QStatusBar;
 class TSlideShow;
 struct TVideoFormat;
+namespace lvvideo {
+struct SlideFramesSettings;
+}
 
 // What the generator tells while it works.
 struct TVideoProgress {
@@ -117,7 +120,9 @@ private:
     bool countingPass(bool menu);
     bool soundPass(const QString& wavPath);
     bool encodingPass(const TVideoFormat& format, const QString& wavPath, bool menu);
-    int renderThreads() const;
+    int cores() const;         // the cores the generator may use
+    int renderThreads() const; // transitions run at once
+    lvvideo::SlideFramesSettings chainSettings(int threads) const;
     void report(const QString& label, std::int64_t position, std::int64_t maximum);
     QSize showPreview();
     void previewFrame(const QImage& picture);

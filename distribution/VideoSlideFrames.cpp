@@ -68,6 +68,20 @@ void PicturePool::recycle(QImage picture) {
         free_.push_back(std::move(picture));
 }
 
+namespace {
+
+// The bytes of slide's picture file as the picture thread reads them for the slide with the
+// style sheet applied; returnValue is the thread's (0 when read).
+QByteArray readPictureFile(TSlideShow& show, const TSlide& slide, int& returnValue) {
+    auto request = std::make_unique<TSlide>(&show);
+    request->ApplyStyleSheet(slide, show.StyleSheet, false);
+    TImageLoadThread load(std::move(request), nullptr);
+    returnValue = load.WaitFor();
+    return std::move(load.Bytes());
+}
+
+} // namespace
+
 // A slide on its way through the chain: composed, its run waiting, running or ended.
 struct SlideFrameChain::Job {
     SlideFrames slide;
@@ -188,11 +202,7 @@ void SlideFrameChain::loadPicture(int index, Picture& picture) {
     copy.ApplyStyleSheet(*slide, show_.StyleSheet, false);
     if (!copy.GetDisplayable() || copy.FileName.isEmpty())
         return;
-    auto request = std::make_unique<TSlide>(&show_);
-    request->ApplyStyleSheet(*slide, show_.StyleSheet, false);
-    TImageLoadThread load(std::move(request), nullptr);
-    picture.returnValue = load.WaitFor();
-    picture.bytes = std::move(load.Bytes());
+    picture.bytes = readPictureFile(show_, *slide, picture.returnValue);
     picture.read = true;
     const bool haveBytes = picture.returnValue == 0 && !picture.bytes.isEmpty();
     QBuffer stream(&picture.bytes);
@@ -241,11 +251,7 @@ SlideFrameChain::JobPtr SlideFrameChain::compose(int index) {
             returnValue = loaded->returnValue;
             bytes = std::move(loaded->bytes);
         } else {
-            auto request = std::make_unique<TSlide>(&show_);
-            request->ApplyStyleSheet(*slide, show_.StyleSheet, false);
-            TImageLoadThread load(std::move(request), nullptr);
-            returnValue = load.WaitFor();
-            bytes = std::move(load.Bytes());
+            bytes = readPictureFile(show_, *slide, returnValue);
         }
         haveBytes = returnValue == 0 && !bytes.isEmpty();
         if (returnValue != 0) {

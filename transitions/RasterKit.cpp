@@ -539,14 +539,9 @@ void fillEllipseOutside(const Ink& ink, const QRect& box, const QRect& hole, con
     for (int y = y0; y < y1; ++y) {
         if (!rows.row(y, x0, x1))
             continue;
-        if (hole.height() <= 0 || !holeRows.row(y, h0, h1) || h1 <= x0 || h0 >= x1) {
-            write(y, x0, x1);
-            continue;
-        }
-        if (x0 < h0)
-            write(y, x0, h0);
-        if (h1 < x1)
-            write(y, h1, x1);
+        if (hole.height() <= 0 || !holeRows.row(y, h0, h1))
+            h0 = h1 = 0;
+        write.around(y, x0, x1, h0, h1);
     }
 }
 

@@ -180,6 +180,17 @@ public:
         else
             clip_->spans(y, x0, x1, [&](int a, int c) { write(y, a, c); });
     }
+    // Paints x0 .. x1 - 1 of row y less the hole h0 .. h1 - 1 (none when h0 >= h1): a ring's row.
+    void around(int y, int x0, int x1, int h0, int h1) {
+        if (h0 >= h1 || h1 <= x0 || h0 >= x1) {
+            (*this)(y, x0, x1);
+            return;
+        }
+        if (x0 < h0)
+            (*this)(y, x0, h0);
+        if (h1 < x1)
+            (*this)(y, h1, x1);
+    }
 
     // For shapes drawn pixel by pixel: true when what may be painted is one rectangle (the ink's
     // bounds, inside the clip when it is a rectangle), given in `area`; pixel() then paints

@@ -116,14 +116,7 @@ void TCircleTransition::paintDisc(const lvraster::Ink& ink, const DiscRows& disc
         if (x0 >= x1)
             continue;
         const auto [h0, h1] = hole ? hole->span(y) : std::pair{0, 0};
-        if (h0 >= h1 || h1 <= x0 || h0 >= x1) {
-            write(y, x0, x1);
-            continue;
-        }
-        if (x0 < h0)
-            write(y, x0, h0);
-        if (h1 < x1)
-            write(y, h1, x1);
+        write.around(y, x0, x1, h0, h1);
     }
 }
 

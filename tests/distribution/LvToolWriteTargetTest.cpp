@@ -27,6 +27,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -111,7 +112,7 @@ public:
 TEST_F(LvToolWriteTarget, EveryWriterRefusesAnInputAFolderANamedPipeOrADeviceAndWritesNothing) {
     struct Command {
         const char* name;
-        QStringList (*line)(const LvToolWriteTarget& t, const QString& target);
+        std::function<QStringList(const LvToolWriteTarget& t, const QString& target)> line;
         const char* extension; // of the bad targets fifo.X, dir.X and dev.X; none without one
         std::vector<std::pair<QString, QString>> inputs; // an input as the target, and the reason
     };
@@ -121,37 +122,17 @@ TEST_F(LvToolWriteTarget, EveryWriterRefusesAnInputAFolderANamedPipeOrADeviceAnd
         QStringLiteral("is a video of the disc or its thumbnail and cannot be written over");
     const QString discInput =
         QStringLiteral("is one of the files the disc is made from and cannot be written");
+    const auto exportAs = [](const char* kind) {
+        return [kind](const LvToolWriteTarget& t, const QString& x) {
+            return QStringList{"export", t.path("show.sho"), x, "--kind", kind};
+        };
+    };
     const std::vector<Command> commands{
-        {"export zip",
-         [](auto& t, auto& x) {
-             return QStringList{"export", t.path("show.sho"), x, "--kind", "zip"};
-         },
-         "zip",
-         {{"pic.png", ofTheShow}, {"show.sho", ofTheShow}}},
-        {"export sfx",
-         [](auto& t, auto& x) {
-             return QStringList{"export", t.path("show.sho"), x, "--kind", "sfx"};
-         },
-         "exe",
-         {{"snd.wav", ofTheShow}}},
-        {"export span",
-         [](auto& t, auto& x) {
-             return QStringList{"export", t.path("show.sho"), x, "--kind", "span"};
-         },
-         "zip",
-         {{"clip.avi", ofTheShow}}},
-        {"export exe",
-         [](auto& t, auto& x) {
-             return QStringList{"export", t.path("show.sho"), x, "--kind", "exe"};
-         },
-         "exe",
-         {{"pic.png", ofTheShow}}},
-        {"export scr",
-         [](auto& t, auto& x) {
-             return QStringList{"export", t.path("show.sho"), x, "--kind", "scr"};
-         },
-         "scr",
-         {{"show.sho", ofTheShow}}},
+        {"export zip", exportAs("zip"), "zip", {{"pic.png", ofTheShow}, {"show.sho", ofTheShow}}},
+        {"export sfx", exportAs("sfx"), "exe", {{"snd.wav", ofTheShow}}},
+        {"export span", exportAs("span"), "zip", {{"clip.avi", ofTheShow}}},
+        {"export exe", exportAs("exe"), "exe", {{"pic.png", ofTheShow}}},
+        {"export scr", exportAs("scr"), "scr", {{"show.sho", ofTheShow}}},
         {"video",
          [](auto& t, auto& x) {
              return QStringList{"video", t.path("show.sho"), x, "--mode", "1", "--format", "mpeg"};
