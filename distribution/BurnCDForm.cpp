@@ -6,13 +6,13 @@
 #include "base/MessageService.h"
 #include "distribution/CDWrite.h"
 #include "distribution/GatherThread.h"
+#include "distribution/WriterChoice.h"
 #include "model/Compilation.h"
 #include "model/ImageList.h"
 #include "model/SlideShow.h"
 #include "model/StoredPath.h"
 #include "platform/App_Common.h"
 #include "platform/FileOps.h"
-#include "platform/RunningJobs.h"
 #include "platform/Settings.h"
 #include "widgets/DialogService.h"
 #include "widgets/ProgressPanel.h"
@@ -52,7 +52,7 @@ bool isImageAddress(const QString& address) {
 
 } // namespace
 
-const QString TBurnCDForm::kImageFileItem = QStringLiteral("Disc image file\u2026");
+const QString TBurnCDForm::kImageFileItem = WriterChoice::kImageFileItem;
 
 QString TBurnCDForm::NoWriterText(const QStringList& refusedDevices) {
     QString cause;
@@ -354,6 +354,12 @@ bool TBurnCDForm::InitBurner() {
         QMetaObject::invokeMethod(btnCancel, &QPushButton::click, Qt::QueuedConnection);
         return false;
     }
+    // A disc image file the burn may not write is refused as the burn would refuse it; the
+    // dialog stays open for another choice.
+    if (const QString refusal = writer_.ImageTargetRefusal(StagingFolder); !refusal.isEmpty()) {
+        ErrorBox(QStringLiteral("Error"), refusal);
+        return false;
+    }
     if (!writer_.FindBurnerDevice(pbProgress, lblProgress, false)) {
         // The dialog stays open: another writer, or a disc image, may be chosen.
         const QString address = writer_.DriveAddress();
@@ -404,9 +410,7 @@ void TBurnCDForm::fillWriterChoice() {
     cbWriter->setItemData(0, image ? QString() : address, kAddressRole);
     if (image) {
         const QString path = address.mid(kImagePrefix.size());
-        // The name first: a long folder is what the box cuts.
-        cbWriter->addItem(QStringLiteral("Disc image %1 in %2")
-                              .arg(QFileInfo(path).fileName(), QFileInfo(path).absolutePath()));
+        cbWriter->addItem(WriterChoice::ImageItemText(address, false));
         cbWriter->setItemData(1, wiImage, kWriterItemRole);
         cbWriter->setItemData(1, address, kAddressRole);
         cbWriter->setItemData(1, path, Qt::ToolTipRole);
@@ -432,23 +436,16 @@ void TBurnCDForm::cbWriterChange(int index) {
 }
 
 bool TBurnCDForm::chooseImageFile(QString& address) {
-    const QString current = writer_.DriveAddress();
     const QString label = ebDiscLabel->text().trimmed();
-    TFileDialogRequest request;
-    request.Title = QStringLiteral("Disc Image File");
-    request.Filter = QStringLiteral("Disc Images (*.iso);;All Files (*)");
-    request.DefaultSuffix = QStringLiteral("iso");
-    request.FileName = isImageAddress(current)
-                           ? current.mid(kImagePrefix.size())
-                           : QDir(GetMyDocumentsFolder())
-                                 .filePath((IsBareFileName(label) ? label : QStringLiteral("Disc")) +
-                                           QStringLiteral(".iso"));
-    request.Folder = QFileInfo(request.FileName).absolutePath();
-    QString file;
-    if (!DialogService().SaveFileName(this, request, file) || file.isEmpty())
-        return false;
-    address = kImagePrefix + QFileInfo(file).absoluteFilePath();
-    return true;
+    const QString suggested =
+        QDir(GetMyDocumentsFolder())
+            .filePath((IsBareFileName(label) ? label : QStringLiteral("Disc")) + QStringLiteral(".iso"));
+    // Never a file the disc is made from, one inside the folder burned, or no regular file.
+    address =
+        WriterChoice::ChooseImageFile(this, writer_.DriveAddress(), suggested, [this](const QString& chosen) {
+            return TCDWrite::ImageTargetRefusal(chosen, StagingFolder, writer_.Kept);
+        });
+    return !address.isEmpty();
 }
 
 // Moves the writer to the drive at address and keeps it in the settings for the next burn.
@@ -492,6 +489,11 @@ void TBurnCDForm::btnOkClick() {
 
 void TBurnCDForm::startBurn(bool testBurn) {
     testBurn_ = testBurn;
+    // An image file refused now is refused before the shows are gathered.
+    if (const QString refusal = writer_.ImageTargetRefusal(StagingFolder); !refusal.isEmpty()) {
+        ErrorBox(QStringLiteral("Error"), refusal);
+        return;
+    }
     if (!writer_.Loaded())
         InitBurner();
     if (!AskForBlankDisc(testBurn_))
@@ -550,12 +552,9 @@ void TBurnCDForm::BurnGatheredShows() {
     bool again = gathered_;
     while (again) {
         bool burned = false;
-        {
-            // A termination signal cancels the write as the burner's own cancel does.
-            const TRunningJob running([this] { writer_.Burner().Cancel(); });
-            burned = writer_.BurnDataDisc(StagingFolder, pbProgress, lblProgress, ebDiscLabel->text(),
-                                          writeMode, testBurn_);
-        }
+        // A termination signal cancels the write as the burner's own cancel does.
+        burned = writer_.BurnDataDisc(StagingFolder, pbProgress, lblProgress, ebDiscLabel->text(), writeMode,
+                                      testBurn_);
         TModalResult answer = mrNo;
         if (!burned) {
             answer = MessageDlg(QStringLiteral("Try again?"),

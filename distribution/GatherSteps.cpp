@@ -12,7 +12,7 @@
 #include "platform/App_Common.h"
 #include "platform/FileOps.h"
 #include "platform/JpegCodec.h"
-#include "platform/SaveFile.h"
+#include "platform/WriteGate.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,14 +69,18 @@ void unlinkSymbolicLink(const QString& path) {
         QFile::remove(path);
 }
 
-// Copies source over dest. A source that cannot be read is told in a box when tell is set and
-// passed over, as SafeCopyFile does; a copy the folder will not take (the disc is
-// full, the name is refused) ends the gathering at once, as every later copy would fail the
-// same way and each would bring a box of its own.
-void copyOrStop(const QString& source, const QString& dest, bool tell) {
+// Copies source over dest (staged in gate when there is one; a link at dest is replaced, never
+// written through). A source that cannot be read is told in a box when tell is set and passed
+// over, as SafeCopyFile does; a copy the folder will not take (the disc is full, the name is
+// refused) ends the gathering at once, as every later copy would fail the same way and each
+// would bring a box of its own.
+void copyOrStop(const QString& source, const QString& dest, bool tell, TWriteGate* gate) {
     QString error;
     TCopyFailure failure = TCopyFailure::None;
-    if (copyFileReplacing(source, dest, &error, &failure))
+    if (!gate)
+        unlinkSymbolicLink(dest);
+    if (gate ? gate->StageCopy(source, dest, error, &failure, TLastLink::Replace)
+             : copyFileReplacing(source, dest, &error, &failure))
         return;
     const QString text = QStringLiteral("Failed to copy file: ") + source + QStringLiteral(" to ") + dest +
                          QLatin1Char('\r') + error;
@@ -86,13 +90,19 @@ void copyOrStop(const QString& source, const QString& dest, bool tell) {
         ErrorBox(QStringLiteral("Error"), text);
 }
 
-void writeJpeg(const QImage& picture, const QString& path) {
+void writeJpeg(const QImage& picture, const QString& path, TWriteGate* gate) {
     QString error;
     const QByteArray bytes = encodeJpeg(picture, kDefaultJpegQuality, &error);
     if (bytes.isEmpty())
         throw EGatherError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, error));
-    unlinkSymbolicLink(path);
-    if (!saveFileReplacing(path, bytes, &error))
+    bool saved = false;
+    if (gate) {
+        saved = gate->StageBytes(path, bytes, error, TLastLink::Replace);
+    } else {
+        unlinkSymbolicLink(path);
+        saved = saveFileReplacing(path, bytes, &error);
+    }
+    if (!saved)
         throw EGatherError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, error));
 }
 
@@ -137,7 +147,7 @@ TGatherResult TGatherThread::Execute() {
     repointImages();
     repointOthers();
     if (ExportFonts && !Terminated())
-        writtenFonts_ = ExportCaptionFonts(*show_, target_);
+        writtenFonts_ = ExportCaptionFonts(*show_, target_, Gate);
     recycleStrays();
     BarFull();
     return {Terminated() ? TGatherStatus::Cancelled : TGatherStatus::Done, QString()};
@@ -261,7 +271,7 @@ QString TGatherThread::writeRendered(const QImage& picture, const TSlide& slide,
     if (taken)
         name += QString::asprintf("%4.4d", index);
     name = claimName(shortened(name + QStringLiteral(".jpg"), "IMG", index));
-    writeJpeg(picture, target_ + name);
+    writeJpeg(picture, target_ + name, Gate);
     return target_ + name;
 }
 
@@ -306,6 +316,13 @@ QString TGatherThread::copiedPicture(const QString& source) {
     if (inFolder(source, target_))
         return source;
     QString dest = target_ + claimName(ExtractFileName(source));
+    if (Gate) {
+        QString error;
+        if (!Gate->StageCopy(source, dest, error, nullptr, TLastLink::Replace))
+            ErrorBox(QStringLiteral("Error"), QStringLiteral("Failed to copy file: ") + source +
+                                                  QStringLiteral(" to ") + dest + QLatin1Char('\r') + error);
+        return dest;
+    }
     unlinkSymbolicLink(dest);
     SafeCopyFile(source, dest, true); // a failure is told in its box
     return dest;
@@ -334,8 +351,7 @@ void TGatherThread::copyEntry(const TGatherEntry& entry, const QString& dest, bo
         return;
     SetStatus(QStringLiteral("Copying ") + ExtractFileName(entry.Source) +
               QStringLiteral(" to the destination directory."));
-    unlinkSymbolicLink(dest);
-    copyOrStop(entry.Source, dest, tell);
+    copyOrStop(entry.Source, dest, tell, Gate);
 }
 
 void TGatherThread::copySounds() {

@@ -37,6 +37,7 @@ class QLabel;
 class QProgressBar;
 class QStatusBar;
 class TSlideShow;
+class TWriteGate;
 struct TVideoFormat;
 namespace lvvideo {
 struct SlideFramesSettings;
@@ -155,4 +156,7 @@ private:
     QStringList warnings_;
     struct SoundState;
     std::unique_ptr<SoundState> sound_;
+    // The run's write gate: the show's files kept, the video and its thumbnail declared; both are
+    // staged there and take their names together at the end of a run that succeeds.
+    std::unique_ptr<TWriteGate> gate_;
 };

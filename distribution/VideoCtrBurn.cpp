@@ -9,7 +9,9 @@
 #include "distribution/CDWrite.h"
 #include "distribution/DvdMenu.h"
 #include "distribution/VideoIni.h"
+#include "distribution/WriterChoice.h"
 #include "model/SlideShow.h"
+#include "model/StoredPath.h"
 #include "platform/App_Common.h"
 #include "platform/RunningJobs.h"
 #include "platform/WorkFolder.h"
@@ -17,6 +19,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -54,6 +57,69 @@ QStringList TVideoCtrForm::tickedVideoPaths() const {
     return paths;
 }
 
+namespace {
+
+// The item kinds of the writer choice.
+enum TWriterItem : int { wiDrive, wiImage, wiChooseImage };
+constexpr int kWriterItemRole = Qt::UserRole;
+constexpr int kAddressRole = Qt::UserRole + 1;
+
+} // namespace
+
+// The writer the settings name (as the burn's writer is made from them, TCDWrite::FromSettings),
+// the image file named with the files a burn of the current mode writes there.
+void TVideoCtrForm::fillWriterChoice() {
+    const QSignalBlocker quiet(cbWriter);
+    cbWriter->clear();
+    const QString address = TCDWrite::StoredDriveAddress(TSettings());
+    const bool image = WriterChoice::IsImageAddress(address);
+    cbWriter->addItem(QStringLiteral("CD/DVD writer"));
+    cbWriter->setItemData(0, wiDrive, kWriterItemRole);
+    cbWriter->setItemData(0, image ? QString() : address, kAddressRole);
+    if (image) {
+        cbWriter->addItem(WriterChoice::ImageItemText(address, !isDvdMode(CurrentMode())));
+        cbWriter->setItemData(1, wiImage, kWriterItemRole);
+        cbWriter->setItemData(1, address, kAddressRole);
+        cbWriter->setItemData(1, address.mid(6), Qt::ToolTipRole);
+    }
+    cbWriter->addItem(WriterChoice::kImageFileItem);
+    cbWriter->setItemData(cbWriter->count() - 1, wiChooseImage, kWriterItemRole);
+    cbWriter->setCurrentIndex(image ? 1 : 0);
+}
+
+void TVideoCtrForm::cbWriterChange(int index) {
+    QString address = cbWriter->itemData(index, kAddressRole).toString();
+    if (cbWriter->itemData(index, kWriterItemRole).toInt() == wiChooseImage) {
+        const QString label = edDiscLabel->text().trimmed();
+        const QString suggested =
+            QDir(documentsFolder_)
+                .filePath((IsBareFileName(label) ? label : QStringLiteral("Disc")) + QStringLiteral(".iso"));
+        const bool videoCd = !isDvdMode(CurrentMode());
+        // Never a video of the disc or its thumbnail, a file of the program, or no regular file.
+        address = WriterChoice::ChooseImageFile(this, TCDWrite::StoredDriveAddress(TSettings()), suggested,
+                                                [this, videoCd](const QString& chosen) {
+                                                    return TCDWrite::ImageTargetRefusal(
+                                                        chosen, QString(), discInputs(), videoCd);
+                                                });
+        if (address.isEmpty()) {
+            fillWriterChoice(); // back to the writer in use
+            return;
+        }
+    }
+    TSettings settings;
+    TCDWrite::StoreDriveAddress(settings, address);
+    fillWriterChoice();
+}
+
+QList<TKeptFiles> TVideoCtrForm::discInputs() const {
+    QStringList files;
+    for (const QString& video : tickedVideoPaths()) {
+        const QFileInfo info(video);
+        files << video << info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".bmp");
+    }
+    return {{files, QStringLiteral("a video of the disc or its thumbnail")}};
+}
+
 void TVideoCtrForm::btnBurnClick() {
     const QObject* button = sender();
     burn(button && button->property("tag").toInt() == 1);
@@ -73,6 +139,16 @@ void TVideoCtrForm::burn(bool test) {
     lblProgress->repaint();
     bool ok = InitBurner(isDvdMode(mode));
     lblProgress->clear();
+    // The writer named in the choice: an image file it may not write is refused before anything
+    // is made for the disc.
+    if (ok) {
+        writer_->Kept = discInputs();
+        if (const QString refusal = writer_->ImageTargetRefusal(QString(), !isDvdMode(mode));
+            !refusal.isEmpty()) {
+            ErrorBox(QStringLiteral("Error"), refusal);
+            ok = false;
+        }
+    }
     if (ok)
         ok = AskForCD(test);
     const QString temp = GetTempFolder();
@@ -189,6 +265,7 @@ bool TVideoCtrForm::BurnVideoDisc(bool test, const QString& path) {
         {
             // A termination signal cancels the write as the burner's own cancel does.
             TCDWrite& writer = *writer_;
+            writer.Kept = discInputs();
             const TRunningJob running([&writer] { writer.Burner().Cancel(); });
             ok = services_.BurnDisc(writer, burn);
         }

@@ -11,6 +11,7 @@
 // question; what it made is removed on the way out.
 
 #include "platform/Settings.h"
+#include "platform/WriteGate.h"
 
 #include <QDBusConnection>
 #include <QDialog>
@@ -157,6 +158,11 @@ public:
     QCheckBox* cbxCloseGOP = nullptr;
     QLabel* lblDiscLabel = nullptr;
     QLineEdit* edDiscLabel = nullptr;
+    // The writer a burn uses, named before it burns: the disc writer, the disc image in use with
+    // the files a burn of the current mode writes there (a Video CD's track and cue sheet, a
+    // DVD's image), or "Disc image file..." to choose one (WriterChoice.h).
+    QLabel* lblWriter = nullptr;
+    QComboBox* cbWriter = nullptr;
     QLabel* SlideCanvas = nullptr;
     QLabel* lblActivity = nullptr;
     QLabel* lblProgress = nullptr;
@@ -188,6 +194,7 @@ public slots:
     void DragDropFiles1ProcessDropped(const QStringList& files);
     void dvdauthor1Processing(int iPos);
     void dvdauthor1TotalProcessing(int iPos, int Step, int Steps);
+    void cbWriterChange(int index);
     void reject() override;
 
 protected:
@@ -226,6 +233,9 @@ private:
     QString videoExtension() const;
 
     // The burn flow.
+    void fillWriterChoice();
+    // The files a disc of the ticked videos is made from: the videos and their thumbnails.
+    QList<TKeptFiles> discInputs() const;
     bool InitBurner(bool dvdWanted);
     bool BurnVideoDisc(bool test, const QString& path);
     bool BuildDVDMenu(const QString& authoringFolder, const QString& outputFolder);

@@ -11,23 +11,20 @@
 // the DVD's work folders (the menu page and video, the authored VIDEO_TS) in FOLDER.
 //
 // Exit 0 when the disc was written; 1 when a video is missing, unusable or of the other
-// standard, a file the disc would be written to (IMAGE, or the track and cue sheet of a Video
-// CD) is one of the videos or their thumbnails or is no regular file, a tool fails or the burn
-// fails (the reason on stderr); 2 for a wrong command line.
+// standard, the write gate refuses a file the disc would be written to (IMAGE, or the track and
+// cue sheet of a Video CD: one of the videos or their thumbnails, a file of the program, no
+// regular file), a tool fails or the burn fails (the reason on stderr); 2 for a wrong command
+// line.
 //
 // SIGTERM, SIGINT or SIGHUP stop it (the tool being run with it): nothing of the disc stays, no
 // work folder either, and the exit status is 128 + the signal's number.
 
-#include "CommandStop.h"
 #include "LvTool.h"
 
-#include "discvideo/DvdAuthor.h"
 #include "distribution/CDWrite.h"
 #include "distribution/DvdMenu.h"
-#include "distribution/TransFormUnit.h"
-#include "model/SlideShow.h"
 #include "platform/App_Common.h"
-#include "platform/SaveFile.h"
+#include "platform/JobStop.h"
 #include "platform/WorkFolder.h"
 
 #include <QDir>
@@ -111,114 +108,50 @@ QString parse(const QStringList& args, TOptions& options) {
     return tooManyVideos(options);
 }
 
-// The writer over the image file, started, with the file drive chosen and its disc accepted.
-std::unique_ptr<TCDWrite> imageWriter(const QString& image, bool dvd, bool test) {
-    auto writer = std::make_unique<TCDWrite>(
-        MakeLibDiscBurner(QStringLiteral("stdio:") + QFileInfo(image).absoluteFilePath()));
-    if (!writer->StartBurner()) {
-        lvErr() << "lvtool videodisc: the burning library did not start\n";
-        return nullptr;
-    }
-    if (!writer->FindBurnerDevice(nullptr, nullptr, dvd)) {
-        lvErr() << "lvtool videodisc: the image " << image << " cannot be written\n";
-        return nullptr;
-    }
-    if (!writer->CheckDiscForBurn(test))
-        return nullptr;
-    return writer;
-}
-
-// The files the disc is written to: IMAGE, and for a Video CD the track and cue sheet beside it.
-QStringList targetsOf(const TOptions& options) {
-    QStringList targets{options.Out};
-    if (options.Kind != QLatin1String("dvd")) {
-        const TCDWrite::TVideoCdImage image =
-            TCDWrite::VideoCdImageFiles(QFileInfo(options.Out).absoluteFilePath());
-        targets << image.Track << image.Cue;
-    }
-    return targets;
-}
-
-// Empty when every file the disc is written to may be written, else why one may not: none may
-// be a video of the disc or a video's thumbnail (the menu shows them), nor anything but a
-// regular file.
-QString targetRefusal(const TOptions& options) {
+// The files the disc is made from: the videos and their thumbnails (the DVD's menu shows them).
+QList<TKeptFiles> discInputs(const TOptions& options) {
     QStringList inputs;
     for (const QString& video : options.Videos) {
         const QFileInfo info(video);
         inputs << video << info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".bmp");
     }
-    for (const QString& target : targetsOf(options))
-        if (const QString refusal =
-                writeTargetRefusal(target, inputs, QStringLiteral("a video of the disc or its thumbnail"));
-            !refusal.isEmpty())
-            return refusal;
-    return QString();
+    return {{inputs, QStringLiteral("a video of the disc or its thumbnail")}};
 }
 
-// The menu page, the menu video and the authored VIDEO_TS in folder; its path, or empty.
-QString authorDvd(const TOptions& options, const QString& folder, TCommandStop& stop) {
-    const int mode = options.Mode;
-    const QSize frame = DvdMenu::DvdFrameSize(mode);
-    const QString authoring = folder + QStringLiteral("DVDAuth/");
-    if (!QDir().mkpath(authoring)) {
-        lvErr() << "lvtool videodisc: " << authoring << " cannot be made\n";
-        return QString();
+QString imageAddress(const TOptions& options) {
+    return QStringLiteral("stdio:") + QFileInfo(options.Out).absoluteFilePath();
+}
+
+// The writer over the image file, started, with the file drive chosen and its disc accepted.
+std::unique_ptr<TCDWrite> imageWriter(const TOptions& options, bool dvd) {
+    auto writer = std::make_unique<TCDWrite>(MakeLibDiscBurner(imageAddress(options)));
+    writer->Kept = discInputs(options);
+    if (!writer->StartBurner()) {
+        lvErr() << "lvtool videodisc: the burning library did not start\n";
+        return nullptr;
     }
-    const QString pagePath = authoring + QStringLiteral("dvdmenu.bmp");
-    const QString menuPath = authoring + QStringLiteral("menu.mpg");
-    if (!DvdMenu::MenuPage(frame, options.Videos).save(pagePath, "BMP")) {
-        lvErr() << "lvtool videodisc: the menu page " << pagePath << " cannot be written\n";
-        return QString();
+    if (!writer->FindBurnerDevice(nullptr, nullptr, dvd)) {
+        lvErr() << "lvtool videodisc: the image " << options.Out << " cannot be written\n";
+        return nullptr;
     }
-    const std::unique_ptr<TSlideShow> show = DvdMenu::MenuShow(pagePath, frame);
-    auto generator = TTransitionForm::CreateForVideo(nullptr, false, 0, nullptr, nullptr, nullptr, mode,
-                                                     nullptr, menuPath, *show);
-    generator->Seed = 1;
-    generator->ShowErrors = false;
-    generator->OnProgress = [&stop](const TVideoProgress&) { stop.Poll(); };
-    const bool made = !stop.Received() && generator->MakeVideo(true);
-    if (!made) {
-        if (!stop.Received())
-            lvErr() << "lvtool videodisc: the menu video: " << generator->ErrorText() << "\n";
-        return QString();
-    }
-    TDvdAuthor author;
-    author.OutputDir = folder;
-    author.MenuMPEGFile = menuPath;
-    author.FrameSize = frame;
-    const int most = DvdMenu::MaxDiscItems(mode, true);
-    for (int k = 0; k < options.Videos.size(); ++k) {
-        const QRect r = DvdMenu::ButtonRect(k, frame, most);
-        if (!author.AddMenuButton(r.top(), r.left(), r.left() + r.width(), r.top() + r.height(), 1,
-                                  options.Videos[k])) {
-            lvErr() << "lvtool videodisc: AddMenuButton failed for " << options.Videos[k] << "\n";
-            return QString();
-        }
-    }
-    stop.Stop = [&author] { author.Abort(); };
-    const bool built = !stop.Received() && author.Build();
-    stop.Stop = nullptr;
-    if (!built) {
-        if (!stop.Received())
-            lvErr() << "lvtool videodisc: " << author.ErrorText() << "\n";
-        return QString();
-    }
-    return folder + QStringLiteral("DVD/VIDEO_TS");
+    if (!writer->CheckDiscForBurn(options.Test))
+        return nullptr;
+    return writer;
 }
 
 // The image file drive's burn, stoppable: a signal cancels the writer's work. Whatever a stopped
 // burn left at the targets that was not there before is removed.
-bool burnStoppable(TCDWrite& writer, const TOptions& options, TCommandStop& stop,
+bool burnStoppable(TCDWrite& writer, const TOptions& options, TJobStop& stop,
                    const std::function<bool()>& burn) {
     QStringList absent;
-    for (const QString& target : targetsOf(options))
+    for (const QString& target :
+         TCDWrite::ImageFiles(imageAddress(options), options.Kind != QLatin1String("dvd")))
         if (!QFileInfo::exists(target))
             absent << target;
-    stop.Stop = [&writer] { writer.Burner().Cancel(); };
-    const bool burned = !stop.Received() && burn();
+    stop.Stop = [&writer] { writer.CancelBurn(); };
+    const bool burned = !stop.Requested() && burn();
     stop.Stop = nullptr;
-    if (!burned && stop.Received())
+    if (!burned && stop.Requested())
         for (const QString& target : absent)
             QFile::remove(target);
     return burned;
@@ -237,25 +170,27 @@ int videoDiscCommand(const QStringList& args) {
             return 1;
         }
     }
-    if (const QString refusal = targetRefusal(options); !refusal.isEmpty()) {
+    if (const QString refusal = TCDWrite::ImageTargetRefusal(
+            imageAddress(options), QString(), discInputs(options), options.Kind != QLatin1String("dvd"));
+        !refusal.isEmpty()) {
         lvErr() << "lvtool videodisc: " << refusal << "\n";
         return 1;
     }
-    TCommandStop stop;
+    TJobStop stop;
     const QString command = QStringLiteral("videodisc");
     TStderrMessages messages;
     const TMessageServiceScope scope(messages);
     const bool dvd = options.Kind == QLatin1String("dvd");
     if (!dvd) {
-        const std::unique_ptr<TCDWrite> writer = imageWriter(options.Out, false, options.Test);
+        const std::unique_ptr<TCDWrite> writer = imageWriter(options, false);
         if (!writer)
-            return stop.Received() ? stop.Stopped(command) : 1;
+            return stop.Requested() ? Stopped(stop, command) : 1;
         const int super = options.Kind == QLatin1String("svcd") ? 1 : 0;
         if (!burnStoppable(*writer, options, stop, [&] {
                 return writer->BurnVideoCD(options.Videos[0], nullptr, nullptr, options.Label, 1,
                                            options.Test, super);
             }))
-            return stop.Received() ? stop.Stopped(command) : 1;
+            return stop.Requested() ? Stopped(stop, command) : 1;
         if (!options.Test) {
             const TCDWrite::TVideoCdImage image =
                 TCDWrite::VideoCdImageFiles(QFileInfo(options.Out).absoluteFilePath());
@@ -284,18 +219,22 @@ int videoDiscCommand(const QStringList& args) {
         }
         folder = work.Path();
     }
-    folder = QDir(folder).absolutePath() + QLatin1Char('/');
-    const QString videoTs = authorDvd(options, folder, stop);
-    if (videoTs.isEmpty())
-        return stop.Received() ? stop.Stopped(command) : 1;
-    const std::unique_ptr<TCDWrite> writer = imageWriter(options.Out, true, options.Test);
+    QString error;
+    const QString videoTs = DvdMenu::AuthorDvd(options.Videos, options.Mode, folder, stop, error);
+    if (videoTs.isEmpty()) {
+        if (stop.Requested())
+            return Stopped(stop, command);
+        lvErr() << "lvtool videodisc: " << error << "\n";
+        return 1;
+    }
+    const std::unique_ptr<TCDWrite> writer = imageWriter(options, true);
     if (!writer)
-        return stop.Received() ? stop.Stopped(command) : 1;
+        return stop.Requested() ? Stopped(stop, command) : 1;
     if (!burnStoppable(*writer, options, stop, [&] {
             return writer->BurnDVDVideo(videoTs, nullptr, nullptr, options.Label, options.Test);
         })) {
-        if (stop.Received())
-            return stop.Stopped(command);
+        if (stop.Requested())
+            return Stopped(stop, command);
         lvErr() << "lvtool videodisc: " << writer->LastStatus() << "\n";
         return 1;
     }

@@ -8,7 +8,7 @@
 #include "model/StoredPath.h"
 #include "platform/App_Common.h"
 #include "platform/RegularFile.h"
-#include "platform/SaveFile.h"
+#include "platform/WriteGate.h"
 
 #include <QDir>
 #include <QSet>

@@ -11,12 +11,17 @@ namespace lvtest {
 
 namespace {
 
+QString& program() {
+    static QString path = QStringLiteral(LUMENVALE_BIN_DIR "/lvtool");
+    return path;
+}
+
 void startLvTool(QProcess& tool, const QStringList& args) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"),
                QStringLiteral("offscreen:configfile=" LUMENVALE_TEST_DATA "/screen-1024x768.json"));
     tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral(LUMENVALE_BIN_DIR "/lvtool"), args);
+    tool.start(program(), args);
 }
 
 ToolRun runWithInput(const QStringList& args, const QByteArray& input, int waitMs) {
@@ -34,6 +39,14 @@ ToolRun runWithInput(const QStringList& args, const QByteArray& input, int waitM
 }
 
 } // namespace
+
+TLvToolProgram::TLvToolProgram(const QString& path) : previous_(program()) {
+    program() = path;
+}
+
+TLvToolProgram::~TLvToolProgram() {
+    program() = previous_;
+}
 
 bool startLvToolUnderWay(QProcess& tool, const QStringList& args, const std::function<bool()>& underWay) {
     startLvTool(tool, args);
