@@ -23,12 +23,12 @@ TFrameFolder::TFrameFolder(const QString& folder, const QStringList& inputs)
 }
 
 QString TFrameFolder::Check() {
-    if (const QString refusal = gate_.Check(); !refusal.isEmpty())
-        return refusal;
+    // A missing folder is made first (nothing in it can be an input); the gate takes it away
+    // again when the frames are not written.
     QString reason;
-    if (!QFileInfo(folder_).isDir() && !gate_.MakeFolder(folder_, reason))
-        return QStringLiteral("The folder %1 cannot be made: %2").arg(folder_, reason);
-    return QString();
+    if (!QFileInfo::exists(folder_) && !QFileInfo(folder_).isSymLink() && !gate_.MakeFolder(folder_, reason))
+        return QStringLiteral("cannot make the folder %1: %2").arg(folder_, reason);
+    return gate_.Check();
 }
 
 QString TFrameFolder::FramePath(int n) const {

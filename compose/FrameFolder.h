@@ -21,9 +21,10 @@ public:
     // folder: made when missing. inputs: the pictures the frames are made from.
     TFrameFolder(const QString& folder, const QStringList& inputs);
 
-    // Empty when the frames may be written, else why not (one sentence): an input under a
-    // frame's or the table's name, a file where the folder should be, a frame name that is no
-    // regular file. Makes the folder when it is missing.
+    // Empty when the frames may be written, else why not (one sentence): a folder that cannot
+    // be made ("cannot make the folder …"), an input under a frame's or the table's name, a file
+    // where the folder should be, a frame name that is no regular file. Makes the folder when it
+    // is missing.
     QString Check();
     // The next frame, as a PNG file; false with the reason.
     bool Add(const QImage& frame, QString& error);

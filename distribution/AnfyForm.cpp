@@ -499,15 +499,17 @@ TAnfyForm::TPageResult TAnfyForm::CreatePage(const QString& chosen, bool makeFol
     // there: a run that fails or is stopped leaves the folder's pictures and page as they were.
     TWriteGate gate;
     declare(gate, fileName, mustRender_ ? pictureNames : QStringList());
+    // A missing folder is made first (nothing in it can be a file of the show); the gate takes it
+    // away again when the job fails.
     const bool missing = makeFolder && !QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink();
-    if (!targetUsable(fileName, gate, missing) || (mustRender_ && !picturesPresent()))
-        return TPageResult::Failed;
     QString reason;
     if (missing && !gate.MakeFolder(folder, reason)) {
         ErrorBox(QStringLiteral("Error"),
                  QStringLiteral("The folder %1 cannot be made: %2").arg(folder, reason));
         return TPageResult::Failed;
     }
+    if (!targetUsable(fileName, gate) || (mustRender_ && !picturesPresent()))
+        return TPageResult::Failed;
     if (mustRender_ && !show_.EmptyTargetFolder(fileName))
         return TPageResult::AskAgain;
 
@@ -573,9 +575,9 @@ void TAnfyForm::declare(TWriteGate& gate, const QString& fileName, const QString
         gate.Write(QDir(folder).filePath(ExtractFileName(sound)), sound);
 }
 
-// The folder must be one that can be written (or, missing, one the run makes); everything the
-// run writes must pass the write gate.
-bool TAnfyForm::targetUsable(const QString& fileName, TWriteGate& gate, bool folderMissing) {
+// The folder must be one that can be written; everything the run writes must pass the write
+// gate.
+bool TAnfyForm::targetUsable(const QString& fileName, TWriteGate& gate) {
     if (const QString refusal = gate.Check(); !refusal.isEmpty()) {
         ErrorBox(QStringLiteral("Error"), refusal);
         return false;
@@ -586,11 +588,11 @@ bool TAnfyForm::targetUsable(const QString& fileName, TWriteGate& gate, bool fol
         ErrorBox(QStringLiteral("Error"), QStringLiteral("%1 is a file, not a folder.").arg(folder));
         return false;
     }
-    if (!info.isDir() && !folderMissing) {
+    if (!info.isDir()) {
         ErrorBox(QStringLiteral("Error"), QStringLiteral("The folder %1 does not exist.").arg(folder));
         return false;
     }
-    if (!folderMissing && !info.isWritable()) {
+    if (!info.isWritable()) {
         ErrorBox(QStringLiteral("Error"),
                  QStringLiteral("The folder %1 is read-only: nothing can be written there.").arg(folder));
         return false;

@@ -137,7 +137,7 @@ private:
 
     // The parts of a run, each false (after its box) when the run must end.
     void declare(TWriteGate& gate, const QString& fileName, const QStringList& pictureNames) const;
-    bool targetUsable(const QString& fileName, TWriteGate& gate, bool folderMissing);
+    bool targetUsable(const QString& fileName, TWriteGate& gate);
     bool picturesPresent();
     void RecycleOldFiles(const QString& folder);
     TPageResult renderPictures(const QString& folder, TWriteGate& gate);

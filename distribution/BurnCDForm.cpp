@@ -52,7 +52,7 @@ bool isImageAddress(const QString& address) {
 
 } // namespace
 
-const QString TBurnCDForm::kImageFileItem = WriterChoice::kImageFileItem;
+const QString TBurnCDForm::kImageFileItem = WriterChoice::ImageFileItem();
 
 QString TBurnCDForm::NoWriterText(const QStringList& refusedDevices) {
     QString cause;

@@ -636,16 +636,18 @@ bool TExportForm::GatherToFolder(const QString& fileName, bool makeFolder) {
         gate.Write(player, ProgramFile(kPlayerFile));
     if (autorun)
         gate.Write(QDir(folder).filePath(QStringLiteral("autorun.inf")));
+    // A missing folder is made first (nothing in it can be a file of the show); the gate takes it
+    // away again when the job fails.
     const bool missing = makeFolder && !QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink();
-    if (!gateAllows(gate, false) || (!missing && !targetFolderUsable(folder, true)) ||
-        (driver && !playerPresent()) || !mediaPresent(show_))
-        return false;
     QString reason;
     if (missing && !gate.MakeFolder(folder, reason)) {
         ErrorBox(QStringLiteral("Error"),
                  QStringLiteral("The folder %1 cannot be made: %2").arg(folder, reason));
         return false;
     }
+    if (!gateAllows(gate, false) || !targetFolderUsable(folder, true) || (driver && !playerPresent()) ||
+        !mediaPresent(show_))
+        return false;
 
     const TBusyCursor busy;
     TImageList thumbnails;

@@ -82,7 +82,7 @@ void TVideoCtrForm::fillWriterChoice() {
         cbWriter->setItemData(1, address, kAddressRole);
         cbWriter->setItemData(1, address.mid(6), Qt::ToolTipRole);
     }
-    cbWriter->addItem(WriterChoice::kImageFileItem);
+    cbWriter->addItem(WriterChoice::ImageFileItem());
     cbWriter->setItemData(cbWriter->count() - 1, wiChooseImage, kWriterItemRole);
     cbWriter->setCurrentIndex(image ? 1 : 0);
 }

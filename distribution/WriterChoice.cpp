@@ -14,7 +14,9 @@ const QString kImagePrefix = QStringLiteral("stdio:");
 
 } // namespace
 
-const QString kImageFileItem = QStringLiteral("Disc image file\u2026");
+QString ImageFileItem() {
+    return QStringLiteral("Disc image file\u2026");
+}
 
 bool IsImageAddress(const QString& address) {
     return address.startsWith(kImagePrefix);

@@ -15,8 +15,8 @@ class QWidget;
 
 namespace WriterChoice {
 
-// The last item of a writer choice, which asks for a disc image file.
-extern const QString kImageFileItem;
+// The last item of a writer choice, which asks for a disc image file: "Disc image file…".
+QString ImageFileItem();
 
 // Whether the drive address is a disc image file ("stdio:PATH").
 bool IsImageAddress(const QString& address);

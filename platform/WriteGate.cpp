@@ -657,7 +657,7 @@ TWritePath unfollowedPath(const QString& target) {
 } // namespace
 
 std::unique_ptr<TGateFile> TWriteGate::create(const QString& target, QString& error, bool checkCovered,
-                                              TLastLink links) {
+                                              TLastLink links, bool named) {
     const TWritePath path = links == TLastLink::Replace ? unfollowedPath(target) : ResolveWritePath(target);
     if (const TRefusal refusal = targetRefusal(path, QString(), burned_, keptInOrder()); refusal.refused()) {
         error = refusal.Reason;
@@ -677,6 +677,12 @@ std::unique_ptr<TGateFile> TWriteGate::create(const QString& target, QString& er
     int descriptor = -1;
     QString temporary;
     int failure = EEXIST;
+    // A file of no name in the folder, which the system takes away however the process ends (even
+    // killed outright); it is given a temporary name once it is written (TGateFile::finish).
+    // Where the file system has none, or a writer opens the file by name, a named one.
+    const bool unnamed =
+        !named && ::access("/proc/self/fd", X_OK) == 0 &&
+        (descriptor = ::open(encoded(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666)) >= 0;
     for (int attempt = 0; descriptor < 0 && failure == EEXIST && attempt < 100; ++attempt) {
         temporary = TemporaryName(folder, nameOf(path.Resolved));
         // Registered before it exists: a signal between the two still finds it.
@@ -694,8 +700,10 @@ std::unique_ptr<TGateFile> TWriteGate::create(const QString& target, QString& er
     // A file written over keeps the permissions of the one it replaces.
     if (path.Exists)
         ::fchmod(descriptor, path.Mode & 07777);
-    temporaries_.push_back({temporary, path.Resolved, target});
+    if (!unnamed)
+        temporaries_.push_back({temporary, path.Resolved, target});
     std::unique_ptr<TGateFile> file(new TGateFile(*this, target, path.Resolved, temporary));
+    file->unnamed_ = unnamed;
     if (!file->open(descriptor, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(descriptor);
         error = file->errorString();
@@ -705,11 +713,11 @@ std::unique_ptr<TGateFile> TWriteGate::create(const QString& target, QString& er
 }
 
 std::unique_ptr<TGateFile> TWriteGate::Open(const QString& target, QString& error, TLastLink links) {
-    return create(target, error, true, links);
+    return create(target, error, true, links, false);
 }
 
 QString TWriteGate::TemporaryFor(const QString& target, QString& error) {
-    std::unique_ptr<TGateFile> file = create(target, error, true, TLastLink::Follow);
+    std::unique_ptr<TGateFile> file = create(target, error, true, TLastLink::Follow, true);
     if (!file)
         return QString();
     const QString temporary = file->temporary_;
@@ -1169,12 +1177,37 @@ bool TGateFile::finish(QString& error, bool syncNow) {
         close();
         return false;
     }
+    if (unnamed_ && !nameUnnamed(error)) {
+        close();
+        return false;
+    }
     close();
     if (QFileDevice::error() != QFileDevice::NoError) {
         error = errorString();
         return false;
     }
     return true;
+}
+
+bool TGateFile::nameUnnamed(QString& error) {
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(handle());
+    const QString folder = parentOf(destination_);
+    int failure = EEXIST;
+    for (int attempt = 0; attempt < 100 && failure == EEXIST; ++attempt) {
+        const QString temporary = TWriteGate::TemporaryName(folder, nameOf(destination_));
+        listInProgress(gate_->id_, TProgressKind::Temporary, temporary);
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, encoded(temporary).constData(),
+                     AT_SYMLINK_FOLLOW) == 0) {
+            temporary_ = temporary;
+            unnamed_ = false;
+            gate_->temporaries_.push_back({temporary, destination_, target_});
+            return true;
+        }
+        failure = errno;
+        unlistInProgress(gate_->id_, temporary);
+    }
+    error = systemText(failure);
+    return false;
 }
 
 bool TGateFile::Commit(QString& error) {
@@ -1197,7 +1230,8 @@ bool TGateFile::Commit(QString& error) {
 void TGateFile::Discard() {
     if (isOpen())
         close();
-    ::unlink(encoded(temporary_).constData());
+    if (!unnamed_) // a file of no name is gone once closed
+        ::unlink(encoded(temporary_).constData());
     done_ = true;
     gate_->forget(temporary_);
 }

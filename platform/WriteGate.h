@@ -16,9 +16,10 @@
 //   program, the program itself), a target inside a folder being burned (or a hard link to a
 //   file there), and anything but a regular file or nothing ("… cannot be written. It is a named
 //   pipe, not a regular file.").
-// - A file is written under a temporary name beside its target (".<name>.lv-<pid>-XXXXXX"),
-//   on the disc before it takes the target's name (synced, renamed, and the folder synced), so
-//   a failure or a power cut leaves the earlier file or the new one, never a mix or zeros.
+// - A file is written beside its target as a file of no name (which the system takes away however
+//   the process ends), given a temporary name (".<name>.lv-<pid>-XXXXXX") once written, and is
+//   on the disc before it takes the target's name (synced, renamed, and the folder synced), so a
+//   failure or a power cut leaves the earlier file or the new one, never a mix or zeros.
 // - What the gate makes is listed for the program's end from the first file to the last rename:
 //   a job stopped by a termination signal removes it on its way out, and a program that ends at
 //   once (TTerminationSignals::EndAtOnce) removes it before it goes (RemoveAllInProgress). What a
@@ -196,7 +197,7 @@ private:
     bool covers(const QString& resolved) const;
     void loadKept() const;
     std::unique_ptr<TGateFile> create(const QString& target, QString& error, bool checkCovered,
-                                      TLastLink links);
+                                      TLastLink links, bool named);
     void forget(const QString& temporary);
 
     std::vector<TKept> kept_;
@@ -219,7 +220,7 @@ private:
         std::vector<std::pair<QString, QRegularExpression>> Families;
     };
     mutable TCoverage coverage_;
-    unsigned id_;                         // in the process's list of files in progress
+    unsigned id_; // in the process's list of files in progress
 };
 
 // A file being written for its target under a temporary name beside it (a QFile open for
@@ -249,11 +250,14 @@ private:
     // Flushes and closes, keeping the temporary name; a durable file is synced now (syncNow) or
     // handed to the disc to be waited for at the commit.
     bool finish(QString& error, bool syncNow);
+    // Gives a file of no name its temporary name.
+    bool nameUnnamed(QString& error);
 
     TWriteGate* gate_;
     QString target_, destination_, temporary_;
     bool durable_ = true;
     bool done_ = false;
+    bool unnamed_ = false; // no name in the folder yet (temporary_ is empty)
 };
 
 // ---- Single files, each a job of its own ----

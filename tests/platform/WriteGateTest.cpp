@@ -346,10 +346,9 @@ TEST_F(WriteGate, TheDeclarationsAreLoggedForTests) {
     }
     qunsetenv("LUMENVALE_WRITE_LOG");
     const QString resolved = ResolveWritePath(root.path()).Resolved;
-    EXPECT_EQ(
-        QString::fromUtf8(lvtest::readFile(log)).split('\n', Qt::SkipEmptyParts),
-        (QStringList{"work " + resolved + "/work", "matching " + resolved + "/parts\t^a\\.z[0-9]+$",
-                     "into " + resolved + "/folder", "write " + resolved + "/a.zip"}));
+    EXPECT_EQ(QString::fromUtf8(lvtest::readFile(log)).split('\n', Qt::SkipEmptyParts),
+              (QStringList{"work " + resolved + "/work", "matching " + resolved + "/parts\t^a\\.z[0-9]+$",
+                           "into " + resolved + "/folder", "write " + resolved + "/a.zip"}));
 }
 
 TEST(SaveFile, ReplacesOnlyARegularFileOrNothing) {
