@@ -464,10 +464,12 @@ void TSlideshowDesignForm::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TSlideshowDesignForm::dropEvent(QDropEvent* event) {
+    // A file manager names absolute paths; a name that is not would depend on the current
+    // folder, so it is made absolute as it comes in.
     QStringList files;
     for (const QUrl& url : event->mimeData()->urls()) {
         if (url.isLocalFile())
-            files.append(url.toLocalFile());
+            files.append(QFileInfo(url.toLocalFile()).absoluteFilePath());
     }
     event->acceptProposedAction();
     FilesDropped(files);

@@ -846,7 +846,7 @@ bool TVideoCtrForm::eventFilter(QObject* watched, QEvent* event) {
         QStringList files;
         for (const QUrl& url : drop->mimeData()->urls()) {
             if (url.isLocalFile())
-                files.append(url.toLocalFile());
+                files.append(QFileInfo(url.toLocalFile()).absoluteFilePath());
         }
         drop->acceptProposedAction();
         DragDropFiles1ProcessDropped(files);
