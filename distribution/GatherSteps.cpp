@@ -431,7 +431,7 @@ void TGatherThread::recycleStrays() {
     }
     if (KeepOtherFiles || strays.isEmpty() || Terminated())
         return;
-    SetStatus(QStringLiteral("Moving unused files to recycle bin..."));
+    SetStatus(QStringLiteral("Moving unused files to the Trash..."));
     RecycleFiles(strays);
     SetStatus(QString());
 }
