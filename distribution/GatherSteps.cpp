@@ -339,9 +339,8 @@ QString TGatherThread::copiedPicture(const QString& source) {
         SafeCopyFile(source, dest, true); // a failure is told in its box
         return dest;
     }
-    QString error;
-    if (!copyFileReplacing(source, dest, &error))
-        lack(source, unreadableReason(source, error));
+    if (const QString failed = copyOrStop(source, dest, false); !failed.isEmpty())
+        lack(source, unreadableReason(source, failed));
     return dest;
 }
 
@@ -388,8 +387,8 @@ void TGatherThread::copySounds() {
             continue;
         }
         const QString dest = target_ + claimName(shortened(name, "SND", k));
-        // A sound that cannot be read is passed over without a word; the show still names the
-        // copy, as it names every other sound of the folder.
+        // A sound that cannot be read is passed over without a word (unless every file must
+        // come); the show still names the copy, as it names every other sound of the folder.
         if (const QString failed = copyEntry(entry, dest, false); !failed.isEmpty() && EveryFile)
             lack(entry.Source, unreadableReason(entry.Source, failed));
         entry.Dest = dest;
