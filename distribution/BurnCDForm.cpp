@@ -159,8 +159,9 @@ void TCDGatherThread::gatherShow(const QString& path, const QString& name) {
         TSlideShow show(nullptr, &thumbnails);
         // A show that does not load is gathered and saved as it stands: an empty show.
         show.LoadFromFile(path);
-        const std::shared_ptr<TGatherThread> gathering =
-            GatherShowFiles(show, folder, true, false, true, bar_, statusLabel_, true, false, {}, false);
+        // Every file of the show must reach the disc: one that cannot be read fails the gathering.
+        const std::shared_ptr<TGatherThread> gathering = GatherShowFiles(
+            show, folder, true, false, true, bar_, statusLabel_, true, false, {}, false, true, true);
         {
             const std::lock_guard lock(mutex_);
             gathering_ = gathering;
