@@ -177,6 +177,18 @@ private:
     bool closed_ = false;     // guarded by mutex_
 };
 
+// The preview of a picture that goes into the box `box`: the picture at its place in the box
+// (a picture as wide as the box is its rows, centred from top to bottom), scaled to `size`.
+QImage previewOf(const QImage& picture, QSize box, QSize size) {
+    QImage preview(size, QImage::Format_RGB32);
+    preview.fill(Qt::black);
+    const double sx = double(size.width()) / box.width(), sy = double(size.height()) / box.height();
+    const QRectF place((box.width() - picture.width()) / 2 * sx, (box.height() - picture.height()) / 2 * sy,
+                       picture.width() * sx, picture.height() * sy);
+    QPainter(&preview).drawImage(place, picture);
+    return preview;
+}
+
 // Takes `widget` out of `layout` or any layout nested in it; false when none holds it.
 bool takeOutOfLayout(QLayout* layout, QWidget* widget) {
     if (!layout)
@@ -734,8 +746,18 @@ bool TTransitionForm::encodingPass(const TVideoFormat& format, const QString& wa
         try {
             lvvideo::SlideFrameChain chain(show_, settings, abort_, pool);
             bool open = true;
+            // Pictures go to the converters as the rows of the box they show in, as the frames
+            // do: the lead-in and a slide that shows nothing are laid there first.
+            const QSize rowsSize = settings.Box;
+            const QPoint at((rowsSize.width() - g.client.width()) / 2,
+                            (rowsSize.height() - g.client.height()) / 2);
+            const auto asRows = [&](const QImage& picture) {
+                return rowsSize.width() < g.client.width() || picture.size() != g.client
+                           ? picture
+                           : pool.boxed(picture, rowsSize, at);
+            };
             if (!menu)
-                open = window.push({chain.first(), nearest(2000.0 / period_)});
+                open = window.push({asRows(chain.first()), nearest(2000.0 / period_)});
             while (open && !Aborted()) {
                 lvvideo::SlideFrames* slide = chain.next();
                 if (!slide) {
@@ -757,7 +779,7 @@ bool TTransitionForm::encodingPass(const TVideoFormat& format, const QString& wa
                     thumbnail = slide->End.scaled(120, 90, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
                     thumbnailWanted_ = false;
                 }
-                open = window.push({slide->Held, holds[static_cast<std::size_t>(slide->Index)]});
+                open = window.push({asRows(slide->Held), holds[static_cast<std::size_t>(slide->Index)]});
                 chain.release(slide);
             }
             chain.stop();
@@ -807,14 +829,12 @@ bool TTransitionForm::encodingPass(const TVideoFormat& format, const QString& wa
                     if (rows)
                         converter->ConvertRows(picture, (target.height() - picture.height()) / 2,
                                                target.height(), item->frame, item->error);
-                    const bool preview = previewWanted.exchange(false);
-                    if (!rows || preview || keepPictures) {
+                    if (previewWanted.exchange(false))
+                        item->preview = previewOf(picture, target, previewSize);
+                    if (!rows || keepPictures) {
                         const QImage& boxed = picture.size() == target ? picture : letterbox(picture);
                         if (!rows)
                             converter->Convert(boxed, item->frame, item->error);
-                        if (preview)
-                            item->preview =
-                                boxed.scaled(previewSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
                         if (keepPictures)
                             item->picture = boxed.copy();
                     }

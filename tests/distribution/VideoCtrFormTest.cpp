@@ -443,7 +443,7 @@ double residentMegabytes() {
     return 0;
 }
 
-// A video of a full-HD show takes hundreds of megabytes while it is made (pictures loaded
+// A video of a large show takes hundreds of megabytes while it is made (pictures loaded
 // ahead, transitions run on several cores, frames converted and encoded in segments); once the
 // Video Center has made it, the designer holds no more than 50 MB above what it held before.
 TEST_F(VideoCtrForm, MakingAVideoGivesItsMemoryBack) {
@@ -451,7 +451,7 @@ TEST_F(VideoCtrForm, MakingAVideoGivesItsMemoryBack) {
     {
         TImageList thumbnails;
         TSlideShow show(nullptr, &thumbnails);
-        const QSize hd(1920, 1080);
+        const QSize hd(2560, 1440);
         show.CurrentSize = hd;
         // Noisy photographs, each brought in by another kind of transition.
         const TTransitionType types[] = {ttBlend, ttWipe, ttCircle, ttBlock, ttRadial, ttSlide};
