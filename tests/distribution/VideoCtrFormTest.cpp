@@ -467,6 +467,9 @@ double residentMegabytes() {
 // ahead, transitions run on several cores, frames converted and encoded in segments); once the
 // Video Center has made it, the designer holds no more than 50 MB above what it held before.
 TEST_F(VideoCtrForm, MakingAVideoGivesItsMemoryBack) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators keep freed memory on purpose (quarantine, shadow)";
+#endif
     const QString path = QDir(shows).filePath(QStringLiteral("holiday.sho"));
     {
         TImageList thumbnails;
