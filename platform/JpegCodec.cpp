@@ -10,10 +10,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
+
+#include <QIODevice>
 
 #include <jerror.h>
 #include <jpeglib.h>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -78,11 +83,52 @@ struct CoefficientArray {
     JBLOCKARRAY rowPointers = nullptr; // set once the arrays are realized
 };
 
+// Memory straight from the system that goes straight back when freed, for a decode under a
+// budget: what it holds is then counted once, by the budget, and not kept for the next picture
+// where no budget sees it. Fresh pages read as zeros, as the arrays must start.
+class FreshBlock {
+public:
+    FreshBlock() = default;
+    FreshBlock(const FreshBlock&) = delete;
+    FreshBlock& operator=(const FreshBlock&) = delete;
+    ~FreshBlock() { reset(); }
+
+    // False when the memory cannot be had.
+    bool make(std::size_t size) {
+        reset();
+        void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (data == MAP_FAILED)
+            return false;
+        // A hint: huge pages take a few dozen faults for what small ones take thousands.
+        ::madvise(data, size, MADV_HUGEPAGE);
+        data_ = static_cast<char*>(data);
+        size_ = size;
+        return true;
+    }
+    void reset() {
+        if (data_)
+            ::munmap(data_, size_);
+        data_ = nullptr;
+        size_ = 0;
+    }
+    char* data() const { return data_; }
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 struct CoefficientMemory {
     jpeg_memory_mgr library{}; // the library's own methods
     std::array<CoefficientArray, MAX_COMPONENTS> arrays{};
     int count = 0;
     TLargeBuffer block;
+    // Under a budget: the arrays' memory and the share of the budget it holds.
+    TJpegMemoryBudget* budget = nullptr;
+    FreshBlock fresh;
+    std::size_t held = 0;
+
+    bool realized() const { return !block.isNull() || fresh.data(); }
 };
 
 // SIMD routines read coefficient blocks; rows start on this boundary.
@@ -95,7 +141,7 @@ CoefficientMemory& coefficientMemory(j_common_ptr cinfo) {
 jvirt_barray_ptr requestCoefficients(j_common_ptr cinfo, int pool, boolean preZero, JDIMENSION blocksPerRow,
                                      JDIMENSION rows, JDIMENSION maxAccess) {
     CoefficientMemory& m = coefficientMemory(cinfo);
-    if (pool != JPOOL_IMAGE || m.count == MAX_COMPONENTS || !m.block.isNull())
+    if (pool != JPOOL_IMAGE || m.count == MAX_COMPONENTS || m.realized())
         return m.library.request_virt_barray(cinfo, pool, preZero, blocksPerRow, rows, maxAccess);
     CoefficientArray& array = m.arrays[static_cast<std::size_t>(m.count++)];
     array = {blocksPerRow, rows, nullptr};
@@ -105,7 +151,7 @@ jvirt_barray_ptr requestCoefficients(j_common_ptr cinfo, int pool, boolean preZe
 void realizeArrays(j_common_ptr cinfo) {
     CoefficientMemory& m = coefficientMemory(cinfo);
     m.library.realize_virt_arrays(cinfo);
-    if (m.count == 0 || !m.block.isNull())
+    if (m.count == 0 || m.realized())
         return;
     std::size_t total = 0;
     for (int i = 0; i < m.count; ++i) {
@@ -120,13 +166,22 @@ void realizeArrays(j_common_ptr cinfo) {
     // store to fall back on.
     if (total > static_cast<std::size_t>(cinfo->mem->max_memory_to_use))
         ERREXIT(cinfo, JERR_NO_BACKING_STORE);
-    m.block = TLargeBuffer(total + kCoefficientAlignment);
-    if (m.block.isNull())
-        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 4);
-    auto* base = reinterpret_cast<unsigned char*>(m.block.data());
-    base += (kCoefficientAlignment - reinterpret_cast<std::uintptr_t>(base) % kCoefficientAlignment) %
-            kCoefficientAlignment;
-    std::memset(base, 0, total);
+    unsigned char* base = nullptr;
+    if (m.budget) {
+        m.budget->Acquire(total);
+        m.held = total;
+        if (!m.fresh.make(total))
+            ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 4);
+        base = reinterpret_cast<unsigned char*>(m.fresh.data()); // page-aligned, and zeros
+    } else {
+        m.block = TLargeBuffer(total + kCoefficientAlignment);
+        if (m.block.isNull())
+            ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 4);
+        base = reinterpret_cast<unsigned char*>(m.block.data());
+        base += (kCoefficientAlignment - reinterpret_cast<std::uintptr_t>(base) % kCoefficientAlignment) %
+                kCoefficientAlignment;
+        std::memset(base, 0, total);
+    }
     auto* next = reinterpret_cast<JBLOCKROW>(base);
     for (int i = 0; i < m.count; ++i) {
         CoefficientArray& a = m.arrays[static_cast<std::size_t>(i)];
@@ -156,6 +211,9 @@ void releaseCoefficients(CoefficientMemory& m) {
     m.count = 0;
     m.arrays = {};
     m.block = TLargeBuffer();
+    m.fresh.reset();
+    if (m.held > 0)
+        m.budget->Release(std::exchange(m.held, std::size_t{0}));
 }
 
 void freePool(j_common_ptr cinfo, int pool) {
@@ -194,10 +252,74 @@ QRgb cmykToRgb(const JSAMPLE* p, bool inverted) {
     return qRgb(c * k / 255, m * k / 255, y * k / 255);
 }
 
+// The decoder's input read from a device a piece at a time.
+struct DeviceSource {
+    jpeg_source_mgr base{};
+    QIODevice* device = nullptr;
+    qint64 left = 0; // bytes the decoder may still read
+    std::vector<JOCTET> buffer;
+    bool readFailed = false; // the device's errorString says why
+};
+
+constexpr std::size_t kDevicePieceBytes = std::size_t{64} << 10;
+
+void initDeviceSource(j_decompress_ptr) {}
+
+boolean fillDeviceSource(j_decompress_ptr cinfo) {
+    auto* source = reinterpret_cast<DeviceSource*>(cinfo->src);
+    const qint64 wanted = std::min<qint64>(source->left, static_cast<qint64>(source->buffer.size()));
+    const qint64 read =
+        wanted > 0 ? source->device->read(reinterpret_cast<char*>(source->buffer.data()), wanted) : 0;
+    if (read < 0) {
+        source->readFailed = true;
+        ERREXIT(cinfo, JERR_FILE_READ);
+    }
+    if (read == 0) {
+        // As libjpeg's own sources do at the end of the data: a warning (a truncated picture
+        // here) and an end-of-image marker, so the decoder stops.
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        source->buffer[0] = 0xFF;
+        source->buffer[1] = JPEG_EOI;
+        source->base.next_input_byte = source->buffer.data();
+        source->base.bytes_in_buffer = 2;
+        return TRUE;
+    }
+    source->left -= read;
+    source->base.next_input_byte = source->buffer.data();
+    source->base.bytes_in_buffer = static_cast<std::size_t>(read);
+    return TRUE;
+}
+
+void skipDeviceSource(j_decompress_ptr cinfo, long count) {
+    auto* source = reinterpret_cast<DeviceSource*>(cinfo->src);
+    if (count <= 0)
+        return;
+    while (static_cast<std::size_t>(count) > source->base.bytes_in_buffer) {
+        count -= static_cast<long>(source->base.bytes_in_buffer);
+        fillDeviceSource(cinfo);
+    }
+    source->base.next_input_byte += count;
+    source->base.bytes_in_buffer -= static_cast<std::size_t>(count);
+}
+
+void termDeviceSource(j_decompress_ptr) {}
+
+void useDeviceSource(jpeg_decompress_struct& cinfo, DeviceSource& source) {
+    source.base.init_source = initDeviceSource;
+    source.base.fill_input_buffer = fillDeviceSource;
+    source.base.skip_input_data = skipDeviceSource;
+    source.base.resync_to_restart = jpeg_resync_to_restart;
+    source.base.term_source = termDeviceSource;
+    source.base.next_input_byte = nullptr;
+    source.base.bytes_in_buffer = 0;
+    cinfo.src = &source.base;
+}
+
 struct DecodeJob {
-    const QByteArray* bytes;
-    QSize atLeast; // upright
-    QSize full;    // as stored
+    const QByteArray* bytes = nullptr; // or:
+    DeviceSource* source = nullptr;
+    JpegDecodeOptions options; // atLeast and part upright
+    QSize full;                // as stored
     int orientation = 1;
     QImage image; // as stored
     QString sizeError;
@@ -236,8 +358,11 @@ bool runDecode(DecodeJob& job, jpeg_decompress_struct& cinfo, ErrorManager& err)
     cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
     progress.progress_monitor = onProgress;
     cinfo.progress = &progress;
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(job.bytes->constData()),
-                 static_cast<unsigned long>(job.bytes->size()));
+    if (job.source)
+        useDeviceSource(cinfo, *job.source);
+    else
+        jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(job.bytes->constData()),
+                     static_cast<unsigned long>(job.bytes->size()));
     jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
     if (auto tooBig = checkPictureSize(cinfo.image_width, cinfo.image_height)) {
@@ -246,8 +371,11 @@ bool runDecode(DecodeJob& job, jpeg_decompress_struct& cinfo, ErrorManager& err)
     }
     job.full = QSize(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height));
     job.orientation = savedOrientation(cinfo);
-    // The caller's least size is the upright picture's; the decoder scales the stored one.
-    const QSize storedAtLeast = swapsSides(job.orientation) ? job.atLeast.transposed() : job.atLeast;
+    // The caller's sizes are the upright picture's; the decoder scales the stored one.
+    const bool swap = swapsSides(job.orientation);
+    const QSize wholeAtLeast =
+        jpegLeastWholeSize(swap ? job.full.transposed() : job.full, job.options.part, job.options.atLeast);
+    const QSize storedAtLeast = swap ? wholeAtLeast.transposed() : wholeAtLeast;
     cinfo.scale_num = static_cast<unsigned>(jpegScaleNumerator(job.full, storedAtLeast));
     cinfo.scale_denom = 8;
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
@@ -402,6 +530,31 @@ bool runRecode(RecodeJob& job, jpeg_decompress_struct& in, jpeg_compress_struct&
 
 } // namespace
 
+std::size_t TJpegMemoryBudget::Held() const {
+    const std::lock_guard lock(mutex_);
+    return held_;
+}
+
+std::size_t TJpegMemoryBudget::MostHeld() const {
+    const std::lock_guard lock(mutex_);
+    return mostHeld_;
+}
+
+void TJpegMemoryBudget::Acquire(std::size_t bytes) {
+    std::unique_lock lock(mutex_);
+    released_.wait(lock, [&] { return held_ == 0 || bytes <= limit_ - std::min(held_, limit_); });
+    held_ += bytes;
+    mostHeld_ = std::max(mostHeld_, held_);
+}
+
+void TJpegMemoryBudget::Release(std::size_t bytes) {
+    {
+        const std::lock_guard lock(mutex_);
+        held_ -= std::min(bytes, held_);
+    }
+    released_.notify_all();
+}
+
 QByteArray encodeJpeg(const QImage& picture, int quality, QString* error) {
     if (picture.isNull()) {
         if (error)
@@ -535,15 +688,15 @@ QSize jpegPictureSize(const QByteArray& bytes) {
     return size;
 }
 
-DecodedPicture decodeJpeg(const QByteArray& bytes, QSize atLeast) {
-    if (!hasJpegStart(bytes))
-        return DecodedPicture::failed(QStringLiteral("JPEG error: not a JPEG file"));
+namespace {
+
+DecodedPicture decode(DecodeJob& job) {
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
     cinfo.err = jpeg_std_error(&err.base);
     err.base.error_exit = onError;
     err.base.emit_message = onMessage;
-    DecodeJob job{&bytes, atLeast, {}, 1, {}, {}, {}, {}};
+    job.coefficients.budget = job.options.budget;
     const bool ok = runDecode(job, cinfo, err);
     jpeg_destroy_decompress(&cinfo);
     if (!job.sizeError.isEmpty())
@@ -563,6 +716,53 @@ DecodedPicture decodeJpeg(const QByteArray& bytes, QSize atLeast) {
     DecodedPicture decoded = DecodedPicture::loaded(std::move(upright));
     decoded.fullSize = swapsSides(job.orientation) ? job.full.transposed() : job.full;
     return decoded;
+}
+
+} // namespace
+
+DecodedPicture decodeJpeg(const QByteArray& bytes, QSize atLeast) {
+    return decodeJpeg(bytes, JpegDecodeOptions{atLeast, {}, nullptr});
+}
+
+DecodedPicture decodeJpeg(const QByteArray& bytes, const JpegDecodeOptions& options) {
+    if (!hasJpegStart(bytes))
+        return DecodedPicture::failed(QStringLiteral("JPEG error: not a JPEG file"));
+    DecodeJob job;
+    job.bytes = &bytes;
+    job.options = options;
+    return decode(job);
+}
+
+DecodedPicture decodeJpeg(QIODevice& device, const JpegDecodeOptions& options, qint64 maxBytes) {
+    char start[2] = {};
+    if (device.peek(start, 2) != 2 || static_cast<unsigned char>(start[0]) != 0xFF ||
+        static_cast<unsigned char>(start[1]) != 0xD8)
+        return DecodedPicture::failed(QStringLiteral("JPEG error: not a JPEG file"));
+    DeviceSource source;
+    source.device = &device;
+    source.left = std::max<qint64>(maxBytes, 0);
+    source.buffer.resize(kDevicePieceBytes);
+    DecodeJob job;
+    job.source = &source;
+    job.options = options;
+    DecodedPicture decoded = decode(job);
+    if (source.readFailed)
+        return DecodedPicture::failed(
+            QStringLiteral("The file could not be read: %1").arg(device.errorString()));
+    return decoded;
+}
+
+QSize jpegLeastWholeSize(QSize full, QRect part, QSize atLeast) {
+    if (!atLeast.isValid() || atLeast.isEmpty())
+        return {};
+    const QRect inside = part.intersected(QRect(QPoint(0, 0), full));
+    if (inside.isEmpty())
+        return atLeast;
+    const auto scaled = [](int least, int whole, int kept) {
+        return static_cast<int>(std::min<qint64>((qint64{least} * whole + kept - 1) / kept, whole));
+    };
+    return QSize(scaled(atLeast.width(), full.width(), inside.width()),
+                 scaled(atLeast.height(), full.height(), inside.height()));
 }
 
 int exifOrientation(const QByteArray& app1) {
