@@ -12,8 +12,9 @@
 // Counters: "slides_per_second", "cores" (processor time over wall time: how many cores the run
 // kept busy), "jpeg_kib" (the pictures' size) and "peak_mb": for ours the largest resident size
 // of this process during the run (the kernel's high-water mark, reset when the run starts; it
-// includes what the process held before, "resident_mb"), for the tool the largest resident
-// size of one of its processes (all of them run at once, one per core). At the end the program
+// includes what the process held before, "resident_mb", after giving free heap memory back),
+// for the tool the largest resident size of one of its processes (all of them run at once, one
+// per core). At the end the program
 // prints the speed of every worker count against one worker, and ours on every core against
 // vipsthumbnail's, with both peaks: the goals are at least 5 times from 1 to 8 workers, at least
 // 1.5 times the tool, and at most 300 MB for the whole export (`lvtool export --kind web` adds
@@ -59,6 +60,7 @@
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 namespace {
@@ -114,7 +116,7 @@ void resetPeakResident() {
 
 struct TFixture {
     QTemporaryDir scratch;
-    QString folder; // the photographs
+    QString folder;           // the photographs
     QTemporaryDir thumbnails; // vipsthumbnail's output
     TImageList thumbnailList;
     TSlideShow show{nullptr, &thumbnailList};
@@ -196,6 +198,7 @@ struct TRun {
 
 std::map<int, std::vector<double>> oursSeconds; // by workers asked for
 std::vector<double> oursPeakMb;                 // on every core
+std::vector<double> oursStartMb;                // resident at the start of those runs
 std::vector<double> vipsSeconds;
 double vipsPeakMb = 0;
 
@@ -217,6 +220,9 @@ void report(benchmark::State& state, const TRun& run) {
 void BM_WebPagePictures(benchmark::State& state) {
     const int threads = static_cast<int>(state.range(0));
     for (auto _ : state) {
+        // What earlier runs and the photographs' making left free goes back first, so that the
+        // run starts from what the process really holds (as a new lvtool does).
+        malloc_trim(0);
         const double resident = statusKib("VmRSS") / 1024.0;
         resetPeakResident();
         const double processor = processorSeconds(RUSAGE_SELF);
@@ -240,8 +246,10 @@ void BM_WebPagePictures(benchmark::State& state) {
                        statusKib("VmHWM") / 1024.0};
         report(state, run);
         oursSeconds[threads].push_back(run.Seconds);
-        if (threads == 0)
+        if (threads == 0) {
             oursPeakMb.push_back(run.PeakMb);
+            oursStartMb.push_back(resident);
+        }
         state.counters["resident_mb"] = resident;
         state.counters["workers"] = workers;
         state.counters["jpeg_kib"] = static_cast<double>(bytes) / 1024.0;
@@ -348,9 +356,9 @@ int main(int argc, char** argv) {
     if (every > 0 && vips > 0) {
         std::printf("web_page: every core %.3f s, vipsthumbnail %.3f s; speed ours / vipsthumbnail = %.2f\n",
                     every, vips, vips / every);
-        std::printf("web_page: peak memory: ours %.0f MB (this process, every core), vipsthumbnail %.0f MB "
-                    "in each of %d processes at once\n",
-                    median(oursPeakMb), vipsPeakMb, cores());
+        std::printf("web_page: peak memory: ours %.0f MB (this process, every core; %.0f MB resident when "
+                    "the run started), vipsthumbnail %.0f MB in each of %d processes at once\n",
+                    median(oursPeakMb), median(oursStartMb), vipsPeakMb, cores());
     }
     double load[3] = {};
     if (getloadavg(load, 3) == 3)

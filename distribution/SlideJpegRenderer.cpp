@@ -3,7 +3,6 @@
 #include "compose/RenderSlide.h"
 #include "compose/TransitionRun.h"
 #include "model/Slide.h"
-#include "platform/JpegCodec.h"
 #include "platform/RegularFile.h"
 
 #include <QImage>
@@ -19,12 +18,16 @@ constexpr int kLookaheadPerWorker = 3;
 // A zoom spacer's picture is its zoom's last step, which every frame rate ends on: the fewest
 // frames cost least.
 constexpr int kZoomFramesPerSecond = 1;
+// The JPEG decoders' working memory for progressive files, shared by the workers: two
+// 24-megapixel photographs at once, or four of 12.
+constexpr std::size_t kDecoderMemoryBytes = std::size_t{144} << 20;
 
 } // namespace
 
 TSlideJpegRenderer::TSlideJpegRenderer(std::vector<std::unique_ptr<TSlide>> slides, QSize size, int quality,
                                        int threads)
-    : slides_(std::move(slides)), size_(size), quality_(quality), results_(slides_.size()) {
+    : slides_(std::move(slides)), size_(size), quality_(quality), decoderMemory_(kDecoderMemoryBytes),
+      results_(slides_.size()) {
     for (int i = 0; i < Count(); ++i) {
         if (runs_.empty() || drawsOwnBackground(i))
             runs_.push_back({i, i});
@@ -113,7 +116,7 @@ void TSlideJpegRenderer::work(std::stop_token stop) {
 // A zoom spacer (slide index, in the run that starts at first) shows the picture before it as its
 // zoom leaves it: zoomed into the last picture composed in the run, as the player shows it for the
 // spacer's time.
-void TSlideJpegRenderer::zoom(int index, int first, QImage& canvas) const {
+void TSlideJpegRenderer::zoom(int index, int first, QImage& canvas) {
     TSlide& spacer = *slides_[static_cast<std::size_t>(index)];
     spacer.ScaleToScreen(size_.width(), size_.height());
     TTransitionRunContext context(static_cast<std::uint32_t>(index));
@@ -131,7 +134,7 @@ void TSlideJpegRenderer::zoom(int index, int first, QImage& canvas) const {
 
 // Composes slide index (of the run that starts at first) into canvas (a new black picture for
 // the first slide of a run, the previous slide's picture for the others) and encodes it.
-TSlideJpeg TSlideJpegRenderer::compose(int index, int first, QImage& canvas) const {
+TSlideJpeg TSlideJpegRenderer::compose(int index, int first, QImage& canvas) {
     TSlide& slide = *slides_[static_cast<std::size_t>(index)];
     const QString name = QStringLiteral("slide %1").arg(index + 1);
     if (canvas.isNull()) {
@@ -150,10 +153,19 @@ TSlideJpeg TSlideJpegRenderer::compose(int index, int first, QImage& canvas) con
                 {},
                 QStringLiteral("The picture %1 of %2 cannot be read: %3.").arg(slide.FileName, name, reason)};
     }
-    if (slide.Spacer && slide.GetDisplayable())
+    if (slide.Spacer && slide.GetDisplayable()) {
         zoom(index, first, canvas);
-    else
+    } else if (slide.GetDisplayable() && !slide.FileName.isEmpty()) {
+        // The picture is decoded at the size it is placed at on the page, from a copy of the
+        // slide rescaled as composition rescales the slide itself.
+        TSlide placed;
+        placed.CopySlide(slide, false, false, false);
+        placed.ScaleToScreen(canvas.width(), canvas.height());
+        TRenderedImage picture(placed, true, nullptr, TPictureDecode::AtPlacedSize, &decoderMemory_);
+        slide.RenderPreparedSlide(canvas, picture, rsDrawAll, nullptr);
+    } else {
         slide.RenderSlide(canvas, nullptr, rsDrawAll, nullptr);
+    }
     // A Pan slide's canvas grows; the picture keeps the size asked for.
     if (canvas.size() != size_)
         canvas = canvas.copy(QRect(QPoint(), size_));
