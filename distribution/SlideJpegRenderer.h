@@ -71,6 +71,7 @@ private:
     void work(std::stop_token stop);
     TSlideJpeg compose(int index, int first, QImage& canvas);
     void zoom(int index, int first, QImage& canvas);
+    QImage zoomPicture(const TSlide& before, TSlide& spacer);
     bool drawsOwnBackground(int index) const;
 
     std::vector<std::unique_ptr<TSlide>> slides_;

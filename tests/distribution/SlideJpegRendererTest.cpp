@@ -191,6 +191,48 @@ TEST_F(SlideJpegRendererTest, PhotographsAreDecodedAtThePagesSizeAndLookAsTheWho
     }
 }
 
+// A zoom spacer's picture is the part of the photograph its zoom ends on, made from the
+// photograph at the page's size: grey stripes of four pixels of the photograph, 6.4 of them to a
+// pixel of the page, show on the spacer's page as they show on the screen (five pixels a pair),
+// where the page-sized picture stretched up (its zoom rectangle 40 x 30 pixels of the page, each
+// made four) showed them as a blur in blocks. The part shown is the one the zoom ends on: the
+// stripes grow lighter downwards, so a part from elsewhere shows other levels.
+TEST_F(SlideJpegRendererTest, AZoomSpacerIsMadeFromThePhotographAtThePagesSize) {
+    const QSize screen(1024, 768), page(160, 120);
+    show.CurrentSize = show.DesignSize = screen;
+    QImage stripes(screen, QImage::Format_RGB32);
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x) {
+            const int level = ((x / 4) % 2 ? 190 : 20) + y * 60 / 767;
+            stripes.setPixel(x, y, qRgb(level, level, level));
+        }
+    const QString file = root.filePath("stripes.png");
+    ASSERT_TRUE(stripes.save(file));
+    TSlide* photo = addSlide(qRgb(0, 0, 0));
+    photo->FileName = file;
+    photo->Placement = {768, 1024, 0, 0};
+    TSlide* spacer = addSlide(qRgb(0, 0, 0));
+    spacer->Spacer = true;
+    spacer->Transition.TransitionNumber = 170;
+    spacer->Transition.Milliseconds = 1000;
+    spacer->ZoomTarget = 256;
+    spacer->ZoomOrigin = {384, 288};
+    ASSERT_TRUE(spacer->GetDisplayable());
+
+    TSlideJpegRenderer renderer(copies(), page, 95, 2);
+    const std::vector<TSlideJpeg> pictures = takeAll(renderer);
+    ASSERT_TRUE(pictures[1].Error.isEmpty()) << pictures[1].Error.toStdString();
+    const QImage shown = picture(pictures[1]);
+    const QImage zoomed =
+        stripes.copy(384, 288, 256, 192).scaled(page, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage blocky = stripes.scaled(page, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .copy(60, 45, 40, 30)
+                              .scaled(page);
+    ASSERT_GT(difference(blocky, zoomed).mean, 40) << "the fixture tells the two apart";
+    const Difference d = difference(shown, zoomed);
+    EXPECT_LT(d.mean, 8) << "largest " << d.largest;
+}
+
 TEST_F(SlideJpegRendererTest, APictureThatIsGoneIsNamed) {
     addSlide(qRgb(255, 0, 0));
     TSlide* lost = addSlide(qRgb(0, 255, 0));
