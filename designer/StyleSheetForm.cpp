@@ -33,6 +33,7 @@
 #include <QSpinBox>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -226,6 +227,9 @@ TStyleSheetForm::TStyleSheetForm(TSlideShow& show, QWidget* parent, TSettings se
     PageControl1->addTab(buildBackgroundPage(), QStringLiteral("Background, Duration, Border"));
     PageControl1->addTab(buildGlobalCaptionsPage(), QStringLiteral("Global Captions"));
     PageControl1->addTab(buildRandomPage(), QStringLiteral("Random Transitions"));
+    // Every page's tab in sight with its whole name: the dialog is as wide as the tabs need.
+    PageControl1->setUsesScrollButtons(false);
+    PageControl1->tabBar()->setElideMode(Qt::ElideNone);
     BitBtn1 = button(this, "BitBtn1", "OK");
     BitBtn1->setDefault(true);
     BitBtn2 = button(this, "BitBtn2", "Cancel");
@@ -238,7 +242,7 @@ TStyleSheetForm::TStyleSheetForm(TSlideShow& show, QWidget* parent, TSettings se
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PageControl1, 1);
     layout->addLayout(buttons);
-    resize(kClientWidth, kClientHeight);
+    resize(QSize(kClientWidth, kClientHeight).expandedTo(minimumSizeHint()));
 
     // 2. to 8. Loading the controls changes nothing.
     loading_ = true;

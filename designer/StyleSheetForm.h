@@ -48,6 +48,7 @@ void FillFontSizes(QComboBox* sizeBox, QLabel* trueTypeLabel, const QString& fac
 class TStyleSheetForm : public QDialog {
     Q_OBJECT
 public:
+    // The size the dialog opens at; it is wider where the names of its tabs need more.
     static constexpr int kClientWidth = 561;
     static constexpr int kClientHeight = 435;
     static constexpr int kHelpContext = 2;

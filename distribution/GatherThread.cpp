@@ -27,8 +27,8 @@ TGatherThread::TGatherThread(TSlideShow& show, const Options& options, QProgress
                              std::function<void()> onTerminate)
     : Folder(options.folder), Render(options.render), SkipSounds(options.skipSounds),
       ExportFonts(options.exportFonts), ShortNames(options.shortNames),
-      KeepOtherFiles(options.keepOtherFiles), CopyFiles(options.copyFiles), show_(&show), progressBar_(bar),
-      statusLabel_(label), onTerminate_(std::move(onTerminate)) {}
+      KeepOtherFiles(options.keepOtherFiles), CopyFiles(options.copyFiles), EveryFile(options.everyFile),
+      show_(&show), progressBar_(bar), statusLabel_(label), onTerminate_(std::move(onTerminate)) {}
 
 TGatherThread::~TGatherThread() {
     if (!worker_.joinable())
@@ -184,9 +184,9 @@ std::shared_ptr<TGatherThread> GatherShowFiles(TSlideShow& Show, const QString& 
                                                bool SkipSounds, bool ExportFonts, QProgressBar* ProgressBar,
                                                QLabel* StatusLabel, bool ShortNames, bool Wait,
                                                std::function<void()> OnTerminate, bool KeepOtherFiles,
-                                               bool CopyFiles) {
+                                               bool CopyFiles, bool EveryFile) {
     const TGatherThread::Options options{Folder,     Render,         SkipSounds, ExportFonts,
-                                         ShortNames, KeepOtherFiles, CopyFiles};
+                                         ShortNames, KeepOtherFiles, CopyFiles,  EveryFile};
     std::shared_ptr<TGatherThread> thread(
         new TGatherThread(Show, options, ProgressBar, StatusLabel, std::move(OnTerminate)));
     thread->start(thread);

@@ -93,6 +93,12 @@ public:
     // says where). For a caller that would only read the copies once: an archive of the folder,
     // deflated straight from the show's own files. Rendered pictures and fonts are still written.
     const bool CopyFiles;
+    // On: the folder must get every file of the show (a disc made of it has nothing else). A
+    // picture, texture, clip or sound that cannot be read (missing, refused, no regular file, a
+    // picture that does not load) is not told in a box of its own: the gathering goes on to
+    // find every such file, then fails before the show is rewritten, its Error naming each file
+    // with the reason. Off: such files are passed over as Done describes.
+    const bool EveryFile;
 
     // Read by the GUI thread's sinks while the gathering waits for them.
     QString StatusText;
@@ -113,10 +119,10 @@ public:
 private:
     friend std::shared_ptr<TGatherThread> GatherShowFiles(TSlideShow&, const QString&, bool, bool, bool,
                                                           QProgressBar*, QLabel*, bool, bool,
-                                                          std::function<void()>, bool, bool);
+                                                          std::function<void()>, bool, bool, bool);
     struct Options {
         QString folder;
-        bool render, skipSounds, exportFonts, shortNames, keepOtherFiles, copyFiles;
+        bool render, skipSounds, exportFonts, shortNames, keepOtherFiles, copyFiles, everyFile;
     };
     TGatherThread(TSlideShow& show, const Options& options, QProgressBar* bar, QLabel* label,
                   std::function<void()> onTerminate);
@@ -137,11 +143,14 @@ private:
     QString copiedPicture(const QString& source);
     void copyFiles();
     void copySounds();
-    void copyEntry(const TGatherEntry& entry, const QString& dest, bool tell);
+    QString copyEntry(const TGatherEntry& entry, const QString& dest, bool tell);
     void repointImages();
     void repointOthers();
     void recycleStrays();
     QString claimName(const QString& wanted);
+    // A file of the show the folder does not get, and why (see EveryFile).
+    void lack(const QString& path, const QString& reason);
+    QString lackingText() const;
     QString shortened(const QString& name, const char* prefix, int index) const;
 
     // Progress: each runs the matching sink on the GUI thread and goes on at once; the controls
@@ -179,6 +188,7 @@ private:
     QStringList sources_;      // every file of the show's, which must survive the trashing
     QSet<QString> takenNames_; // names (case-folded) in the folder this gathering must not write over
     QStringList writtenFonts_; // the .ttf files written
+    QStringList lacking_;      // "path: reason" of each file of the show the folder does not get
 
     std::atomic<bool> terminated_{false};
     mutable std::mutex mutex_;
@@ -194,13 +204,13 @@ private:
 // Starts gathering Show into Folder with the caller's options. ProgressBar and StatusLabel are
 // the caller's controls (either may be null). With Wait the call returns once the gathering has
 // ended (see TGatherThread::WaitFor); without it at once. Either way the handle reads the
-// result; OnTerminate (may be empty) runs on the GUI thread after the end. CopyFiles: see
-// TGatherThread::CopyFiles.
+// result; OnTerminate (may be empty) runs on the GUI thread after the end. CopyFiles and
+// EveryFile: see TGatherThread.
 std::shared_ptr<TGatherThread> GatherShowFiles(TSlideShow& Show, const QString& Folder, bool Render,
                                                bool SkipSounds, bool ExportFonts, QProgressBar* ProgressBar,
                                                QLabel* StatusLabel, bool ShortNames, bool Wait,
                                                std::function<void()> OnTerminate, bool KeepOtherFiles,
-                                               bool CopyFiles = true);
+                                               bool CopyFiles = true, bool EveryFile = false);
 
 // Writes the TrueType font of every caption the show draws (a visible caption of a slide, in
 // the font the style sheet gives it, and a visible preset caption with text) into Folder as

@@ -373,6 +373,8 @@ TEST_F(AnfyFormTest, ASecondRunRendersNothingAndAsksOnce) {
     lvtest::messages().Expect(QStringLiteral("Delete Files?"), mrYes);
     ASSERT_EQ(f->CreatePage(page()), TAnfyForm::TPageResult::Built);
     EXPECT_EQ(lvtest::messages().PendingAnswers(), 0);
+    EXPECT_EQ(lvtest::messages().Shown().first().Text,
+              QStringLiteral("May I move files from the destination directory to the Trash?"));
     EXPECT_EQ(inodeOf(out + "/SLD0000.jpg"), firstPicture); // not written again
     EXPECT_NE(inodeOf(page()), firstPage);
     EXPECT_FALSE(QFileInfo::exists(out + "/notes.txt"));
