@@ -143,6 +143,65 @@ TEST(JpegProgressive, DecodesToThePixelsOfTheSameCoefficientsOnEveryThread) {
     }
 }
 
+// Decoded at an eighth, a progressive file skips the AC scans of the components made from their
+// DC coefficients alone, and still gives exactly the pixels of the baseline file it was made
+// from, from bytes and read from a file: colour with the chroma subsampled both ways (whose
+// chroma keeps its scans) or not at all, grey, with restart markers in every scan, with the AC
+// scans' own Huffman tables between the scans, and with both an Exif segment and a comment. Cut
+// inside a skipped scan, the file still fails as truncated.
+TEST(JpegProgressive, AnEighthTakesOnlyTheScansItNeedsAndGivesTheSamePixels) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage picture(1003, 701, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(
+                x, y, qRgb((x + (x * y) % 23) & 0xFF, (y * 3 + (x ^ y) % 19) & 0xFF, (x * 7 + y) & 0xFF));
+    const QString ppm = dir.filePath(QStringLiteral("in.ppm"));
+    ASSERT_TRUE(picture.save(ppm, "PPM"));
+    const struct {
+        const char* what;
+        QStringList cjpeg, jpegtran;
+    } cases[] = {
+        {"4:2:0", {}, {}},
+        {"4:4:4", {"-sample", "1x1"}, {}},
+        {"4:2:2", {"-sample", "2x1"}, {}},
+        {"grey", {"-grayscale"}, {}},
+        {"restart markers", {"-restart", "1"}, {}},
+        {"optimised tables per scan", {}, {"-optimize"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString baselineFile = dir.filePath(QStringLiteral("b.jpg"));
+        const QString progressiveFile = dir.filePath(QStringLiteral("p.jpg"));
+        ASSERT_TRUE(fixtures::run(QStringLiteral("cjpeg"), QStringList{"-quality", "90"} + c.cjpeg +
+                                                               QStringList{"-outfile", baselineFile, ppm}));
+        ASSERT_TRUE(fixtures::run(QStringLiteral("jpegtran"),
+                                  QStringList{"-progressive", "-copy", "all"} + c.jpegtran +
+                                      QStringList{"-outfile", progressiveFile, baselineFile}));
+        const QByteArray baseline = fixtures::readFile(baselineFile);
+        QByteArray progressive = fixtures::readFile(progressiveFile);
+        ASSERT_TRUE(progressive.contains("\xFF\xC2"));
+        // A comment after the frame header, where the parser must pass it on.
+        progressive.insert(progressive.indexOf("\xFF\xDA"), QByteArray("\xFF\xFE\x00\x07hello", 9));
+        const QImage expected = decodeJpeg(baseline, QSize(100, 70)).image;
+        ASSERT_EQ(expected.size(), QSize(126, 88)) << "an eighth";
+        EXPECT_EQ(fixtures::firstDifference(decodeJpeg(progressive, QSize(100, 70)).image, expected), "");
+        const QByteArray withExif = fixtures::withExifOrientation(progressive, 1);
+        QBuffer device;
+        device.setData(withExif);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        const DecodedPicture streamed =
+            decodeJpeg(device, JpegDecodeOptions{QSize(100, 70), {}, nullptr}, withExif.size());
+        ASSERT_TRUE(streamed.isLoaded()) << streamed.error.toStdString();
+        EXPECT_EQ(fixtures::firstDifference(streamed.image, expected), "");
+        // Cut in the last scan, the luminance's last AC refinement.
+        const DecodedPicture cut = decodeJpeg(progressive.left(progressive.size() - 200), QSize(100, 70));
+        EXPECT_FALSE(cut.isLoaded());
+        EXPECT_TRUE(cut.error.startsWith(QLatin1String("JPEG error"))) << cut.error.toStdString();
+    }
+}
+
 // ---- Read as it decodes, scaled for a part, under a shared budget ----
 
 // Noise over gradients with sides that are not multiples of the blocks, written by cjpeg at
