@@ -14,19 +14,19 @@
 // of this process during the run (the kernel's high-water mark, reset when the run starts; it
 // includes what the process held before, "resident_mb", after giving free heap memory back),
 // for the tool the largest resident size of one of its processes (all of them run at once, one
-// per core). At the end the program
-// prints the speed of every worker count against one worker, and ours on every core against
-// vipsthumbnail's, with both peaks: the goals are at least 5 times from 1 to 8 workers, at least
-// 1.5 times the tool, and at most 300 MB for the whole export (`lvtool export --kind web` adds
-// the program's own libraries and fonts to the renderer's peak: measure it as a whole process,
-// on the files --write-show leaves). Each side runs three times, alternating, with the files in
-// the page cache; the medians count.
+// per core). At the end the program prints the speed of every worker count against one worker,
+// and ours on every core against vipsthumbnail's, with both peaks: the goals are at least 5
+// times from 1 to 8 workers, at least 1.5 times the tool, and at most 300 MB for the whole
+// export (`lvtool export --kind web` adds the program's own libraries and fonts to the
+// renderer's peak: measure it as a whole process, on the files --write-show leaves). Each side
+// runs three times, alternating, with the files in the page cache; the medians count.
 //
 //   web_page --write-show DIR   writes the photographs and the show (DIR/web.sho) and ends, for
 //                               `lvtool export DIR/web.sho OUT --kind web --applet 0 --size 336`
 //
 // Needs vipsthumbnail (Debian: libvips-tools) and jpegtran (libjpeg-turbo-progs) on the PATH;
-// scripts/setup installs both. The photographs are made when the program starts.
+// scripts/setup installs both. The photographs are made when the program starts, by the program
+// run again with --write-show, so that the memory making them takes is not this process's.
 
 #include "BenchPhotograph.h"
 #include "distribution/SlideJpegRenderer.h"
@@ -39,6 +39,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -122,9 +123,8 @@ struct TFixture {
     TSlideShow show{nullptr, &thumbnailList};
     qint64 bytes = 0;
 
-    bool make(const QString& into) {
-        folder = into;
-        // The photographs, made on every core.
+    // The photographs, made on every core and written into folder.
+    bool writePhotographs(const QString& into) {
         std::vector<QByteArray> photos(kPhotographs);
         std::atomic<int> next{0};
         {
@@ -148,25 +148,34 @@ struct TFixture {
                 return false;
             }
         }
+        for (int i = 0; i < kSlides; ++i) {
+            const QByteArray& bytes = photos[static_cast<std::size_t>(i % kPhotographs)];
+            QFile out(photoFile(into, i));
+            if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+                return false;
+        }
+        return true;
+    }
+
+    // The show of the photographs in folder.
+    void addSlides(const QString& from) {
+        folder = from;
         show.CurrentSize = kScreen;
         show.DesignSize = kScreen;
         for (int i = 0; i < kSlides; ++i) {
-            const QString file =
-                QDir(folder).filePath(QStringLiteral("photo%1.jpg").arg(i, 3, 10, QLatin1Char('0')));
-            const QByteArray& bytes = photos[static_cast<std::size_t>(i % kPhotographs)];
-            QFile out(file);
-            if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
-                return false;
-            this->bytes += bytes.size();
             auto slide = std::make_unique<TSlide>(&show);
-            slide->FileName = file;
+            slide->FileName = photoFile(folder, i);
+            bytes += QFileInfo(slide->FileName).size();
             slide->Placement = {512, 768, 128, 128};
             auto caption = std::make_unique<TSlideCaption>();
             caption->Lines = QStringList{QStringLiteral("Photograph %1 of the trip").arg(i + 1)};
             slide->Captions.push_back(std::move(caption));
             TSlide::AddToShow(std::move(slide), show, i);
         }
-        return true;
+    }
+
+    static QString photoFile(const QString& folder, int index) {
+        return QDir(folder).filePath(QStringLiteral("photo%1.jpg").arg(index, 3, 10, QLatin1Char('0')));
     }
 
     std::vector<std::unique_ptr<TSlide>> slides() const {
@@ -296,8 +305,9 @@ void BM_Vipsthumbnail(benchmark::State& state) {
 // --write-show DIR: the photographs and the show into DIR, for timing the lvtool command.
 int writeShow(const QString& folder) {
     TFixture made;
-    if (!QDir().mkpath(folder) || !made.scratch.isValid() || !made.make(folder))
+    if (!QDir().mkpath(folder) || !made.scratch.isValid() || !made.writePhotographs(folder))
         return 1;
+    made.addSlides(folder);
     made.show.FileName = QDir(folder).filePath(QStringLiteral("web.sho"));
     if (!made.show.SaveToFile(false, false))
         return 1;
@@ -320,8 +330,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "web_page: making %d photographs of %d x %d to %d x %d ...\n", kPhotographs,
                  kPictures.front().width(), kPictures.front().height(), kPictures.back().width(),
                  kPictures.back().height());
-    if (!made.scratch.isValid() || !made.thumbnails.isValid() || !made.make(made.scratch.path()))
+    // Made by a process of its own, so that none of the memory making them took is this
+    // process's when the runs start.
+    if (!made.scratch.isValid() || !made.thumbnails.isValid() ||
+        QProcess::execute(QCoreApplication::applicationFilePath(),
+                          {QStringLiteral("--write-show"), made.scratch.path()}) != 0)
         return 1;
+    made.addSlides(made.scratch.path());
     fixture = &made;
     std::fprintf(stderr, "web_page: %d slides, %.1f MB of photographs, %d cores\n", kSlides,
                  static_cast<double>(made.bytes) / 1e6, cores());
