@@ -6,6 +6,7 @@
 #include "distribution/BurnCDForm.h"
 
 #include "FakeDiscBurner.h"
+#include "base/ProgramTitle.h"
 #include "distribution/CDWrite.h"
 #include "model/Compilation.h"
 #include "model/Slide.h"
@@ -210,7 +211,7 @@ TEST(CompilationLackingFile, TheBurnDialogBurnsNothingWhenAFileOfAShowCannotBeRe
     };
     const auto writes = [&state] { return state->Calls.filter(QStringLiteral("StartWrite")); };
 
-    lvtest::messages().Expect(QString(), mrOk); // load a blank disc
+    lvtest::messages().Expect(kProgramTitle, mrOk); // load a blank disc
     form->btnOk->click();
     ASSERT_TRUE(ready());
     EXPECT_TRUE(writes().isEmpty());
@@ -224,7 +225,7 @@ TEST(CompilationLackingFile, TheBurnDialogBurnsNothingWhenAFileOfAShowCannotBeRe
     EXPECT_TRUE(form->btnOk->isEnabled());
 
     ASSERT_TRUE(QFile::rename(kept, picture));
-    lvtest::messages().Expect(QString(), mrOk);
+    lvtest::messages().Expect(kProgramTitle, mrOk);
     lvtest::messages().Expect(QStringLiteral("Repeat?"), mrNo);
     form->btnOk->click();
     ASSERT_TRUE(ready());

@@ -15,6 +15,7 @@
 #include "model/Slide.h"
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
+#include "model/TransitionUnit.h"
 #include "platform/App_Common.h"
 #include "platform/TerminationSignals.h"
 #include "support/DvdImage.h"
@@ -51,12 +52,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -446,6 +450,75 @@ TEST_F(VideoCtrForm, CreateVideosWorksFromTheLastShowToTheFirstIntoTheModesFolde
     EXPECT_EQ(form->Catalogue().Count(), 3);
     EXPECT_TRUE(controlsUnlocked());
     EXPECT_FALSE(form->btnCreateVideos->isEnabled());
+}
+
+// The process's resident memory in MB, as /proc/self/status gives it.
+double residentMegabytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// A video of a large show takes hundreds of megabytes while it is made (pictures loaded
+// ahead, transitions run on several cores, frames converted and encoded in segments); once the
+// Video Center has made it, the designer holds no more than 50 MB above what it held before.
+TEST_F(VideoCtrForm, MakingAVideoGivesItsMemoryBack) {
+    const QString path = QDir(shows).filePath(QStringLiteral("holiday.sho"));
+    {
+        TImageList thumbnails;
+        TSlideShow show(nullptr, &thumbnails);
+        const QSize hd(2560, 1440);
+        show.CurrentSize = hd;
+        // Noisy photographs, each brought in by another kind of transition.
+        const TTransitionType types[] = {ttBlend, ttWipe, ttCircle, ttBlock, ttRadial, ttSlide};
+        for (int i = 0; i < 12; ++i) {
+            QImage picture(hd, QImage::Format_RGB32);
+            for (int y = 0; y < hd.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+                for (int x = 0; x < hd.width(); ++x)
+                    line[x] = qRgb((x + i * 300) % 256, (y * 3 + x * 7 * i) % 256, (x * y + i) % 251);
+            }
+            const QString file = QDir(shows).filePath(QStringLiteral("photo%1.jpg").arg(i));
+            ASSERT_TRUE(picture.save(file, "JPG", 90));
+            auto slide = std::make_unique<TSlide>(&show);
+            slide->FileName = file;
+            slide->Placement = TPlacement{std::int16_t(hd.height()), std::int16_t(hd.width()), 0, 0};
+            slide->BorderWidth = 0;
+            slide->Style_Sheet_Options = SStyleSheetOptions();
+            slide->Duration = sdTimeElapsed;
+            slide->Additional_Time = 400;
+            slide->Transition.TransitionNumber = static_cast<std::uint8_t>(FirstRowOfType(types[i % 6]));
+            slide->Transition.Milliseconds = 1000;
+            TSlide::AddToShow(std::move(slide), show, i);
+        }
+        show.FileName = path;
+        ASSERT_TRUE(show.SaveToFile(false, false));
+    }
+    writeChoice("VideoCtrOutput", 2); // Full Screen MPEG-2: the show's own size
+    open();
+    tick(form->lbShowsToConvert, QStringLiteral("holiday"));
+    const double before = residentMegabytes();
+    std::atomic<double> during{before};
+    std::atomic<bool> made{false};
+    std::thread watch([&] {
+        while (!made) {
+            during = std::max(during.load(), residentMegabytes());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    form->btnCreateVideos->click();
+    made = true;
+    watch.join();
+    const double after = residentMegabytes();
+    ASSERT_EQ(shownCaptions(), QStringList{"Done"});
+    EXPECT_GT(QFileInfo(shows + QStringLiteral("/Video FullScr MPEG2/holiday.mpg")).size(), 0);
+    EXPECT_GT(during, before + 80) << "the video took little memory: the check below shows nothing";
+    EXPECT_LT(after, before + 50) << "before " << before << " MB, while making it " << during << " MB, after "
+                                  << after << " MB";
 }
 
 TEST_F(VideoCtrForm, StopDuringTheSecondOfThreeKeepsTheFirstAndLeavesTheThirdTicked) {
