@@ -20,9 +20,11 @@
 // the style sheet applied); each is touched by one worker only. The show they belong to (their
 // OwnerShow, read for its screen size and preset captions) must outlive the renderer and stay
 // unchanged meanwhile. The renderer itself is used from one thread (the GUI thread); the
-// destructor stops the workers and waits for the slide each is composing.
+// destructor stops the workers, waits for the slide each is composing, and gives the memory the
+// job leaves behind back to the system (lvraster::JobMemory).
 
 #include "platform/JpegCodec.h"
+#include "transitions/FrameMemory.h"
 
 #include <QByteArray>
 #include <QSize>
@@ -74,6 +76,8 @@ private:
     QImage zoomPicture(const TSlide& before, TSlide& spacer);
     bool drawsOwnBackground(int index) const;
 
+    // First: the job's memory goes back to the system once the workers (last) have ended.
+    lvraster::JobMemory jobMemory_;
     std::vector<std::unique_ptr<TSlide>> slides_;
     std::vector<TRun> runs_;
     QSize size_;
