@@ -568,6 +568,9 @@ double residentMegabytes() {
 // (the heap's arenas alone kept over 20 MB of what the workers had freed).
 // Planted: 48 slides of four noisy 3000 x 2000 photographs, one of them progressive.
 TEST_F(AnfyFormTest, MakingAPageGivesItsMemoryBack) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators keep freed memory on purpose (quarantine, shadow)";
+#endif
     QStringList photographs;
     for (int i = 0; i < 4; ++i) {
         const QString file = root.filePath(QStringLiteral("photo%1.jpg").arg(i));
