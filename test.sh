@@ -46,15 +46,17 @@ if [ "${LUMENVALE_SKIP_TSAN:-0}" != 1 ]; then
   # Only the test programs of the code that runs threads, and of those only the tests that start
   # threads (by test name, which stays when a unit moves to another folder): the video generator
   # and its conversion window and segment encoder, the web page's renderer, the disc image writer,
-  # the gather and compilation threads, the burn form, JPEG re-encoding, zip deflating on every
-  # core and its buffers, the picture thread, thumbnails, sound threads and transition runs on
-  # several threads.
+  # the gather and compilation threads, the burn form, JPEG re-encoding and decodes sharing a
+  # memory budget, zip deflating on every core and its buffers, the picture thread, thumbnails,
+  # sound threads, transition runs on several threads and their frame memory, the player's sound
+  # tracks, clips and slide extraction; and the stage's own proof that a worker racing a queued
+  # call is reported with .ci/tsan.supp in force (cmake/tests/TsanProof.cmake).
   # die_after_fork=0: a test process that starts a tool (QProcess) while it runs threads forks,
   # and the child execs the tool at once.
   export TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 second_deadlock_stack=1 history_size=4 suppressions=$PWD/.ci/tsan.supp"
   # A test program that is not there (a folder moved) is left out rather than failing the build.
-  tsan_programs="lvtool base_tests compose_tests platform_tests pictures_tests player_tests distribution_tests designer_tests discvideo_tests"
-  tsan_tests='^(Random|RunTransitionOffScreen|ZoomSpacer|VideoEncoderTest|SegmentedVideoTest|SlideFrameChainTest|VideoGenerator|LvToolVideo|ZoomSpacerRun|SlideJpegRendererTest|AnfyFormTest|LvToolWebExport|DiscBurner|DiscBurnerImage|ReadAheadStreamTest|ZipMasterTest|LargeBuffer|Gather|GatherFonts|CompilationForm|BurnCDForm|JpegRecompressTest|RecompressJpeg|JPEGCompressionFormTest|ImageLoadThread|ThumbnailBatchTest|SoundThreads|TerminationSignals)\.'
+  tsan_programs="lvtool tsan_slot_race base_tests compose_tests platform_tests pictures_tests transitions_tests player_tests players_tests distribution_tests designer_tests discvideo_tests"
+  tsan_tests='^(ThreadSanitizerProof|Random|RunTransitionOffScreen|ZoomSpacer|VideoEncoderTest|SegmentedVideoTest|SlideFrameChainTest|VideoGenerator|LvToolVideo|ZoomSpacerRun|SlideJpegRendererTest|AnfyFormTest|LvToolWebExport|DiscBurner|DiscBurnerImage|ReadAheadStreamTest|ZipMasterTest|LargeBuffer|Gather|GatherFonts|CompilationForm|BurnCDForm|JpegRecompressTest|RecompressJpeg|JpegBudget|JPEGCompressionFormTest|ImageLoadThread|ThumbnailBatchTest|SoundThreads|TerminationSignals|FrameMemory|SoundTracks|SoundSystem|SlidePrep|SlidePrepSound|VideoPlayback|AttachedShowRun)\.'
   # Left out: a test that stops the JPEG run at a moment of the normal build's speed.
   tsan_skipped='^(JPEGCompressionFormTest\.StopWhileWriting)'
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

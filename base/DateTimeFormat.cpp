@@ -247,7 +247,9 @@ QString fromQtFormat(const QString& qt) {
             else
                 run = 1;
             break;
-        case 't': // the time zone: not shown
+        case 't': // the time zone: not shown, nor the blank that led up to it
+            while (out.endsWith(QLatin1Char(' ')))
+                out.chop(1);
             break;
         case '\'': {
             if (run >= 2) { // '' is a quote of its own
@@ -296,6 +298,34 @@ QString withFourDigitYear(const QString& qt) {
     return out;
 }
 
+// A Qt time format without its seconds ("s" or "ss", outside quoted text), and without the
+// separator that led up to them: "HH:mm:ss" becomes "HH:mm", "h:mm:ss AP" "h:mm AP".
+QString withoutSeconds(const QString& qt) {
+    QString out;
+    out.reserve(qt.size());
+    bool quoted = false;
+    for (qsizetype i = 0; i < qt.size();) {
+        const QChar c = qt.at(i);
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            out += c;
+            ++i;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < qt.size() && qt.at(i + run) == c)
+            ++run;
+        if (!quoted && c == QLatin1Char('s')) {
+            while (!out.isEmpty() && !out.back().isLetterOrNumber() && out.back() != QLatin1Char('\''))
+                out.chop(1);
+        } else {
+            out += qt.mid(i, run);
+        }
+        i += run;
+    }
+    return out;
+}
+
 } // namespace
 
 TFormatSettings EnglishUSFormatSettings() {
@@ -322,7 +352,9 @@ TFormatSettings LocaleFormatSettings(const QLocale& locale) {
     // 2026 in a caption; the short date always shows the whole year ("M/d/yyyy").
     s.ShortDateFormat = fromQtFormat(withFourDigitYear(locale.dateFormat(QLocale::ShortFormat)));
     s.LongDateFormat = fromQtFormat(locale.dateFormat(QLocale::LongFormat));
-    s.ShortTimeFormat = fromQtFormat(locale.timeFormat(QLocale::ShortFormat));
+    // The short time is the one without seconds ("t" beside "tt"), also where a locale's own
+    // short format has them (the C locale's is "HH:mm:ss").
+    s.ShortTimeFormat = fromQtFormat(withoutSeconds(locale.timeFormat(QLocale::ShortFormat)));
     s.LongTimeFormat = fromQtFormat(locale.timeFormat(QLocale::LongFormat));
     s.TimeAMString = locale.amText();
     s.TimePMString = locale.pmText();

@@ -13,8 +13,10 @@
 // Counters: pipeline_fps and ffmpeg_fps (video frames a second of wall time), ratio (the
 // pipeline's over ffmpeg's), pipeline_cores and ffmpeg_cores (processor time over wall time, of
 // 8 on the build machine); before_encoding_s and encoding_s split the pipeline's wall time at the
-// start of the encoding pass, with the cores each used. The frames for ffmpeg are captured in a
-// run of their own before it, scaled to the file's size by ffmpeg, and are the same pictures.
+// start of the encoding pass, with the cores each used. peak_counting_mb and peak_encoding_mb are
+// the largest resident sizes seen (every few milliseconds) before and during the encoding pass,
+// after_mb the resident size once the video is made (what the job gave back). The frames for ffmpeg are
+// captured in a run of their own before it, scaled to the file's size by ffmpeg, and are the same pictures.
 
 #include "distribution/TransFormUnit.h"
 #include "model/Slide.h"
@@ -33,9 +35,13 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <optional>
 #include <random>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -102,10 +108,49 @@ double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
+// The process's resident size now, in MB, from /proc/self/status.
+double residentMb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+// Watches the resident size every few milliseconds while it lives and keeps the largest seen
+// before and after the encoding pass started (set `encoding` then).
+class ResidentPeaks {
+public:
+    ResidentPeaks() : thread_([this] { watch(); }) {}
+    ~ResidentPeaks() {
+        done_ = true;
+        thread_.join();
+    }
+    std::atomic<bool> encoding{false};
+    double before() const { return before_; }
+    double during() const { return during_; }
+
+private:
+    void watch() {
+        while (!done_) {
+            const double now = residentMb();
+            std::atomic<double>& peak = encoding ? during_ : before_;
+            if (now > peak)
+                peak = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+    }
+    std::atomic<bool> done_{false};
+    std::atomic<double> before_{0}, during_{0};
+    std::thread thread_;
+};
+
 // Runs the pipeline once and sets its counters; false (the benchmark skipped) when it failed.
 bool runPipeline(benchmark::State& state, Fixture& fixture, const QString& out, double& wall, double& frames,
                  QSize& file, QSize& box) {
     const double cpu0 = cpuSeconds(RUSAGE_SELF);
+    std::optional<ResidentPeaks> peaks(std::in_place);
     const auto t0 = std::chrono::steady_clock::now();
     auto form = TTransitionForm::CreateForVideo(nullptr, false, 0, nullptr, nullptr, nullptr, kMode, nullptr,
                                                 out, fixture.show);
@@ -114,8 +159,10 @@ bool runPipeline(benchmark::State& state, Fixture& fixture, const QString& out, 
     // When the encoding pass starts (its first label), to split the time between the passes.
     std::optional<std::pair<double, std::chrono::steady_clock::time_point>> encodingStart;
     form->OnProgress = [&](const TVideoProgress& p) {
-        if (!encodingStart && p.Label.startsWith(QLatin1String("Writing")))
+        if (!encodingStart && p.Label.startsWith(QLatin1String("Writing"))) {
             encodingStart.emplace(cpuSeconds(RUSAGE_SELF), std::chrono::steady_clock::now());
+            peaks->encoding = true;
+        }
     };
     if (!form->MakeVideo()) {
         state.SkipWithError(form->ErrorText().toUtf8().constData());
@@ -137,6 +184,11 @@ bool runPipeline(benchmark::State& state, Fixture& fixture, const QString& out, 
         state.counters["encoding_cores"] = (cpu - (encodingStart->first - cpu0)) / encoding;
     }
     state.counters["peak_rss_mb"] = self.ru_maxrss / 1024.0;
+    state.counters["peak_counting_mb"] = peaks->before();
+    state.counters["peak_encoding_mb"] = peaks->during();
+    peaks.reset();
+    // What the process keeps once the video is made (the job's memory given back).
+    state.counters["after_mb"] = residentMb();
     state.counters["frames"] = frames;
     file = form->FrameSize();
     box = form->PictureBox();

@@ -37,9 +37,12 @@ endif()
 if(LUMENVALE_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
-  # Outside programs started as ordinary forks: TsanSpawn.cpp says why.
-  add_library(lumenvale_tsan_spawn OBJECT ${CMAKE_CURRENT_LIST_DIR}/TsanSpawn.cpp)
-  link_libraries(lumenvale_tsan_spawn)
+  # Outside programs started as ordinary forks, and Qt's event queue made visible to the runtime:
+  # TsanSpawn.cpp and TsanQtEvents.cpp say why.
+  add_library(lumenvale_tsan_support OBJECT ${CMAKE_CURRENT_LIST_DIR}/TsanSpawn.cpp
+                                            ${CMAKE_CURRENT_LIST_DIR}/TsanQtEvents.cpp)
+  target_link_libraries(lumenvale_tsan_support PRIVATE Qt6::Core Qt6::Gui)
+  link_libraries(lumenvale_tsan_support)
 endif()
 
 # The compiler cache. With precompiled headers ccache must ignore the macros and time stamps it

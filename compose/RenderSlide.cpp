@@ -163,15 +163,40 @@ QImage PictureOverBackground(const TSlide& slide, const QImage& picture, QSize s
     return composed.hasAlphaChannel() ? QImage() : composed;
 }
 
-TRenderedImage::TRenderedImage(TSlide& slide, bool loadPicture, QIODevice* pictureStream)
+namespace {
+
+// The slide's picture cut to its crop, no smaller than target (the size it is stretched to)
+// where the decoder can shrink it while decoding.
+PictureLoadStatus loadAtPlacedSize(const TSlide& slide, QImage& picture, QIODevice* stream, QSize target,
+                                   TJpegMemoryBudget* budget) {
+    const CropRect crop{slide.PictureCrop.Left, slide.PictureCrop.Top, slide.PictureCrop.Right,
+                        slide.PictureCrop.Bottom};
+    const TPictureLoadWish wish{target, budget};
+    QString error;
+    return stream ? LoadPictureCroppedAtLeast(*stream, slide.FileName, picture, error, crop, wish,
+                                              PictureTransparency::Kept)
+                  : LoadPictureCroppedAtLeast(slide.FileName, picture, error, crop, wish,
+                                              PictureTransparency::Kept);
+}
+
+} // namespace
+
+TRenderedImage::TRenderedImage(TSlide& slide, bool loadPicture, QIODevice* pictureStream,
+                               TPictureDecode decode, TJpegMemoryBudget* budget)
     : FileName(slide.FileName) {
     const QSize placed = placedPictureSize(slide.Placement.Width, slide.Placement.Height);
+    const bool quarter = slide.Rotation == r90 || slide.Rotation == r270;
     QImage picture;
     if (!placed.isEmpty()) {
         if (loadPicture) {
             try {
-                if (slide.LoadPicture(slide.FileName, picture, pictureStream, PictureTransparency::Kept) !=
-                    PictureLoadStatus::Loaded)
+                const PictureLoadStatus status =
+                    decode == TPictureDecode::AtPlacedSize
+                        ? loadAtPlacedSize(slide, picture, pictureStream,
+                                           quarter ? placed.transposed() : placed, budget)
+                        : slide.LoadPicture(slide.FileName, picture, pictureStream,
+                                            PictureTransparency::Kept);
+                if (status != PictureLoadStatus::Loaded)
                     picture = QImage();
             } catch (const EFOpenError&) {
                 picture = QImage();
@@ -189,7 +214,6 @@ TRenderedImage::TRenderedImage(TSlide& slide, bool loadPicture, QIODevice* pictu
     }
     if (loadPicture) {
         // Stretched once to the placed size before turning: a quarter turn swaps the sides.
-        const bool quarter = slide.Rotation == r90 || slide.Rotation == r270;
         const QSize target = quarter ? placed.transposed() : placed;
         if (picture.size() != target)
             picture = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -28,6 +28,7 @@
 #include <QSize>
 #include <QString>
 
+class TJpegMemoryBudget;
 class TSlide;
 
 inline constexpr int rsDrawPicture = 1;
@@ -38,6 +39,13 @@ inline constexpr int rsDrawAll = rsDrawPicture | rsDrawCaptions | rsDrawBackgrou
 // A Pan slide's canvas grows to at most this many times the screen's width or height.
 inline constexpr int kMaxPanCanvasFactor = 4;
 
+// How TRenderedImage decodes the picture before stretching it.
+enum class TPictureDecode {
+    FullSize,     // at the picture's own size
+    AtPlacedSize, // no larger than the placed size needs (LoadPictureCroppedAtLeast), for callers
+                  // that compose small pictures of large photographs (the web page)
+};
+
 // The slide's picture as it is placed: loaded with its crop, stretched to its placed size
 // (whatever that is: a picture larger than the screen is what the Pan effect travels across),
 // turned by its rotation (a video clip's frame is not turned) and bordered.
@@ -45,8 +53,10 @@ class TRenderedImage {
 public:
     // Without loadPicture a blank of the placed size stands in for the picture. A placement
     // that placedPictureSize refuses is treated as a picture that did not load. A failed load
-    // leaves Bitmap null and clears the slide's CropToImage.
-    TRenderedImage(TSlide& slide, bool loadPicture, QIODevice* pictureStream);
+    // leaves Bitmap null and clears the slide's CropToImage. With AtPlacedSize the JPEG
+    // decoder's working memory comes from budget when one is given.
+    TRenderedImage(TSlide& slide, bool loadPicture, QIODevice* pictureStream,
+                   TPictureDecode decode = TPictureDecode::FullSize, TJpegMemoryBudget* budget = nullptr);
 
     // Format_RGB32, or Format_ARGB32_Premultiplied for a picture with transparent parts until
     // RenderSlide composes it; null when the picture did not load.

@@ -265,6 +265,43 @@ int RunTransition(TTransitionRunContext& Context, TTransition& Transition, const
     return frames;
 }
 
+bool FrameCountDependsOnPictures(const TTransition& Transition, const std::vector<std::uint8_t>& RandomSet) {
+    const auto depends = [](std::uint8_t row) {
+        const TTransitionType type = CatalogueRowOf(row).Type;
+        return type == ttZoom || type == ttPan || type == ttFloat;
+    };
+    if (Transition.TransitionNumber != RandomTransitionNumber)
+        return depends(Transition.TransitionNumber);
+    if (std::none_of(RandomSet.begin(), RandomSet.end(), usableRandomRow))
+        return depends(0);
+    return std::any_of(RandomSet.begin(), RandomSet.end(),
+                       [&](std::uint8_t row) { return usableRandomRow(row) && depends(row); });
+}
+
+int CountTransitionFrames(TTransitionRunContext& Context, TTransition& Transition, const QImage& Blank,
+                          TSlide* Slide, const TTEAbortQueryEvent& OnAbortQuery,
+                          const std::vector<std::uint8_t>& RandomSet, int FramesPerSecond) {
+    TTransitionRunScope scope(Context);
+    scope.start();
+    const QImage blank = asRgb32(Blank);
+    std::optional<RunPlan> plan =
+        planRun(Transition, blank, blank.size(), Slide, OnAbortQuery, RandomSet, Context.LastPicture);
+    if (!plan)
+        return 0;
+    TTransitionEffect& effect = *plan->effect;
+    Unpreparer unprepare{effect};
+    effect.setCountOnly(true);
+    int frames = 0;
+    if (effect.PrepareOffScreen(plan->prepareRect)) {
+        try {
+            frames = effect.ExecuteWithBitmaps(blank, blank, {}, FramesPerSecond, Context.Seed());
+        } catch (...) {
+            frames = 0;
+        }
+    }
+    return frames;
+}
+
 int RunTransition(TTransition& Transition, const QImage& NewPicture, TImage& Image, TSlide* Slide,
                   const TTEAbortQueryEvent& OnAbortQuery, const std::vector<std::uint8_t>& RandomSet,
                   lvfx::EngineClock* Clock, std::optional<std::uint32_t> Seed) {

@@ -93,6 +93,23 @@ int RunTransition(TTransitionRunContext& Context, TTransition& Transition, const
                   const std::vector<std::uint8_t>& RandomSet, int FramesPerSecond,
                   const TTEFrameEvent& OnFrame);
 
+// Whether the number of frames a run of Transition makes depends on the pictures and their
+// composition (what a zoom zooms into, how far a pan travels over its larger picture, the shape a
+// float moves): the zoom, the pan and the float, and a random transition (255) that may pick one
+// of them from RandomSet. Every other effect's count follows from its settings, the area's size,
+// the time, the frame rate and its random choices alone (the test over the catalogue proves it
+// for every row).
+bool FrameCountDependsOnPictures(const TTransition& Transition, const std::vector<std::uint8_t>& RandomSet);
+
+// Counts the frames the off-screen run above would make, without pictures and without drawing:
+// Blank (any picture of the frame's size, unchanged) stands in for both, and Slide gives the
+// area as composition set it (its ChangedArea). For a transition whose count does not depend on
+// the pictures the count, the pick and every random choice are the run's. Any thread, as the
+// off-screen run.
+int CountTransitionFrames(TTransitionRunContext& Context, TTransition& Transition, const QImage& Blank,
+                          TSlide* Slide, const TTEAbortQueryEvent& OnAbortQuery,
+                          const std::vector<std::uint8_t>& RandomSet, int FramesPerSecond);
+
 // The same two runs in a context made for the one run: seeded with Seed when given, else drawing
 // from the program's generator (GUI thread); a zoom spacer zooms into its show's LastPicture.
 int RunTransition(TTransition& Transition, const QImage& NewPicture, TImage& Image, TSlide* Slide,

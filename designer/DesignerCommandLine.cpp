@@ -1,5 +1,7 @@
 #include "designer/DesignerCommandLine.h"
 
+#include <QDir>
+
 #include <array>
 
 namespace {
@@ -20,6 +22,10 @@ bool isAutomationSwitch(const QString& lower) {
 } // namespace
 
 TDesignerCommandLine ParseDesignerCommandLine(const QStringList& parameters) {
+    return ParseDesignerCommandLine(parameters, QDir::currentPath());
+}
+
+TDesignerCommandLine ParseDesignerCommandLine(const QStringList& parameters, const QString& currentFolder) {
     TDesignerCommandLine line;
     for (const QString& parameter : parameters) {
         const QString lower = parameter.toLower();
@@ -35,7 +41,9 @@ TDesignerCommandLine ParseDesignerCommandLine(const QStringList& parameters) {
         } else if (isAutomationSwitch(lower)) {
             line.AutomationSwitches.append(lower.mid(1));
         } else if (line.StartShowFile.isEmpty() && !parameter.isEmpty()) {
-            line.StartShowFile = parameter;
+            line.StartShowFile = QDir::isAbsolutePath(parameter)
+                                     ? parameter
+                                     : QDir::cleanPath(QDir(currentFolder).absoluteFilePath(parameter));
         }
     }
     return line;

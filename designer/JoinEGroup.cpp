@@ -70,7 +70,7 @@ QString browserFailureText(const QString& address) {
                           "your browser yourself and visit ") +
            address + QStringLiteral(".") + QStringLiteral("\r\r") +
            QStringLiteral("Click on CANCEL to put this address on the ") +
-           QStringLiteral("Windows clipboard to paste into your browser, or ") +
+           QStringLiteral("clipboard to paste into your browser, or ") +
            QStringLiteral("click on RETRY to try again.");
 }
 

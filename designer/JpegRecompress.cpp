@@ -4,6 +4,7 @@
 #include "platform/PictureDecoding.h"
 #include "platform/RegularFile.h"
 #include "platform/WriteGate.h"
+#include "transitions/FrameMemory.h"
 
 #include <QFileInfo>
 
@@ -44,6 +45,8 @@ TJpegRecompressRun::TJpegRecompressRun(std::vector<TJpegRecompressItem> items, i
 TJpegRecompressRun::~TJpegRecompressRun() {
     Stop();
     Wait();
+    // What the workers decoded and encoded goes back to the system with them.
+    lvraster::giveBackJobMemory();
 }
 
 void TJpegRecompressRun::Start() {

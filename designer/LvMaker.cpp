@@ -9,7 +9,7 @@
 // client has left the session bus. "-regserver" writes the session bus's service file that lets
 // clients start the designer and ends, "-unregserver" removes it and ends (either switch may
 // also start with "/"). Switches are recognised in any letter case; every other parameter names
-// a file.
+// a file (a relative name is taken from the current folder).
 //
 // While it runs, the designer serves automation clients on the session bus as
 // "Lvmaker.SlideShowOLE" (see designer/SlideShowOLE.h); without a bus it works all the same.

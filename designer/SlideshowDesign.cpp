@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
@@ -394,10 +395,13 @@ void TSlideshowDesignForm::btnCDCompilationClick() {
 }
 
 // The main window stays minimised while the Video Center is open and comes back in the state it
-// had (maximised or not) afterwards, whatever happened there. The dialog is a window of its own
-// (no parent), so that it stays on screen while the main window is minimised.
+// had (maximised or not) afterwards, whatever happened there, active and with the keyboard focus
+// where it was (a desktop does not hand the focus to a window coming back from its minimised
+// state by itself). The dialog is a window of its own (no parent), so that it stays on screen
+// while the main window is minimised.
 void TSlideshowDesignForm::btnVideoCenterClick() {
     const Qt::WindowStates before = windowState() & ~Qt::WindowMinimized;
+    const QPointer<QWidget> focused = focusWidget();
     showMinimized();
     try {
         if (services_.RunVideoCenter)
@@ -409,6 +413,12 @@ void TSlideshowDesignForm::btnVideoCenterClick() {
     }
     setWindowState(before);
     show();
+    raise();
+    activateWindow();
+    if (focused)
+        focused->setFocus(Qt::ActiveWindowFocusReason);
+    else
+        ImageListBox->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 // ---- Help ----
@@ -464,10 +474,12 @@ void TSlideshowDesignForm::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TSlideshowDesignForm::dropEvent(QDropEvent* event) {
+    // A file manager names absolute paths; a name that is not would depend on the current
+    // folder, so it is made absolute as it comes in.
     QStringList files;
     for (const QUrl& url : event->mimeData()->urls()) {
         if (url.isLocalFile())
-            files.append(url.toLocalFile());
+            files.append(QFileInfo(url.toLocalFile()).absoluteFilePath());
     }
     event->acceptProposedAction();
     FilesDropped(files);

@@ -331,19 +331,19 @@ void TSlideshowDesignForm::ImageListBoxChange() {
 }
 
 // The Video Center's and the CD compilation's texts each follow their own command's rule, so a
-// disabled command always says why.
+// disabled command always says why. The menu items keep their letters ("&Video Center").
 void TSlideshowDesignForm::File1Click() {
     auto* videoButton = memberAs<QToolButton>("btnVideoCenter");
     auto* videoItem = memberAs<QAction>("VideoCenter1");
     videoButton->setToolTip(videoCenterAvailable_ ? QStringLiteral("Video Center")
                                                   : QStringLiteral("Close this show to use Video Center"));
-    videoItem->setText(videoCenterAvailable_ ? QStringLiteral("Video Center")
+    videoItem->setText(videoCenterAvailable_ ? QStringLiteral("&Video Center")
                                              : QStringLiteral("Video Center Unvailable"));
     auto* cdButton = memberAs<QToolButton>("btnCDCompilation");
     auto* cdItem = memberAs<QAction>("CDCompilation1");
     cdButton->setToolTip(cdCompilationAvailable_ ? QStringLiteral("Burn a CD")
                                                  : QStringLiteral("Close this show to burn a CD"));
-    cdItem->setText(cdCompilationAvailable_ ? QStringLiteral("Burn a CD Compilation")
+    cdItem->setText(cdCompilationAvailable_ ? QStringLiteral("&Burn a CD Compilation")
                                             : QStringLiteral("CD Compilation Unavailable"));
 }
 

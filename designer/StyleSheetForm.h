@@ -8,10 +8,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 class QButtonGroup;
 class QCheckBox;
+class QColor;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -45,9 +47,15 @@ void FillFontSizes(QComboBox* sizeBox, QLabel* trueTypeLabel, const QString& fac
 // changed (loading the controls is no change; changing a value and back is one); Cancel drops
 // it. The page shown when the dialog closes is shown at the next opening, also after Cancel.
 // The show is not owned and must outlive the dialog.
+//
+// StyleSheetForm.cpp puts the pages together, loads and closes the dialog; each page's builder,
+// loading and handlers are in the file named after it: StyleSheetTransitionPage.cpp,
+// StyleSheetCaptionPages.cpp ("Caption" and "Global Captions", which share their controls),
+// StyleSheetBackgroundPage.cpp and StyleSheetRandomPage.cpp.
 class TStyleSheetForm : public QDialog {
     Q_OBJECT
 public:
+    // The size the dialog opens at; it is wider where the names of its tabs need more.
     static constexpr int kClientWidth = 561;
     static constexpr int kClientHeight = 435;
     static constexpr int kHelpContext = 2;
@@ -165,6 +173,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The controls the pages are built of, named as the code and the tests find them.
+    static QCheckBox* checkBox(QWidget* parent, const QString& name, const char* text);
+    static QSpinBox* spin(QWidget* parent, const QString& name, int min, int max, int step = 1);
+    // A drop-down list of the items.
+    static QComboBox* listBox(QWidget* parent, const QString& name, std::initializer_list<const char*> items);
+    static QPushButton* button(QWidget* parent, const char* name, const char* text);
+    // A sunken label that shows a colour (showColor).
+    static QLabel* colorPanel(QWidget* parent, const char* name);
+    static void showColor(QLabel* panel, TColor color);
+    // Adds the filler's items, each with its number as the item's data.
+    static void fillCombo(QComboBox* box, const TListItems& items);
+    // The show's colour of a colour the colour dialog chose.
+    static TColor fromQColor(const QColor& color);
+
     QWidget* buildTransitionPage();
     QWidget* buildCaptionControls(TCaptionControls& c, const QString& infix);
     QWidget* buildCaptionPage();

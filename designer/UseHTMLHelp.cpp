@@ -1,5 +1,7 @@
 #include "designer/UseHTMLHelp.h"
 
+#include "base/MessageService.h"
+#include "base/ProgramTitle.h"
 #include "platform/App_Common.h"
 #include "platform/Help.h"
 
@@ -74,7 +76,19 @@ bool TUseHTMLHelp::HtmlHelp(THtmlHelpCommand Command, const QVariant& Data) {
     case HH_CLOSE_ALL:
         return false; // the browser's pages are the user's to close
     }
-    return !page.isEmpty() && opener_(page);
+    if (page.isEmpty())
+        return false;
+    if (opener_(page))
+        return true;
+    // Without a browser that starts, the page's file is named so that it can be opened by hand.
+    MessageDlg(kProgramTitle, BrowserFailureText(page), mtError, {mbOK});
+    return false;
+}
+
+QString TUseHTMLHelp::BrowserFailureText(const QString& page) {
+    return QStringLiteral("Your web browser could not be started to show the help. You can open the help "
+                          "page in your browser yourself:\r\r") +
+           page;
 }
 
 bool TUseHTMLHelp::eventFilter(QObject* watched, QEvent* event) {

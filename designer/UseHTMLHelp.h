@@ -42,11 +42,15 @@ public:
     // The installed handler, or null.
     static TUseHTMLHelp* Handler();
 
-    // Handles a help request: CallHelp := false, result true. Failures are not reported.
+    // Handles a help request: CallHelp := false, result true. A context without a page opens
+    // nothing; a page that the browser cannot be started for is named in a box.
     bool ApplicationHelp(quint16 Command, const QVariant& Data, bool& CallHelp);
 
     // The help viewer's side; true when a page was shown.
     bool HtmlHelp(THtmlHelpCommand Command, const QVariant& Data);
+
+    // The box's text when no browser could be started for page.
+    static QString BrowserFailureText(const QString& page);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -2,6 +2,11 @@
 
 #include "discvideo/BurnLibraries.h"
 
+#include <QStringList>
+
+#include <algorithm>
+#include <utility>
+
 using namespace burn;
 
 namespace lvburn {
@@ -23,8 +28,9 @@ bool TLibraries::start(QString& error) {
     // Names and ids reach the library as UTF-8 (what Qt gives for file names), whatever
     // the locale says.
     iso_set_local_charset(const_cast<char*>("UTF-8"), 0);
-    // Problems are queued for us to read, never printed on stderr.
-    burn_msgs_set_severities(const_cast<char*>("SORRY"), const_cast<char*>("NEVER"),
+    // Problems are queued for us to read, never printed on stderr; so are the reports of a write
+    // thread's end, which are debugging messages (collectMessages takes them all).
+    burn_msgs_set_severities(const_cast<char*>("DEBUG"), const_cast<char*>("NEVER"),
                              const_cast<char*>("libburn: "));
     iso_set_msgs_severities(const_cast<char*>("SORRY"), const_cast<char*>("NEVER"),
                             const_cast<char*>("libisofs: "));
@@ -40,23 +46,63 @@ TLibraries::~TLibraries() {
     burn_finish();
 }
 
+void TLibraries::collectMessages() {
+    // The severities libburn names, from the least; problems are SORRY and worse.
+    static const QStringList problems{QStringLiteral("SORRY"), QStringLiteral("MISHAP"),
+                                      QStringLiteral("FAILURE"), QStringLiteral("FATAL"),
+                                      QStringLiteral("ABORT")};
+    const std::lock_guard lock(messagesMutex_);
+    int code = 0;
+    int osErrno = 0;
+    char text[BURN_MSGS_MESSAGE_LEN] = {};
+    char severity[80] = {};
+    while (burn_msgs_obtain(const_cast<char*>("ALL"), &code, text, &osErrno, severity) > 0) {
+        if (code == kLibburnWriteThreadEnded)
+            writesRunning_ = std::max(0, writesRunning_ - 1);
+        else if (problems.contains(QLatin1String(severity)))
+            problems_.push_back(TProblem{code, osErrno, QString::fromLocal8Bit(text)});
+    }
+    // A burn that never asks what went wrong keeps the latest problems only.
+    constexpr std::size_t kKept = 64;
+    if (problems_.size() > kKept)
+        problems_.erase(problems_.begin(), problems_.end() - kKept);
+}
+
+std::vector<TLibraries::TProblem> TLibraries::takeProblems() {
+    collectMessages();
+    const std::lock_guard lock(messagesMutex_);
+    return std::exchange(problems_, {});
+}
+
+bool TLibraries::writesEnded() {
+    collectMessages();
+    const std::lock_guard lock(messagesMutex_);
+    return writesRunning_ == 0;
+}
+
+void TLibraries::writeStarting() {
+    const std::lock_guard lock(messagesMutex_);
+    ++writesRunning_;
+}
+
+void TLibraries::writeRefused() {
+    const std::lock_guard lock(messagesMutex_);
+    writesRunning_ = std::max(0, writesRunning_ - 1);
+}
+
 TBurnFailure burnFailure(const QString& fallback, TBurnCode code, int* libraryCode) {
     TBurnFailure failure;
     failure.Code = code;
     failure.Text = fallback;
-    int errorCode = 0;
-    int osErrno = 0;
     int lastCode = 0;
-    char text[BURN_MSGS_MESSAGE_LEN] = {};
-    char severity[80] = {};
     // The last problem tells, unless an earlier one came with the system's reason (a failed
     // write ends in a plain "Burn run failed" after the write(2) error that caused it).
-    while (burn_msgs_obtain(const_cast<char*>("SORRY"), &errorCode, text, &osErrno, severity) > 0) {
-        if (osErrno == 0 && failure.SystemError != 0)
+    for (const TLibraries::TProblem& problem : TLibraries::instance().takeProblems()) {
+        if (problem.SystemError == 0 && failure.SystemError != 0)
             continue;
-        failure.Text = QString::fromLocal8Bit(text);
-        failure.SystemError = osErrno;
-        lastCode = errorCode;
+        failure.Text = problem.Text;
+        failure.SystemError = problem.SystemError;
+        lastCode = problem.Code;
     }
     if (libraryCode)
         *libraryCode = lastCode;
@@ -90,13 +136,11 @@ TBurnFailure isoFailure(int result, const QString& path) {
 }
 
 void drainMessages() {
+    TLibraries::instance().takeProblems();
     int errorCode = 0;
-    int osErrno = 0;
     int imageId = 0;
     char text[4096] = {};
     char severity[80] = {};
-    while (burn_msgs_obtain(const_cast<char*>("ALL"), &errorCode, text, &osErrno, severity) > 0) {
-    }
     while (iso_obtain_msgs(const_cast<char*>("ALL"), &errorCode, &imageId, text, severity) > 0) {
     }
 }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include <libisofs/libisofs.h>
 
@@ -48,6 +49,34 @@ public:
     };
     TScan& scan() { return scan_; }
 
+    // libburn's messages go into one queue for the whole process; they are taken from it here
+    // alone. The problems (SORRY and worse) are kept for burnFailure; the library's reports that
+    // a write thread of its has ended are counted (below).
+    struct TProblem {
+        int Code = 0;
+        int SystemError = 0;
+        QString Text;
+    };
+    // Takes every message queued now.
+    void collectMessages();
+    // The problems kept since the last call, oldest first; they are no longer kept.
+    std::vector<TProblem> takeProblems();
+
+    // The end of libburn's write threads. The drive reports idle before the write's thread is
+    // done when the write fails: the thread goes on for half a second (it waits, reports the
+    // failure, sets the drive's state and frees its buffers and its own reference to the write's
+    // options), and nothing of the write may be freed, nor the drive let go of, before. The
+    // thread's last report, that it has ended, tells its end. That report does not tell which
+    // drive's thread ended, so libburn writes one at a time in this process: a write starts only
+    // once every write before it has reported its end.
+    //
+    // Whether every write thread started has reported its end (messages collected first).
+    bool writesEnded();
+    // A write is being started: its thread's end is to come. Undone when the start was refused
+    // (no thread came).
+    void writeStarting();
+    void writeRefused();
+
 private:
     TLibraries() = default;
     ~TLibraries();
@@ -55,6 +84,9 @@ private:
     std::mutex mutex_;
     bool started_ = false; // guarded by mutex_
     TScan scan_;
+    std::mutex messagesMutex_;
+    std::vector<TProblem> problems_; // guarded by messagesMutex_, like the count
+    int writesRunning_ = 0;          // write threads started and not yet reported ended
 };
 
 // The most recent queued problem of libburn (the most recent one with the system's reason when
@@ -66,6 +98,8 @@ TBurnFailure burnFailure(const QString& fallback, TBurnCode code = TBurnCode::No
 // libburn's number of "A drive operation is still going on": a write or erase asked for while the
 // library's thread of the one before has not let go of the drive yet.
 constexpr int kLibburnDriveBusy = 0x00020102;
+// libburn's number of "Write thread on drive N ended", its write thread's last report.
+constexpr int kLibburnWriteThreadEnded = 0x00020178;
 
 // A libisofs result as a failure, with the queued message when there is one.
 TBurnFailure isoFailure(int result, const QString& path = QString());

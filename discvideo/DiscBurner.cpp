@@ -10,17 +10,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringList>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,7 +26,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace burn;
 
@@ -39,26 +35,9 @@ namespace {
 using TClock = std::chrono::steady_clock;
 
 constexpr auto kDrivePoll = std::chrono::milliseconds(20);
-// libburn's thread of a failed write goes on for half a second after the drive reports idle.
-constexpr auto kUntrackedThreadSettle = std::chrono::milliseconds(600);
 
 QString secondsText(std::chrono::milliseconds duration) {
     return QString::number(double(duration.count()) / 1000.0, 'g', 3);
-}
-
-// The threads of this process, by id.
-std::vector<pid_t> processThreads() {
-    std::vector<pid_t> threads;
-    const QStringList names =
-        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& name : names)
-        threads.push_back(static_cast<pid_t>(name.toInt()));
-    std::sort(threads.begin(), threads.end());
-    return threads;
-}
-
-bool threadRuns(pid_t thread) {
-    return ::access(QByteArray("/proc/self/task/" + QByteArray::number(thread)).constData(), F_OK) == 0;
 }
 
 bool isFileAddress(const QString& address) {
@@ -130,7 +109,7 @@ public:
     void Shutdown() override {
         if (!started_)
             return;
-        if (waitIdle()) {
+        if (waitIdle(TWait::Stop)) {
             freeJob();
             Release(false);
         } else {
@@ -182,7 +161,7 @@ public:
     void Release(bool eject) override {
         if (!infos_)
             return;
-        if (!waitIdle()) {
+        if (!waitIdle(TWait::Stop)) {
             // The library's thread still has the drive: it is left to it, never freed under it.
             abandonDrive();
             return;
@@ -371,7 +350,7 @@ public:
             failure = TBurnFailure{TBurnCode::InvalidState, 0, QStringLiteral("There is no image to write")};
             return false;
         }
-        if (!waitIdle(&failure)) {
+        if (!waitIdle(TWait::Stop, &failure)) {
             abandonDrive();
             return false;
         }
@@ -423,10 +402,16 @@ public:
                 freeWrite();
                 return false;
             }
-        } else if (!startOnDrive([this] { burn_disc_write(job_.Options, job_.Disc); }, failure)) {
+        } else if (!startOnDrive(
+                       TOperation::Write, [this] { burn_disc_write(job_.Options, job_.Disc); }, failure)) {
             freeWrite();
             return false;
         }
+        // The library keeps a reference to the options of its own for the write, which its thread
+        // drops as it ends: ours goes now, as libburn's own example does it, never at the same
+        // moment as the thread's.
+        burn_write_opts_free(job_.Options);
+        job_.Options = nullptr;
         running_ = true;
         settled_ = false;
         erasing_ = false;
@@ -436,7 +421,7 @@ public:
     bool StartErase(TBurnFailure& failure) override {
         if (!ensureGrabbed(failure))
             return false;
-        if (!waitIdle(&failure)) {
+        if (!waitIdle(TWait::Stop, &failure)) {
             abandonDrive();
             return false;
         }
@@ -446,7 +431,8 @@ public:
             return false;
         }
         startFailure_ = TBurnFailure();
-        if (!startOnDrive([this] { burn_disc_erase(drive(), 1); }, failure))
+        if (!startOnDrive(
+                TOperation::Erase, [this] { burn_disc_erase(drive(), 1); }, failure))
             return false;
         running_ = true;
         settled_ = false;
@@ -462,7 +448,7 @@ public:
             return fileProgress();
         burn_progress p{};
         const burn_drive_status status = burn_drive_get_status(drive(), &p);
-        progress.Busy = status != BURN_DRIVE_IDLE;
+        progress.Busy = !libraryDone();
         progress.Erasing = erasing_;
         progress.Writing = status == BURN_DRIVE_WRITING || status == BURN_DRIVE_WRITING_SYNC;
         progress.Track = p.track + 1;
@@ -487,7 +473,7 @@ public:
                 TBurnFailure{TBurnCode::InvalidState, 0, QStringLiteral("No write or erase was started")};
             return false;
         }
-        if (!waitIdle(&failure)) {
+        if (!waitIdle(TWait::End, &failure)) {
             // Still running: the operation stays ours to wait for, its objects stay alive.
             return false;
         }
@@ -598,24 +584,37 @@ private:
         scan.Count = 0;
     }
 
+    enum class TOperation { Write, Erase };
+
     // Starts a write or erase on libburn's thread. libburn refuses silently while another
     // operation still holds the drive (or a drive scan runs): the drive then stays idle and
     // nothing tells the failure, so the refusal is looked for in its queued messages and the
     // start tried again until the idle deadline. An operation that ended at once (a quick
-    // failure) is the drive's to tell through EndOperation.
-    bool startOnDrive(const std::function<void()>& start, TBurnFailure& failure) {
+    // failure) is the drive's to tell through EndOperation. A write starts only once every write
+    // of libburn's before it in this process has ended (TLibraries::writesEnded).
+    bool startOnDrive(TOperation operation, const std::function<void()>& start, TBurnFailure& failure) {
         const TClock::time_point deadline = TClock::now() + deadlines_.Idle;
+        TLibraries& libraries = TLibraries::instance();
         for (;;) {
             drainMessages();
-            const std::vector<pid_t> before = processThreads();
+            if (operation == TOperation::Write && !libraries.writesEnded()) {
+                failure = TBurnFailure{TBurnCode::ScsiDeviceBusy, 0,
+                                       QStringLiteral("Another disc write of this program has not ended")};
+                if (TClock::now() >= deadline)
+                    return false;
+                std::this_thread::sleep_for(kDrivePoll);
+                continue;
+            }
+            if (operation == TOperation::Write)
+                libraries.writeStarting();
             start();
-            const std::vector<pid_t> after = processThreads();
-            std::vector<pid_t> started;
-            std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
-                                std::back_inserter(started));
-            libraryThread_ = started.size() == 1 ? started.front() : 0;
+            // A drive that is no longer idle has a thread for the operation (libburn's own
+            // example waits on the same state); an idle one was refused, or failed at once, on
+            // this thread, and no thread came.
             if (burn_drive_get_status(drive(), nullptr) != BURN_DRIVE_IDLE)
                 return true;
+            if (operation == TOperation::Write)
+                libraries.writeRefused();
             int libraryCode = 0;
             const TBurnFailure refused =
                 burnFailure(QStringLiteral("The drive did not start"), TBurnCode::InvalidState, &libraryCode);
@@ -737,38 +736,51 @@ private:
         return progress;
     }
 
-    // Waits for the running write or erase to end and libburn's thread of it to be gone: the
-    // drive reports idle before that thread has let go of the drive and the write's objects
-    // after a failure (it sleeps half a second first, and a write asked for meanwhile is refused).
-    // A drive that has not got there by the idle deadline is asked to stop and given as long
-    // again; false, with failure set when given, when it still runs: its objects and the drive
-    // are then still the library's, and the caller must not free them.
-    bool waitIdle(TBurnFailure* failure = nullptr) {
+    // Whether libburn is done with the operation started last: the drive is idle and, for a
+    // write, its thread has reported its end (TLibraries::writesEnded). Then the write's objects
+    // and the drive are ours again.
+    bool libraryDone() const {
+        if (burn_drive_get_status(drive(), nullptr) != BURN_DRIVE_IDLE)
+            return false;
+        return erasing_ || TLibraries::instance().writesEnded();
+    }
+
+    // How a wait for the running operation treats it: End lets it run to its end (EndOperation,
+    // after Poll has reported it idle); Stop asks a write to stop first (the burner lets go of the
+    // drive, is shut down or starts something else).
+    enum class TWait { End, Stop };
+
+    // Waits until the library is done with the running write or erase (libraryDone), polling
+    // the drive. One that is not done by the idle deadline is asked to stop (a write; an erase
+    // cannot be) and given as long again; false, with failure set when given, when it still runs:
+    // its objects and the drive are then still the library's, and the caller must not free them.
+    // A write into a plain file is this burner's own thread: asked to stop first when stopping,
+    // then joined.
+    bool waitIdle(TWait how, TBurnFailure* failure = nullptr) {
         if (!infos_ || !running_ || settled_)
             return true;
         if (fileWriter_) {
+            if (how == TWait::Stop)
+                fileWriter_->Cancel();
             TBurnFailure ignored;
             fileWriter_->Finish(ignored);
             settled_ = true;
             return true;
         }
-        const auto idleBy = [this](TClock::time_point deadline) {
-            while (burn_drive_get_status(drive(), nullptr) != BURN_DRIVE_IDLE ||
-                   (libraryThread_ != 0 && threadRuns(libraryThread_))) {
+        const auto doneBy = [this](TClock::time_point deadline) {
+            while (!libraryDone()) {
                 if (TClock::now() >= deadline)
                     return false;
                 std::this_thread::sleep_for(kDrivePoll);
             }
-            // A thread that could not be told from others started with it gets the time its
-            // failure path takes.
-            if (libraryThread_ == 0)
-                std::this_thread::sleep_for(kUntrackedThreadSettle);
             return true;
         };
-        if (!idleBy(TClock::now() + deadlines_.Idle)) {
+        if (how == TWait::Stop && !erasing_)
+            burn_drive_cancel(drive());
+        if (!doneBy(TClock::now() + deadlines_.Idle)) {
             if (!erasing_)
                 burn_drive_cancel(drive());
-            if (!idleBy(TClock::now() + deadlines_.Idle)) {
+            if (!doneBy(TClock::now() + deadlines_.Idle)) {
                 if (failure)
                     *failure = TBurnFailure{
                         TBurnCode::ScsiDeviceBusy, ETIMEDOUT,
@@ -820,7 +832,7 @@ private:
 
 public:
     void DestroyTree() override {
-        if (!waitIdle()) {
+        if (!waitIdle(TWait::Stop)) {
             abandonDrive();
             return;
         }
@@ -839,7 +851,6 @@ private:
     bool settled_ = true; // the library's thread of the last write or erase has let go
     bool erasing_ = false;
     TBurnFailure startFailure_; // what the library said when an operation ended as it started
-    pid_t libraryThread_ = 0;   // libburn's thread of the running operation, 0 when not known
     std::unique_ptr<TImageFileWriter> fileWriter_; // the write into a plain file, while it runs
     std::int64_t imageBytes_ = 0;
     int depth_ = 0;

@@ -9,7 +9,10 @@
 // Threads: one TDiscBurner is used from one thread (the GUI thread). The library writes and
 // erases on threads of its own; StartWrite and StartErase return at once, and the caller polls
 // Poll (about every 100 ms) until it reports the drive idle, then asks EndOperation for the
-// outcome. Nothing here calls back.
+// outcome. Nothing here calls back. Nothing the library's thread may still use is freed, and the
+// drive is not let go of, before that thread is done with it: a write or erase under way is
+// waited for (and a write asked to stop first, where the burner lets go of it) with a deadline;
+// one that never ends is left to the library, never freed under it.
 //
 // Failures come back as a TBurnFailure holding the library's own message text and the system's
 // error number when the library gave one.
@@ -100,7 +103,7 @@ enum class TWriteMode {
 
 // Where a running operation is.
 struct TBurnProgress {
-    bool Busy = false;    // false once the drive is idle again
+    bool Busy = false;    // false once the drive is idle again and the library done with it
     bool Writing = false; // data flows to the disc (else preparing, closing or erasing)
     bool Erasing = false;
     std::int64_t TotalBytes = 0; // of the track (0 while not known)
@@ -118,7 +121,8 @@ public:
 
     // Starts the libraries. False with failure set when they do not start.
     virtual bool Start(TBurnFailure& failure) = 0;
-    // Releases the grabbed drive and shuts the libraries down. Safe to call twice.
+    // Stops a write under way, releases the grabbed drive and shuts the libraries down. Safe to
+    // call twice.
     virtual void Shutdown() = 0;
 
     // The drives to choose from: the drive address given to the constructor alone when set
@@ -127,7 +131,8 @@ public:
     virtual std::vector<TDiscDriveInfo> ScanDrives(TBurnFailure& failure) = 0;
     // Takes the drive of that address for the following calls.
     virtual bool Grab(const QString& address, TBurnFailure& failure) = 0;
-    // Lets the grabbed drive go, ejecting its disc when asked. Nothing when none is grabbed.
+    // Lets the grabbed drive go, ejecting its disc when asked (a write under way is stopped
+    // first). Nothing when none is grabbed.
     virtual void Release(bool eject) = 0;
     virtual bool Grabbed() const = 0;
 
@@ -147,7 +152,7 @@ public:
     // folder's entries (sorted by name, so that the same folder always gives the same image;
     // names beginning with "." at the top level left out), then the image laid out from the
     // block it starts at with its ids, then the write. DestroyTree drops all of it (after the
-    // write has ended, or instead of it); CreateTree drops an earlier tree first.
+    // write has ended, or stopping it); CreateTree drops an earlier tree first.
     virtual bool CreateTree(const QString& folder, TBurnFailure& failure) = 0;
     // Folders below the top level, counted with it (a folder of plain files: 1).
     virtual int TreeDepth() const = 0;
@@ -188,8 +193,9 @@ public:
 // How long the libburn burner waits for a drive before it gives up with a failure, so that a
 // drive that never answers cannot hold its caller (the GUI thread) for good: the scan for drives,
 // and an operation that should have ended (the wait before the next one, or for the end of one
-// asked to stop); past the idle deadline the operation is asked to stop and given as long again.
-// A write in progress is never timed: it ends when the polling caller sees it end.
+// asked to stop, the library's thread of it included); past the idle deadline the operation is
+// asked to stop and given as long again. A write in progress is never timed: it ends when the
+// polling caller sees it end.
 struct TBurnDeadlines {
     std::chrono::milliseconds Scan{std::chrono::seconds(60)};
     std::chrono::milliseconds Idle{std::chrono::seconds(30)};

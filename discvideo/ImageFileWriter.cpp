@@ -53,8 +53,10 @@ public:
     bool Take(const QString& folder, const QString& target, TBurnFailure& failure) {
         struct stat info {};
         if (::stat(QFile::encodeName(folder).constData(), &info) != 0) {
-            failure = TBurnFailure{TBurnCode::SystemCallFailed, errno,
-                                   QStringLiteral("Failed to open device (a pseudo-drive)")};
+            const int error = errno;
+            failure = TBurnFailure{TBurnCode::SystemCallFailed, error,
+                                   QStringLiteral("The folder %1 cannot take the image: %2")
+                                       .arg(folder, qt_error_string(error))};
             return false;
         }
         socket_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -269,8 +271,9 @@ bool TImageFileWriter::openTemporary(const QString& folder, const QString& name,
             temporary_ = temporary;
     }
     if (descriptor_ < 0) {
-        failure = TBurnFailure{TBurnCode::SystemCallFailed, error,
-                               QStringLiteral("Failed to open device (a pseudo-drive)")};
+        failure = TBurnFailure{
+            TBurnCode::SystemCallFailed, error,
+            QStringLiteral("The folder %1 cannot take the image: %2").arg(folder, qt_error_string(error))};
         return false;
     }
     // Held while it is written: the next burn of the target leaves it alone.

@@ -3,6 +3,7 @@
 #include "discvideo/SegmentedVideo.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace lvencode {
 
@@ -27,6 +28,8 @@ void SegmentedVideo::stop() {
     {
         std::lock_guard lock(mutex_);
         stopped_ = true;
+        for (const auto& segment : order_)
+            segment->came.notify_all();
     }
     work_.notify_all();
     for (std::thread& t : workers_)
@@ -42,7 +45,6 @@ std::int64_t SegmentedVideo::packetBytes(const Segment& segment) {
 }
 
 void SegmentedVideo::hold(std::int64_t bytes) {
-    std::lock_guard lock(mutex_);
     held_ += bytes;
     peakHeld_ = std::max(peakHeld_, held_);
 }
@@ -53,6 +55,16 @@ void SegmentedVideo::release(std::int64_t bytes) {
         held_ -= bytes;
     }
     room_.notify_all();
+}
+
+void SegmentedVideo::close() {
+    Segment* segment = current_;
+    current_ = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        segment->closed = true;
+    }
+    segment->came.notify_one();
 }
 
 void SegmentedVideo::work() {
@@ -67,7 +79,19 @@ void SegmentedVideo::work() {
             segment = waiting_.front();
             waiting_.pop_front();
         }
-        encode(*segment);
+        try {
+            encode(*segment);
+        } catch (const std::exception& e) {
+            // No memory for a packet, say: the segment fails and the video with it.
+            segment->error =
+                QStringLiteral("the video could not be encoded (%1)").arg(QString::fromLocal8Bit(e.what()));
+        }
+        // A segment that failed still takes its pictures, so that adding never waits for them.
+        std::pair<FramePtr, int> rest;
+        while (takePicture(*segment, rest)) {
+            rest.first.reset();
+            release(pictureBytes_);
+        }
         {
             std::lock_guard lock(mutex_);
             segment->done = true;
@@ -76,22 +100,22 @@ void SegmentedVideo::work() {
     }
 }
 
+bool SegmentedVideo::takePicture(Segment& segment, std::pair<FramePtr, int>& picture) {
+    std::unique_lock lock(mutex_);
+    segment.came.wait(lock, [&] { return stopped_ || !segment.pictures.empty() || segment.closed; });
+    if (stopped_ || segment.pictures.empty())
+        return false;
+    picture = std::move(segment.pictures.front());
+    segment.pictures.pop_front();
+    queued_ -= pictureBytes_;
+    return true;
+}
+
 void SegmentedVideo::encode(Segment& segment) {
-    // What the segment holds changes hands as it is encoded: each picture is let go once encoded,
-    // each packet counted as it comes.
-    std::int64_t pending = pictureBytes_ * static_cast<std::int64_t>(segment.pictures.size());
-    const auto letGo = [&] {
-        for (auto& [picture, repeats] : segment.pictures)
-            picture.reset();
-        release(pending);
-        pending = 0;
-    };
     CodecPtr codec;
     segment.error = makeVideoCodec(format_, sliceThreads_, false, segment.first, codec);
-    if (!segment.error.isEmpty()) {
-        letGo();
+    if (!segment.error.isEmpty())
         return;
-    }
     PacketPtr packet(av_packet_alloc());
     const auto receive = [&]() -> int {
         for (;;) {
@@ -103,31 +127,33 @@ void SegmentedVideo::encode(Segment& segment) {
             PacketPtr kept(av_packet_alloc());
             if (!kept)
                 return AVERROR(ENOMEM);
-            hold(packet->size);
+            {
+                std::lock_guard lock(mutex_);
+                hold(packet->size);
+            }
             av_packet_move_ref(kept.get(), packet.get());
             segment.packets.push_back(std::move(kept));
         }
     };
     int rc = packet ? 0 : AVERROR(ENOMEM);
     std::int64_t pts = segment.first;
-    for (auto& [picture, repeats] : segment.pictures) {
-        for (int i = 0; rc >= 0 && i < repeats; ++i) {
-            picture->pts = pts++;
-            rc = avcodec_send_frame(codec.get(), picture.get());
+    std::pair<FramePtr, int> picture;
+    while (rc >= 0 && takePicture(segment, picture)) {
+        for (int i = 0; rc >= 0 && i < picture.second; ++i) {
+            picture.first->pts = pts++;
+            rc = avcodec_send_frame(codec.get(), picture.first.get());
             if (rc >= 0)
                 rc = receive();
         }
         // The pixels go as soon as they are encoded (the encoder keeps its own copy of what it
         // still needs).
-        picture.reset();
-        pending -= pictureBytes_;
+        picture.first.reset();
         release(pictureBytes_);
     }
     if (rc >= 0)
         rc = avcodec_send_frame(codec.get(), nullptr);
     if (rc >= 0)
         rc = receive();
-    letGo();
     if (rc < 0)
         segment.error = QStringLiteral("the video could not be encoded (%1)").arg(avError(rc));
 }
@@ -142,8 +168,14 @@ std::unique_ptr<SegmentedVideo> segmentedEncoder(const TVideoFormat& format, int
     const int length = std::max(1, format.Gop);
     const std::int64_t pictureBytes =
         std::int64_t{format.FrameSize.width()} * format.FrameSize.height() * 3 / 2;
-    const std::int64_t budget = std::max<std::int64_t>(256LL << 20, 2 * length * pictureBytes);
-    return std::make_unique<SegmentedVideo>(format, cores, length, 1, budget);
+    // Each open encoder keeps several pictures of its own (the two it predicts from, those waiting
+    // for their bidirectional frames, the one it reconstructs): half the cores keep the other half
+    // busy making the frames (rendering, converting) and hold half the memory. What waits for
+    // them is half a segment ahead and a picture for each: a worker that finishes its segment
+    // finds the next one started, and a picture waits for every worker that has one to encode.
+    const int workers = std::max(2, cores / 2);
+    const std::int64_t budget = (workers + (length + 1) / 2) * pictureBytes;
+    return std::make_unique<SegmentedVideo>(format, workers, length, 1, budget);
 }
 
 } // namespace lvencode

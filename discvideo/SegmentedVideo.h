@@ -8,11 +8,12 @@
 // stream; at a fixed quantiser no rate control runs from one group into the next. A stream with a
 // bit rate (the disc standards) keeps one encoder, whose rate control must see the whole video.
 //
-// Memory: a segment keeps each picture once with its repeat count, so a still picture held for a
-// long time costs one picture. What the segments not yet written hold (their pictures until
-// encoded, then their packets) is counted as it comes and goes, and adding waits while it is over
-// the budget; besides, each worker's encoder keeps a few pictures of its own. Both are bounded
-// whatever the length of the video.
+// Memory: a segment is handed to a worker as soon as its first picture comes, and each picture
+// goes as soon as it is encoded, so the pictures held are those the workers have not yet reached
+// (a still picture held for a long time costs one picture). What the segments not yet written
+// hold (their pictures until encoded, then their packets) is counted as it comes and goes, and
+// adding waits while it is over the budget; besides, each open encoder keeps a few pictures of its
+// own. Both are bounded whatever the length of the video.
 //
 // Private to discvideo/: the video encoder. Threads: one SegmentedVideo is used from the
 // encoder's thread; its workers encode the segments, and stop (or the destructor) joins them.
@@ -38,18 +39,21 @@ namespace lvencode {
 class SegmentedVideo {
 public:
     struct Segment {
-        std::int64_t first = 0;                         // the number of its first frame in the video
-        std::int64_t count = 0;                         // its frames, repeats counted
-        std::vector<std::pair<FramePtr, int>> pictures; // each picture and how many frames show it
-        std::vector<PacketPtr> packets;
-        QString error;
-        bool done = false; // guarded by the mutex
+        std::int64_t first = 0;         // the number of its first frame in the video
+        std::int64_t count = 0;         // its frames, repeats counted (the adding thread's)
+        std::vector<PacketPtr> packets; // its worker's until done
+        QString error;                  // its worker's until done
+        // Guarded by the mutex:
+        std::deque<std::pair<FramePtr, int>> pictures; // added, not yet taken by its worker
+        bool closed = false;                           // no more pictures come
+        bool done = false;                             // encoded (or failed)
+        std::condition_variable came;                  // its worker waits for a picture or the close
     };
 
     // `workers` segments are encoded at once, each `length` frames long, each encoder with
     // `sliceThreads` threads of its own; the segments not yet written hold at most about
-    // `budget` bytes of pictures and packets (one segment is always let through, whatever its
-    // size).
+    // `budget` bytes of pictures and packets (a picture is always let in when none waits to be
+    // encoded, whatever the budget).
     SegmentedVideo(const TVideoFormat& format, int workers, int length, int sliceThreads,
                    std::int64_t budget);
     ~SegmentedVideo() { stop(); }
@@ -65,10 +69,8 @@ public:
     // segment failed.
     template <class Write> bool add(const AVFrame* picture, int repeats, Write&& write, QString& error) {
         while (repeats > 0) {
-            if (!current_) {
-                current_ = std::make_unique<Segment>();
-                current_->first = next_;
-            }
+            if (!current_ && !open(write, error))
+                return false;
             if (!makeRoom(pictureBytes_, write, error))
                 return false;
             const auto take = static_cast<int>(std::min<std::int64_t>(repeats, length_ - current_->count));
@@ -77,21 +79,26 @@ public:
                 error = QStringLiteral("out of memory");
                 return false;
             }
-            hold(pictureBytes_);
-            current_->pictures.emplace_back(std::move(ref), take);
+            {
+                std::lock_guard lock(mutex_);
+                hold(pictureBytes_);
+                queued_ += pictureBytes_;
+                current_->pictures.emplace_back(std::move(ref), take);
+            }
+            current_->came.notify_one();
             current_->count += take;
             next_ += take;
             repeats -= take;
-            if (current_->count == length_ && !submit(write, error))
-                return false;
+            if (current_->count == length_)
+                close();
         }
         return true;
     }
 
     // Encodes what is left and hands every remaining segment to `write`.
     template <class Write> bool finish(Write&& write, QString& error) {
-        if (current_ && !submit(write, error))
-            return false;
+        if (current_)
+            close();
         return drain([this] { return order_.empty(); }, write, error);
     }
 
@@ -99,20 +106,31 @@ public:
     void stop();
 
 private:
-    template <class Write> bool submit(Write& write, QString& error) {
+    // Starts the next segment, handed to the next free worker at once, once fewer than
+    // maxUnwritten_ wait to be written.
+    template <class Write> bool open(Write& write, QString& error) {
+        if (!drain([this] { return order_.size() < maxUnwritten_; }, write, error))
+            return false;
+        auto segment = std::make_unique<Segment>();
+        segment->first = next_;
+        current_ = segment.get();
         {
             std::lock_guard lock(mutex_);
-            waiting_.push_back(current_.get());
-            order_.push_back(std::move(current_));
+            waiting_.push_back(current_);
+            order_.push_back(std::move(segment));
         }
         work_.notify_one();
-        return drain([this] { return order_.size() <= maxUnwritten_; }, write, error);
+        return true;
     }
 
+    // The current segment takes no more pictures.
+    void close();
+
     // Waits, writing finished segments meanwhile, until `bytes` more fit in the budget or no
-    // segment is left to make room.
+    // picture waits to be encoded (what is held then goes only as segments are written).
     template <class Write> bool makeRoom(std::int64_t bytes, Write& write, QString& error) {
-        return drain([this, bytes] { return order_.empty() || held_ + bytes <= budget_; }, write, error);
+        return drain([this, bytes] { return order_.empty() || held_ + bytes <= budget_ || queued_ == 0; },
+                     write, error);
     }
 
     // Writes finished segments from the front until `enough` holds (checked under the mutex)
@@ -128,6 +146,8 @@ private:
                 front = std::move(order_.front());
                 order_.pop_front();
             }
+            if (front.get() == current_)
+                current_ = nullptr; // failed before it was full
             if (!front->error.isEmpty()) {
                 error = front->error;
                 return false;
@@ -140,34 +160,38 @@ private:
     }
 
     static std::int64_t packetBytes(const Segment& segment);
-    void hold(std::int64_t bytes);
+    void hold(std::int64_t bytes); // under mutex_
     void release(std::int64_t bytes);
     void work();
     void encode(Segment& segment);
+    // The segment's next picture once it comes; false when the segment is closed and every
+    // picture taken, or the encoder stops.
+    bool takePicture(Segment& segment, std::pair<FramePtr, int>& picture);
 
     TVideoFormat format_;
     std::int64_t length_;
     int sliceThreads_;
     std::int64_t budget_;
-    std::int64_t pictureBytes_;        // one picture of the format's frame size
-    std::size_t maxUnwritten_;         // segments submitted and not yet written
-    std::int64_t next_ = 0;            // the next frame's number (the adding thread's)
-    std::unique_ptr<Segment> current_; // being filled (the adding thread's)
+    std::int64_t pictureBytes_;  // one picture of the format's frame size
+    std::size_t maxUnwritten_;   // segments started and not yet written
+    std::int64_t next_ = 0;      // the next frame's number (the adding thread's)
+    Segment* current_ = nullptr; // being filled (the adding thread's; owned by order_)
     mutable std::mutex mutex_;
     std::condition_variable work_;               // the workers wait for a segment
     std::condition_variable room_;               // the adding thread waits for a segment done or bytes freed
-    std::deque<std::unique_ptr<Segment>> order_; // submitted, not yet written; guarded by mutex_
+    std::deque<std::unique_ptr<Segment>> order_; // started, not yet written; guarded by mutex_
     std::deque<Segment*> waiting_;               // not yet taken by a worker; guarded by mutex_
     std::int64_t held_ = 0;                      // pictures and packets held; guarded by mutex_
+    std::int64_t queued_ = 0;                    // pictures not yet encoded; guarded by mutex_
     std::int64_t peakHeld_ = 0;                  // guarded by mutex_
     bool stopped_ = false;                       // guarded by mutex_
     std::vector<std::thread> workers_;
 };
 
-// The segments of a fixed-quantiser MPEG program stream, one group of pictures each, encoded on
-// `threads` cores (0: every core), one segment a core; null for a single encoder. The segments
-// not yet written hold at most 256 MB of pictures and packets, or two segments of distinct
-// pictures where that is more (frames far larger than a television's).
+// The segments of a fixed-quantiser MPEG program stream, one group of pictures each, for a video
+// made on `threads` cores (0: every core): one segment encoded on every other core (at least
+// two), the rest making the frames; null for a single encoder. The segments not yet written hold
+// the pictures of half a segment and one more for each worker (plus their packets).
 std::unique_ptr<SegmentedVideo> segmentedEncoder(const TVideoFormat& format, int threads);
 
 } // namespace lvencode

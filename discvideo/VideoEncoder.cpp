@@ -216,6 +216,22 @@ struct TVideoFrameConverter::State {
     int threads = 1;
     ScalerPtr scaler;
     QSize scalerSource;
+    std::vector<std::uint8_t> black; // rows of black for ConvertRows
+
+    // A frame of the format with its memory (the pool's when there is one), for the scaler to
+    // write.
+    int newFrame(FramePtr& converted) const {
+        converted.reset(av_frame_alloc());
+        if (!converted)
+            return AVERROR(ENOMEM);
+        converted->format = pixels;
+        converted->color_range = fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+        converted->width = frameSize.width();
+        converted->height = frameSize.height();
+        return !pool                        ? av_frame_get_buffer(converted.get(), 0)
+               : pool->d_->fill(*converted) ? 0
+                                            : AVERROR(ENOMEM);
+    }
 
     bool makeScaler(QSize source) {
         if (scaler && scalerSource == source)
@@ -254,18 +270,27 @@ TVideoFrameConverter::TVideoFrameConverter(const TVideoFormat& format, int threa
 
 TVideoFrameConverter::~TVideoFrameConverter() = default;
 
+namespace {
+
+QString unscalable(QSize size) {
+    return QStringLiteral("a picture of %1 x %2 cannot be scaled to the frame size")
+        .arg(size.width())
+        .arg(size.height());
+}
+
+} // namespace
+
 bool TVideoFrameConverter::Convert(const QImage& picture, TVideoFrame& frame, QString& error) {
     const QImage rgb =
         picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_RGB32);
     if (rgb.isNull() || !d_->makeScaler(rgb.size())) {
-        error = QStringLiteral("a picture of %1 x %2 cannot be scaled to the frame size")
-                    .arg(picture.width())
-                    .arg(picture.height());
+        error = unscalable(picture.size());
         return false;
     }
     FramePtr source(av_frame_alloc());
-    FramePtr converted(av_frame_alloc());
-    if (!source || !converted) {
+    FramePtr converted;
+    int rc = d_->newFrame(converted);
+    if (!source || rc < 0) {
         error = QStringLiteral("out of memory");
         return false;
     }
@@ -279,19 +304,61 @@ bool TVideoFrameConverter::Convert(const QImage& picture, TVideoFrame& frame, QS
         [](void*, std::uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
     source->data[0] = const_cast<std::uint8_t*>(rgb.constBits());
     source->linesize[0] = static_cast<int>(rgb.bytesPerLine());
-    converted->format = d_->pixels;
-    converted->color_range = d_->fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
-    converted->width = d_->frameSize.width();
-    converted->height = d_->frameSize.height();
-    int rc = !source->buf[0]                  ? AVERROR(ENOMEM)
-             : !d_->pool                      ? av_frame_get_buffer(converted.get(), 0)
-             : d_->pool->d_->fill(*converted) ? 0
-                                              : AVERROR(ENOMEM);
-    if (rc >= 0)
-        rc = sws_scale_frame(d_->scaler.get(), converted.get(), source.get());
+    rc = !source->buf[0] ? AVERROR(ENOMEM) : sws_scale_frame(d_->scaler.get(), converted.get(), source.get());
     if (rc < 0) {
         error = QStringLiteral("the picture could not be converted (%1)").arg(avError(rc));
         return false;
+    }
+    if (!frame.d_)
+        frame.d_ = std::make_unique<TVideoFrame::Data>();
+    frame.d_->frame = std::move(converted);
+    return true;
+}
+
+bool TVideoFrameConverter::ConvertRows(const QImage& rows, int top, int height, TVideoFrame& frame,
+                                       QString& error) {
+    const QImage rgb =
+        rows.format() == QImage::Format_RGB32 ? rows : rows.convertToFormat(QImage::Format_RGB32);
+    const QSize whole(rows.width(), height);
+    const int below = height - top - rows.height();
+    if (rgb.isNull() || top < 0 || below < 0 || !d_->makeScaler(whole)) {
+        error = unscalable(whole);
+        return false;
+    }
+    FramePtr converted;
+    if (d_->newFrame(converted) < 0) {
+        error = QStringLiteral("out of memory");
+        return false;
+    }
+    // Black rows (zero bytes: black in RGB32, whose fourth byte the scaler does not read) for
+    // the parts above and below, made once for the most rows asked for.
+    const auto rowBytes = static_cast<std::size_t>(rgb.width()) * 4;
+    const auto blackRows = static_cast<std::size_t>(std::max(top, below));
+    if (d_->black.size() < blackRows * rowBytes)
+        d_->black.assign(blackRows * rowBytes, 0);
+    // The scaler takes the picture in slices from the top, as a decoder hands it over; each
+    // slice ends as far down as the whole picture would have, so the rows come out the same.
+    struct Slice {
+        const std::uint8_t* data;
+        int stride;
+        int y;
+        int rows;
+    };
+    const Slice slices[] = {
+        {d_->black.data(), static_cast<int>(rowBytes), 0, top},
+        {rgb.constBits(), static_cast<int>(rgb.bytesPerLine()), top, rgb.height()},
+        {d_->black.data(), static_cast<int>(rowBytes), top + rgb.height(), below},
+    };
+    for (const Slice& slice : slices) {
+        if (slice.rows <= 0)
+            continue;
+        const std::uint8_t* const source[4] = {slice.data, nullptr, nullptr, nullptr};
+        const int strides[4] = {slice.stride, 0, 0, 0};
+        if (sws_scale(d_->scaler.get(), source, strides, slice.y, slice.rows, converted->data,
+                      converted->linesize) < 0) {
+            error = QStringLiteral("the picture could not be converted");
+            return false;
+        }
     }
     if (!frame.d_)
         frame.d_ = std::make_unique<TVideoFrame::Data>();

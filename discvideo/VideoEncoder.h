@@ -131,6 +131,10 @@ public:
     // The picture (RGB32, any size) as a frame; false with `error` set (naming no file) when it
     // cannot be converted.
     bool Convert(const QImage& picture, TVideoFrame& frame, QString& error);
+    // The same for a picture `height` rows high that is black but for `rows` (RGB32, as wide as
+    // the picture) from row `top` on: the frame is exactly the one Convert makes of the whole
+    // picture, and the black rows are never made (a letterboxed picture costs what its rows do).
+    bool ConvertRows(const QImage& rows, int top, int height, TVideoFrame& frame, QString& error);
 
 private:
     struct State;

@@ -638,7 +638,7 @@ void TAnfyForm::RecycleOldFiles(const QString& folder) {
     if (!recycleConfirmed_) {
         const TModalResult answer =
             MessageDlg(QStringLiteral("Delete Files?"),
-                       QStringLiteral("May I move files from the destination directory to the Recycle Bin?"),
+                       QStringLiteral("May I move files from the destination directory to the Trash?"),
                        mtConfirmation, {mbYes, mbNo});
         recycleConfirmed_ = answer == mrYes;
         if (!recycleConfirmed_)

@@ -4,6 +4,7 @@
 
 #include "base/FilePaths.h"
 #include "base/MessageService.h"
+#include "base/ProgramTitle.h"
 #include "distribution/CDWrite.h"
 #include "distribution/GatherThread.h"
 #include "distribution/WriterChoice.h"
@@ -15,6 +16,7 @@
 #include "platform/FileOps.h"
 #include "platform/Settings.h"
 #include "widgets/DialogService.h"
+#include "widgets/ElidingComboBox.h"
 #include "widgets/ProgressPanel.h"
 
 #include <QApplication>
@@ -66,7 +68,7 @@ QString TBurnCDForm::NoWriterText(const QStringList& refusedDevices) {
                                "connected and that you may use it: its device (such as /dev/sr0) must "
                                "be open to you for reading and writing, as it is for the members of the "
                                "group \"cdrom\".");
-    return QStringLiteral("Unable to find a suitable CD drive on this PC.\r\r") + cause +
+    return QStringLiteral("Unable to find a suitable CD drive on this computer.\r\r") + cause +
            QStringLiteral("\r\rTo write a disc image file instead, choose \"") + kImageFileItem +
            QStringLiteral("\" as the writer.");
 }
@@ -157,8 +159,9 @@ void TCDGatherThread::gatherShow(const QString& path, const QString& name) {
         TSlideShow show(nullptr, &thumbnails);
         // A show that does not load is gathered and saved as it stands: an empty show.
         show.LoadFromFile(path);
-        const std::shared_ptr<TGatherThread> gathering =
-            GatherShowFiles(show, folder, true, false, true, bar_, statusLabel_, true, false, {}, false);
+        // Every file of the show must reach the disc: one that cannot be read fails the gathering.
+        const std::shared_ptr<TGatherThread> gathering = GatherShowFiles(
+            show, folder, true, false, true, bar_, statusLabel_, true, false, {}, false, true, true);
         {
             const std::lock_guard lock(mutex_);
             gathering_ = gathering;
@@ -209,9 +212,10 @@ void TBurnCDForm::buildControls() {
     ebDiscLabel->setObjectName(QStringLiteral("ebDiscLabel"));
     discLabel->setBuddy(ebDiscLabel);
     auto* writerLabel = new QLabel(QStringLiteral("&Writer:"), this);
-    cbWriter = new QComboBox(this);
+    cbWriter = new TElidingComboBox(this);
     cbWriter->setObjectName(QStringLiteral("cbWriter"));
-    // A long drive name or image path does not widen the dialog; the list shows it whole.
+    // A long drive name or image path does not widen the dialog: the box leaves out the middle of
+    // the text and names it whole in its tool tip, the list shows it whole.
     cbWriter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cbWriter->setMinimumContentsLength(32);
     writerLabel->setBuddy(cbWriter);
@@ -410,6 +414,8 @@ void TBurnCDForm::fillWriterChoice() {
     cbWriter->setItemData(0, image ? QString() : address, kAddressRole);
     if (image) {
         const QString path = address.mid(kImagePrefix.size());
+        // The whole path: too long for the box, its middle is left out, so that the start of
+        // the folder and the file's name stay in sight.
         cbWriter->addItem(WriterChoice::ImageItemText(address, false));
         cbWriter->setItemData(1, wiImage, kWriterItemRole);
         cbWriter->setItemData(1, address, kAddressRole);
@@ -474,7 +480,7 @@ bool TBurnCDForm::AskForBlankDisc(bool testBurn) {
     if (writer_.WriterChosen() && writer_.ChosenWriter().IsFile)
         return writer_.CheckDiscForBurn(testBurn);
     for (;;) {
-        if (MessageDlg(QString(), QStringLiteral("Please load a blank CD and click Ok when ready."),
+        if (MessageDlg(kProgramTitle, QStringLiteral("Please load a blank CD and click Ok when ready."),
                        mtWarning, {mbOK, mbCancel}, mbOK) != mrOk)
             return false;
         if (writer_.CheckDiscForBurn(testBurn))
@@ -552,9 +558,12 @@ void TBurnCDForm::BurnGatheredShows() {
     bool again = gathered_;
     while (again) {
         bool burned = false;
-        // A termination signal cancels the write as the burner's own cancel does.
+        // A termination signal cancels the write as the burner's own cancel does (TCDWrite).
         burned = writer_.BurnDataDisc(StagingFolder, pbProgress, lblProgress, ebDiscLabel->text(), writeMode,
                                       testBurn_);
+        // A disc written is shown as a full bar until the next burn starts.
+        if (burned)
+            pbProgress->setValue(pbProgress->maximum());
         TModalResult answer = mrNo;
         if (!burned) {
             answer = MessageDlg(QStringLiteral("Try again?"),

@@ -40,8 +40,9 @@ class TSettings;
 // CompilationDiscNames): the folder's files are deleted, the show is loaded, its files gathered
 // (pictures rendered, sounds copied, fonts written, short names) and it is saved there as
 // "<name>.bld". A show that does not load is gathered and saved as an empty show. A gathering
-// that fails (the staging folder fills up) or a show that cannot be saved is told in a box and
-// leaves the gathering incomplete (Complete): such a disc would lack a show its play list names.
+// that fails (the staging folder fills up, or a picture, texture, clip or sound of the show
+// cannot be read) or a show that cannot be saved is told in a box and leaves the gathering
+// incomplete (Complete): such a disc would lack a show its play list names, or a file of one.
 //
 // The work runs on a thread of its own, started by the constructor; the labels and the bar (any
 // may be null) are set on the GUI thread, and OnTerminate runs there at the end. Terminate asks

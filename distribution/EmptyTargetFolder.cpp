@@ -58,8 +58,7 @@ bool TSlideShow::EmptyTargetFolder(const QString& target) {
             QStringLiteral(
                 "It's preferable to save your show to an empty directory. Would you like to empty the "
                 "target directory \r(") +
-                folder +
-                QStringLiteral(")\rand save the files in the Recycle Bin each time you save this show?"),
+                folder + QStringLiteral(")\rand move its files to the Trash each time you save this show?"),
             mtWarning, {mbYes, mbNo});
         if (answer != mrYes) {
             EmptyTargetAnswer = TEmptyTargetAnswer::No;

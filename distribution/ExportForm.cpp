@@ -4,6 +4,7 @@
 
 #include "base/FilePaths.h"
 #include "base/MessageService.h"
+#include "base/ProgramTitle.h"
 #include "distribution/AnfyForm.h"
 #include "distribution/GatherThread.h"
 #include "distribution/ZipLayout.h"
@@ -69,7 +70,11 @@ constexpr std::array<TOption, 5> kOptions{{
 
 // Enabled states per option: 1 enabled, 0 disabled; the span box follows the self-extracting
 // box (enabled when it is off) and the autoplay box the driver box (enabled when it is on).
-enum TEnable : int { Off = 0, On = 1, NotSelfExtracting = 2, DriverOn = 3 };
+// The window's title: the program's, then what the window does.
+const QString kExportTitle = kProgramTitle + QStringLiteral(" - Export a Slide Show");
+
+// When a control is enabled: never, always, or by the state of another box.
+enum TEnable : int { Off = 0, On = 1, NotSelfExtracting = 2, DriverOn = 3, Spanning = 4 };
 
 struct TOptionStates {
     TEnable SelfExtracting, Span, Driver, AutoPlay, LeaveFree, Fonts, Render;
@@ -78,7 +83,7 @@ struct TOptionStates {
 
 constexpr std::array<TOptionStates, 5> kStates{{
     {Off, Off, On, DriverOn, Off, On, Off, true},
-    {On, NotSelfExtracting, On, Off, On, On, On, false},
+    {On, NotSelfExtracting, On, Off, Spanning, On, On, false},
     {Off, Off, Off, On, Off, On, On, true},
     {Off, Off, Off, Off, Off, On, On, false},
     {Off, Off, Off, Off, Off, Off, Off, false},
@@ -232,7 +237,7 @@ QString withExtension(const QString& path, const QString& extension) {
 TExportForm::TExportForm(QWidget* parent, TSlideShow& show, const QString& programFolder)
     : QDialog(parent), show_(show), programFolder_(programFolder.isEmpty() ? AppFolder() : programFolder) {
     setObjectName(QStringLiteral("ExportForm"));
-    setWindowTitle(QStringLiteral("- Export a Slide Show"));
+    setWindowTitle(kExportTitle);
     setProperty("HelpContext", 3001);
     buildControls();
     FormCreate();
@@ -327,7 +332,6 @@ void TExportForm::FormCreate() {
 
 void TExportForm::showEvent(QShowEvent* event) {
     rgHowClick();
-    setWindowTitle(QStringLiteral("Lumenvale") + QStringLiteral("- Export a Slide Show"));
     QDialog::showEvent(event);
 }
 
@@ -379,6 +383,8 @@ void TExportForm::rgHowClick() {
             return !cbxSelfExtracting->isChecked();
         case DriverOn:
             return cbxDriver->isChecked();
+        case Spanning:
+            return cbxSpanned->isChecked() && !cbxSelfExtracting->isChecked();
         default:
             return e == On;
         }
@@ -387,8 +393,7 @@ void TExportForm::rgHowClick() {
     cbxSpanned->setEnabled(enabled(s.Span));
     cbxDriver->setEnabled(enabled(s.Driver));
     cbxAutoRun->setEnabled(enabled(s.AutoPlay));
-    for (QWidget* w : std::initializer_list<QWidget*>{Label3, meLeaveFree, Label4})
-        w->setEnabled(enabled(s.LeaveFree));
+    enableLeaveFree(enabled(s.LeaveFree));
     cbxTrueTypeFonts->setEnabled(enabled(s.Fonts));
     cbxRender->setEnabled(enabled(s.Render));
 
@@ -399,12 +404,20 @@ void TExportForm::rgHowClick() {
     Memo1->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
+// The bytes left free on the first diskette matter only to an archive spanned over diskettes.
+void TExportForm::enableLeaveFree(bool enabled) {
+    for (QWidget* w : std::initializer_list<QWidget*>{Label3, meLeaveFree, Label4})
+        w->setEnabled(enabled);
+}
+
 void TExportForm::cbxSelfExtractingClick() {
     cbxSpanned->setEnabled(!cbxSelfExtracting->isChecked());
+    enableLeaveFree(cbxSpanned->isChecked() && !cbxSelfExtracting->isChecked());
 }
 
 void TExportForm::cbxSpannedClick() {
     cbxSelfExtracting->setEnabled(!cbxSpanned->isChecked());
+    enableLeaveFree(cbxSpanned->isChecked() && !cbxSelfExtracting->isChecked());
 }
 
 void TExportForm::cbxDriverClick() {
@@ -665,7 +678,7 @@ bool TExportForm::GatherToFolder(const QString& fileName, bool makeFolder) {
         return finish(false);
     // Copies, not re-renderings; the folder's other files stay.
     gathering_ = GatherShowFiles(copy, folder, false, false, cbxTrueTypeFonts->isChecked(), pbProgress,
-                                 lblProgress, false, false, {}, true, true, &gate);
+                                 lblProgress, false, false, {}, true, true, false, &gate);
     gathering_->WaitFor();
     const TGatherResult result = gathering_->Result();
     gathering_.reset();

@@ -174,6 +174,7 @@ protected:
 
 private:
     void buildControls();
+    void enableLeaveFree(bool enabled);
     void FormCreate();
     void ShowProgressPanel();
     void PrepareZipFile(TZipMaster& zip, const QString& fileName, bool deleteFirst);

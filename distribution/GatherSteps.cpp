@@ -12,6 +12,7 @@
 #include "platform/App_Common.h"
 #include "platform/FileOps.h"
 #include "platform/JpegCodec.h"
+#include "platform/RegularFile.h"
 #include "platform/WriteGate.h"
 
 #include <QDir>
@@ -71,23 +72,31 @@ void unlinkSymbolicLink(const QString& path) {
 
 // Copies source over dest (staged in gate when there is one; a link at dest is replaced, never
 // written through). A source that cannot be read is told in a box when tell is set and passed
-// over, as SafeCopyFile does; a copy the folder will not take (the disc is full, the name is
-// refused) ends the gathering at once, as every later copy would fail the same way and each
-// would bring a box of its own.
-void copyOrStop(const QString& source, const QString& dest, bool tell, TWriteGate* gate) {
+// over, as SafeCopyFile does, and the reason is returned (empty when the copy was made); a copy
+// the folder will not take (the disc is full, the name is refused) ends the gathering at once,
+// as every later copy would fail the same way and each would bring a box of its own.
+QString copyOrStop(const QString& source, const QString& dest, bool tell, TWriteGate* gate) {
     QString error;
     TCopyFailure failure = TCopyFailure::None;
     if (!gate)
         unlinkSymbolicLink(dest);
     if (gate ? gate->StageCopy(source, dest, error, &failure, TLastLink::Replace)
              : copyFileReplacing(source, dest, &error, &failure))
-        return;
+        return QString();
     const QString text = QStringLiteral("Failed to copy file: ") + source + QStringLiteral(" to ") + dest +
                          QLatin1Char('\r') + error;
     if (failure == TCopyFailure::Target)
         throw EGatherError(text);
     if (tell)
         ErrorBox(QStringLiteral("Error"), text);
+    return error.isEmpty() ? QStringLiteral("it cannot be read") : error;
+}
+
+// Why path cannot be read, as a clause ("it is a folder", the system's text); fallback when it
+// opens after all (its bytes could not be read or used).
+QString unreadableReason(const QString& path, const QString& fallback) {
+    QString reason;
+    return isReadableRegularFile(path, reason) ? fallback : reason;
 }
 
 void writeJpeg(const QImage& picture, const QString& path, TWriteGate* gate) {
@@ -144,6 +153,8 @@ TGatherResult TGatherThread::Execute() {
     copyFiles();
     copySounds();
     SetStatus(QString());
+    if (EveryFile && !lacking_.isEmpty() && !Terminated())
+        return {TGatherStatus::Failed, lackingText()};
     repointImages();
     repointOthers();
     if (ExportFonts && !Terminated())
@@ -236,6 +247,18 @@ QString TGatherThread::claimName(const QString& wanted) {
     return name;
 }
 
+void TGatherThread::lack(const QString& path, const QString& reason) {
+    const QString line = path + QStringLiteral(": ") + reason;
+    if (!lacking_.contains(line))
+        lacking_ << line;
+}
+
+QString TGatherThread::lackingText() const {
+    return QStringLiteral(
+               "These files of the show %1 cannot be read, so they cannot be gathered into %2:\r%3")
+        .arg(show_->FileName, Folder, lacking_.join(QLatin1Char('\r')));
+}
+
 QString TGatherThread::shortened(const QString& name, const char* prefix, int index) const {
     if (!ShortNames || name.size() <= kMaxShortNameLength)
         return name;
@@ -253,6 +276,11 @@ void TGatherThread::renderImages() {
         copy.CopySlide(*record.Slide, false, false, false);
         copy.BorderWidth = 0;
         const TRenderedImage image(copy, true, nullptr);
+        // A placement with nothing to draw loads no picture, on a disc as here.
+        const bool drawn = !placedPictureSize(copy.Placement.Width, copy.Placement.Height).isEmpty();
+        if (image.Bitmap.isNull() && drawn)
+            lack(record.Slide->FileName,
+                 unreadableReason(record.Slide->FileName, QStringLiteral("it does not load as a picture")));
         if (image.Bitmap.hasAlphaChannel())
             renderTransparent(record, image.Bitmap, k);
         else if (!image.Bitmap.isNull())
@@ -316,15 +344,20 @@ QString TGatherThread::copiedPicture(const QString& source) {
     if (inFolder(source, target_))
         return source;
     QString dest = target_ + claimName(ExtractFileName(source));
-    if (Gate) {
+    if (!EveryFile && Gate) {
         QString error;
         if (!Gate->StageCopy(source, dest, error, nullptr, TLastLink::Replace))
             ErrorBox(QStringLiteral("Error"), QStringLiteral("Failed to copy file: ") + source +
                                                   QStringLiteral(" to ") + dest + QLatin1Char('\r') + error);
         return dest;
     }
-    unlinkSymbolicLink(dest);
-    SafeCopyFile(source, dest, true); // a failure is told in its box
+    if (!EveryFile) {
+        unlinkSymbolicLink(dest);
+        SafeCopyFile(source, dest, true); // a failure is told in its box
+        return dest;
+    }
+    if (const QString failed = copyOrStop(source, dest, false, Gate); !failed.isEmpty())
+        lack(source, unreadableReason(source, failed));
     return dest;
 }
 
@@ -333,25 +366,30 @@ void TGatherThread::copyFiles() {
         TGatherEntry& entry = files_[static_cast<std::size_t>(k)];
         const QString name = ExtractFileName(entry.Source);
         if (!isFileName(name)) {
-            ErrorBox(QStringLiteral("Error"), QStringLiteral("Failed to copy file: ") + entry.Source +
-                                                  QStringLiteral("\rIt does not name a file."));
+            if (EveryFile)
+                lack(entry.Source, QStringLiteral("it does not name a file"));
+            else
+                ErrorBox(QStringLiteral("Error"), QStringLiteral("Failed to copy file: ") + entry.Source +
+                                                      QStringLiteral("\rIt does not name a file."));
             BarStep();
             continue;
         }
         const QString dest = target_ + claimName(shortened(name, "IMG", k));
-        copyEntry(entry, dest, true);
+        if (const QString failed = copyEntry(entry, dest, !EveryFile); !failed.isEmpty() && EveryFile)
+            lack(entry.Source, unreadableReason(entry.Source, failed));
         entry.Dest = dest;
         BarStep();
     }
 }
 
-// Copies entry's file to dest, unless the caller reads the files where they lie.
-void TGatherThread::copyEntry(const TGatherEntry& entry, const QString& dest, bool tell) {
+// Copies entry's file to dest, unless the caller reads the files where they lie. Why the file
+// could not be read, or empty.
+QString TGatherThread::copyEntry(const TGatherEntry& entry, const QString& dest, bool tell) {
     if (!CopyFiles)
-        return;
+        return QString();
     SetStatus(QStringLiteral("Copying ") + ExtractFileName(entry.Source) +
               QStringLiteral(" to the destination directory."));
-    copyOrStop(entry.Source, dest, tell, Gate);
+    return copyOrStop(entry.Source, dest, tell, Gate);
 }
 
 void TGatherThread::copySounds() {
@@ -359,13 +397,16 @@ void TGatherThread::copySounds() {
         TGatherEntry& entry = sounds_[static_cast<std::size_t>(k)];
         const QString name = ExtractFileName(entry.Source);
         if (!isFileName(name)) {
+            if (EveryFile)
+                lack(entry.Source, QStringLiteral("it does not name a file"));
             BarStep();
             continue;
         }
         const QString dest = target_ + claimName(shortened(name, "SND", k));
-        // A sound that cannot be read is passed over without a word; the show still names the
-        // copy, as it names every other sound of the folder.
-        copyEntry(entry, dest, false);
+        // A sound that cannot be read is passed over without a word (unless every file must
+        // come); the show still names the copy, as it names every other sound of the folder.
+        if (const QString failed = copyEntry(entry, dest, false); !failed.isEmpty() && EveryFile)
+            lack(entry.Source, unreadableReason(entry.Source, failed));
         entry.Dest = dest;
         BarStep();
     }
@@ -447,7 +488,7 @@ void TGatherThread::recycleStrays() {
     }
     if (KeepOtherFiles || strays.isEmpty() || Terminated())
         return;
-    SetStatus(QStringLiteral("Moving unused files to recycle bin..."));
+    SetStatus(QStringLiteral("Moving unused files to the Trash..."));
     RecycleFiles(strays);
     SetStatus(QString());
 }

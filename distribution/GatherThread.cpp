@@ -29,8 +29,9 @@ TGatherThread::TGatherThread(TSlideShow& show, const Options& options, QProgress
                              std::function<void()> onTerminate)
     : Folder(options.folder), Render(options.render), SkipSounds(options.skipSounds),
       ExportFonts(options.exportFonts), ShortNames(options.shortNames),
-      KeepOtherFiles(options.keepOtherFiles), CopyFiles(options.copyFiles), Gate(options.gate), show_(&show),
-      progressBar_(bar), statusLabel_(label), onTerminate_(std::move(onTerminate)) {}
+      KeepOtherFiles(options.keepOtherFiles), CopyFiles(options.copyFiles), EveryFile(options.everyFile),
+      Gate(options.gate), show_(&show), progressBar_(bar), statusLabel_(label),
+      onTerminate_(std::move(onTerminate)) {}
 
 TGatherThread::~TGatherThread() {
     if (!worker_.joinable())
@@ -186,9 +187,9 @@ std::shared_ptr<TGatherThread> GatherShowFiles(TSlideShow& Show, const QString& 
                                                bool SkipSounds, bool ExportFonts, QProgressBar* ProgressBar,
                                                QLabel* StatusLabel, bool ShortNames, bool Wait,
                                                std::function<void()> OnTerminate, bool KeepOtherFiles,
-                                               bool CopyFiles, TWriteGate* Gate) {
-    const TGatherThread::Options options{Folder,     Render,         SkipSounds, ExportFonts,
-                                         ShortNames, KeepOtherFiles, CopyFiles,  Gate};
+                                               bool CopyFiles, bool EveryFile, TWriteGate* Gate) {
+    const TGatherThread::Options options{Folder,         Render,    SkipSounds, ExportFonts, ShortNames,
+                                         KeepOtherFiles, CopyFiles, EveryFile,  Gate};
     std::shared_ptr<TGatherThread> thread(
         new TGatherThread(Show, options, ProgressBar, StatusLabel, std::move(OnTerminate)));
     thread->start(thread);
@@ -213,7 +214,7 @@ bool GatherPortableShow(TSlideShow& show, const QString& folder, const QString& 
     }
     show.FileName = showFile;
     const auto gathering = GatherShowFiles(show, folder, render, false, fonts, nullptr, nullptr, false, true,
-                                           {}, true, true, &gate);
+                                           {}, true, true, false, &gate);
     const TGatherResult result = gathering->Result();
     if (result.Status != TGatherStatus::Done) {
         error = result.Error.isEmpty() && result.Status == TGatherStatus::Failed

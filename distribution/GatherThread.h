@@ -94,6 +94,12 @@ public:
     // says where). For a caller that would only read the copies once: an archive of the folder,
     // deflated straight from the show's own files. Rendered pictures and fonts are still written.
     const bool CopyFiles;
+    // On: the folder must get every file of the show (a disc made of it has nothing else). A
+    // picture, texture, clip or sound that cannot be read (missing, refused, no regular file, a
+    // picture that does not load) is not told in a box of its own: the gathering goes on to
+    // find every such file, then fails before the show is rewritten, its Error naming each file
+    // with the reason. Off: such files are passed over as Done describes.
+    const bool EveryFile;
     // The caller's write gate, which declared Folder (TWriteGate::WriteInto), or null. With it
     // every file written into Folder is staged there and takes its name when the caller commits
     // the gate, together with the show file and whatever else the caller writes: a gathering
@@ -120,10 +126,11 @@ public:
 private:
     friend std::shared_ptr<TGatherThread> GatherShowFiles(TSlideShow&, const QString&, bool, bool, bool,
                                                           QProgressBar*, QLabel*, bool, bool,
-                                                          std::function<void()>, bool, bool, TWriteGate*);
+                                                          std::function<void()>, bool, bool, bool,
+                                                          TWriteGate*);
     struct Options {
         QString folder;
-        bool render, skipSounds, exportFonts, shortNames, keepOtherFiles, copyFiles;
+        bool render, skipSounds, exportFonts, shortNames, keepOtherFiles, copyFiles, everyFile;
         TWriteGate* gate;
     };
     TGatherThread(TSlideShow& show, const Options& options, QProgressBar* bar, QLabel* label,
@@ -145,11 +152,14 @@ private:
     QString copiedPicture(const QString& source);
     void copyFiles();
     void copySounds();
-    void copyEntry(const TGatherEntry& entry, const QString& dest, bool tell);
+    QString copyEntry(const TGatherEntry& entry, const QString& dest, bool tell);
     void repointImages();
     void repointOthers();
     void recycleStrays();
     QString claimName(const QString& wanted);
+    // A file of the show the folder does not get, and why (see EveryFile).
+    void lack(const QString& path, const QString& reason);
+    QString lackingText() const;
     QString shortened(const QString& name, const char* prefix, int index) const;
 
     // Progress: each runs the matching sink on the GUI thread and goes on at once; the controls
@@ -187,6 +197,7 @@ private:
     QStringList sources_;      // every file of the show's, which must survive the trashing
     QSet<QString> takenNames_; // names (case-folded) in the folder this gathering must not write over
     QStringList writtenFonts_; // the .ttf files written
+    QStringList lacking_;      // "path: reason" of each file of the show the folder does not get
 
     std::atomic<bool> terminated_{false};
     mutable std::mutex mutex_;
@@ -202,13 +213,14 @@ private:
 // Starts gathering Show into Folder with the caller's options. ProgressBar and StatusLabel are
 // the caller's controls (either may be null). With Wait the call returns once the gathering has
 // ended (see TGatherThread::WaitFor); without it at once. Either way the handle reads the
-// result; OnTerminate (may be empty) runs on the GUI thread after the end. CopyFiles and Gate: see
-// TGatherThread.
+// result; OnTerminate (may be empty) runs on the GUI thread after the end. CopyFiles, EveryFile
+// and Gate: see TGatherThread.
 std::shared_ptr<TGatherThread> GatherShowFiles(TSlideShow& Show, const QString& Folder, bool Render,
                                                bool SkipSounds, bool ExportFonts, QProgressBar* ProgressBar,
                                                QLabel* StatusLabel, bool ShortNames, bool Wait,
                                                std::function<void()> OnTerminate, bool KeepOtherFiles,
-                                               bool CopyFiles = true, TWriteGate* Gate = nullptr);
+                                               bool CopyFiles = true, bool EveryFile = false,
+                                               TWriteGate* Gate = nullptr);
 
 // The designer's portable save outside the designer (lvtool's gather): gathers show's files into
 // folder (made when missing) as the portable save does (sounds too, long names kept, nothing of

@@ -10,11 +10,21 @@
 // composed in parallel, each on one worker, in order. Workers keep at most a few runs ahead of the caller, so
 // that a slow taker does not pile up pictures in memory.
 //
+// Pictures are decoded no larger than the page needs (a JPEG photograph of 6000 pixels at an
+// eighth of its size, in the DCT domain), straight from the file as it is read, and the working
+// memory of progressive JPEG files (their whole coefficient arrays, decoded small or not) comes
+// from one budget shared by the workers: what the job holds is bounded by that budget, not by
+// the number of cores or the size of the photographs.
+//
 // Ownership and threads: the renderer owns the slides it is given (copies made for the job, with
 // the style sheet applied); each is touched by one worker only. The show they belong to (their
 // OwnerShow, read for its screen size and preset captions) must outlive the renderer and stay
 // unchanged meanwhile. The renderer itself is used from one thread (the GUI thread); the
-// destructor stops the workers and waits for the slide each is composing.
+// destructor stops the workers, waits for the slide each is composing, and gives the memory the
+// job leaves behind back to the system (lvraster::JobMemory).
+
+#include "platform/JpegCodec.h"
+#include "transitions/FrameMemory.h"
 
 #include <QByteArray>
 #include <QSize>
@@ -46,6 +56,8 @@ public:
 
     int Count() const { return static_cast<int>(slides_.size()); }
     int Threads() const { return static_cast<int>(workers_.size()); }
+    // The budget the workers' JPEG decoders share.
+    const TJpegMemoryBudget& DecoderMemory() const { return decoderMemory_; }
 
     // The picture of slide index, once it is ready; waits at most wait for it. Take the slides in
     // order from 0, each once: the workers keep only so far ahead of the last one taken.
@@ -59,15 +71,19 @@ private:
         int First, Last; // slide indexes, inclusive
     };
     void work(std::stop_token stop);
-    TSlideJpeg compose(int index, int first, QImage& canvas) const;
-    void zoom(int index, int first, QImage& canvas) const;
+    TSlideJpeg compose(int index, int first, QImage& canvas);
+    void zoom(int index, int first, QImage& canvas);
+    QImage zoomPicture(const TSlide& before, TSlide& spacer);
     bool drawsOwnBackground(int index) const;
 
+    // First: the job's memory goes back to the system once the workers (last) have ended.
+    lvraster::JobMemory jobMemory_;
     std::vector<std::unique_ptr<TSlide>> slides_;
     std::vector<TRun> runs_;
     QSize size_;
     int quality_;
     int lookahead_ = 0; // slides past the last one taken that workers may start on
+    TJpegMemoryBudget decoderMemory_;
 
     std::mutex mutex_;
     std::condition_variable_any changed_; // a result came, a slide was taken, or stop

@@ -19,6 +19,7 @@
 #include "platform/WorkFolder.h"
 #include "platform/WriteGate.h"
 #include "player/ImageLoadThread.h"
+#include "transitions/FrameMemory.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -39,7 +40,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -172,6 +175,18 @@ private:
     bool inputEnded_ = false; // guarded by mutex_
     bool closed_ = false;     // guarded by mutex_
 };
+
+// The preview of a picture that goes into the box `box`: the picture at its place in the box
+// (a picture as wide as the box is its rows, centred from top to bottom), scaled to `size`.
+QImage previewOf(const QImage& picture, QSize box, QSize size) {
+    QImage preview(size, QImage::Format_RGB32);
+    preview.fill(Qt::black);
+    const double sx = double(size.width()) / box.width(), sy = double(size.height()) / box.height();
+    const QRectF place((box.width() - picture.width()) / 2 * sx, (box.height() - picture.height()) / 2 * sy,
+                       picture.width() * sx, picture.height() * sy);
+    QPainter(&preview).drawImage(place, picture);
+    return preview;
+}
 
 // Takes `widget` out of `layout` or any layout nested in it; false when none holds it.
 bool takeOutOfLayout(QLayout* layout, QWidget* widget) {
@@ -355,6 +370,8 @@ void TTransitionForm::fail(const QString& message) {
 }
 
 bool TTransitionForm::MakeVideo(bool MenuVideo) {
+    // What the video's pictures, runs and encoders leave is given back when it is made.
+    const lvraster::JobMemory jobMemory;
     PrepareSlidesForVideo(show_.Slides());
     abort_.store(false);
     error_.clear();
@@ -483,6 +500,8 @@ bool TTransitionForm::generateVideo(bool menu) {
         });
         ok = countingPass(menu);
     }
+    // What the counting pass's runs left goes back before the encoding pass needs its own.
+    lvraster::giveBackJobMemory();
     if (ok && !Aborted())
         ok = soundPass(wave);
     sound_->library.close();
@@ -505,29 +524,13 @@ bool TTransitionForm::countingPass(bool menu) {
         totalFrames_ = leadIn;
         videoTime = leadIn * period_;
     }
-    // The transitions run on several cores, several slides at once; their counts come back here
-    // in the show's order, where the sound tracks are followed.
-    lvvideo::PicturePool pool(static_cast<std::size_t>(renderThreads()) * 2);
-    lvvideo::SlideFrameChain chain(show_, chainSettings(renderThreads()), abort_, pool);
-    for (int i = 0; i < count && !Aborted(); ++i) {
-        report(QStringLiteral("Calculating frame count for Slide %1 of %2.").arg(i + 1).arg(count), i, count);
-        lvvideo::SlideFrames* slide = chain.next();
-        if (!slide)
-            break;
-        if (!slide->Warning.isEmpty())
-            warnings_ << slide->Warning;
-        chain.finish(slide);
-        if (!slide->Error.isEmpty()) {
-            fail(slide->Error);
-            Abort();
-            return false;
-        }
-        const int f = slide->Frames;
+    // Each slide in the show's order: its transition's frames, then how long it stays, following
+    // the sound tracks.
+    const auto account = [&](int i, TSlide& work, int f) {
         transitionFrames_[static_cast<std::size_t>(i)] = f;
         totalFrames_ += f;
         const double t = f * period_;
         videoTime += t;
-        TSlide& work = *slide->Work;
         sound_->timeline->SlideTransition(work, i, t, videoTime);
         const std::int64_t hold = sound_->timeline->HoldMs(work, t);
         const int holdFrames = nearest(double(hold) / period_);
@@ -535,11 +538,66 @@ bool TTransitionForm::countingPass(bool menu) {
         videoTime += double(hold);
         totalFrames_ += holdFrames;
         sound_->timeline->SlideHold(work, hold);
-        chain.release(slide);
+    };
+    const auto progress = [&](int i) {
+        report(QStringLiteral("Calculating frame count for Slide %1 of %2.").arg(i + 1).arg(count), i, count);
+    };
+    if (countsWithoutComposing()) {
+        // No slide's count depends on what composition makes: each is counted from the slide's
+        // settings and area alone, in the show's order, nothing composed and nothing drawn.
+        QImage blank(geometry_->client, QImage::Format_RGB32);
+        blank.fill(Qt::black);
+        const TTEAbortQueryEvent abortQuery = [this](TTransitionEffect&, bool& abort) { abort = Aborted(); };
+        for (int i = 0; i < count && !Aborted(); ++i) {
+            progress(i);
+            if (const QString warning = lvvideo::SlidePictureWarning(show_, i); !warning.isEmpty())
+                warnings_ << warning;
+            TSlide work(&show_);
+            work.ApplyStyleSheet(*show_.Slides().Slide(i), show_.StyleSheet, false);
+            int f = 0;
+            if (work.GetDisplayable()) {
+                placeChangedArea(work);
+                TTransition transition;
+                transition.Assign(work.Style_Sheet_Options.Contains(ssTransition)
+                                      ? show_.StyleSheet.Transition
+                                      : work.Transition);
+                TTransitionRunContext context(SlideSeed(baseSeed_, i));
+                f = CountTransitionFrames(context, transition, blank, &work, abortQuery,
+                                          show_.StyleSheet.RandomSet, nearest(1000.0 / period_));
+            }
+            account(i, work, f);
+        }
+    } else {
+        // The transitions run on several cores, several slides at once; their counts come back
+        // here in the show's order.
+        lvvideo::PicturePool pool(static_cast<std::size_t>(renderThreads()) * 2);
+        lvvideo::SlideFrameChain chain(show_, chainSettings(renderThreads()), abort_, pool);
+        for (int i = 0; i < count && !Aborted(); ++i) {
+            progress(i);
+            lvvideo::SlideFrames* slide = chain.next();
+            if (!slide) {
+                if (const QString failure = chain.failure(); !failure.isEmpty()) {
+                    fail(failure);
+                    Abort();
+                    return false;
+                }
+                break;
+            }
+            if (!slide->Warning.isEmpty())
+                warnings_ << slide->Warning;
+            chain.finish(slide);
+            if (!slide->Error.isEmpty()) {
+                fail(slide->Error);
+                Abort();
+                return false;
+            }
+            account(i, *slide->Work, slide->Frames);
+            chain.release(slide);
+        }
+        if (!Aborted() && !chain.next())
+            waitForEnd_ = chain.waitedForEnd();
+        chain.stop();
     }
-    if (!Aborted() && !chain.next())
-        waitForEnd_ = chain.waitedForEnd();
-    chain.stop();
     sound_->timeline->Finish();
     warnings_ << sound_->timeline->Warnings();
     if (count > 0) {
@@ -549,6 +607,46 @@ bool TTransitionForm::countingPass(bool menu) {
     }
     report(QString(), count, count);
     return true;
+}
+
+// True when no slide's transition count depends on what composition makes of it: no zoom, pan or
+// float (FrameCountDependsOnPictures), and no area that composition finds (a change cropped to the
+// picture as placed or to a caption as drawn).
+bool TTransitionForm::countsWithoutComposing() const {
+    for (const TSlideCaption& preset : show_.StyleSheet.PresetCaptions)
+        if (preset.Visible && preset.CropToCaption)
+            return false;
+    for (int i = 0; i < show_.Slides().Count(); ++i) {
+        TSlide work(&show_);
+        work.ApplyStyleSheet(*show_.Slides().Slide(i), show_.StyleSheet, false);
+        if (!work.GetDisplayable())
+            continue;
+        const TTransition& transition =
+            work.Style_Sheet_Options.Contains(ssTransition) ? show_.StyleSheet.Transition : work.Transition;
+        if (FrameCountDependsOnPictures(transition, show_.StyleSheet.RandomSet))
+            return false;
+        if (work.CropToImage && !work.FileName.isEmpty())
+            return false;
+        for (const auto& caption : work.Captions)
+            if (caption->Visible && caption->CropToCaption)
+                return false;
+    }
+    return true;
+}
+
+// The area composition gives the transition of `work` (a displayable slide whose area is its
+// screen crop): the crop rescaled to the show's place in the client area, moved there.
+void TTransitionForm::placeChangedArea(TSlide& work) const {
+    const QRect& fit = geometry_->fit;
+    work.ScaleToScreen(fit.width(), fit.height());
+    work.ChangedArea = work.ScreenCrop;
+    TRect& a = work.ChangedArea;
+    if (a.Right != 0 && fit.topLeft() != QPoint(0, 0)) {
+        a.Left += fit.x();
+        a.Right += fit.x();
+        a.Top += fit.y();
+        a.Bottom += fit.y();
+    }
 }
 
 int TTransitionForm::cores() const {
@@ -616,9 +714,12 @@ bool TTransitionForm::encodingPass(const TVideoFormat& format, const QString& wa
     // thread of their own, which hands them on as records; workers letterbox and convert the
     // records while the encoder works on this thread, its segments on every core.
     const QSize target = mpeg_ ? g.box : g.frame;
-    const int converters = std::max(1, cores());
-    ConversionWindow window(static_cast<std::size_t>(converters) + 2);
-    lvvideo::PicturePool pool(static_cast<std::size_t>(converters) + 2);
+    // Half the cores convert (the encoder's segments take the other half): about what the
+    // encoder takes, with a record more in the window than they convert at once, so that the
+    // next is there when one is done; a free picture or two is kept for the next frames' copies.
+    const int converters = std::max(1, cores() / 2);
+    ConversionWindow window(static_cast<std::size_t>(converters) + 1);
+    lvvideo::PicturePool pool(2);
     TVideoFramePool framePool(format);
     QString renderError;
     QImage thumbnail; // the renderer's, until it is joined
@@ -627,36 +728,68 @@ bool TTransitionForm::encodingPass(const TVideoFormat& format, const QString& wa
     // keep the frames coming (more would only hold more frames in memory).
     lvvideo::SlideFramesSettings settings = chainSettings(std::min(2, renderThreads()));
     settings.KeepFrames = true;
-    settings.Box = target; // laid into the box as they are copied, not once more by the converters
+    // A frame ahead of the renderer is enough: the conversion window behind it holds more.
+    settings.FramesAhead = 1;
+    // Laid into the rows of the box they show in as they are copied, not once more by the
+    // converters, which take the box's black rows above and below as read.
+    settings.Box = QSize(target.width(), std::min(target.height(), g.client.height()));
     settings.WaitForEnd = waitForEnd_;
-    std::thread renderer([&] {
-        lvvideo::SlideFrameChain chain(show_, settings, abort_, pool);
-        bool open = true;
-        if (!menu)
-            open = window.push({chain.first(), nearest(2000.0 / period_)});
-        while (open && !Aborted()) {
-            lvvideo::SlideFrames* slide = chain.next();
-            if (!slide)
-                break;
-            QImage frame;
-            while (open && chain.nextFrame(slide, frame))
-                open = window.push({std::move(frame), 1});
-            if (!open)
-                break;
-            if (!slide->Error.isEmpty()) {
-                renderError = slide->Error;
-                Abort();
-                break;
-            }
-            const TSlide& work = *slide->Work;
-            if (thumbnailWanted_ && (!work.FileName.isEmpty() || !work.Captions.empty())) {
-                thumbnail = slide->End.scaled(120, 90, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-                thumbnailWanted_ = false;
-            }
-            open = window.push({slide->Held, holds[static_cast<std::size_t>(slide->Index)]});
-            chain.release(slide);
+    // A thread body fails the video with its reason, whatever it fails on.
+    std::mutex failureMutex;
+    const auto failVideo = [&](const QString& reason) {
+        {
+            std::lock_guard lock(failureMutex);
+            if (renderError.isEmpty())
+                renderError = reason;
         }
-        chain.stop();
+        Abort();
+        window.close();
+    };
+    std::thread renderer([&] {
+        try {
+            lvvideo::SlideFrameChain chain(show_, settings, abort_, pool);
+            bool open = true;
+            // Pictures go to the converters as the rows of the box they show in, as the frames
+            // do: the lead-in and a slide that shows nothing are laid there first.
+            const QSize rowsSize = settings.Box;
+            const QPoint at((rowsSize.width() - g.client.width()) / 2,
+                            (rowsSize.height() - g.client.height()) / 2);
+            const auto asRows = [&](const QImage& picture) {
+                return rowsSize.width() < g.client.width() || picture.size() != g.client
+                           ? picture
+                           : pool.boxed(picture, rowsSize, at);
+            };
+            if (!menu)
+                open = window.push({asRows(chain.first()), nearest(2000.0 / period_)});
+            while (open && !Aborted()) {
+                lvvideo::SlideFrames* slide = chain.next();
+                if (!slide) {
+                    if (const QString failure = chain.failure(); !failure.isEmpty())
+                        failVideo(failure);
+                    break;
+                }
+                QImage frame;
+                while (open && chain.nextFrame(slide, frame))
+                    open = window.push({std::move(frame), 1});
+                if (!open)
+                    break;
+                if (!slide->Error.isEmpty()) {
+                    failVideo(slide->Error);
+                    break;
+                }
+                const TSlide& work = *slide->Work;
+                if (thumbnailWanted_ && (!work.FileName.isEmpty() || !work.Captions.empty())) {
+                    thumbnail = slide->End.scaled(120, 90, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                    thumbnailWanted_ = false;
+                }
+                open = window.push({asRows(slide->Held), holds[static_cast<std::size_t>(slide->Index)]});
+                chain.release(slide);
+            }
+            chain.stop();
+        } catch (const std::exception& e) {
+            failVideo(
+                QStringLiteral("The video could not be made: %1").arg(QString::fromLocal8Bit(e.what())));
+        }
         window.endOfInput();
     });
     std::vector<std::thread> workers;
@@ -679,18 +812,39 @@ bool TTransitionForm::encodingPass(const TVideoFormat& format, const QString& wa
             // The converters, like the segments' encoders, yield to the threads that hand
             // the frames on in order, which would otherwise wait behind them for a core.
             LowerWorkerThreadPriority();
-            TVideoFrameConverter converter(format, 1, &framePool);
+            std::optional<TVideoFrameConverter> converter;
+            try {
+                converter.emplace(format, 1, &framePool);
+            } catch (const std::exception& e) {
+                failVideo(
+                    QStringLiteral("The video could not be made: %1").arg(QString::fromLocal8Bit(e.what())));
+                return;
+            }
             Letterbox letterbox(target);
             while (ConversionWindow::Item* item = window.take()) {
                 QImage picture = std::move(item->record.picture);
                 item->record.picture = QImage();
-                // Frames come in the box already; the lead-in and some held pictures do not.
-                const QImage& boxed = picture.size() == target ? picture : letterbox(picture);
-                converter.Convert(boxed, item->frame, item->error);
-                if (previewWanted.exchange(false))
-                    item->preview = boxed.scaled(previewSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-                if (keepPictures)
-                    item->picture = boxed.copy();
+                try {
+                    // Frames come as the rows of the box they show in (its black rows above and
+                    // below never made); the lead-in and some held pictures come at their own
+                    // size and are laid into the box here.
+                    const bool rows = picture.width() == target.width() && picture.height() < target.height();
+                    if (rows)
+                        converter->ConvertRows(picture, (target.height() - picture.height()) / 2,
+                                               target.height(), item->frame, item->error);
+                    if (previewWanted.exchange(false))
+                        item->preview = previewOf(picture, target, previewSize);
+                    if (!rows || keepPictures) {
+                        const QImage& boxed = picture.size() == target ? picture : letterbox(picture);
+                        if (!rows)
+                            converter->Convert(boxed, item->frame, item->error);
+                        if (keepPictures)
+                            item->picture = boxed.copy();
+                    }
+                } catch (const std::exception& e) {
+                    // The encoder finds the record failed and fails the video with it.
+                    item->error = QString::fromLocal8Bit(e.what());
+                }
                 window.converted(item);
                 pool.recycle(std::move(picture));
             }

@@ -36,6 +36,7 @@
 class QLabel;
 class QProgressBar;
 class QStatusBar;
+class TSlide;
 class TSlideShow;
 class TWriteGate;
 struct TVideoFormat;
@@ -119,6 +120,8 @@ private:
     bool generateVideo(bool menu);
     bool setUp(bool menu, TVideoFormat& format);
     bool countingPass(bool menu);
+    bool countsWithoutComposing() const;
+    void placeChangedArea(TSlide& work) const;
     bool soundPass(const QString& wavPath);
     bool encodingPass(const TVideoFormat& format, const QString& wavPath, bool menu);
     int cores() const;         // the cores the generator may use

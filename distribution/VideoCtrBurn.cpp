@@ -5,6 +5,7 @@
 #include "distribution/VideoCtrForm.h"
 
 #include "base/MessageService.h"
+#include "base/ProgramTitle.h"
 #include "discvideo/DvdAuthor.h"
 #include "distribution/CDWrite.h"
 #include "distribution/DvdMenu.h"
@@ -128,7 +129,7 @@ void TVideoCtrForm::btnBurnClick() {
 void TVideoCtrForm::burn(bool test) {
     const int mode = CurrentMode();
     if (edDiscLabel->text().trimmed().isEmpty() &&
-        MessageDlg(QString(), QStringLiteral("Would you like to specify a disc label?"), mtConfirmation,
+        MessageDlg(kProgramTitle, QStringLiteral("Would you like to specify a disc label?"), mtConfirmation,
                    {mbYes, mbNo}) == mrYes) {
         edDiscLabel->setFocus();
         return;
@@ -156,6 +157,7 @@ void TVideoCtrForm::burn(bool test) {
     // cleared away by the next job that takes a work folder, and a second designer burning at
     // the same time gets folders of its own ("DVD-<pid>") instead of emptying these.
     TWorkFolder authoringWork, outputWork;
+    bool burned = false;
     if (ok) {
         CreateCheckedVideos(true);
         QString path;
@@ -189,7 +191,7 @@ void TVideoCtrForm::burn(bool test) {
         if (btnStop->isEnabled()) {
             StatusBar1->repaint();
             repaint();
-            BurnVideoDisc(test, path);
+            burned = BurnVideoDisc(test, path);
         }
     }
     // Whatever happened above.
@@ -199,6 +201,8 @@ void TVideoCtrForm::burn(bool test) {
     authoringWork.Remove();
     outputWork.Remove();
     btnStop->setEnabled(false);
+    if (!burned)
+        resetProgressBar();
     UnlockControls();
 }
 
@@ -212,11 +216,11 @@ bool TVideoCtrForm::InitBurner(bool dvdWanted) {
         return false;
     }
     if (!writer_->FindBurnerDevice(ProgressBar1, lblProgress, dvdWanted)) {
-        MessageDlg(
-            QStringLiteral("Error"),
-            QStringLiteral("No suitable CD drive is available on this PC\r\"Burn video disc\" option is "
-                           "cancelled."),
-            mtError, {mbOK});
+        MessageDlg(QStringLiteral("Error"),
+                   QStringLiteral(
+                       "No suitable CD drive is available on this computer\r\"Burn video disc\" option is "
+                       "cancelled."),
+                   mtError, {mbOK});
         return false;
     }
     return true;
@@ -272,6 +276,8 @@ bool TVideoCtrForm::BurnVideoDisc(bool test, const QString& path) {
         lblActivity->clear();
         if (!ok)
             return false;
+        // A disc written is shown as a full bar until the next job starts.
+        fillProgressBar();
         again = false;
         if (test) {
             test = false;
@@ -297,7 +303,7 @@ bool TVideoCtrForm::BuildDVDMenu(const QString& authoringFolder, const QString& 
     for (int k = 0; k < videos.size(); ++k) {
         const TMenuButtonEdges& b = buttons.at(k);
         if (!dvdauthor1->AddMenuButton(b.Top, b.Left, b.Right, b.Bottom, 1, videos.at(k)))
-            MessageDlg(QString(), QStringLiteral("AddMenuButton failed"), mtWarning, {mbOK});
+            MessageDlg(kProgramTitle, QStringLiteral("AddMenuButton failed"), mtWarning, {mbOK});
     }
     // The page: white, with each video's thumbnail and title where its button is.
     const QImage page = DvdMenu::MenuPage(frameSize_, videos);

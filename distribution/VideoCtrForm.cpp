@@ -4,6 +4,7 @@
 #include "distribution/VideoCtrForm.h"
 
 #include "base/MessageService.h"
+#include "base/ProgramTitle.h"
 #include "discvideo/DvdAuthor.h"
 #include "distribution/CDWrite.h"
 #include "distribution/DvdMenu.h"
@@ -15,6 +16,7 @@
 #include "platform/FileOps.h"
 #include "platform/RunningJobs.h"
 #include "widgets/DialogService.h"
+#include "widgets/ElidingComboBox.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -328,7 +330,7 @@ void TVideoCtrForm::buildOptions(QGridLayout* layout) {
     edDiscLabel = new QLineEdit(this);
     edDiscLabel->setObjectName(QStringLiteral("edDiscLabel"));
     lblWriter = new QLabel(QStringLiteral("&Writer"), this);
-    cbWriter = new QComboBox(this);
+    cbWriter = new TElidingComboBox(this);
     cbWriter->setObjectName(QStringLiteral("cbWriter"));
     cbWriter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cbWriter->setMinimumContentsLength(24);
@@ -342,15 +344,17 @@ void TVideoCtrForm::buildOptions(QGridLayout* layout) {
 }
 
 void TVideoCtrForm::buildProgress(QVBoxLayout* layout) {
-    // The preview's own panel: the generator centres the preview in it as large as fits.
-    auto* previewPanel = new QFrame(this);
-    previewPanel->setObjectName(QStringLiteral("Panel2"));
-    previewPanel->setMinimumHeight(160);
-    SlideCanvas = new QLabel(previewPanel);
+    // The preview's own panel: the generator centres the preview in it as large as fits. It
+    // takes room only while a video is made; the idle dialog gives that room to the lists.
+    Panel2 = new QFrame(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setMinimumHeight(160);
+    SlideCanvas = new QLabel(Panel2);
     SlideCanvas->setObjectName(QStringLiteral("SlideCanvas"));
     SlideCanvas->setToolTip(QStringLiteral("Your show is displayed here"));
     SlideCanvas->hide();
-    layout->addWidget(previewPanel);
+    Panel2->hide();
+    layout->addWidget(Panel2);
 
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel3"));
@@ -733,6 +737,10 @@ bool TVideoCtrForm::RunVideoGenerator(TSlideShow& show, const QString& outputPat
     const QFileInfo info(outputPath);
     const QString path = info.path() + QLatin1Char('/') + info.completeBaseName() + videoExtension();
     QDir().mkpath(info.path());
+    // The preview's panel takes its room before the generator measures it.
+    Panel2->show();
+    layout()->activate();
+    resetProgressBar();
 
     std::unique_ptr<TTransitionForm> generator =
         TTransitionForm::CreateForVideo(nullptr, cbxCloseGOP->isChecked(), codec, StatusBar1, ProgressBar1,
@@ -753,9 +761,14 @@ bool TVideoCtrForm::RunVideoGenerator(TSlideShow& show, const QString& outputPat
     btnStop->setEnabled(ok && btnStop->isEnabled());
     SlideCanvas->clear();
     SlideCanvas->hide();
+    Panel2->hide();
     generator_ = nullptr;
     generator.reset();
-    resetProgressBar();
+    // A video made leaves the bar full until the next job starts; a failed or stopped one empty.
+    if (ok)
+        fillProgressBar();
+    else
+        resetProgressBar();
     lblActivity->clear();
     return ok;
 }
@@ -788,6 +801,7 @@ void TVideoCtrForm::LockControls() {
              lbAvailable, lbShowsToConvert})
         w->setEnabled(false);
     btnStop->setEnabled(true);
+    resetProgressBar();
 }
 
 void TVideoCtrForm::UnlockControls() {
@@ -801,15 +815,20 @@ void TVideoCtrForm::UnlockControls() {
     lbAvailableClick();
     lblActivity->clear();
     lblProgress->clear();
-    resetProgressBar();
     StatusBar1->clearMessage();
 }
 
 // The generator gives the bar the range of each step, none while it makes the sound (a busy
-// bar); stopped or done, the bar is an empty 0 to 100 again.
+// bar). A job starts on an empty 0 to 100 bar; one that is done leaves it full, one that is
+// stopped or fails leaves it empty.
 void TVideoCtrForm::resetProgressBar() {
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
+}
+
+void TVideoCtrForm::fillProgressBar() {
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(100);
 }
 
 // ---- Adding, deleting and regenerating ----
@@ -857,7 +876,7 @@ bool TVideoCtrForm::eventFilter(QObject* watched, QEvent* event) {
         QStringList files;
         for (const QUrl& url : drop->mimeData()->urls()) {
             if (url.isLocalFile())
-                files.append(url.toLocalFile());
+                files.append(QFileInfo(url.toLocalFile()).absoluteFilePath());
         }
         drop->acceptProposedAction();
         DragDropFiles1ProcessDropped(files);
@@ -948,7 +967,8 @@ void TVideoCtrForm::LocateFileShowsToConvertClick() {
 }
 
 // The desktop's file manager shows the file selected in its folder; without one that answers on
-// the session bus, the folder opens in the desktop's default program for folders.
+// the session bus, the folder opens in the desktop's default program for folders. When neither
+// works, the box says what failed and why.
 void TVideoCtrForm::locateFile(const QString& path) {
     const QString uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString();
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -959,8 +979,22 @@ void TVideoCtrForm::locateFile(const QString& path) {
     const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return;
-    if (!ShellOpen(QFileInfo(path).absolutePath()))
-        MessageDlg(QString(), QStringLiteral("Error during CreateProcess"), mtError, {mbOK});
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!(services_.OpenFolder ? services_.OpenFolder(folder) : ShellOpen(folder)))
+        MessageDlg(kProgramTitle, LocateFileFailureText(path, reply.errorMessage()), mtError, {mbOK});
+}
+
+QString TVideoCtrForm::LocateFileFailureText(const QString& path, const QString& fileManagerError) {
+    const QString reason =
+        fileManagerError.isEmpty() ? QStringLiteral("there is no session bus") : fileManagerError;
+    return QStringLiteral(
+               "Unable to show %1 in a file manager.\r\rNo file manager answered on the session bus "
+               "(%2), and no program could be started to open the folder %3.")
+        .arg(QFileInfo(path).absoluteFilePath(), reason, QFileInfo(path).absolutePath());
+}
+
+QString TVideoCtrForm::OpeningFailureText(const std::exception& failure) {
+    return QStringLiteral("The Video Center could not be opened:\r") + QString::fromLocal8Bit(failure.what());
 }
 
 // ---- Opening ----
@@ -969,10 +1003,9 @@ int RunVideoCenterDialog(QWidget* parent) {
     std::unique_ptr<TVideoCtrForm> form;
     try {
         form = std::make_unique<TVideoCtrForm>(parent);
-    } catch (const std::exception&) {
-        MessageDlg(QStringLiteral("Form Load Error"),
-                   QStringLiteral("You must reboot your system before \ryou can use the Video Center."),
-                   mtError, {mbOK});
+    } catch (const std::exception& failure) {
+        MessageDlg(QStringLiteral("Form Load Error"), TVideoCtrForm::OpeningFailureText(failure), mtError,
+                   {mbOK});
         throw;
     }
     return form->exec();

@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +29,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QFrame;
 class QGridLayout;
 class QGroupBox;
 class QLabel;
@@ -90,6 +92,9 @@ struct TVideoCtrServices {
     std::function<bool(TCDWrite& writer, const TVideoDiscBurn& burn)> BurnDisc;
     // The bus on which the file manager shows a file (Locate File). Empty: the session bus.
     std::optional<QDBusConnection> Bus;
+    // Opens a folder in the desktop's program for folders when no file manager answers on the
+    // bus; false when none could be started. Empty: the desktop's default.
+    std::function<bool(const QString& folder)> OpenFolder;
     // Called with each generator before it starts (tests seed it).
     std::function<void(TTransitionForm& generator)> PrepareGenerator;
 };
@@ -133,6 +138,11 @@ public:
     QList<TMenuButtonEdges> MenuButtons(int count) const;
     // The codec list's entries: name and codec value.
     static QList<QPair<QString, int>> AviCodecs();
+    // Why Locate File could not show path: the file manager's error on the bus (empty: no bus)
+    // and that no program opened the folder.
+    static QString LocateFileFailureText(const QString& path, const QString& fileManagerError);
+    // Why the dialog could not be made.
+    static QString OpeningFailureText(const std::exception& failure);
 
     // ---- Controls ----
     QLabel* Label1 = nullptr;
@@ -163,6 +173,7 @@ public:
     // DVD's image), or "Disc image file..." to choose one (WriterChoice.h).
     QLabel* lblWriter = nullptr;
     QComboBox* cbWriter = nullptr;
+    QFrame* Panel2 = nullptr; // holds SlideCanvas; shown only while a video is made
     QLabel* SlideCanvas = nullptr;
     QLabel* lblActivity = nullptr;
     QLabel* lblProgress = nullptr;
@@ -226,6 +237,7 @@ private:
     void LockControls();
     void UnlockControls();
     void resetProgressBar();
+    void fillProgressBar();
     void deleteVideo(QObject* sender);
     void addShowFiles(const QStringList& files);
     void locateFile(const QString& path);
@@ -258,6 +270,6 @@ private:
     std::unique_ptr<TCDWrite> writer_;
 };
 
-// Opens the Video Center modal over parent. A dialog that cannot be made says the system must
-// be restarted ("Form Load Error") and passes the exception on.
+// Opens the Video Center modal over parent. A dialog that cannot be made says why ("Form Load
+// Error") and passes the exception on.
 int RunVideoCenterDialog(QWidget* parent);

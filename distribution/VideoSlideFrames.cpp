@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <optional>
+#include <utility>
 
 namespace lvvideo {
 
@@ -68,6 +70,12 @@ void PicturePool::recycle(QImage picture) {
         free_.push_back(std::move(picture));
 }
 
+QString SlideFailure(int index, const std::exception& e) {
+    return QStringLiteral("Slide %1 could not be made: %2")
+        .arg(index + 1)
+        .arg(QString::fromLocal8Bit(e.what()));
+}
+
 namespace {
 
 // The bytes of slide's picture file as the picture thread reads them for the slide with the
@@ -80,7 +88,29 @@ QByteArray readPictureFile(TSlideShow& show, const TSlide& slide, int& returnVal
     return std::move(load.Bytes());
 }
 
+QString unreadablePicture(int index, const QString& fileName) {
+    return QStringLiteral("Slide %1: the picture %2 could not be read.").arg(index + 1).arg(fileName);
+}
+
+// A loader's failure, handed on to its slide.
+struct LoadFailure : std::exception {
+    explicit LoadFailure(QString t) : text(std::move(t)) {}
+    const char* what() const noexcept override { return "the picture could not be loaded"; }
+    QString text;
+};
+
 } // namespace
+
+QString SlidePictureWarning(TSlideShow& show, int index) {
+    const TSlide* slide = show.Slides().Slide(index);
+    TSlide work(&show);
+    work.ApplyStyleSheet(*slide, show.StyleSheet, false);
+    if (!work.GetDisplayable() || work.FileName.isEmpty())
+        return {};
+    int returnValue = 0;
+    readPictureFile(show, *slide, returnValue);
+    return returnValue == 0 ? QString() : unreadablePicture(index, work.FileName);
+}
 
 // A slide on its way through the chain: composed, its run waiting, running or ended.
 struct SlideFrameChain::Job {
@@ -108,6 +138,7 @@ struct SlideFrameChain::Job {
 // costs more than composing it, and does not depend on what was shown before.
 struct SlideFrameChain::Picture {
     bool loaded = false; // guarded by the chain's mutex
+    QString failure;     // what failed the loader (the slide fails with it)
     bool read = false;   // the file was read (else composition reads it)
     int returnValue = 0; // the picture thread's
     QByteArray bytes;
@@ -131,14 +162,41 @@ SlideFrameChain::SlideFrameChain(TSlideShow& show, SlideFramesSettings settings,
     previous_ = black_;
     waited_.assign(static_cast<std::size_t>(std::max(0, show_.Slides().Count())), false);
     for (int i = 0; i < settings_.Threads; ++i)
-        workers_.emplace_back([this] { work(); });
-    for (int i = 0; i < std::max(1, settings_.Threads / 2); ++i)
-        loaders_.emplace_back([this] { prepare(); });
-    chain_ = std::thread([this] { chain(); });
+        workers_.emplace_back([this] { guarded([this] { work(); }); });
+    for (int i = 0; i < loaderCount(); ++i)
+        loaders_.emplace_back([this] { guarded([this] { prepare(); }); });
+    chain_ = std::thread([this] { guarded([this] { chain(); }); });
 }
 
 SlideFrameChain::~SlideFrameChain() {
     stop();
+}
+
+// A thread's body: whatever it fails on outside a slide (no memory for its own records) ends the
+// chain with the reason, which the consumer finds in failure() once next gives null.
+template <class Body> void SlideFrameChain::guarded(Body&& body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        {
+            std::lock_guard lock(mutex_);
+            if (failure_.isEmpty())
+                failure_ =
+                    QStringLiteral("The video could not be made: %1").arg(QString::fromLocal8Bit(e.what()));
+            stopped_ = true;
+            ended_ = true;
+        }
+        changed_.notify_all();
+        ready_.notify_all();
+        room_.notify_all();
+        work_.notify_all();
+        load_.notify_all();
+    }
+}
+
+QString SlideFrameChain::failure() const {
+    std::lock_guard lock(mutex_);
+    return failure_;
 }
 
 bool SlideFrameChain::stopping() const {
@@ -169,9 +227,9 @@ void SlideFrameChain::stop() {
 
 void SlideFrameChain::prepare() {
     const int count = show_.Slides().Count();
-    // Slides loaded ahead of the one composed: enough to keep the chain busy, few enough to keep
-    // little in memory.
-    const int ahead = settings_.Threads + 2;
+    // Slides loaded ahead of the one composed: one for each loader and the one the chain takes
+    // next, which keeps the chain busy while the loaders work; more would only wait in memory.
+    const int ahead = loaderCount() + 1;
     for (;;) {
         PicturePtr picture;
         int index = 0;
@@ -185,7 +243,13 @@ void SlideFrameChain::prepare() {
             picture = std::make_shared<Picture>();
             pictures_[index] = picture;
         }
-        loadPicture(index, *picture);
+        try {
+            if (settings_.Probe)
+                settings_.Probe("load", index);
+            loadPicture(index, *picture);
+        } catch (const std::exception& e) {
+            picture->failure = SlideFailure(index, e);
+        }
         {
             std::lock_guard lock(mutex_);
             picture->loaded = true;
@@ -233,6 +297,10 @@ SlideFrameChain::JobPtr SlideFrameChain::compose(int index) {
     job->slide.Index = index;
     job->start = previous_;
     const PicturePtr loaded = takePicture(index);
+    if (loaded && !loaded->failure.isEmpty())
+        throw LoadFailure(loaded->failure);
+    if (settings_.Probe)
+        settings_.Probe("compose", index);
     const TSlide* slide = show_.Slides().Slide(index);
     job->slide.Work = std::make_unique<TSlide>(&show_);
     TSlide& work = *job->slide.Work;
@@ -251,14 +319,14 @@ SlideFrameChain::JobPtr SlideFrameChain::compose(int index) {
             returnValue = loaded->returnValue;
             bytes = std::move(loaded->bytes);
         } else {
+            if (settings_.Probe)
+                settings_.Probe("load", index);
             bytes = readPictureFile(show_, *slide, returnValue);
         }
         haveBytes = returnValue == 0 && !bytes.isEmpty();
         if (returnValue != 0) {
             work.Captions.push_back(MissingPictureCaption(work.FileName, settings_.Fit.width()));
-            job->slide.Warning = QStringLiteral("Slide %1: the picture %2 could not be read.")
-                                     .arg(index + 1)
-                                     .arg(work.FileName);
+            job->slide.Warning = unreadablePicture(index, work.FileName);
         }
     }
     // Composed over what is shown now, as the player composes: an overlay slide keeps it.
@@ -346,8 +414,9 @@ void SlideFrameChain::chain() {
     JobPtr confirmed;           // the last slide handed over
     JobPtr awaiting;            // the last slide composed, until the frame it ends on is known
     int next = 0;
-    // Composed slides not yet released: the runs at once and a few more composed ahead.
-    const std::size_t limit = static_cast<std::size_t>(settings_.Threads) + 2;
+    // Composed slides not yet released: the runs at once and one more composed ahead, which a
+    // worker takes as soon as a run ends.
+    const std::size_t limit = static_cast<std::size_t>(settings_.Threads) + 1;
     std::unique_lock lock(mutex_);
     while (!stopping()) {
         confirm(pending, confirmed, next, lock);
@@ -370,9 +439,10 @@ void SlideFrameChain::chain() {
                 awaiting = compose(next);
             } catch (const std::exception& e) {
                 // No memory for a picture, say: the slide fails and the consumer says so.
+                const auto* load = dynamic_cast<const LoadFailure*>(&e);
                 awaiting = std::make_shared<Job>();
                 awaiting->slide.Index = next;
-                awaiting->slide.Error = QString::fromLocal8Bit(e.what());
+                awaiting->slide.Error = load ? load->text : SlideFailure(next, e);
                 awaiting->slide.End = awaiting->slide.Held = awaiting->start = previous_;
                 awaiting->ended = true;
             }
@@ -407,7 +477,23 @@ void SlideFrameChain::work() {
             job = runs_.front();
             runs_.pop_front();
         }
-        run(*job);
+        try {
+            if (settings_.Probe)
+                settings_.Probe("run", job->slide.Index);
+            run(*job);
+        } catch (const std::exception& e) {
+            // What the run failed on fails the slide; the consumer says so.
+            {
+                std::lock_guard lock(mutex_);
+                if (!job->ended) {
+                    job->slide.Error = SlideFailure(job->slide.Index, e);
+                    job->slide.End = job->slide.Held = job->start;
+                    job->ended = true;
+                }
+            }
+            changed_.notify_all();
+            ready_.notify_all();
+        }
     }
 }
 
@@ -477,6 +563,8 @@ void SlideFrameChain::run(Job& job) {
     }
     // The frame shown after the slide, for the chain at the client size.
     const QImage end = last.isNull() ? job.start : boxing ? last.copy(QRect(at, client)) : last;
+    if (end.isNull())
+        throw std::bad_alloc();
     std::lock_guard lock(mutex_);
     job.slide.Frames = frames;
     job.slide.Error = error;

@@ -25,11 +25,14 @@
 #include <QSize>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -79,7 +82,19 @@ struct SlideFramesSettings {
     // Slides whose ends a chain found to differ from what their runs were to end on: the next
     // slide waits for the end.
     std::vector<bool> WaitForEnd;
+    // For tests: called on each thread as it starts on a slide ("load", "compose", "run"), where
+    // a test throws what a real failure there would (std::bad_alloc).
+    std::function<void(const char* stage, int index)> Probe;
 };
+
+// What a thread of the chain reports when it fails on slide `index` (no memory for a picture,
+// say): the slide, then what failed.
+QString SlideFailure(int index, const std::exception& e);
+
+// What composition warns of for slide `index` (style sheet applied, displayable, with a picture
+// file): its file read as composition reads it, the warning when it cannot be (empty when read).
+// For a count that composes nothing. Any thread.
+QString SlidePictureWarning(TSlideShow& show, int index);
 
 // One slide as the consumer receives it.
 struct SlideFrames {
@@ -88,7 +103,7 @@ struct SlideFrames {
     QString Warning;              // its picture could not be read
     // Once the run ended (nextFrame gave false, or finish returned):
     int Frames = 0; // of its transition
-    QString Error;  // what ended the run, when something did
+    QString Error;  // what ended the run or failed the slide, when something did (the video fails)
     QImage End;     // the frame shown after the slide
     QImage Held;    // the same as the frames are handed out (in the box)
 };
@@ -116,6 +131,10 @@ public:
     // Ends every run and thread; next gives null from then on.
     void stop();
 
+    // Once next gave null: what failed the chain outside its slides, which then ended early
+    // (empty when nothing did).
+    QString failure() const;
+
     // Once next gave null after the last slide: the slides whose runs ended on another frame
     // than the one they were to end on (for the next pass's WaitForEnd).
     std::vector<bool> waitedForEnd() const;
@@ -140,6 +159,8 @@ private:
                  std::unique_lock<std::mutex>& lock);
     Job* taken(const SlideFrames* slide); // under mutex_
     bool stopping() const;
+    template <class Body> void guarded(Body&& body);
+    int loaderCount() const { return std::max(1, settings_.Threads / 2); }
 
     TSlideShow& show_;
     SlideFramesSettings settings_;
@@ -166,6 +187,7 @@ private:
     int composing_ = 0;                  // the slide the chain composes next
     std::atomic<bool> stopped_{false};   // written under mutex_, read by the runs' abort checks too
     bool ended_ = false;                 // the chain has handed over its last slide or given up
+    QString failure_;                    // what failed a thread outside a slide
 
     std::vector<std::thread> workers_;
     std::vector<std::thread> loaders_;

@@ -23,13 +23,11 @@ bool IsImageAddress(const QString& address) {
 }
 
 QString ImageItemText(const QString& address, bool videoCd) {
-    const QString path = address.mid(kImagePrefix.size());
-    const QString folder = QFileInfo(path).absolutePath();
+    const QString path = QFileInfo(address.mid(kImagePrefix.size())).absoluteFilePath();
     if (!videoCd)
-        return QStringLiteral("Disc image %1 in %2").arg(QFileInfo(path).fileName(), folder);
-    const TCDWrite::TVideoCdImage image = TCDWrite::VideoCdImageFiles(QFileInfo(path).absoluteFilePath());
-    return QStringLiteral("Video CD image %1 and %2 in %3")
-        .arg(QFileInfo(image.Track).fileName(), QFileInfo(image.Cue).fileName(), folder);
+        return QStringLiteral("Disc image %1").arg(path);
+    const TCDWrite::TVideoCdImage image = TCDWrite::VideoCdImageFiles(path);
+    return QStringLiteral("Video CD image %1 and %2").arg(image.Track, QFileInfo(image.Cue).fileName());
 }
 
 QString ChooseImageFile(QWidget* parent, const QString& current, const QString& suggested,

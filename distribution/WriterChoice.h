@@ -21,9 +21,10 @@ QString ImageFileItem();
 // Whether the drive address is a disc image file ("stdio:PATH").
 bool IsImageAddress(const QString& address);
 
-// The item naming the image file at address and the files a burn writes there, the name first
-// (a long folder is what a combo box cuts): "Disc image trip.iso in /home/ann", or for a Video CD
-// (videoCd) its track and cue sheet, "Video CD image trip.bin and trip.cue in /home/ann".
+// The item naming the image file at address and the files a burn writes there, each path whole
+// (the writer boxes leave out the middle of a text too long for them, TElidingComboBox):
+// "Disc image /home/ann/trip.iso", or for a Video CD (videoCd) its track and cue sheet,
+// "Video CD image /home/ann/trip.bin and trip.cue".
 QString ImageItemText(const QString& address, bool videoCd);
 
 // Asks for a disc image file with the save dialog, starting at the image of current (or

@@ -2,6 +2,7 @@
 
 #include "model/Slide.h"
 #include "model/SlideCaption.h"
+#include "model/SlideShow.h"
 #include "model/SlideSound.h"
 #include "model/StyleSheet.h"
 #include "model/TransitionUnit.h"
@@ -48,6 +49,8 @@ const TTypeInfo FadeOption{QStringLiteral("TFadeOption"), TPropKind::Enumeration
                            names({"foNone", "foFadeUp", "foFadeDown"})};
 const TTypeInfo DayOfWeekSet{QStringLiteral("SDayOfWeek"), TPropKind::Set, 0, 6,
                              names({"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"})};
+const TTypeInfo FontStyleSet{QStringLiteral("TFontStyles"), TPropKind::Set, 0, 3,
+                             names({"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"})};
 const TTypeInfo BrushStyle{QStringLiteral("TBrushStyle"), TPropKind::Enumeration, 0, 7,
                            names({"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal",
                                   "bsBDiagonal", "bsCross", "bsDiagCross"})};
@@ -121,6 +124,10 @@ const QList<TPropRange>& PropertyRanges() {
         {"TSlideCaption", isA<TSlideCaption>, "HorzPosition", 0, 3},
         {"TSlideCaption", isA<TSlideCaption>, "VertPosition", 0, 3},
         {"TSlideCaption", isA<TSlideCaption>, "Font.Size", 1, 1638},
+        // The show: the size it was designed on is the designer's screen, whose sides the 16-bit
+        // geometry of the slides holds.
+        {"TSlideShow", isA<TSlideShow>, "DesignSize.Width", 1, std::numeric_limits<qint16>::max()},
+        {"TSlideShow", isA<TSlideShow>, "DesignSize.Height", 1, std::numeric_limits<qint16>::max()},
     };
     return table;
 }

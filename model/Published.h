@@ -52,6 +52,7 @@ extern const TTypeInfo Rotation;
 extern const TTypeInfo StyleSheetOptionsSet;
 extern const TTypeInfo FadeOption;
 extern const TTypeInfo DayOfWeekSet;
+extern const TTypeInfo FontStyleSet;
 extern const TTypeInfo BrushStyle;
 extern const TTypeInfo EffectDirection;
 extern const TTypeInfo PassSettingType;

@@ -180,11 +180,27 @@ bool readAll(QIODevice& stream, std::int64_t fileSize, TLargeBuffer& owner, QByt
 }
 
 // What a caller wants smaller than the picture: no smaller than atLeast on both sides, or, for
-// a square thumbnail of squareSide, no smaller than the thumbnail's picture.
+// a square thumbnail of squareSide, no smaller than the thumbnail's picture; or, for a picture
+// stretched to placed, no smaller than that once crop is taken (JPEG only, with the decoder's
+// memory from budget, and a JPEG file streamed into the decoder).
 struct SizeWish {
     QSize atLeast;
     int squareSide = 0;
+    const CropRect* crop = nullptr; // set for a placed picture
+    QSize placed{};
+    TJpegMemoryBudget* budget = nullptr;
 };
+
+// The part of a picture a crop keeps, in the picture's pixels; empty for no crop.
+QRect cropPart(const CropRect& crop) {
+    if (crop.Right <= 0 || crop.Right <= crop.Left || crop.Bottom <= crop.Top)
+        return {};
+    return QRect(QPoint(crop.Left, crop.Top), QPoint(crop.Right - 1, crop.Bottom - 1));
+}
+
+JpegDecodeOptions placedJpegOptions(const SizeWish& wish) {
+    return {wish.placed, cropPart(*wish.crop), wish.budget};
+}
 
 // The size the decoder may shrink to, once the picture's bytes are known.
 QSize shrinkLimit(const SizeWish& wish, const QByteArray& bytes) {
@@ -225,13 +241,27 @@ PictureLoadStatus loadPictureCore(QIODevice& stream, const QString& fileName, QI
     TLargeBuffer owner;
     QByteArray bytes;
     QString error;
-    if (!readAll(stream, fileSize, owner, bytes, error))
-        return finish(PictureLoadStatus::Failed, error, errorText);
-    const QSize atLeast = shrinkLimit(wish, bytes);
     const KindRow& byKind = *kindRow(kind);
-    DecodedPicture decoded = decodePicture(bytes, byKind.format, atLeast);
-    if (decoded.outcome == DecodedPicture::Outcome::NotRecognised && byKind.byExtension)
-        decoded = decodePictureAs(bytes, byKind.format, atLeast);
+    DecodedPicture decoded;
+    char start[3] = {};
+    if (wish.crop && fileSize >= 0 && stream.peek(start, 3) == 3 &&
+        detectPictureFormat(QByteArray::fromRawData(start, 3)) == PictureFormat::Jpeg) {
+        // A placed JPEG file goes into the decoder as it is read.
+        if (fileSize > kMaxPictureFileBytes)
+            return finish(PictureLoadStatus::Failed, tooLargeText(), errorText);
+        decoded = decodeJpeg(stream, placedJpegOptions(wish), fileSize);
+    } else {
+        if (!readAll(stream, fileSize, owner, bytes, error))
+            return finish(PictureLoadStatus::Failed, error, errorText);
+        if (wish.crop && detectPictureFormat(bytes) == PictureFormat::Jpeg) {
+            decoded = decodeJpeg(bytes, placedJpegOptions(wish));
+        } else {
+            const QSize atLeast = shrinkLimit(wish, bytes);
+            decoded = decodePicture(bytes, byKind.format, atLeast);
+            if (decoded.outcome == DecodedPicture::Outcome::NotRecognised && byKind.byExtension)
+                decoded = decodePictureAs(bytes, byKind.format, atLeast);
+        }
+    }
     switch (decoded.outcome) {
     case DecodedPicture::Outcome::Loaded:
         if (fullSize)
@@ -257,16 +287,47 @@ std::int64_t openForReading(QFile& file, const QString& fileName) {
     return size;
 }
 
-void applyCrop(QImage& picture, const CropRect& crop) {
-    if (crop.Right <= 0)
-        return;
-    if (crop.Right <= crop.Left || crop.Bottom <= crop.Top)
-        return; // an empty or inverted crop from a damaged show: keep the picture whole
-    const QRect wanted(QPoint(crop.Left, crop.Top), QPoint(crop.Right - 1, crop.Bottom - 1));
-    const QRect part = wanted.intersected(picture.rect());
+// The crop of a picture whose own size is full, taken from picture, which is that picture or a
+// smaller decode of it: the crop's edges then scale with the picture, rounded to its nearest
+// pixels (at least one pixel kept each way).
+void applyCrop(QImage& picture, const CropRect& crop, QSize full) {
+    // An empty or inverted crop from a damaged show keeps the picture whole, and so does one
+    // that misses the picture.
+    const QRect part = cropPart(crop).intersected(QRect(QPoint(0, 0), full));
     if (part.isEmpty())
-        return; // a crop from a damaged show that misses the picture: keep it whole
-    picture = picture.copy(part);
+        return;
+    if (picture.size() == full) {
+        picture = picture.copy(part);
+        return;
+    }
+    const auto scaled = [](int edge, int whole, int now) {
+        return std::clamp(roundHalfEven32(static_cast<long double>(edge) * now / whole), 0, now);
+    };
+    const int left = std::min(scaled(part.left(), full.width(), picture.width()), picture.width() - 1);
+    const int top = std::min(scaled(part.top(), full.height(), picture.height()), picture.height() - 1);
+    const int right = std::max(scaled(part.left() + part.width(), full.width(), picture.width()), left + 1);
+    const int bottom = std::max(scaled(part.top() + part.height(), full.height(), picture.height()), top + 1);
+    picture = picture.copy(QRect(left, top, right - left, bottom - top));
+}
+
+void applyCrop(QImage& picture, const CropRect& crop) {
+    applyCrop(picture, crop, picture.size());
+}
+
+// LoadPictureCroppedAtLeast on an open stream; fileSize as loadPictureCore's.
+PictureLoadStatus loadPlaced(QIODevice& stream, const QString& fileName, QImage& picture, QString& errorText,
+                             const CropRect& crop, const TPictureLoadWish& wish,
+                             PictureTransparency transparency, std::int64_t fileSize) {
+    SizeWish placed;
+    placed.crop = &crop;
+    placed.placed = wish.AtLeast;
+    placed.budget = wish.Budget;
+    QSize full;
+    const PictureLoadStatus status =
+        loadPictureCore(stream, fileName, picture, errorText, placed, transparency, fileSize, &full);
+    if (status == PictureLoadStatus::Loaded)
+        applyCrop(picture, crop, full);
+    return status;
 }
 
 } // namespace
@@ -367,6 +428,20 @@ PictureLoadStatus LoadPictureCropped(QIODevice& Stream, const QString& FileName,
     if (status == PictureLoadStatus::Loaded)
         applyCrop(Picture, Crop);
     return status;
+}
+
+PictureLoadStatus LoadPictureCroppedAtLeast(const QString& FileName, QImage& Picture, QString& ErrorText,
+                                            const CropRect& Crop, const TPictureLoadWish& Wish,
+                                            PictureTransparency transparency) {
+    QFile file;
+    const std::int64_t size = openForReading(file, FileName);
+    return loadPlaced(file, FileName, Picture, ErrorText, Crop, Wish, transparency, size);
+}
+
+PictureLoadStatus LoadPictureCroppedAtLeast(QIODevice& Stream, const QString& FileName, QImage& Picture,
+                                            QString& ErrorText, const CropRect& Crop,
+                                            const TPictureLoadWish& Wish, PictureTransparency transparency) {
+    return loadPlaced(Stream, FileName, Picture, ErrorText, Crop, Wish, transparency, -1);
 }
 
 PictureLoadStatus lastPictureLoadStatus() {

@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+class TJpegMemoryBudget;
+
 // The picture extensions. A slide stores the index as its `PictureKind`, so the order is fixed.
 inline constexpr int kPictureExtensionCount = 53;
 extern const std::array<const char*, kPictureExtensionCount> PictureExtensions;
@@ -94,6 +96,33 @@ PictureLoadStatus LoadPictureCropped(const QString& FileName, QImage& Picture, Q
 PictureLoadStatus LoadPictureCropped(QIODevice& Stream, const QString& FileName, QImage& Picture,
                                      QString& ErrorText, const CropRect& Crop,
                                      PictureTransparency transparency = PictureTransparency::LaidOverWhite);
+
+// What a caller that stretches a picture to a size of its own (the web page's small pictures)
+// lets the loader do to spare work and memory.
+struct TPictureLoadWish {
+    // The size the picture, or the part of it a crop keeps, is stretched to: the decoder may
+    // shrink the picture while it decodes (JPEG's DCT scaling) as long as that part stays at
+    // least this size on both sides. An invalid size asks for the picture's own size.
+    QSize AtLeast;
+    // When given, the JPEG decoder's working memory comes from this budget (JpegCodec.h).
+    TJpegMemoryBudget* Budget = nullptr;
+};
+
+// LoadPictureCropped for a caller that stretches the cropped picture to Wish.AtLeast (or a size
+// near it): the picture may come from a smaller decode, and the crop is then taken from it at the
+// same place, its edges scaled with the picture and rounded to its nearest pixels. A JPEG file is
+// read a piece at a time as it decodes, never held whole. Stretched to the same size, the result
+// differs from LoadPictureCropped's by a few levels where the picture has fine detail: the
+// smaller decode has already averaged blocks of 2 to 8 pixels, which the stretch then averages
+// in other groupings. Status, error text and EFOpenError as LoadPictureCropped.
+PictureLoadStatus
+LoadPictureCroppedAtLeast(const QString& FileName, QImage& Picture, QString& ErrorText, const CropRect& Crop,
+                          const TPictureLoadWish& Wish,
+                          PictureTransparency transparency = PictureTransparency::LaidOverWhite);
+PictureLoadStatus
+LoadPictureCroppedAtLeast(QIODevice& Stream, const QString& FileName, QImage& Picture, QString& ErrorText,
+                          const CropRect& Crop, const TPictureLoadWish& Wish,
+                          PictureTransparency transparency = PictureTransparency::LaidOverWhite);
 
 // For callers that want a smaller picture (thumbnails, previews): as LoadPictureFile, but the
 // decoder may shrink the picture while it decodes (JPEG's DCT scaling) as long as both sides

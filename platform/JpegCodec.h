@@ -16,14 +16,78 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
-// Decodes a JPEG held in bytes, turned upright by its Exif orientation. When atLeast is valid,
-// the decoder scales the picture down in the DCT domain by the largest factor n/8 (n = 1..8)
-// that keeps both sides of the upright picture at least atLeast's, which skips most of the
-// inverse transform and colour conversion; otherwise the picture comes at full size.
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+
+class QIODevice;
+
+// Working memory that JPEG decodes on several threads share: the whole-image coefficient
+// arrays a progressive file (or another file of several scans) needs, two bytes for every
+// coefficient of the picture at its full size whatever size it is decoded at (72 MB for a
+// 6000 x 4000 photograph). A decode that needs more than is left waits until others give theirs
+// back; one that needs more than the whole budget waits until no other decode holds any, and
+// then runs alone. A decode holds its share from the start of its first scan to its end.
+//
+// Any thread. The budget must outlive every decode that uses it.
+class TJpegMemoryBudget {
+public:
+    explicit TJpegMemoryBudget(std::size_t bytes) : limit_(bytes) {}
+    TJpegMemoryBudget(const TJpegMemoryBudget&) = delete;
+    TJpegMemoryBudget& operator=(const TJpegMemoryBudget&) = delete;
+
+    std::size_t Limit() const { return limit_; }
+    // What decodes hold now, and the most they held at once so far.
+    std::size_t Held() const;
+    std::size_t MostHeld() const;
+
+    // Waits until bytes fit (or nothing else is held), then holds them.
+    void Acquire(std::size_t bytes);
+    void Release(std::size_t bytes);
+
+private:
+    const std::size_t limit_;
+    mutable std::mutex mutex_;
+    std::condition_variable released_;
+    std::size_t held_ = 0;     // guarded by mutex_
+    std::size_t mostHeld_ = 0; // guarded by mutex_
+};
+
+// What a decode may do besides decoding the whole picture at its own size.
+struct JpegDecodeOptions {
+    // When valid, the decoder scales the picture down in the DCT domain by the largest factor
+    // n/8 (n = 1..8) that keeps both sides of part (the whole upright picture when part is
+    // empty) at least atLeast's, which skips most of the inverse transform and colour
+    // conversion; otherwise the picture comes at full size.
+    QSize atLeast;
+    // The part of the upright picture, in its own pixels, that the caller keeps (a crop); the
+    // picture still comes whole. Only the part inside the picture counts; a part that misses it
+    // counts as the whole picture.
+    QRect part;
+    // When given, the coefficient arrays come from this budget and go back to the system when
+    // the decode ends; otherwise they come from blocks kept for the next picture (LargeBuffer.h).
+    TJpegMemoryBudget* budget = nullptr;
+};
+
+// Decodes a JPEG held in bytes, turned upright by its Exif orientation, at full size or scaled
+// down as atLeast asks (see JpegDecodeOptions).
 DecodedPicture decodeJpeg(const QByteArray& bytes, QSize atLeast = {});
+DecodedPicture decodeJpeg(const QByteArray& bytes, const JpegDecodeOptions& options);
+
+// The same, read from device (a file, as a rule) from its current position as the decoder goes,
+// a piece at a time, so that the file's bytes are never held whole: at most maxBytes bytes are
+// read, and a file that ends before the picture does fails as truncated. A read error fails
+// with the device's message.
+DecodedPicture decodeJpeg(QIODevice& device, const JpegDecodeOptions& options, qint64 maxBytes);
+
+// The size at least which a picture of size full must stay for its part (an empty part: the
+// whole picture; only the part inside the picture counts) to stay at least atLeast on both
+// sides: atLeast scaled by full over part, rounded up. An invalid size when atLeast is not valid.
+QSize jpegLeastWholeSize(QSize full, QRect part, QSize atLeast);
 
 // The size of the upright picture a JPEG's header gives, read without decoding; an empty size
 // when bytes hold no JPEG header that can be read.

@@ -76,6 +76,18 @@ public:
             ::munmap(b.data, b.length);
     }
 
+    // Gives every kept block back to the system.
+    void releaseAll() {
+        std::vector<Block> old;
+        {
+            const std::lock_guard lock(mutex_);
+            old.swap(blocks_);
+            keptBytes_ = 0;
+        }
+        for (const Block& b : old)
+            ::munmap(b.data, b.length);
+    }
+
 private:
     KeptBlocks() : maxBlocks_(2 * std::max(1U, std::thread::hardware_concurrency())) {}
 
@@ -217,4 +229,8 @@ QImage newLargeImage(int width, int height, QImage::Format format) {
         return {};   // block frees its memory
     block.release(); // the image owns it now
     return image;
+}
+
+void releaseKeptLargeBlocks() {
+    KeptBlocks::instance().releaseAll();
 }

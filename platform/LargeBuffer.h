@@ -53,6 +53,10 @@ private:
 // 4 KiB page; smaller room is an ordinary reserve.
 void reserveLargeBytes(QByteArray& bytes, qsizetype size);
 
+// Gives back to the system every large block kept for reuse (a job that read large pictures or
+// files has ended). Any thread.
+void releaseKeptLargeBlocks();
+
 // A width x height image of format (not initialised) in such memory; a null image when the
 // memory cannot be had or the size is not positive. Behaves as any QImage: copies share it
 // until one is written to, and the memory goes back when the last copy is gone.

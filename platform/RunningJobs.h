@@ -6,11 +6,18 @@
 // the way its Stop button ends it and removes what it made on its own way out.
 //
 // A job is listed for the life of a TRunningJob object, which its runner keeps on the stack
-// around the work. Any thread; StopAll may run on another thread than the jobs it stops.
+// around the work. Jobs are listed and unlisted on any thread.
 //
-// A stop function only asks for the stop (sets a flag, kills a program, posts to the job's
-// thread): it runs with the list locked, so it must not wait for the job, nor start or end
-// another job.
+// StopAll runs on the thread that heard the signal (the GUI thread: TTerminationSignals calls it
+// from its notifier), and calls each stop function with the list locked, so that no job ends in
+// the middle of its own stop function, and none is stopped after it ended. A stop function
+// therefore only asks for the stop (sets a flag, kills a program, posts to the job's thread) and
+// returns at once. It must not:
+// - wait for the job, or for events (a nested event loop, a dialog): a job whose runner ends
+//   meanwhile waits for the list, on the GUI thread for good;
+// - start or end another job on its own thread: the list is locked there already.
+// A debug build asserts both: a job listed or unlisted from inside a stop function, and a stop
+// function whose thread waits for events, end the program with a message.
 
 #include <functional>
 

@@ -6,6 +6,7 @@
 #include "platform/Settings.h"
 #include "player/SlidePrep.h"
 #include "player/Sound.h"
+#include "transitions/FrameMemory.h"
 
 #include <QGuiApplication>
 
@@ -16,12 +17,14 @@ constexpr int kPlayerSoundBufferMs = 800;
 // A screen saver never waits for a key: such slides stay this long.
 constexpr int kScreenSaverSlideMs = 5000;
 
-// Whatever happens in the window, the sound library is closed and the show stops playing.
+// Whatever happens in the window, the sound library is closed and the show stops playing; the
+// pictures and transitions of the run leave no memory behind in the program that played it.
 struct PlayCleanup {
     TSlideShow& show;
     ~PlayCleanup() {
         CloseSoundSystem();
         show.SetPlaying(false);
+        lvraster::giveBackJobMemory();
     }
 };
 

@@ -190,6 +190,8 @@ struct TFileRanges {
     const TPropRange& HorzPosition = designerRange("TSlideCaption", "HorzPosition");
     const TPropRange& VertPosition = designerRange("TSlideCaption", "VertPosition");
     const TPropRange& FontSize = designerRange("TSlideCaption", "Font.Size");
+    const TPropRange& DesignWidth = designerRange("TSlideShow", "DesignSize.Width");
+    const TPropRange& DesignHeight = designerRange("TSlideShow", "DesignSize.Height");
 };
 
 const TFileRanges& fileRanges() {
@@ -203,6 +205,36 @@ template <typename T> void hold(T& value, const TPropRange& range) {
         value = static_cast<T>(std::clamp(v, range.Min, range.Max));
 }
 
+// An enumeration byte beyond the type's last value (which no version writes, and which every
+// switch over the type would pass by: a slide waiting for nothing never ends) is read as the
+// nearest value the type has, as the property writer's range for it is the type's own.
+template <typename T> void holdEnumeration(T& value, const TTypeInfo& type) {
+    value = static_cast<T>(std::clamp(static_cast<qint64>(value), type.Min, type.Max));
+}
+
+// A set keeps the bits of its type's elements.
+template <typename E> void holdSet(TByteSet<E>& set, const TTypeInfo& type) {
+    set = TByteSet<E>(static_cast<std::uint8_t>(set.Bits() & ((1u << (type.Max + 1)) - 1)));
+}
+
+// No screen is more than this many times as wide as it is high, or as high as it is wide (the
+// widest monitors are 32:9). The design size gives the shape of everything made from the show
+// (the web page's applet is as wide as its height times the design's width over its height).
+constexpr qint64 kMaxDesignShape = 16;
+
+// A design size read as a screen the designer could have run on: each side held to its range,
+// then the longer side shortened to the shape a screen can have.
+QSize heldDesignSize(QSize size, const TFileRanges& r) {
+    const qint64 width = std::clamp<qint64>(size.width(), r.DesignWidth.Min, r.DesignWidth.Max);
+    const qint64 height = std::clamp<qint64>(size.height(), r.DesignHeight.Min, r.DesignHeight.Max);
+    return {static_cast<int>(std::min(width, height * kMaxDesignShape)),
+            static_cast<int>(std::min(height, width * kMaxDesignShape))};
+}
+
+void holdBackground(TBackground& b) {
+    holdEnumeration(b.Brush_Style, lvtypes::BrushStyle);
+}
+
 void holdTransition(TTransition& t, const TFileRanges& r) {
     hold(t.TransitionNumber, r.TransitionNumber);
     hold(t.Milliseconds, r.Milliseconds);
@@ -210,6 +242,8 @@ void holdTransition(TTransition& t, const TFileRanges& r) {
     hold(t.BlockHeight, r.BlockHeight);
     hold(t.BandWidth, r.BandWidth);
     hold(t.Smoothing, r.Smoothing);
+    holdEnumeration(t.PassSetting, lvtypes::PassSettingType);
+    holdEnumeration(t.Direction, lvtypes::EffectDirection);
 }
 
 void holdCaption(TSlideCaption& c, const TFileRanges& r) {
@@ -218,6 +252,7 @@ void holdCaption(TSlideCaption& c, const TFileRanges& r) {
     hold(c.HorzPosition, r.HorzPosition);
     hold(c.VertPosition, r.VertPosition);
     hold(c.Font.Size, r.FontSize);
+    holdSet(c.Font.Style, lvtypes::FontStyleSet);
 }
 
 void holdSound(TSlideSound& s, const TFileRanges& r) {
@@ -225,9 +260,11 @@ void holdSound(TSlideSound& s, const TFileRanges& r) {
     hold(s.FadeTime, r.FadeTime);
     hold(s.StartPoint, r.StartPoint);
     hold(s.StopPoint, r.StopPoint);
+    holdEnumeration(s.FadeOption, lvtypes::FadeOption);
 }
 
 void holdStyleSheet(TStyleSheet& sheet, const TFileRanges& r) {
+    holdBackground(sheet.Background);
     holdTransition(sheet.Transition, r);
     holdCaption(sheet.DefaultCaption, r);
     for (TSlideCaption& c : sheet.PresetCaptions)
@@ -238,11 +275,15 @@ void holdStyleSheet(TStyleSheet& sheet, const TFileRanges& r) {
 }
 
 void holdSlide(TSlide& s, const TFileRanges& r) {
+    holdBackground(s.Background);
     holdTransition(s.Transition, r);
+    holdEnumeration(s.Duration, lvtypes::SlideDurationType);
+    holdEnumeration(s.Rotation, lvtypes::Rotation);
     hold(s.BorderWidth, r.BorderWidth);
     hold(s.Additional_Time, r.AdditionalTime);
     holdSound(s.TrackA, r);
     holdSound(s.TrackB, r);
+    holdSet(s.Schedule.DayMask, lvtypes::DayOfWeekSet);
     for (auto& c : s.Captions)
         holdCaption(*c, r);
 }
@@ -322,7 +363,7 @@ private:
                                      : QSize(w, h);
             // A size without area cannot be fitted to a screen: the show counts as made for this one.
             if (stored.width() > 0 && stored.height() > 0)
-                design = stored;
+                design = heldDesignSize(stored, fileRanges());
         }
         out_.DesignSize = design;
         out_.CurrentSize = design;

@@ -1,9 +1,14 @@
 #include "transitions/FrameMemory.h"
 
+#include "platform/LargeBuffer.h"
+
+#include <malloc.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <iterator>
+#include <mutex>
 
 namespace lvraster {
 
@@ -153,6 +158,26 @@ QImage recycledImage(int width, int height, QImage::Format format) {
         return QImage();
     }
     return image;
+}
+
+void giveBackJobMemory() {
+    releaseKeptMemory();
+    releaseKeptLargeBlocks();
+    malloc_trim(0);
+}
+
+JobMemory::JobMemory() {
+    // Each thread that allocates while another holds its arena's lock gets an arena of its own
+    // (up to eight a core), and each arena keeps the high-water mark of what its threads held:
+    // a video's dozen threads of large pictures held several times what was in use at once. Two
+    // arenas hold what is in use; the jobs' threads allocate large blocks a few times a frame,
+    // never so often that they wait for each other.
+    static std::once_flag limited;
+    std::call_once(limited, [] { mallopt(M_ARENA_MAX, 2); });
+}
+
+JobMemory::~JobMemory() {
+    giveBackJobMemory();
 }
 
 } // namespace lvraster

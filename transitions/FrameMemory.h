@@ -32,6 +32,32 @@ std::size_t keptBytes();
 std::size_t keptBlocks();
 void releaseKeptMemory();
 
+// ---- A job's memory ---------------------------------------------------------------------------
+// A job that renders many large pictures (a video, a web page, a show's run, a JPEG quality run)
+// leaves memory behind that nobody uses any more: what its threads kept for their runs (freed
+// when a worker thread ends, kept by the GUI thread for its next run), the large blocks kept for
+// pictures and files (platform/LargeBuffer.h), and the free memory the heap keeps in each of its
+// arenas rather than return it to the system. A long-running program (the designer) would keep
+// it all for the rest of its session.
+//
+// Gives all of that back to the system: the calling thread's kept memory, the kept large blocks,
+// and every arena's free memory (malloc_trim). Call it on the thread that ran the job's own runs
+// (the GUI thread for a show's run) once the job's worker threads have ended. Any thread; cheap
+// when there is nothing to give back.
+void giveBackJobMemory();
+
+// For the length of a job, on the thread that starts and ends it: from the first job on, the
+// heap keeps all threads' memory in two arenas (a long-running program's memory then grows with
+// what was in use at once, not with how many threads held large pictures), and the job's end
+// gives its memory back (giveBackJobMemory). Jobs may nest and run at once on several threads.
+class JobMemory {
+public:
+    JobMemory();
+    ~JobMemory();
+    JobMemory(const JobMemory&) = delete;
+    JobMemory& operator=(const JobMemory&) = delete;
+};
+
 // A picture of `width` x `height` in `format` with the rows QImage itself would have, its
 // contents undefined, on kept memory. It behaves as any QImage (shallow copies share it, a write
 // to a shared one detaches); the memory goes back to the store when the last copy goes. A null

@@ -179,6 +179,13 @@ public:
     bool FlushFrames() const { return flushFrames_; }
     void setFlushFrames(bool value) { flushFrames_ = value; }
 
+    // Off screen: ExecuteWithBitmaps counts the frames without drawing them. Each pass is set
+    // up as a run sets it up (its random choices drawn as a run draws them) and its steps are
+    // taken as a run takes them, so the count is the run's for effects whose count does not
+    // depend on what the pictures show (the pictures then only fix the sizes).
+    bool CountOnly() const { return countOnly_; }
+    void setCountOnly(bool value) { countOnly_ = value; }
+
     // A shape for the overlay, applied when Execute starts.
     void setWindowRegion(const QRegion& region) { windowRegion_ = region; }
 
@@ -312,6 +319,7 @@ private:
     bool assumeObscured_ = false;
     bool forceCapture_ = false;
     bool flushFrames_ = true;
+    bool countOnly_ = false;
     std::optional<QRegion> windowRegion_;
 
     Driver driver_ = Driver::None;

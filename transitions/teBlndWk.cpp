@@ -1,5 +1,7 @@
 #include "transitions/teBlndWk.h"
 
+#include "transitions/teBlndWkSimd.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -7,7 +9,6 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #define LUMENVALE_X86 1
-#include <immintrin.h>
 #endif
 
 namespace {
@@ -42,119 +43,18 @@ std::size_t mixUntilAligned(std::uint32_t* work, const std::uint32_t* destinatio
     return i;
 }
 
-// Four pixels the way blendChannel works, in 16-bit lanes: the even bytes of each lane masked
-// out, the odd bytes shifted down, (D - S) multiplied by the level keeping the low 16 bits, shifted
-// right logically by 8 (the odd bytes' results are masked in place instead), and the joined
-// result added to S bytewise with wrap-around. The top byte is then forced to 0xFF.
-inline __m128i mix4(__m128i s, __m128i d, __m128i levels) {
-    const __m128i lowBytes = _mm_set1_epi16(0x00FF);
-    const __m128i highBytes = _mm_set1_epi16(static_cast<short>(0xFF00));
-    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m128i even = _mm_srli_epi16(
-        _mm_mullo_epi16(_mm_sub_epi16(_mm_and_si128(d, lowBytes), _mm_and_si128(s, lowBytes)), levels), 8);
-    const __m128i odd = _mm_and_si128(
-        _mm_mullo_epi16(_mm_sub_epi16(_mm_srli_epi16(d, 8), _mm_srli_epi16(s, 8)), levels), highBytes);
-    return _mm_or_si128(_mm_add_epi8(s, _mm_or_si128(even, odd)), opaque);
-}
+// A vector version (teBlndWkSimd.h): its run mixes whole groups of pixels; the pixels before a
+// streaming run's first aligned group and after its last group are mixed here.
+using BlendRun = std::size_t (*)(std::uint32_t* work, const std::uint32_t* destination,
+                                 const std::uint32_t* source, std::size_t i, std::size_t count, int level,
+                                 bool stream);
 
-void blendSse2(std::uint32_t* work, const std::uint32_t* destination, const std::uint32_t* source,
+template <BlendRun Run, std::uintptr_t Alignment>
+void blendWith(std::uint32_t* work, const std::uint32_t* destination, const std::uint32_t* source,
                std::size_t count, int level) {
-    const __m128i levels = _mm_set1_epi16(static_cast<short>(level));
     const bool stream = worthStreaming(count);
-    std::size_t i = stream ? mixUntilAligned(work, destination, source, count, level, 16) : 0;
-    for (; i + 4 <= count; i += 4) {
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(destination + i));
-        auto* out = reinterpret_cast<__m128i*>(work + i);
-        if (stream)
-            _mm_stream_si128(out, mix4(s, d, levels));
-        else
-            _mm_storeu_si128(out, mix4(s, d, levels));
-    }
-    if (stream)
-        _mm_sfence();
-    blendReference(work + i, destination + i, source + i, count - i, level);
-}
-
-// The AVX2 kernel reaches the same bytes with fewer instructions, by one multiply-add per pair of
-// bytes. S + floor((D - S) L / 256) and D + floor((S - D) (256 - L) / 256) are the same number
-// (the floor of one exact value), so the kernel starts from S for levels below 128 and from D
-// above, and the weight is never above 127; at level 128 it takes half the difference,
-// floor((D - S) 64 / 128). Either way the added term lies in -128..127, fits a signed byte, and
-// is added to the starting byte with wrap-around.
-struct MultiplyAdd {
-    std::int8_t sourceWeight;
-    std::int8_t destinationWeight;
-    int shift;
-    bool fromDestination;
-};
-
-MultiplyAdd multiplyAddFor(int level) {
-    if (level < 128)
-        return {static_cast<std::int8_t>(-level), static_cast<std::int8_t>(level), 8, false};
-    if (level == 128)
-        return {-64, 64, 7, false};
-    const int weight = 256 - level;
-    return {static_cast<std::int8_t>(weight), static_cast<std::int8_t>(-weight), 8, true};
-}
-
-// Compiled for AVX2 on its own; called only when the processor reports AVX2, so the rest of the
-// library runs on any x86-64 processor. Unpacking and packing both work within 128-bit halves,
-// so each byte comes back to its own place.
-template <bool FromDestination>
-__attribute__((target("avx2"))) inline __m256i mix8(__m256i s, __m256i d, __m256i weights, __m128i shift) {
-    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m256i low = _mm256_sra_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(s, d), weights), shift);
-    const __m256i high = _mm256_sra_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(s, d), weights), shift);
-    return _mm256_or_si256(_mm256_add_epi8(FromDestination ? d : s, _mm256_packs_epi16(low, high)), opaque);
-}
-
-template <bool Stream> __attribute__((target("avx2"))) inline void store8(std::uint32_t* at, __m256i pixels) {
-    if constexpr (Stream)
-        _mm256_stream_si256(reinterpret_cast<__m256i*>(at), pixels);
-    else
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), pixels);
-}
-
-__attribute__((target("avx2"))) inline __m256i load8(const std::uint32_t* at) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-}
-
-// Mixes from pixel i on, sixteen a round (the two groups' multiplications overlap), then eight;
-// returns where it stopped.
-template <bool Stream, bool FromDestination>
-__attribute__((target("avx2"))) std::size_t mixRunAvx2(std::uint32_t* work, const std::uint32_t* destination,
-                                                       const std::uint32_t* source, std::size_t i,
-                                                       std::size_t count, const MultiplyAdd& m) {
-    // Per 16-bit lane: the low byte weighs the source byte, the high byte the destination byte.
-    const __m256i weights = _mm256_set1_epi16(static_cast<short>(
-        static_cast<std::uint8_t>(m.sourceWeight) | static_cast<std::uint8_t>(m.destinationWeight) << 8));
-    const __m128i shift = _mm_cvtsi32_si128(m.shift);
-    for (; i + 16 <= count; i += 16) {
-        const __m256i s0 = load8(source + i), d0 = load8(destination + i);
-        const __m256i s1 = load8(source + i + 8), d1 = load8(destination + i + 8);
-        store8<Stream>(work + i, mix8<FromDestination>(s0, d0, weights, shift));
-        store8<Stream>(work + i + 8, mix8<FromDestination>(s1, d1, weights, shift));
-    }
-    for (; i + 8 <= count; i += 8)
-        store8<Stream>(work + i,
-                       mix8<FromDestination>(load8(source + i), load8(destination + i), weights, shift));
-    return i;
-}
-
-__attribute__((target("avx2"))) void blendAvx2(std::uint32_t* work, const std::uint32_t* destination,
-                                               const std::uint32_t* source, std::size_t count, int level) {
-    const MultiplyAdd m = multiplyAddFor(level);
-    const bool stream = worthStreaming(count);
-    std::size_t i = stream ? mixUntilAligned(work, destination, source, count, level, 32) : 0;
-    if (stream) {
-        i = m.fromDestination ? mixRunAvx2<true, true>(work, destination, source, i, count, m)
-                              : mixRunAvx2<true, false>(work, destination, source, i, count, m);
-        _mm_sfence();
-    } else {
-        i = m.fromDestination ? mixRunAvx2<false, true>(work, destination, source, i, count, m)
-                              : mixRunAvx2<false, false>(work, destination, source, i, count, m);
-    }
+    std::size_t i = stream ? mixUntilAligned(work, destination, source, count, level, Alignment) : 0;
+    i = Run(work, destination, source, i, count, level, stream);
     blendReference(work + i, destination + i, source + i, count - i, level);
 }
 
@@ -164,13 +64,15 @@ bool sameRgb32Size(const QImage& a, const QImage& b) {
     return a.format() == QImage::Format_RGB32 && b.format() == QImage::Format_RGB32 && a.size() == b.size();
 }
 
-// The SSE2 and AVX2 versions are compiled on every x86 build; AVX2 runs only where the processor
-// has it.
+// The SSE2 and AVX2 versions are compiled on every x86 build (teBlndWkSse2.cpp, teBlndWkAvx2.cpp);
+// AVX2 runs only where the processor has it. A streaming run starts on a boundary of its stores.
 const SimdVersions<BlendKernelFunction> kBlendVersions = {
     .none = blendReference,
+#if defined(__SSE2__)
+    .sse2 = blendWith<blendRunSse2, 16>,
+#endif
 #ifdef LUMENVALE_X86
-    .sse2 = blendSse2,
-    .avx2 = blendAvx2,
+    .avx2 = blendWith<blendRunAvx2, 32>,
 #endif
 };
 

@@ -3,14 +3,9 @@
 #include "transitions/FrameMemory.h"
 #include "transitions/RasterKit.h"
 #include "transitions/TransEffRegistry.h"
+#include "transitions/teBmpMskSimd.h"
 #include "transitions/teMskWk.h"
 #include "transitions/teRender.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#elif defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <algorithm>
 #include <array>
@@ -157,16 +152,6 @@ namespace lvmask {
 
 namespace {
 
-// What one frame of the smoothing blend needs on every row. Steps are clamped to 0 .. 511, which
-// leaves every weight as it is (a weight is 0 for any step up to 0 and the fade width for any
-// from 511 on) and keeps every sum inside 16-bit lanes.
-struct MaskBlendFrame {
-    int step;
-    int previousStep;
-    int fadeWidth;
-    int shift; // the weight times 2^shift runs over 0 .. 256
-};
-
 using MaskBlendRow = void (*)(std::uint32_t* out, const std::uint32_t* s, const std::uint32_t* d,
                               const std::uint8_t* g, int x, int end, const MaskBlendFrame& frame);
 
@@ -174,11 +159,11 @@ int maskWeight(int m, int step, const MaskBlendFrame& frame) {
     return std::clamp(m + step - 255, 0, frame.fadeWidth);
 }
 
-// One row from x to end, in groups of eight from x on: a group whose weights are all as they
-// were at the previous step keeps what the work picture shows. Pixels past the last whole group
-// are always drawn.
-void maskBlendRowReference(std::uint32_t* out, const std::uint32_t* s, const std::uint32_t* d,
-                           const std::uint8_t* g, int x, int end, const MaskBlendFrame& frame) {
+// Groups of eight from x on, as long as whole groups are left: a group whose weights are all as
+// they were at the previous step keeps what the work picture shows. Returns where it stopped. The
+// vector versions (teBmpMskSimd.h) do the same.
+int maskBlendGroupsReference(std::uint32_t* out, const std::uint32_t* s, const std::uint32_t* d,
+                             const std::uint8_t* g, int x, int end, const MaskBlendFrame& frame) {
     for (; x + 8 <= end; x += 8) {
         bool changed = false;
         for (int i = 0; i < 8 && !changed; ++i)
@@ -190,105 +175,20 @@ void maskBlendRowReference(std::uint32_t* out, const std::uint32_t* s, const std
             out[x + i] =
                 TBmpMaskTransition::BlendPixel(s[x + i], d[x + i], g[x + i], frame.step, frame.fadeWidth);
     }
-    for (; x < end; ++x)
-        out[x] = TBmpMaskTransition::BlendPixel(s[x], d[x], g[x], frame.step, frame.fadeWidth);
+    return x;
 }
 
-#if defined(__SSE2__)
-void maskBlendRowSse2(std::uint32_t* out, const std::uint32_t* s, const std::uint32_t* d,
+using MaskBlendGroups = int (*)(std::uint32_t* out, const std::uint32_t* s, const std::uint32_t* d,
+                                const std::uint8_t* g, int x, int end, const MaskBlendFrame& frame);
+
+// One row from x to end: the groups of eight, then the pixels past the last whole group, which are
+// always drawn.
+template <MaskBlendGroups Groups>
+void maskBlendRowWith(std::uint32_t* out, const std::uint32_t* s, const std::uint32_t* d,
                       const std::uint8_t* g, int x, int end, const MaskBlendFrame& frame) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i offset = _mm_set1_epi16(static_cast<short>(frame.step - 255));
-    const __m128i previousOffset = _mm_set1_epi16(static_cast<short>(frame.previousStep - 255));
-    const __m128i limit = _mm_set1_epi16(static_cast<short>(frame.fadeWidth));
-    const __m128i full = _mm_set1_epi16(256);
-    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m128i count = _mm_cvtsi32_si128(frame.shift);
-    // Two pixels of 16-bit channels: s * (256 - w) + d * w, shifted down by 8 (no lane exceeds
-    // 255 * 256).
-    auto mix2 = [&](__m128i sp, __m128i dp, __m128i w) {
-        const __m128i sum =
-            _mm_add_epi16(_mm_mullo_epi16(sp, _mm_sub_epi16(full, w)), _mm_mullo_epi16(dp, w));
-        return _mm_srli_epi16(sum, 8);
-    };
-    for (; x + 8 <= end; x += 8) {
-        const __m128i m = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(g + x)), zero);
-        __m128i w = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(m, offset), zero), limit);
-        const __m128i before = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(m, previousOffset), zero), limit);
-        // Eight pixels whose weights the frame leaves as they were already show their blend.
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(w, before)) == 0xFFFF)
-            continue;
-        w = _mm_sll_epi16(w, count);
-        const __m128i wLo = _mm_unpacklo_epi16(w, w), wHi = _mm_unpackhi_epi16(w, w);
-        const __m128i weights[4] = {_mm_unpacklo_epi32(wLo, wLo), _mm_unpackhi_epi32(wLo, wLo),
-                                    _mm_unpacklo_epi32(wHi, wHi), _mm_unpackhi_epi32(wHi, wHi)};
-        for (int half = 0; half < 2; ++half) {
-            const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x + 4 * half));
-            const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x + 4 * half));
-            const __m128i lo =
-                mix2(_mm_unpacklo_epi8(sp, zero), _mm_unpacklo_epi8(dp, zero), weights[2 * half]);
-            const __m128i hi =
-                mix2(_mm_unpackhi_epi8(sp, zero), _mm_unpackhi_epi8(dp, zero), weights[2 * half + 1]);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4 * half),
-                             _mm_or_si128(_mm_packus_epi16(lo, hi), alpha));
-        }
-    }
-    for (; x < end; ++x)
+    for (x = Groups(out, s, d, g, x, end, frame); x < end; ++x)
         out[x] = TBmpMaskTransition::BlendPixel(s[x], d[x], g[x], frame.step, frame.fadeWidth);
 }
-#endif
-
-#if defined(__x86_64__) || defined(__i386__)
-// Four pixels: s * (256 - w) + d * w shifted down by 8 in 16-bit lanes, `w` holding each pixel's
-// weight in its four channels' lanes.
-__attribute__((target("avx2"))) inline __m256i mixFourAvx2(const std::uint32_t* s, const std::uint32_t* d,
-                                                           __m256i w) {
-    const __m256i full = _mm256_set1_epi16(256);
-    const __m256i sw = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
-    const __m256i dw = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d)));
-    return _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(sw, _mm256_sub_epi16(full, w)), _mm256_mullo_epi16(dw, w)), 8);
-}
-
-// Eight pixels: s * (256 - w) + d * w shifted down by 8 in 16-bit lanes, four pixels a register.
-// `weights` holds the eight pixels' weights (0 .. 256), which a byte shuffle spreads over their
-// channels.
-__attribute__((target("avx2"))) inline void mixGroupAvx2(std::uint32_t* out, const std::uint32_t* s,
-                                                         const std::uint32_t* d, __m128i weights) {
-    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m256i both = _mm256_broadcastsi128_si256(weights);
-    const __m256i firstFour = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, //
-                                               4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7);
-    const __m256i lastFour = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 10, 11, 10, 11, 10, 11, 10, 11, //
-                                              12, 13, 12, 13, 12, 13, 12, 13, 14, 15, 14, 15, 14, 15, 14, 15);
-    const __m256i low = mixFourAvx2(s, d, _mm256_shuffle_epi8(both, firstFour));
-    const __m256i high = mixFourAvx2(s + 4, d + 4, _mm256_shuffle_epi8(both, lastFour));
-    // The pack works within 128-bit halves: pixels 0 1 4 5 2 3 6 7, put back in order.
-    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_or_si256(packed, alpha));
-}
-
-__attribute__((target("avx2"))) void maskBlendRowAvx2(std::uint32_t* out, const std::uint32_t* s,
-                                                      const std::uint32_t* d, const std::uint8_t* g, int x,
-                                                      int end, const MaskBlendFrame& frame) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i offset = _mm_set1_epi16(static_cast<short>(frame.step - 255));
-    const __m128i previousOffset = _mm_set1_epi16(static_cast<short>(frame.previousStep - 255));
-    const __m128i limit = _mm_set1_epi16(static_cast<short>(frame.fadeWidth));
-    const __m128i count = _mm_cvtsi32_si128(frame.shift);
-    for (; x + 8 <= end; x += 8) {
-        const __m128i m = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(g + x)));
-        const __m128i w = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(m, offset), zero), limit);
-        const __m128i before = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(m, previousOffset), zero), limit);
-        // Eight pixels whose weights the frame leaves as they were already show their blend.
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(w, before)) == 0xFFFF)
-            continue;
-        mixGroupAvx2(out + x, s + x, d + x, _mm_sll_epi16(w, count));
-    }
-    for (; x < end; ++x)
-        out[x] = TBmpMaskTransition::BlendPixel(s[x], d[x], g[x], frame.step, frame.fadeWidth);
-}
-#endif
 
 // The greys whose weight differs between the frame's two steps: those above `above` and below
 // `below`. A weight is 0 up to step 255 - m and the fade width from step 255 + L - m on.
@@ -383,24 +283,15 @@ void rangeCopyRowReference(std::uint32_t* out, const std::uint32_t* d, const std
             out[x] = d[x];
 }
 
-#if defined(__SSE2__)
-void rangeCopyRowSse2(std::uint32_t* out, const std::uint32_t* d, const std::uint8_t* g, int x, int end,
+// A vector version (teBmpMskSimd.h) takes whole groups; the rest goes the reference's way.
+using RangeCopyGroups = int (*)(std::uint32_t* out, const std::uint32_t* d, const std::uint8_t* g, int x,
+                                int end, int low, int high);
+
+template <RangeCopyGroups Groups>
+void rangeCopyRowWith(std::uint32_t* out, const std::uint32_t* d, const std::uint8_t* g, int x, int end,
                       int low, int high) {
-    // m lies in low .. high when m - low, wrapping around, is at most high - low.
-    const __m128i base = _mm_set1_epi8(static_cast<char>(low));
-    const __m128i span = _mm_set1_epi8(static_cast<char>(high - low));
-    for (; x + 16 <= end; x += 16) {
-        const __m128i m = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(g + x)), base);
-        unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(m, span), span)));
-        while (hits != 0) {
-            const int i = __builtin_ctz(hits);
-            out[x + i] = d[x + i];
-            hits &= hits - 1;
-        }
-    }
-    rangeCopyRowReference(out, d, g, x, end, low, high);
+    rangeCopyRowReference(out, d, g, Groups(out, d, g, x, end, low, high), end, low, high);
 }
-#endif
 
 void rangeCopyWithRow(RangeCopyRow row, QImage& work, const QImage& destination, const QImage& gray, int low,
                       int high, const QRect& rect, const GrayRuns* runs) {
@@ -444,36 +335,36 @@ void bitmapMaskRangeCopyWith(QImage& work, const QImage& destination, const QIma
 }
 
 const SimdVersions<BitmapMaskBlendFunction> kBlendVersions = {
-    .none = bitmapMaskBlendWith<maskBlendRowReference>,
+    .none = bitmapMaskBlendWith<maskBlendRowWith<maskBlendGroupsReference>>,
 #if defined(__SSE2__)
-    .sse2 = bitmapMaskBlendWith<maskBlendRowSse2>,
+    .sse2 = bitmapMaskBlendWith<maskBlendRowWith<maskBlendGroupsSse2>>,
 #endif
 #if defined(__x86_64__) || defined(__i386__)
-    .avx2 = bitmapMaskBlendWith<maskBlendRowAvx2>,
+    .avx2 = bitmapMaskBlendWith<maskBlendRowWith<maskBlendGroupsAvx2>>,
 #endif
 };
 
 const SimdVersions<MaskBlendRow> kBlendRows = {
-    .none = maskBlendRowReference,
+    .none = maskBlendRowWith<maskBlendGroupsReference>,
 #if defined(__SSE2__)
-    .sse2 = maskBlendRowSse2,
+    .sse2 = maskBlendRowWith<maskBlendGroupsSse2>,
 #endif
 #if defined(__x86_64__) || defined(__i386__)
-    .avx2 = maskBlendRowAvx2,
+    .avx2 = maskBlendRowWith<maskBlendGroupsAvx2>,
 #endif
 };
 
 const SimdVersions<RangeCopyRow> kRangeCopyRows = {
     .none = rangeCopyRowReference,
 #if defined(__SSE2__)
-    .sse2 = rangeCopyRowSse2,
+    .sse2 = rangeCopyRowWith<rangeCopyGroupsSse2>,
 #endif
 };
 
 const SimdVersions<BitmapMaskRangeCopyFunction> kRangeCopyVersions = {
     .none = bitmapMaskRangeCopyWith<rangeCopyRowReference>,
 #if defined(__SSE2__)
-    .sse2 = bitmapMaskRangeCopyWith<rangeCopyRowSse2>,
+    .sse2 = bitmapMaskRangeCopyWith<rangeCopyRowWith<rangeCopyGroupsSse2>>,
 #endif
 };
 

@@ -119,8 +119,9 @@ void TTimedTransitionEffect::DoExecute(TTETransitionData& Data) {
 }
 
 void TTimedTransitionEffect::runUnpaced(int MinStep, int TotalSteps, TTETransitionData& Data) {
-    // Every MinStep-th step once, as fast as drawing goes; no frames are handed out.
-    for (int step = MinStep; step < TotalSteps; step += MinStep) {
+    // Every MinStep-th step once, as fast as drawing goes; no frames are handed out (nor
+    // counted: nothing to draw when only counting).
+    for (int step = MinStep; step < TotalSteps && !(CountOnly() && !Data.RealTime); step += MinStep) {
         DrawFrame(Data, step, MinStep, TotalSteps, step - MinStep);
         if (Aborted())
             break;
@@ -146,12 +147,15 @@ void TTimedTransitionEffect::RunFrames(int MinStep, int TotalSteps, TTETransitio
     local.Start();
     const double period = Data.FramesPerSecond < 1 ? 1.0 : 1000.0 / Data.FramesPerSecond;
 
+    // Counting only, the steps are taken as drawn ones are, with nothing drawn.
+    const bool drawing = Data.RealTime || !CountOnly();
     int step = lvfx::NextStep(0, timing.StepInc);
     int previous = 0;
     while (step < TotalSteps) {
-        DrawFrame(Data, step, step - previous, TotalSteps, previous);
+        if (drawing)
+            DrawFrame(Data, step, step - previous, TotalSteps, previous);
         ++Data.FrameCount;
-        if (!Data.RealTime) {
+        if (!Data.RealTime && drawing) {
             lvfx::FrameInfo info;
             info.pass = Data.pass;
             info.step = step;
@@ -180,7 +184,8 @@ void TTimedTransitionEffect::RunFrames(int MinStep, int TotalSteps, TTETransitio
                              static_cast<float>(ms - local.Milliseconds()));
         } else {
             // Off screen the clock advances one frame period per frame, in whole milliseconds.
-            FlushDirtyRects(false);
+            if (drawing)
+                FlushDirtyRects(false);
             const float previousEnd = frameEnd;
             frameEnd = static_cast<float>(roundHalfEven(static_cast<long double>(previousEnd) + period));
             lvfx::AdjustStep(timing, MinStep, TotalSteps, step, frameEnd - previousEnd,
@@ -192,7 +197,7 @@ void TTimedTransitionEffect::RunFrames(int MinStep, int TotalSteps, TTETransitio
 
     finishPass(Data);
     if (DeliversFinalFrame()) {
-        if (!Data.RealTime && Data.Destination) {
+        if (!Data.RealTime && Data.Destination && drawing) {
             lvfx::FrameInfo info;
             info.pass = Data.pass;
             info.step = TotalSteps;

@@ -110,6 +110,36 @@ TEST(DateTimeFormat, TheShortDateShowsTheWholeYear) {
     }
 }
 
+TEST(DateTimeFormat, TheShortTimeHasNoSecondsInAnyLocale) {
+    // The C locale's own short time is "HH:mm:ss", the long one of every locale has seconds.
+    const struct {
+        QLocale locale;
+        const char* expected;
+    } cases[] = {
+        {QLocale::c(), "14:35"},
+        {QLocale(QLocale::German, QLocale::Germany), "14:35"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "14:35"},
+        {QLocale(QLocale::French, QLocale::France), "14:35"},
+        {QLocale(QLocale::Finnish, QLocale::Finland), "14.35"},
+    };
+    for (const auto& c : cases) {
+        const TFormatSettings settings = LocaleFormatSettings(c.locale);
+        EXPECT_EQ(FormatDateTime(QStringLiteral("t"), kAfternoon, settings), QLatin1String(c.expected))
+            << c.locale.name().toStdString() << " " << settings.ShortTimeFormat.toStdString();
+        // The long time has its seconds, and no blank where the time zone (not shown) stood.
+        const QString longTime = FormatDateTime(QStringLiteral("tt"), kAfternoon, settings);
+        EXPECT_TRUE(longTime.contains(QStringLiteral("10")))
+            << c.locale.name().toStdString() << " " << longTime.toStdString() << ": the seconds";
+        EXPECT_EQ(longTime, longTime.trimmed()) << c.locale.name().toStdString();
+    }
+    // The 12-hour clock keeps its AM and PM.
+    const TFormatSettings us = LocaleFormatSettings(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString shortTime = FormatDateTime(QStringLiteral("t"), kAfternoon, us);
+    EXPECT_TRUE(shortTime.startsWith(QStringLiteral("2:35")) && shortTime.endsWith(QStringLiteral("PM")) &&
+                !shortTime.contains(QStringLiteral("10")))
+        << shortTime.toStdString();
+}
+
 TEST(DateTimeFormat, LiteralLettersOfALocaleFormatStayText) {
     // A locale format may hold literal text in quotes; our letters in it must not become fields.
     const QLocale bulgarian(QLocale::Bulgarian, QLocale::Bulgaria);

@@ -73,6 +73,17 @@ TEST(CaptionPopupLocale, ShortDateShowsTheWholeYear) {
     EXPECT_EQ(menu.MMDDYYYYSItem->text(), QStringLiteral("Dec 11, 2026"));
 }
 
+// Under the C locale, whose own short time has seconds, the two time items still differ: the
+// short time is the one without seconds.
+TEST(CaptionPopupLocale, ShortTimeHasNoSeconds) {
+    QWidget form;
+    TCaptionPopup menu{&form, [] { return kAfternoon; }, LocaleFormatSettings(QLocale::c())};
+    QLineEdit edit(&form);
+    menu.DoPopup(&edit);
+    EXPECT_EQ(menu.HHMMItem->text(), QStringLiteral("14:35"));
+    EXPECT_EQ(menu.HHMMSSItem->text(), QStringLiteral("14:35:10"));
+}
+
 // Every field item puts its code between guillemets at the caret of a one-line field and in
 // place of the selection of a memo; the inserted text is the code, never the date shown.
 TEST_F(CaptionPopup, EachFieldInsertsItsMarker) {

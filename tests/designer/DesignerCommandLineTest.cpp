@@ -1,5 +1,7 @@
 #include "designer/DesignerCommandLine.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,21 +29,29 @@ TDesignerCommandLine expect(const char* flags, const char* file = "", QStringLis
 }
 
 TEST(DesignerCommandLine, SwitchesAndPaths) {
+    // The folder the program was started in.
+    const QString current = QStringLiteral("/home/ann");
     const struct {
         const char* name;
         QStringList parameters;
         TDesignerCommandLine expected;
     } cases[] = {
         {"nothing", {}, expect("")},
-        {"a show", {"show.sho"}, expect("", "show.sho")},
+        {"a show in the current folder", {"show.sho"}, expect("", "/home/ann/show.sho")},
         {"an absolute path is a path, not a switch",
          {"/r", "/home/Ann/My Shows/Trip.SHO"},
          expect("r", "/home/Ann/My Shows/Trip.SHO")},
-        {"a path is kept as typed", {"Holiday.Sho"}, expect("", "Holiday.Sho")},
+        {"a path keeps its letter case", {"Holiday.Sho"}, expect("", "/home/ann/Holiday.Sho")},
+        {"a path into a folder below", {"Shows/Holiday.sho"}, expect("", "/home/ann/Shows/Holiday.sho")},
+        {"a path that starts with ./", {"./Shows/Holiday.sho"}, expect("", "/home/ann/Shows/Holiday.sho")},
+        {"a path into the parent folder", {"../bob/Trip.sho"}, expect("", "/home/bob/Trip.sho")},
+        {"an absolute path is kept as typed", {"/home/ann//Trip.sho"}, expect("", "/home/ann//Trip.sho")},
         {"switch words in other letter case", {"/S", "/R", "/C"}, expect("src")},
-        {"two file names: the first wins", {"first.sho", "/c", "second.sho"}, expect("c", "first.sho")},
+        {"two file names: the first wins",
+         {"first.sho", "/c", "second.sho"},
+         expect("c", "/home/ann/first.sho")},
         {"-embedding names no file", {"-embedding"}, expect("se")},
-        {"-EMBEDDING in capitals", {"-EMBEDDING", "show.sho"}, expect("se", "show.sho")},
+        {"-EMBEDDING in capitals", {"-EMBEDDING", "show.sho"}, expect("se", "/home/ann/show.sho")},
         {"a switch given twice", {"/r", "/r"}, expect("r")},
         {"automation switches are not paths",
          {"/RegServer", "-unregserver", "/automation", "/embedding"},
@@ -53,10 +63,15 @@ TEST(DesignerCommandLine, SwitchesAndPaths) {
          expect("s", "/tmp/no-such-show.sho")},
     };
     for (const auto& c : cases) {
-        const TDesignerCommandLine actual = ParseDesignerCommandLine(c.parameters);
+        const TDesignerCommandLine actual = ParseDesignerCommandLine(c.parameters, current);
         EXPECT_EQ(actual, c.expected)
             << c.name << ": got " << describe(actual) << ", expected " << describe(c.expected);
     }
+}
+
+TEST(DesignerCommandLine, ARelativePathIsTakenFromTheProcesssCurrentFolder) {
+    EXPECT_EQ(ParseDesignerCommandLine({QStringLiteral("Shows/Holiday.sho")}).StartShowFile,
+              QDir::current().filePath(QStringLiteral("Shows/Holiday.sho")));
 }
 
 } // namespace

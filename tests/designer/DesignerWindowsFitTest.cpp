@@ -1,6 +1,8 @@
 // The designer's windows at their default sizes on a 1280 x 1024 screen (CTest pins it:
 // tests/data/screen-1280x1024.json): every named control lies inside what shows it (nothing cut
-// off, no page scrolled sideways), and the picture dialogs show the whole picture.
+// off, no page scrolled sideways), the picture dialogs show the whole picture, every tab shows
+// its whole name, and the windows the designer opens from its File menu (the style sheet, the
+// burn dialog and the Video Center) fit the screen without room left empty.
 
 #include "designer/AuditDisplayForm.h"
 #include "designer/CropImageForm.h"
@@ -8,7 +10,12 @@
 #include "designer/PropertyTabs.h"
 #include "designer/SlideshowDesign.h"
 #include "designer/SoundStartForm.h"
+#include "designer/StyleSheetForm.h"
 #include "designer/ZoomForm.h"
+#include "discvideo/DiscBurner.h"
+#include "distribution/BurnCDForm.h"
+#include "distribution/CDWrite.h"
+#include "distribution/VideoCtrForm.h"
 
 #include "compose/ImageControl.h"
 #include "model/Slide.h"
@@ -18,15 +25,23 @@
 #include "player/Sound.h"
 #include "support/SoundFixtures.h"
 #include "support/TestSupport.h"
+#include "widgets/ElidingComboBox.h"
 #include "widgets/PictureView.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -70,6 +85,33 @@ QStringList cutOff(const QWidget& window) {
 
 std::string text(const QStringList& problems) {
     return problems.join(QLatin1Char('\n')).toStdString();
+}
+
+// The tabs of tabs whose name is not shown whole, as "name (shown in width of needed)", and the
+// scroll arrows when they are in sight.
+QStringList cutTabs(const QTabWidget& tabs) {
+    QStringList problems;
+    const QTabBar* bar = tabs.tabBar();
+    for (const QToolButton* arrow : bar->findChildren<QToolButton*>()) {
+        if (arrow->isVisible())
+            problems << QStringLiteral("scroll arrows in sight");
+    }
+    for (int i = 0; i < bar->count(); ++i) {
+        const QRect tab = bar->tabRect(i);
+        const int needed = bar->fontMetrics().horizontalAdvance(bar->tabText(i));
+        if (!bar->rect().contains(tab) || tab.width() < needed)
+            problems
+                << QStringLiteral("%1 (shown in %2 of %3)").arg(bar->tabText(i)).arg(tab.width()).arg(needed);
+    }
+    return problems;
+}
+
+// The window with its frame lies on the screen.
+void expectOnScreen(const QWidget& window) {
+    const QRect screen = window.screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(window.frameGeometry()))
+        << window.windowTitle().toStdString() << ": " << window.frameGeometry().width() << " x "
+        << window.frameGeometry().height() << " on " << screen.width() << " x " << screen.height();
 }
 
 // The whole picture is in sight in a picture view without scrolling.
@@ -228,6 +270,69 @@ TEST_F(DesignerWindowsFit, SoundStartShowsEveryControl) {
     form.show();
     QApplication::processEvents();
     EXPECT_EQ(text(cutOff(form)), "");
+}
+
+TEST_F(DesignerWindowsFit, StyleSheetShowsEveryTabWholeAndEveryControl) {
+    TSlideShow show;
+    TStyleSheetForm form(show, nullptr, settings);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_GE(form.width(), TStyleSheetForm::kClientWidth);
+    EXPECT_EQ(form.height(), TStyleSheetForm::kClientHeight);
+    EXPECT_EQ(text(cutTabs(*form.PageControl1)), "");
+    for (int i = 0; i < form.PageControl1->count(); ++i) {
+        form.PageControl1->setCurrentIndex(i);
+        QApplication::processEvents();
+        EXPECT_EQ(text(cutOff(form)), "") << form.PageControl1->tabText(i).toStdString();
+    }
+    expectOnScreen(form);
+}
+
+// The burn dialog writing into an image file deep in a home folder: the writer's box keeps the
+// start and the end of the path in sight (the file's name and its folder), with the middle left
+// out, and names the whole path in its tool tip.
+TEST_F(DesignerWindowsFit, BurnDialogShowsALongImagePathByItsEnds) {
+    const QString folder = dir.filePath(QStringLiteral("home/ann/Documents/Slide shows/Summer in the hills"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString image = folder + QStringLiteral("/Holiday.iso");
+    TCDWrite writer([](const QString& address) { return MakeLibDiscBurner(address); },
+                    QStringLiteral("stdio:") + image);
+    TBurnCDForm form(nullptr, writer, settings);
+    form.StagingFolder = dir.filePath(QStringLiteral("LMVL_C/"));
+    form.show();
+    QApplication::processEvents();
+    ASSERT_EQ(form.cbWriter->currentIndex(), 1) << "the image file is the writer";
+    const auto* writerBox = dynamic_cast<TElidingComboBox*>(form.cbWriter);
+    ASSERT_NE(writerBox, nullptr);
+    const QString shown = writerBox->DisplayedText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Disc image /"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("hills/Holiday.iso"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(writerBox->fontMetrics().horizontalAdvance(shown), writerBox->width());
+    EXPECT_EQ(writerBox->ToolTipText(), image);
+    EXPECT_EQ(text(cutOff(form)), "");
+    expectOnScreen(form);
+    form.close();
+}
+
+// Idle, the Video Center has no room kept for the preview of a video being made: the status box
+// follows the buttons.
+TEST_F(DesignerWindowsFit, IdleVideoCenterKeepsNoEmptyBand) {
+    TVideoCtrServices services;
+    services.Settings = settings;
+    services.DocumentsFolder = dir.path();
+    TVideoCtrForm form(nullptr, services);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(form.Panel2->isVisible());
+    const auto* status = form.findChild<QFrame*>(QStringLiteral("Panel3"));
+    ASSERT_NE(status, nullptr);
+    const int buttonsEnd = form.btnCancel->mapTo(&form, QPoint(0, form.btnCancel->height())).y();
+    const int statusStart = status->mapTo(&form, QPoint(0, 0)).y();
+    // No more than the layout's spacing (the preview's panel takes 160 pixels).
+    EXPECT_LE(statusStart - buttonsEnd, 20) << "between the buttons and the status box";
+    EXPECT_EQ(text(cutOff(form)), "");
+    expectOnScreen(form);
 }
 
 } // namespace

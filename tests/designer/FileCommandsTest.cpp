@@ -5,6 +5,7 @@
 #include "designer/MRUFileList.h"
 #include "designer/ShowRecovery.h"
 #include "designer/SlideshowDesign.h"
+#include "distribution/ExportForm.h"
 
 #include "model/ImageList.h"
 #include "model/SlideList.h"
@@ -22,9 +23,11 @@
 #include <QImage>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -404,6 +407,63 @@ TEST_F(FileCommandsTest, OpenReplacesTheShowAndListsTheFile) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Party.sho[*] - Lumenvale"));
     EXPECT_EQ(recent(), QStringList{file});
     EXPECT_TRUE(lvtest::messages().Shown().isEmpty());
+}
+
+// A show named on the command line by a path relative to the folder the designer starts in:
+// the whole path is what the window keeps, so saving, the recent list and the exports' proposed
+// names all name the show's own folder, also once the current folder has changed.
+TEST_F(FileCommandsTest, AShowNamedByARelativePathIsKeptByItsWholePath) {
+    const QString show = writeShow(path(QStringLiteral("Shows/Holiday.sho")), 2);
+    const QString startFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    form = std::make_unique<TSlideshowDesignForm>(QStringList{"/s", "Shows/Holiday.sho"}, services());
+    ASSERT_TRUE(QDir::setCurrent(startFolder));
+    EXPECT_EQ(form->Show->FileName, show);
+    ASSERT_EQ(form->Show->Slides().Count(), 2);
+
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->Show->Modified = true;
+    QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(form->SaveSucceeded);
+    EXPECT_FALSE(form->Show->Modified);
+    EXPECT_EQ(recent(), QStringList{show}) << "one entry, by its whole path";
+
+    // Each export proposes a name beside the show.
+    const QString folder = path(QStringLiteral("Shows"));
+    const struct {
+        TExportForm::TExportCode code;
+        QString proposed;
+    } exports[] = {
+        {TExportForm::ecExecutable, folder + QStringLiteral("/Holiday")},
+        {TExportForm::ecScreenSaver, folder + QStringLiteral("/Holiday.scr")},
+        {TExportForm::ecGatherToFolder, folder + QStringLiteral("/Holiday.bld")},
+    };
+    for (const auto& e : exports) {
+        TExportForm exporting(form.get(), *form->Show, dir.path());
+        exporting.SelectCode(e.code);
+        dialogs.FileRequests.clear();
+        dialogs.ExpectCancel(TKind::SaveFile);
+        QTest::mouseClick(exporting.BitBtn1, Qt::LeftButton);
+        ASSERT_EQ(dialogs.FileRequests.size(), 1) << e.code;
+        EXPECT_EQ(dialogs.FileRequests[0].FileName, e.proposed) << e.code;
+        EXPECT_EQ(dialogs.FileRequests[0].Folder, folder) << e.code;
+    }
+
+    // The folder export takes its proposal: the portable show lands beside the design show.
+    TExportForm exporting(form.get(), *form->Show, dir.path());
+    exporting.SelectCode(TExportForm::ecGatherToFolder);
+    dialogs.ExpectSaveFile(folder + QStringLiteral("/Holiday.bld"));
+    lvtest::messages().Expect(kEmptyQuestion, mrNo);
+    QTest::mouseClick(exporting.BitBtn1, Qt::LeftButton);
+    TSlideShow portable;
+    ASSERT_TRUE(portable.LoadFromFile(folder + QStringLiteral("/Holiday.bld")));
+    EXPECT_EQ(portable.Slides().Count(), 2);
+    EXPECT_TRUE(QFileInfo::exists(show)) << "the design show stays";
+    const QList<TMessageRequest> shown = lvtest::messages().Shown();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last().Text,
+              QStringLiteral("File ") + folder + QStringLiteral("/Holiday.bld has been built."));
 }
 
 TEST_F(FileCommandsTest, OpeningUsesNoNumberOfTheNewShows) {

@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -60,7 +61,7 @@ protected:
         TDesignerServices s = lvtest::quietDesignerServices(settings, kProgramFolder);
         s.OpenHelpPage = [this](const QString& page) {
             opened.append(page);
-            return true;
+            return browserStarts;
         };
         form = std::make_unique<TSlideshowDesignForm>(QStringList{"/s"}, s);
     }
@@ -86,6 +87,7 @@ protected:
     QTemporaryDir dir;
     TSettings settings{dir.filePath(QStringLiteral("user.ini")), dir.filePath(QStringLiteral("system.ini"))};
     QStringList opened;
+    bool browserStarts = true;
     std::unique_ptr<TSlideshowDesignForm> form;
 };
 
@@ -94,6 +96,33 @@ TEST_F(DesignerHelp, HelpTopicsAndTheHelpButtonOpenTheContents) {
     form->findChild<QToolButton*>(QStringLiteral("btnHelp"))->click();
     EXPECT_EQ(opened, QStringList(2, page(QStringLiteral("index.html"))));
     EXPECT_TRUE(QFileInfo(opened.value(0)).isFile());
+}
+
+// Without a browser that starts, Help Topics (Alt+H, T) says so and names the page's file, which
+// the user can then open by hand; F1 does the same for its page.
+TEST_F(DesignerHelp, WithoutABrowserTheBoxNamesTheHelpPage) {
+    browserStarts = false;
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(form.get(), Qt::Key_H, Qt::AltModifier);
+    auto* help = form->findChild<QMenu*>(QStringLiteral("Help1"));
+    ASSERT_NE(help, nullptr);
+    ASSERT_TRUE(lvtest::waitFor([help] { return help->isVisible(); }, 5000)) << "Alt+H opens the Help menu";
+    QTest::keyClick(help, Qt::Key_T);
+    ASSERT_TRUE(lvtest::waitFor([this] { return !lvtest::messages().Shown().isEmpty(); }, 5000));
+    EXPECT_EQ(opened, QStringList{page(QStringLiteral("index.html"))});
+    const TMessageRequest box = lvtest::messages().Shown().first();
+    EXPECT_EQ(box.Caption, QStringLiteral("Lumenvale"));
+    EXPECT_EQ(box.Type, mtError);
+    EXPECT_EQ(box.Text, TUseHTMLHelp::BrowserFailureText(page(QStringLiteral("index.html"))));
+    EXPECT_TRUE(box.Text.endsWith(QStringLiteral("\r\r") + page(QStringLiteral("index.html"))));
+
+    lvtest::messages().Reset();
+    form->ImageListBox->setFocus();
+    QTest::keyClick(form->ImageListBox, Qt::Key_F1);
+    ASSERT_EQ(lvtest::messages().Shown().size(), 1);
+    EXPECT_TRUE(lvtest::messages().Shown().first().Text.endsWith(page(QStringLiteral("1.html"))));
 }
 
 TEST_F(DesignerHelp, F1InTheMainWindowOpensItsPage) {

@@ -140,7 +140,7 @@ TEST_F(ForumWindow, ABrowserThatCannotStartOffersRetryAndCancel) {
         EXPECT_EQ(failure.Buttons, (QList<TMsgDlgBtn>{mbRetry, mbCancel}));
         EXPECT_TRUE(failure.Text.contains(address + QStringLiteral("."))) << failure.Text.toStdString();
         EXPECT_TRUE(failure.Text.endsWith(QStringLiteral(
-            "Click on CANCEL to put this address on the Windows clipboard to paste into your browser, or "
+            "Click on CANCEL to put this address on the clipboard to paste into your browser, or "
             "click on RETRY to try again.")))
             << failure.Text.toStdString();
     }

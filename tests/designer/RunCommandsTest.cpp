@@ -21,6 +21,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -350,6 +352,51 @@ TEST_F(RunCommandsTest, TheVideoCenterMinimisesTheMainWindowWhileItIsOpen) {
     EXPECT_EQ(minimisedWhileOpen, QList<bool>({true, true}));
     EXPECT_FALSE(form->isMinimized());
     EXPECT_EQ(form->windowState(), Qt::WindowNoState);
+}
+
+// File, V opens the Video Center ("&Video Center"; the CD compilation is "&Burn a CD
+// Compilation"). Closed as Alt+F4 closes it, the main window is active again with the keyboard
+// focus where it was, so Alt+F opens the File menu at once.
+TEST_F(RunCommandsTest, TheVideoCenterOpensByItsLetterAndGivesTheKeyboardBack) {
+    TDesignerServices s = services();
+    int opened = 0;
+    s.RunVideoCenter = [&] {
+        ++opened;
+        QDialog center; // a window of its own, as the Video Center is
+        QTimer::singleShot(0, &center, [&center] {
+            QApplication::setActiveWindow(&center);
+            center.close();
+        });
+        center.exec();
+    };
+    form = std::make_unique<TSlideshowDesignForm>(QStringList{"/s"}, s);
+    addSlides(2);
+    form->UpdateControlStates();
+    EXPECT_EQ(form->findChild<QAction*>(QStringLiteral("VideoCenter1"))->text(),
+              QStringLiteral("&Video Center"));
+    EXPECT_EQ(form->findChild<QAction*>(QStringLiteral("CDCompilation1"))->text(),
+              QStringLiteral("&Burn a CD Compilation"));
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    // The focus on the property tabs (their tab bar), away from the grid it starts in.
+    form->PageControl1->setFocus();
+    QWidget* const focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    ASSERT_TRUE(focused == form->PageControl1 || form->PageControl1->isAncestorOf(focused));
+
+    auto* file = form->findChild<QMenu*>(QStringLiteral("File1"));
+    QTest::keyClick(form.get(), Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(lvtest::waitFor([file] { return file->isVisible(); }, 5000)) << "Alt+F opens the File menu";
+    QTest::keyClick(file, Qt::Key_V);
+    ASSERT_TRUE(lvtest::waitFor([&] { return opened == 1; }, 5000)) << "V chooses the Video Center";
+    ASSERT_TRUE(lvtest::waitFor([&] { return QApplication::activeWindow() == form.get(); }, 5000));
+    EXPECT_FALSE(form->isMinimized());
+    EXPECT_EQ(QApplication::focusWidget(), focused);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier);
+    EXPECT_TRUE(lvtest::waitFor([file] { return file->isVisible(); }, 5000)) << "Alt+F works again";
+    QTest::keyClick(file, Qt::Key_Escape);
 }
 
 TEST_F(RunCommandsTest, TheVideoCenterCommandOpensTheVideoCenter) {

@@ -349,7 +349,7 @@ TEST_F(DesignFormTest, VideoCenterAndCdTextsSayWhyTheyAreBlocked) {
     form->Show->Saved = false;
     form->UpdateControlStates();
     EXPECT_EQ(form->findChild<QAction*>(QStringLiteral("CDCompilation1"))->text(),
-              QStringLiteral("Burn a CD Compilation"));
+              QStringLiteral("&Burn a CD Compilation"));
 }
 
 TEST_F(DesignFormTest, WindowFitsTheScreenLessTenPixels) {

@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr TColor kNavy = 0x800000; // 0x00BBGGRR
@@ -199,9 +201,11 @@ TEST_F(StyleSheetForm, OkUntouchedLeavesModifiedAndTheStyleSheet) {
 TEST_F(StyleSheetForm, EveryPageFitsTheDesignedSize) {
     auto form = open();
     QApplication::processEvents();
-    EXPECT_EQ(form->size(), QSize(TStyleSheetForm::kClientWidth, TStyleSheetForm::kClientHeight));
+    // The designed size, wider where the names of the tabs need it.
+    EXPECT_EQ(form->height(), TStyleSheetForm::kClientHeight);
+    EXPECT_GE(form->width(), TStyleSheetForm::kClientWidth);
     const QSize least = form->minimumSizeHint();
-    EXPECT_LE(least.width(), TStyleSheetForm::kClientWidth) << least.height();
+    EXPECT_EQ(form->width(), std::max(least.width(), TStyleSheetForm::kClientWidth));
     EXPECT_LE(least.height(), TStyleSheetForm::kClientHeight) << least.width();
     for (int page = 0; page < form->PageControl1->count(); ++page) {
         form->PageControl1->setCurrentIndex(page);

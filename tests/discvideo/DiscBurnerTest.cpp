@@ -5,6 +5,8 @@
 
 #include "discvideo/DiscBurner.h"
 
+#include "discvideo/BurnLibraries.h"
+
 #include "support/FileSizeLimit.h"
 #include "support/TestSupport.h"
 
@@ -114,6 +116,30 @@ bool writesInto(const QString& folder) {
 int threadCount() {
     return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
+
+// Threads that start and stop all the time, as the player's and the video generator's do while a
+// disc is burned, until Stop.
+class TThreadChurn {
+public:
+    TThreadChurn()
+        : thread_([this] {
+              std::atomic<int> work{0};
+              while (!stop_.load()) {
+                  std::thread brief([&work] { work.fetch_add(1); });
+                  brief.join();
+              }
+          }) {}
+    ~TThreadChurn() { Stop(); }
+    void Stop() {
+        stop_.store(true);
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 // Sleeps until the clock has gone on to its next second.
 void sleepToNextSecond() {
@@ -652,6 +678,36 @@ TEST_F(DiscBurner, ASecondBurnOfAnImageBeingWrittenIsRefused) {
     EXPECT_EQ(entriesOf(root.path()), (QStringList{"disc.iso", "staging"}));
 }
 
+// An image whose folder may not be written fails before anything is written, naming the folder
+// and the system's reason. The folder has no write permission; for a user the permissions do not
+// stop, /sys stands in (it refuses new files to everyone).
+TEST_F(DiscBurner, AFolderThatTakesNoImageIsNamedWithTheSystemsReason) {
+    QString folder = root.filePath(QStringLiteral("read-only"));
+    QDir().mkpath(folder);
+    ::chmod(QFile::encodeName(folder).constData(), 0555);
+    const auto takesFiles = [](const QString& in) {
+        QFile probe(in + QStringLiteral("/lumenvale-probe"));
+        const bool taken = probe.open(QIODevice::WriteOnly);
+        if (taken)
+            probe.remove();
+        return taken;
+    };
+    if (takesFiles(folder))
+        folder = QStringLiteral("/sys");
+    if (takesFiles(folder))
+        GTEST_SKIP() << "no folder here refuses a new file";
+    const std::unique_ptr<TDiscBurner> burner =
+        MakeLibDiscBurner(QStringLiteral("stdio:") + folder + QStringLiteral("/disc.iso"));
+    TBurnFailure failure;
+    ASSERT_TRUE(prepare(*burner, failure)) << failure.Text.toStdString();
+    EXPECT_FALSE(burner->StartWrite(TWriteMode::SessionAtOnce, false, failure));
+    EXPECT_EQ(failure.SystemError, EACCES) << failure.Text.toStdString();
+    EXPECT_EQ(failure.Text,
+              QStringLiteral("The folder %1 cannot take the image: %2").arg(folder, qt_error_string(EACCES)));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/disc.iso")));
+    ::chmod(QFile::encodeName(root.filePath(QStringLiteral("read-only"))).constData(), 0755);
+}
+
 // A burn that was killed leaves its temporary file; the next burn of that image removes it, and
 // only it: files of other images, look-alike names, a user's files and a temporary file that a
 // running burn holds stay.
@@ -721,6 +777,92 @@ TEST_F(DiscBurner, AWriteTheLibraryRefusesToStartFails) {
     EXPECT_TRUE(failure.Text.contains(QLatin1String("still going on"))) << failure.Text.toStdString();
     burner->Shutdown();
     EXPECT_TRUE(pipe.Stop().isEmpty());
+}
+
+// While threads start and stop all around, a write is waited for until the burning library is
+// done with it before anything of it goes: a write that runs to its end delivers the whole image;
+// one whose burner lets go of it in the middle is stopped first (the library writing into a pipe:
+// less than the image arrives; a write into a file: no image is left, rather than the burner
+// waiting for the whole image to be written). Run under both sanitizers.
+TEST_F(DiscBurner, AWriteAmongThreadsThatStartAndStopIsDoneBeforeAnythingOfItGoes) {
+    makeImageLarge(folder, 128 << 20);
+    struct Case {
+        const char* name;
+        bool pipe; // else a file
+        bool letGo;
+    } cases[] = {
+        {"into a pipe, to the end", true, false},
+        {"into a pipe, let go of midway", true, true},
+        {"into a file, let go of midway", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString image = root.filePath(QStringLiteral("disc.iso"));
+        const QString pipePath = root.filePath(QStringLiteral("pipe"));
+        QFile::remove(pipePath);
+        std::unique_ptr<TPipeReader> pipe;
+        if (c.pipe) {
+            pipe = std::make_unique<TPipeReader>(pipePath);
+            ASSERT_TRUE(pipe->Ok());
+        }
+        std::unique_ptr<TDiscBurner> burner =
+            MakeLibDiscBurner(QStringLiteral("stdio:") + (c.pipe ? pipePath : image));
+        TBurnFailure failure;
+        ASSERT_TRUE(prepare(*burner, failure)) << failure.Text.toStdString();
+        const std::int64_t total = burner->ImageBytes();
+        TThreadChurn churn;
+        ASSERT_TRUE(burner->StartWrite(TWriteMode::SessionAtOnce, false, failure))
+            << failure.Text.toStdString();
+        if (!c.letGo) {
+            EXPECT_TRUE(write(*burner, false, failure, nullptr, false)) << failure.Text.toStdString();
+            burner->Shutdown();
+            EXPECT_EQ(pipe->Stop().size(), total);
+            continue;
+        }
+        ASSERT_TRUE(waitUntilWriting(*burner)) << "the write ended before it could be let go of";
+        burner.reset();
+        if (pipe)
+            EXPECT_LT(pipe->Stop().size(), total) << "the write was not stopped";
+        else
+            EXPECT_FALSE(QFileInfo::exists(image)) << "the write was not stopped";
+    }
+}
+
+// A write that fails (onto a device that takes no byte) leaves the drive idle while the library's
+// thread of it goes on for half a second, tidying up the drive and ending with its report that the
+// run failed: the write is reported idle only once that thread is done, the report there, even
+// when other threads start and stop as it starts (no thread is told from others by when it
+// appeared); the failure carries the system's reason.
+TEST_F(DiscBurner, AFailedWriteIsIdleOnlyOnceTheLibrarysThreadIsDone) {
+    struct stat full {};
+    if (::stat("/dev/full", &full) != 0 || !S_ISCHR(full.st_mode))
+        GTEST_SKIP() << "/dev/full is not a device here";
+    const std::unique_ptr<TDiscBurner> burner = MakeLibDiscBurner(QStringLiteral("stdio:/dev/full"));
+    TBurnFailure failure;
+    ASSERT_TRUE(prepare(*burner, failure)) << failure.Text.toStdString();
+    {
+        const TThreadChurn churn;
+        ASSERT_TRUE(burner->StartWrite(TWriteMode::SessionAtOnce, false, failure))
+            << failure.Text.toStdString();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (burner->Poll().Busy && clock.elapsed() < 60000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // What the library has said by now, taken here instead of by the burner.
+    QStringList said;
+    int systemError = 0;
+    for (const lvburn::TLibraries::TProblem& problem : lvburn::TLibraries::instance().takeProblems()) {
+        said << problem.Text;
+        systemError = problem.SystemError ? problem.SystemError : systemError;
+    }
+    EXPECT_TRUE(said.contains(QStringLiteral("Burn run failed")))
+        << "the write was reported idle before the library's thread was done: "
+        << said.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(systemError, ENOSPC) << said.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(burner->EndOperation(failure));
+    burner->DestroyTree();
+    burner->Shutdown();
 }
 
 // A drive that never gets done (here a pipe nobody reads, which the library waits to open) does

@@ -1,4 +1,4 @@
-// The segments of a fixed-quantiser MPEG stream: one worker a core, what the unwritten segments
+// The segments of a fixed-quantiser MPEG stream: a worker on every other core, what the unwritten segments
 // hold counted as it really is (a picture held for many frames is one picture) and kept within
 // the budget, segments written in order without a gap whatever order they finish in.
 
@@ -43,14 +43,15 @@ lvencode::FramePtr greyPicture(const TVideoFormat& format, int level) {
     return frame;
 }
 
-TEST(SegmentedVideoTest, OneSegmentIsEncodedOnEachCore) {
+TEST(SegmentedVideoTest, OneSegmentIsEncodedOnEveryOtherCore) {
     const TVideoFormat hd = fixedQuantiserMpeg2(QSize(1920, 1080));
     struct Case {
         int threads;
         int workers; // 0: a single encoder
     };
     const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    const Case cases[] = {{1, 0}, {2, 2}, {3, 3}, {8, 8}, {16, 16}, {0, cores < 2 ? 0 : cores}};
+    const Case cases[] = {
+        {1, 0}, {2, 2}, {3, 2}, {5, 2}, {8, 4}, {16, 8}, {0, cores < 2 ? 0 : std::max(2, cores / 2)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.threads);
         const auto segments = lvencode::segmentedEncoder(hd, c.threads);
@@ -61,8 +62,8 @@ TEST(SegmentedVideoTest, OneSegmentIsEncodedOnEachCore) {
         ASSERT_NE(segments, nullptr);
         EXPECT_EQ(segments->workers(), c.workers);
         EXPECT_EQ(segments->sliceThreads(), 1);
-        // At least two segments of distinct full-HD pictures fit in what may be held.
-        EXPECT_GE(segments->budget(), 2 * 20 * 1920LL * 1080 * 3 / 2);
+        // Half a segment of distinct full-HD pictures and one more picture for each worker.
+        EXPECT_EQ(segments->budget(), (10 + c.workers) * 1920LL * 1080 * 3 / 2);
     }
     // A stream with a bit rate keeps one encoder, whose rate control must see the whole video.
     EXPECT_EQ(lvencode::segmentedEncoder(DiscVideoFormat(2, TVideoStandard::Pal), 8), nullptr);

@@ -22,6 +22,8 @@ extern "C" {
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -348,6 +350,67 @@ TEST(VideoEncoderTest, FramesConvertedOnOtherThreadsMakeTheSameFile) {
     const QByteArray first = a.readAll(), second = b.readAll();
     EXPECT_GT(first.size(), 1000);
     EXPECT_TRUE(first == second) << "sizes " << first.size() << " and " << second.size();
+}
+
+// A letterboxed picture converted from its middle rows alone (the black above and below never
+// made) gives the frames its whole picture gives: the same file, byte for byte, for bands of
+// several heights and places, the top and bottom edges included.
+TEST(VideoEncoderTest, APictureConvertedFromItsRowsIsThePictureConvertedWhole) {
+    QTemporaryDir dir;
+    const TVideoFormat format = fullScreenMpeg2();
+    const QSize whole(400, 300);
+    struct Band {
+        int top;
+        int rows;
+    };
+    const Band bands[] = {{75, 150}, {40, 200}, {0, 120}, {180, 120}, {1, 297}, {0, 300}};
+    // A moving bar over a gradient, on black at the sides as a letterbox lays it.
+    const auto rowsOf = [&](int i, int rows) {
+        QImage image(QSize(whole.width(), rows), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 30; x < whole.width() - 30; ++x)
+                image.setPixel(x, y,
+                               qRgb(x * 255 / 400, (y * 7 + i) & 255, (x + 13 * i) % 40 < 8 ? 255 : 30));
+        return image;
+    };
+    std::vector<TVideoFrame> fromWhole, fromRows;
+    QString error;
+    TVideoFrameConverter wholeConverter(format), rowsConverter(format);
+    for (std::size_t i = 0; i < std::size(bands); ++i) {
+        const Band& band = bands[i];
+        const QImage rows = rowsOf(static_cast<int>(i), band.rows);
+        QImage picture(whole, QImage::Format_RGB32);
+        picture.fill(Qt::black);
+        for (int y = 0; y < band.rows; ++y)
+            std::memcpy(picture.scanLine(band.top + y), rows.constScanLine(y),
+                        static_cast<std::size_t>(rows.bytesPerLine()));
+        fromWhole.emplace_back();
+        fromRows.emplace_back();
+        ASSERT_TRUE(wholeConverter.Convert(picture, fromWhole.back(), error)) << error.toStdString();
+        ASSERT_TRUE(rowsConverter.ConvertRows(rows, band.top, whole.height(), fromRows.back(), error))
+            << error.toStdString();
+    }
+    // A band that does not fit in the picture is refused.
+    TVideoFrame refused;
+    EXPECT_FALSE(rowsConverter.ConvertRows(rowsOf(0, 100), 250, whole.height(), refused, error));
+    EXPECT_FALSE(rowsConverter.ConvertRows(rowsOf(0, 100), -1, whole.height(), refused, error));
+
+    const auto encode = [&](const std::vector<TVideoFrame>& frames, const QString& path) {
+        auto encoder = TVideoEncoder::Open(format, path, {}, 1, error);
+        EXPECT_TRUE(encoder) << error.toStdString();
+        if (!encoder)
+            return QByteArray();
+        for (const TVideoFrame& frame : frames)
+            EXPECT_TRUE(encoder->WriteFrame(frame, 1, error)) << error.toStdString();
+        EXPECT_TRUE(encoder->Finish(error)) << error.toStdString();
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray a = encode(fromWhole, dir.filePath("whole.mpg"));
+    const QByteArray b = encode(fromRows, dir.filePath("rows.mpg"));
+    EXPECT_GT(a.size(), 1000);
+    EXPECT_TRUE(a == b) << "sizes " << a.size() << " and " << b.size();
 }
 
 // A frame converted for another size, or none at all, is refused with the file's name; the

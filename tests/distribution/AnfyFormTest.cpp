@@ -11,6 +11,8 @@
 #include "model/Slide.h"
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
+#include "platform/JpegCodec.h"
+#include "support/PictureFixtures.h"
 #include "support/TestSupport.h"
 #include "widgets/DialogService.h"
 
@@ -35,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -373,6 +376,8 @@ TEST_F(AnfyFormTest, ASecondRunRendersNothingAndAsksOnce) {
     lvtest::messages().Expect(QStringLiteral("Delete Files?"), mrYes);
     ASSERT_EQ(f->CreatePage(page()), TAnfyForm::TPageResult::Built);
     EXPECT_EQ(lvtest::messages().PendingAnswers(), 0);
+    EXPECT_EQ(lvtest::messages().Shown().first().Text,
+              QStringLiteral("May I move files from the destination directory to the Trash?"));
     EXPECT_EQ(inodeOf(out + "/SLD0000.jpg"), firstPicture); // not written again
     EXPECT_NE(inodeOf(page()), firstPage);
     EXPECT_FALSE(QFileInfo::exists(out + "/notes.txt"));
@@ -546,6 +551,50 @@ TEST_F(AnfyFormTest, AFullOrReadOnlyDiscEndsTheRunWithNothingLeft) {
 }
 
 // The export dialog's "Convert to a Java Applet" opens this dialog over it.
+// The process's resident memory in MB, as /proc/self/status gives it.
+double residentMegabytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// A page of large photographs takes over a hundred megabytes while its pictures are made (a
+// worker on every core, each with its decoder and pictures, the progressive files' working
+// memory); once it is built, the program holds no more than 15 MB above what it held before
+// (the heap's arenas alone kept over 20 MB of what the workers had freed).
+// Planted: 48 slides of four noisy 3000 x 2000 photographs, one of them progressive.
+TEST_F(AnfyFormTest, MakingAPageGivesItsMemoryBack) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators keep freed memory on purpose (quarantine, shadow)";
+#endif
+    QStringList photographs;
+    for (int i = 0; i < 4; ++i) {
+        const QString file = root.filePath(QStringLiteral("photo%1.jpg").arg(i));
+        ASSERT_TRUE(fixtures::writeFile(file, encodeJpeg(fixtures::photoLike(3000, 2000, i), 92)));
+        photographs << file;
+    }
+    const QString progressive = root.filePath(QStringLiteral("photo0.p.jpg"));
+    ASSERT_TRUE(fixtures::run("jpegtran", {"-progressive", "-outfile", progressive, photographs[0]}));
+    photographs[0] = progressive;
+    for (int i = 0; i < 48; ++i) {
+        auto slide = std::make_unique<TSlide>(&show);
+        slide->FileName = photographs[i % 4];
+        slide->Placement = {600, 800, 0, 0};
+        TSlide::AddToShow(std::move(slide), show, i);
+    }
+    const auto f = form();
+    f->TrackBar1->setValue(f->TrackBar1->maximum());
+    malloc_trim(0); // what making the photographs left free goes back first
+    const double before = residentMegabytes();
+    ASSERT_EQ(f->CreatePage(page()), TAnfyForm::TPageResult::Built) << shownTexts().join('\n').toStdString();
+    const double after = residentMegabytes();
+    EXPECT_LT(after - before, 15) << "before " << before << " MB, after " << after << " MB";
+}
+
 TEST_F(AnfyFormTest, TheExportDialogOpensIt) {
     addSlides(1);
     lvtest::writeFile(programFolder + "/zipsfx.bin", "stub");

@@ -7,6 +7,7 @@
 #include "distribution/BurnCDForm.h"
 
 #include "FakeDiscBurner.h"
+#include "base/ProgramTitle.h"
 #include "distribution/CDWrite.h"
 #include "model/ImageList.h"
 #include "model/SlideShow.h"
@@ -133,9 +134,9 @@ TEST_F(BurnCDForm, TheRememberedModeIsCheckedWhenOfferedElseTheNextOneInTurn) {
 TEST_F(BurnCDForm, BurnAnotherBurnsTheGatheredFolderAgainWithoutGathering) {
     open(shows);
     auto& messages = lvtest::messages();
-    messages.Expect(QString(), mrOk);                  // load a blank disc
+    messages.Expect(kProgramTitle, mrOk);              // load a blank disc
     messages.Expect(QStringLiteral("Repeat?"), mrYes); // burn another
-    messages.Expect(QString(), mrOk);
+    messages.Expect(kProgramTitle, mrOk);
     messages.Expect(QStringLiteral("Repeat?"), mrNo);
     form->btnOk->click();
     ASSERT_TRUE(ready());
@@ -147,7 +148,7 @@ TEST_F(BurnCDForm, BurnAnotherBurnsTheGatheredFolderAgainWithoutGathering) {
 
     // A further Burn finds the shows gathered: a removed file stays removed.
     QFile::remove(staging + QStringLiteral("trip/trip.bld"));
-    messages.Expect(QString(), mrOk);
+    messages.Expect(kProgramTitle, mrOk);
     messages.Expect(QStringLiteral("Repeat?"), mrNo);
     form->btnOk->click();
     ASSERT_TRUE(ready());
@@ -159,9 +160,9 @@ TEST_F(BurnCDForm, BurnAnotherBurnsTheGatheredFolderAgainWithoutGathering) {
 TEST_F(BurnCDForm, ASuccessfulTestBurnThenYesBurnsForRealOnce) {
     open(shows);
     auto& messages = lvtest::messages();
-    messages.Expect(QString(), mrOk);
+    messages.Expect(kProgramTitle, mrOk);
     messages.Expect(QStringLiteral("Done"), mrYes);
-    messages.Expect(QString(), mrOk);
+    messages.Expect(kProgramTitle, mrOk);
     messages.Expect(QStringLiteral("Repeat?"), mrNo);
     form->btnTestMode->click();
     ASSERT_TRUE(ready());
@@ -174,9 +175,9 @@ TEST_F(BurnCDForm, AFailedBurnOffersToTryAgain) {
     open(shows);
     state->WriteFails = true;
     auto& messages = lvtest::messages();
-    messages.Expect(QString(), mrOk);
+    messages.Expect(kProgramTitle, mrOk);
     messages.Expect(QStringLiteral("Try again?"), mrYes);
-    messages.Expect(QString(), mrCancel); // no disc after all
+    messages.Expect(kProgramTitle, mrCancel); // no disc after all
     form->btnOk->click();
     ASSERT_TRUE(ready());
     EXPECT_EQ(writes().size(), 1);
@@ -187,7 +188,7 @@ TEST_F(BurnCDForm, ACancelledGatheringBurnsNothingAndTheNextBurnGathersAgain) {
     // Shows that do not load stop the gathering thread at its first box until the GUI thread
     // answers it, so Cancel reaches it while it gathers.
     open({root.filePath(QStringLiteral("gone/one.sho")), root.filePath(QStringLiteral("gone/two.sho"))});
-    lvtest::messages().Expect(QString(), mrOk);
+    lvtest::messages().Expect(kProgramTitle, mrOk);
     form->btnOk->click();
     ASSERT_TRUE(form->Gathering());
     EXPECT_TRUE(form->pnlProgress->isVisibleTo(form.get()));
@@ -202,7 +203,7 @@ TEST_F(BurnCDForm, ACancelledGatheringBurnsNothingAndTheNextBurnGathersAgain) {
     EXPECT_TRUE(form->btnOk->isEnabled());
     EXPECT_FALSE(form->pnlProgress->isVisibleTo(form.get()));
 
-    lvtest::messages().Expect(QString(), mrOk);
+    lvtest::messages().Expect(kProgramTitle, mrOk);
     lvtest::messages().Expect(QStringLiteral("Repeat?"), mrNo);
     form->btnOk->click();
     EXPECT_TRUE(form->Gathering());
@@ -217,7 +218,7 @@ TEST_F(BurnCDForm, ACancelledGatheringBurnsNothingAndTheNextBurnGathersAgain) {
 TEST_F(BurnCDForm, AShowThatCannotBeGatheredBurnsNothingAndTheNextBurnGathersAgain) {
     const QString blocker = lvtest::writeFile(staging + QStringLiteral("trip"), "in the way");
     open(shows);
-    lvtest::messages().Expect(QString(), mrOk); // load a blank disc
+    lvtest::messages().Expect(kProgramTitle, mrOk); // load a blank disc
     form->btnOk->click();
     ASSERT_TRUE(ready());
     EXPECT_TRUE(writes().isEmpty());
@@ -228,7 +229,7 @@ TEST_F(BurnCDForm, AShowThatCannotBeGatheredBurnsNothingAndTheNextBurnGathersAga
     EXPECT_TRUE(form->btnOk->isEnabled());
 
     QFile::remove(blocker);
-    lvtest::messages().Expect(QString(), mrOk);
+    lvtest::messages().Expect(kProgramTitle, mrOk);
     lvtest::messages().Expect(QStringLiteral("Repeat?"), mrNo);
     form->btnOk->click();
     ASSERT_TRUE(ready());
@@ -249,7 +250,7 @@ TEST_F(BurnCDForm, ATerminationSignalDuringTheWriteCancelsIt) {
             ::raise(SIGTERM);
         }
     };
-    lvtest::messages().Expect(QString(), mrOk);
+    lvtest::messages().Expect(kProgramTitle, mrOk);
     lvtest::messages().Expect(QStringLiteral("Repeat?"), mrNo); // the fake write ends all the same
     form->btnOk->click();
     ASSERT_TRUE(ready());
@@ -295,7 +296,8 @@ TEST(BurnCDFormTexts, TheNoWriterMessageNamesTheLinuxReasonsAndTheDiscImage) {
     const QString refused =
         TBurnCDForm::NoWriterText({QStringLiteral("/dev/sr0"), QStringLiteral("/dev/sr1")});
     for (const QString& text : {none, refused}) {
-        EXPECT_TRUE(text.startsWith(QStringLiteral("Unable to find a suitable CD drive on this PC.\r\r")));
+        EXPECT_TRUE(
+            text.startsWith(QStringLiteral("Unable to find a suitable CD drive on this computer.\r\r")));
         EXPECT_TRUE(text.contains(QStringLiteral("the group \"cdrom\""))) << text.toStdString();
         EXPECT_TRUE(text.endsWith(QStringLiteral("choose \"Disc image file\u2026\" as the writer.")));
         EXPECT_FALSE(text.contains(QStringLiteral("Administrator")));
@@ -357,8 +359,7 @@ TEST_F(BurnCDForm, ADiscImageFileChosenAsTheWriterTakesTheBurn) {
     EXPECT_EQ(imageWriter.DriveAddress(), QStringLiteral("stdio:") + image);
     EXPECT_TRUE(lvtest::messages().Shown().isEmpty());
     EXPECT_EQ(writerItems(),
-              (QStringList{"CD/DVD writer", "Disc image Holiday.iso in " + root.filePath("out"),
-                           TBurnCDForm::kImageFileItem}));
+              (QStringList{"CD/DVD writer", "Disc image " + image, TBurnCDForm::kImageFileItem}));
     EXPECT_EQ(form->cbWriter->currentIndex(), 1);
     ASSERT_TRUE(form->btnOk->isEnabled());
 
@@ -397,7 +398,7 @@ TEST_F(BurnCDForm, TheDialogKeepsItsSizeThroughGatheringAndBurning) {
     QSize largest = opened;
     writer.OnStatus = [&](const QString&) { largest = largest.expandedTo(form->size()); };
     auto& messages = lvtest::messages();
-    messages.Expect(QString(), mrOk);
+    messages.Expect(kProgramTitle, mrOk);
     messages.Expect(QStringLiteral("Repeat?"), mrNo);
     form->btnOk->click();
     EXPECT_TRUE(form->pnlProgress->isVisibleTo(form.get()));
@@ -415,8 +416,8 @@ TEST_F(BurnCDForm, ADiscThatIsRefusedIsAskedForAgain) {
     open(shows);
     state->Disc.Status = TDiscStatus::Full;
     auto& messages = lvtest::messages();
-    messages.Expect(QString(), mrOk);
-    messages.Expect(QString(), mrCancel);
+    messages.Expect(kProgramTitle, mrOk);
+    messages.Expect(kProgramTitle, mrCancel);
     form->btnOk->click();
     EXPECT_FALSE(form->Gathering());
     EXPECT_TRUE(writes().isEmpty());

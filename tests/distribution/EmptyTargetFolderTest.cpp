@@ -84,7 +84,7 @@ TEST_F(EmptyTargetFolder, YesEmptiesTheFolderAroundTheShowsOwnMedia) {
               QStringLiteral("It's preferable to save your show to an empty directory. Would you like "
                              "to empty the target directory \r(") +
                   target +
-                  QStringLiteral(")\rand save the files in the Recycle Bin each time you save this show?"));
+                  QStringLiteral(")\rand move its files to the Trash each time you save this show?"));
     EXPECT_EQ(question.Type, mtWarning);
     EXPECT_EQ(question.Buttons, (QList<TMsgDlgBtn>{mbYes, mbNo}));
     EXPECT_EQ(show.EmptyTargetAnswer, TEmptyTargetAnswer::Yes);

@@ -123,11 +123,11 @@ TEST_F(ExportFormTest, ItemsKeepTheirCodesWhenOthersAreRemoved) {
 TEST_F(ExportFormTest, EnabledStatesFollowTheOption) {
     lvtest::writeFile(programFolder + QStringLiteral("/anfy.class"), "applet");
     const auto f = form();
-    // self-extracting, span, driver, autoplay, leave free, fonts, render; driver and
+    // self-extracting, span, driver, autoplay, leave free, fonts, render; driver, spanning and
     // self-extracting off.
     const std::pair<int, std::array<bool, 7>> cases[] = {
         {0, {false, false, true, false, false, true, false}},
-        {1, {true, true, true, false, true, true, true}},
+        {1, {true, true, true, false, false, true, true}},
         {2, {false, false, false, true, false, true, true}},
         {3, {false, false, false, false, false, true, true}},
         {4, {false, false, false, false, false, false, false}},
@@ -152,18 +152,30 @@ TEST_F(ExportFormTest, EnabledStatesFollowTheOption) {
     f->SelectCode(1);
     f->cbxDriver->click();
     EXPECT_FALSE(f->cbxAutoRun->isEnabled());
-    // Self-extracting and spanning exclude each other.
+    // Self-extracting and spanning exclude each other; the bytes to leave free on the first
+    // diskette can be typed only while the archive spans diskettes.
     f->cbxSelfExtracting->click();
     EXPECT_FALSE(f->cbxSpanned->isEnabled());
+    EXPECT_FALSE(f->meLeaveFree->isEnabled());
     f->cbxSelfExtracting->click();
     f->cbxSpanned->click();
     EXPECT_FALSE(f->cbxSelfExtracting->isEnabled());
+    EXPECT_TRUE(f->meLeaveFree->isEnabled());
+    EXPECT_TRUE(f->Label3->isEnabled());
+    EXPECT_TRUE(f->Label4->isEnabled());
+    f->SelectCode(2);
+    EXPECT_FALSE(f->meLeaveFree->isEnabled()) << "a program spans nothing";
+    f->SelectCode(1);
+    EXPECT_TRUE(f->meLeaveFree->isEnabled()) << "spanning still on";
+    f->cbxSpanned->click();
+    EXPECT_FALSE(f->meLeaveFree->isEnabled());
+    EXPECT_FALSE(f->Label4->isEnabled());
 }
 
 TEST_F(ExportFormTest, HelpTextsAreTheOptionsOwnWords) {
     const auto f = form();
     f->show();
-    EXPECT_EQ(f->windowTitle(), "Lumenvale- Export a Slide Show");
+    EXPECT_EQ(f->windowTitle(), "Lumenvale - Export a Slide Show");
     const QStringList folder = f->HelpLines();
     ASSERT_EQ(folder.size(), 10);
     EXPECT_EQ(folder[0], " ");

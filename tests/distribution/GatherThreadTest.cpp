@@ -31,6 +31,8 @@
 #include <atomic>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace {
 
 // A smooth picture, different for each seed, so that a copy or rendering shows which source it
@@ -547,6 +549,69 @@ TEST_F(Gather, MissingFilesAreToldAndTheRestIsGathered) {
     EXPECT_EQ(slide(1)->FileName, QString());
     EXPECT_EQ(slide(2)->FileName, target + "ok.jpg");
     EXPECT_TRUE(lvtest::messages().Shown().isEmpty());
+}
+
+// A gathering that must bring every file (a disc's) fails when a file of the show cannot be
+// read, naming each such file with the reason, without a box of its own for any of them, and
+// before the show is rewritten. Rendered pictures are read as pictures: one that does not load
+// is lacking there, while a copy takes its bytes as they are.
+TEST_F(Gather, EveryFileFailsNamingEachFileThatCannotBeReadAndLeavesTheShow) {
+    const QString missing = root.path() + QStringLiteral("/gone/lost.png");
+    const QString damaged = lvtest::writeFile(root.path() + QStringLiteral("/bad/damaged.png"), "not a png");
+    const QString folder = dir(QStringLiteral("pics/folder.png"));
+    const QString fifo = root.path() + QStringLiteral("/pipe.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString loop = root.path() + QStringLiteral("/loop.wav");
+    ASSERT_TRUE(QFile::link(loop, loop));
+    const QString texture = root.path() + QStringLiteral("/gone/paper.bmp");
+    const QString ok = picture(QStringLiteral("p/ok.png"), 1);
+    for (const QString& file : {missing, damaged, folder, fifo, ok})
+        addSlide(file);
+    playSound(slide(4)->TrackA, loop);
+    slide(4)->Background.Texture = texture;
+    slide(4)->Background.Use_Texture = true;
+    QStringList before;
+    for (int i = 0; i < show.Slides().Count(); ++i)
+        before << slide(i)->FileName;
+
+    for (const bool render : {true, false}) {
+        SCOPED_TRACE(render ? "rendered" : "copied");
+        lvtest::messages().Reset();
+        const auto thread = GatherShowFiles(show, target, render, false, false, nullptr, nullptr, false, true,
+                                            {}, false, true, true);
+        const TGatherResult result = thread->Result();
+        ASSERT_EQ(result.Status, TGatherStatus::Failed);
+        EXPECT_TRUE(lvtest::messages().Shown().isEmpty()) << lvtest::messages().Shown()[0].Text.toStdString();
+        const QStringList lines = result.Error.split(QLatin1Char('\r'));
+        const auto names = [&lines](const QString& file, const QString& reason) {
+            return lines.contains(file + QStringLiteral(": ") + reason);
+        };
+        EXPECT_TRUE(names(missing, QStringLiteral("No such file or directory")))
+            << result.Error.toStdString();
+        EXPECT_TRUE(names(folder, QStringLiteral("it is a folder"))) << result.Error.toStdString();
+        EXPECT_TRUE(names(fifo, QStringLiteral("it is a FIFO (a named pipe)"))) << result.Error.toStdString();
+        EXPECT_TRUE(names(loop, QStringLiteral("Too many levels of symbolic links")))
+            << result.Error.toStdString();
+        EXPECT_TRUE(names(texture, QStringLiteral("No such file or directory")))
+            << result.Error.toStdString();
+        EXPECT_EQ(names(damaged, QStringLiteral("it does not load as a picture")), render)
+            << result.Error.toStdString();
+        EXPECT_FALSE(result.Error.contains(ok));
+        QStringList after;
+        for (int i = 0; i < show.Slides().Count(); ++i)
+            after << slide(i)->FileName;
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(slide(4)->TrackA.FileName, loop);
+    }
+
+    // With every file readable, the same gathering is done.
+    show.Slides().Clear();
+    addSlide(ok);
+    lvtest::messages().Reset();
+    const auto whole = GatherShowFiles(show, target, true, false, false, nullptr, nullptr, false, true, {},
+                                       false, true, true);
+    EXPECT_EQ(whole->Result().Status, TGatherStatus::Done) << whole->Result().Error.toStdString();
+    EXPECT_EQ(slide(0)->FileName, target + "ok.jpg");
 }
 
 // Paths from a show file that end in no file's name are not copied anywhere: joined to the

@@ -31,7 +31,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -341,6 +343,73 @@ TEST_F(VideoGenerator, ThePreviewShowsTheFramesCentredInItsParent) {
             EXPECT_EQ(button->geometry(), buttonPlace);
         }
     }
+}
+
+// A show in which no transition's count depends on the pictures is counted without composing a
+// slide; its counts, holds and warnings are those of the same slides composed and run, as they
+// are in a show that also holds a pan (counted by composing every slide). The 4:3 show lies
+// inside a 16:9 picture, so the changed areas move with it; effects of every kind, two passes, a
+// random pick, a cropped change, a missing picture, a blank spacer, an overlay and a change of no
+// time.
+TEST_F(VideoGenerator, ACountWithoutComposingIsTheCountOfTheSlidesComposed) {
+    show.StyleSheet.RandomSet = {static_cast<std::uint8_t>(FirstRowOfType(ttWipe)),
+                                 static_cast<std::uint8_t>(FirstRowOfType(ttFuse)),
+                                 static_cast<std::uint8_t>(FirstRowOfType(ttRadial) + 5)};
+    // Rows of every kind (the effects with many rows at a row past their first).
+    const std::pair<TTransitionType, int> rows[] = {
+        {ttBlend, 0},    {ttWipe, 0}, {ttCircle, 4}, {ttBlock, 7},      {ttRadial, 33},
+        {ttDiagonal, 2}, {ttFuse, 5}, {ttRoll, 0},   {ttInterlaced, 3}, {ttWaterfall, 0},
+        {ttSlide, 0},    {ttPush, 0}, {ttDrip, 0},
+    };
+    int k = 0;
+    for (const auto& [type, offset] : rows) {
+        const int row = FirstRowOfType(type) + offset;
+        ASSERT_EQ(TransitionCatalogue[static_cast<std::size_t>(row)].Type, type);
+        TSlide& slide = addSlide(picture(QStringLiteral("p%1").arg(k), qRgb(k * 19, 200 - k * 11, 90)), 200,
+                                 300 + 70 * k, row);
+        if (k % 4 == 1)
+            slide.Transition.PassSetting = teTwoPasses;
+        if (k % 5 == 2)
+            slide.ScreenCrop = TRect{37, 21, 410, 333};
+        ++k;
+    }
+    addSlide(picture(QStringLiteral("random"), 0xFF808000u), 300, 700, RandomTransitionNumber);
+    addSlide(dir.filePath(QStringLiteral("missing.png")), 300, 500, FirstRowOfType(ttCircle));
+    addSlide(QString(), 300, 500, blendRow()).Spacer = true;
+    addSlide(picture(QStringLiteral("over"), 0xFF0000C0u), 300, 900, FirstRowOfType(ttWipe)).Overlay = true;
+    addSlide(picture(QStringLiteral("cut"), 0xFF00C0C0u), 300, 0, FirstRowOfType(ttBlock));
+    const int composedLater = show.Slides().Count();
+
+    struct Counts {
+        std::vector<int> transitions, holds;
+        QStringList warnings;
+    };
+    const auto count = [&](const QString& name) {
+        auto form = generator(2, name);
+        form->ScreenSize = QSize(1280, 720);
+        form->OnFrameRecord = nullptr;
+        EXPECT_TRUE(form->MakeVideo()) << form->ErrorText().toStdString();
+        // The frames made are the frames counted (a slide held for no time still shows once).
+        const auto zeroHolds = std::count(form->HoldFrames().begin(), form->HoldFrames().end(), 0);
+        EXPECT_EQ(form->FramesEncoded(), form->TotalFrames() + zeroHolds);
+        return Counts{form->TransitionFrames(), form->HoldFrames(), form->Warnings()};
+    };
+    const Counts alone = count(QStringLiteral("alone.mpg"));
+    addSlide(picture(QStringLiteral("pan"), 0xFF40A040u), 300, 600, FirstRowOfType(ttPan));
+    const Counts composed = count(QStringLiteral("composed.mpg"));
+    ASSERT_EQ(alone.transitions.size(), static_cast<std::size_t>(composedLater));
+    ASSERT_EQ(composed.transitions.size(), static_cast<std::size_t>(composedLater + 1));
+    for (int i = 0; i < composedLater; ++i) {
+        SCOPED_TRACE("slide " + std::to_string(i + 1));
+        EXPECT_EQ(alone.transitions[static_cast<std::size_t>(i)],
+                  composed.transitions[static_cast<std::size_t>(i)]);
+        if (i + 1 < composedLater) {
+            EXPECT_EQ(alone.holds[static_cast<std::size_t>(i)], composed.holds[static_cast<std::size_t>(i)]);
+        }
+    }
+    EXPECT_EQ(alone.warnings, composed.warnings);
+    EXPECT_EQ(alone.warnings.size(), 1);
+    EXPECT_EQ(alone.transitions.back(), 1) << "a change of no time shows its end once";
 }
 
 // ---- Repeatable frames ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include "FakeDiscBurner.h"
 #include "LvToolRun.h"
+#include "base/ProgramTitle.h"
 #include "distribution/CDWrite.h"
 #include "distribution/TransFormUnit.h"
 #include "distribution/VideoIni.h"
@@ -14,6 +15,7 @@
 #include "model/Slide.h"
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
+#include "model/TransitionUnit.h"
 #include "platform/App_Common.h"
 #include "platform/TerminationSignals.h"
 #include "support/DvdImage.h"
@@ -50,12 +52,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -167,6 +172,7 @@ protected:
                 onGenerator(generator);
         };
         s.Bus = busFor;
+        s.OpenFolder = openFolder;
         form = std::make_unique<TVideoCtrForm>(nullptr, s);
         form->show();
     }
@@ -206,6 +212,7 @@ protected:
     QStringList generated; // the videos' names in the order they were generated
     std::function<void(TTransitionForm&)> onGenerator;
     std::optional<QDBusConnection> busFor;
+    std::function<bool(const QString& folder)> openFolder;
     std::unique_ptr<TVideoCtrForm> form;
 };
 
@@ -408,13 +415,30 @@ TEST_F(VideoCtrForm, CreateVideosWorksFromTheLastShowToTheFirstIntoTheModesFolde
     saveShow(QStringLiteral("gamma.bld"));
     writeChoice("VideoCtrOutput", kPalVcdIndex);
     open();
+    EXPECT_FALSE(form->Panel2->isVisibleTo(form.get())) << "the idle dialog keeps no room for the preview";
     for (const char* name : {"alpha", "beta", "gamma"})
         tick(form->lbShowsToConvert, QLatin1String(name));
+    // Each video starts on an empty bar, with the preview's panel in sight.
+    QList<int> barAtStart;
+    QList<int> previewHeights;
+    onGenerator = [&](TTransitionForm&) {
+        barAtStart << form->ProgressBar1->value();
+        previewHeights << (form->Panel2->isVisible() ? form->Panel2->height() : 0);
+    };
     form->btnCreateVideos->click();
 
     EXPECT_EQ(generated, (QStringList{"gamma", "beta", "alpha"}));
     EXPECT_EQ(shownCaptions(), QStringList{"Done"});
     EXPECT_EQ(lvtest::messages().Shown().value(0).Text, QStringLiteral("Video generation is complete."));
+    EXPECT_EQ(barAtStart, (QList<int>{0, 0, 0}));
+    for (int height : previewHeights)
+        EXPECT_GE(height, 160);
+    EXPECT_FALSE(form->Panel2->isVisibleTo(form.get()));
+    // The work done, the bar stays full, also when the lists change, until the next job.
+    EXPECT_EQ(form->ProgressBar1->value(), form->ProgressBar1->maximum());
+    EXPECT_GT(form->ProgressBar1->maximum(), 0);
+    form->DragDropFiles1ProcessDropped({});
+    EXPECT_EQ(form->ProgressBar1->value(), form->ProgressBar1->maximum());
     for (const char* name : {"alpha", "beta", "gamma"})
         EXPECT_TRUE(QFileInfo(shows + QStringLiteral("/Video VCD PAL/") + QLatin1String(name) +
                               QStringLiteral(".mpg"))
@@ -426,6 +450,78 @@ TEST_F(VideoCtrForm, CreateVideosWorksFromTheLastShowToTheFirstIntoTheModesFolde
     EXPECT_EQ(form->Catalogue().Count(), 3);
     EXPECT_TRUE(controlsUnlocked());
     EXPECT_FALSE(form->btnCreateVideos->isEnabled());
+}
+
+// The process's resident memory in MB, as /proc/self/status gives it.
+double residentMegabytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// A video of a large show takes hundreds of megabytes while it is made (pictures loaded
+// ahead, transitions run on several cores, frames converted and encoded in segments); once the
+// Video Center has made it, the designer holds no more than 50 MB above what it held before.
+TEST_F(VideoCtrForm, MakingAVideoGivesItsMemoryBack) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators keep freed memory on purpose (quarantine, shadow)";
+#endif
+    const QString path = QDir(shows).filePath(QStringLiteral("holiday.sho"));
+    {
+        TImageList thumbnails;
+        TSlideShow show(nullptr, &thumbnails);
+        const QSize hd(2560, 1440);
+        show.CurrentSize = hd;
+        // Noisy photographs, each brought in by another kind of transition.
+        const TTransitionType types[] = {ttBlend, ttWipe, ttCircle, ttBlock, ttRadial, ttSlide};
+        for (int i = 0; i < 12; ++i) {
+            QImage picture(hd, QImage::Format_RGB32);
+            for (int y = 0; y < hd.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+                for (int x = 0; x < hd.width(); ++x)
+                    line[x] = qRgb((x + i * 300) % 256, (y * 3 + x * 7 * i) % 256, (x * y + i) % 251);
+            }
+            const QString file = QDir(shows).filePath(QStringLiteral("photo%1.jpg").arg(i));
+            ASSERT_TRUE(picture.save(file, "JPG", 90));
+            auto slide = std::make_unique<TSlide>(&show);
+            slide->FileName = file;
+            slide->Placement = TPlacement{std::int16_t(hd.height()), std::int16_t(hd.width()), 0, 0};
+            slide->BorderWidth = 0;
+            slide->Style_Sheet_Options = SStyleSheetOptions();
+            slide->Duration = sdTimeElapsed;
+            slide->Additional_Time = 400;
+            slide->Transition.TransitionNumber = static_cast<std::uint8_t>(FirstRowOfType(types[i % 6]));
+            slide->Transition.Milliseconds = 1000;
+            TSlide::AddToShow(std::move(slide), show, i);
+        }
+        show.FileName = path;
+        ASSERT_TRUE(show.SaveToFile(false, false));
+    }
+    writeChoice("VideoCtrOutput", 2); // Full Screen MPEG-2: the show's own size
+    open();
+    tick(form->lbShowsToConvert, QStringLiteral("holiday"));
+    const double before = residentMegabytes();
+    std::atomic<double> during{before};
+    std::atomic<bool> made{false};
+    std::thread watch([&] {
+        while (!made) {
+            during = std::max(during.load(), residentMegabytes());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    form->btnCreateVideos->click();
+    made = true;
+    watch.join();
+    const double after = residentMegabytes();
+    ASSERT_EQ(shownCaptions(), QStringList{"Done"});
+    EXPECT_GT(QFileInfo(shows + QStringLiteral("/Video FullScr MPEG2/holiday.mpg")).size(), 0);
+    EXPECT_GT(during, before + 80) << "the video took little memory: the check below shows nothing";
+    EXPECT_LT(after, before + 50) << "before " << before << " MB, while making it " << during << " MB, after "
+                                  << after << " MB";
 }
 
 TEST_F(VideoCtrForm, StopDuringTheSecondOfThreeKeepsTheFirstAndLeavesTheThirdTicked) {
@@ -815,6 +911,41 @@ TEST_F(VideoCtrForm, LocateFileAsksTheFileManagerToShowTheFile) {
     QDBusConnection::disconnectFromBus(QStringLiteral("video-center"));
 }
 
+// Without a file manager on the bus the folder opens in the desktop's program for folders; when
+// none starts either, the box says what could not be shown and why.
+TEST_F(VideoCtrForm, LocateFileWithoutAFileManagerOpensTheFolderElseSaysWhy) {
+    const lvtest::PrivateBus bus;
+    ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
+    const QDBusConnection caller = QDBusConnection::connectToBus(bus.address, QStringLiteral("video-center"));
+    busFor = caller;
+    QStringList folders;
+    bool opens = true;
+    openFolder = [&](const QString& folder) {
+        folders << folder;
+        return opens;
+    };
+    const QString trip = saveShow(QStringLiteral("my trip.sho"));
+    open();
+    form->lbShowsToConvert->setCurrentRow(0);
+    form->pmShowsToConvert->actions().first()->trigger();
+    EXPECT_EQ(folders, QStringList{QFileInfo(trip).absolutePath()});
+    EXPECT_TRUE(lvtest::messages().Shown().isEmpty());
+
+    opens = false;
+    form->pmShowsToConvert->actions().first()->trigger();
+    ASSERT_EQ(lvtest::messages().Shown().size(), 1);
+    const TMessageRequest& box = lvtest::messages().Shown().first();
+    EXPECT_EQ(box.Caption, kProgramTitle);
+    EXPECT_EQ(box.Type, mtError);
+    EXPECT_TRUE(
+        box.Text.startsWith(QStringLiteral("Unable to show ") + trip + QStringLiteral(" in a file manager.")))
+        << box.Text.toStdString();
+    EXPECT_TRUE(box.Text.contains(QStringLiteral("org.freedesktop.FileManager1"))) << "the bus's reason";
+    EXPECT_TRUE(box.Text.contains(QStringLiteral("the folder ") + QFileInfo(trip).absolutePath()));
+    form.reset();
+    QDBusConnection::disconnectFromBus(QStringLiteral("video-center"));
+}
+
 // ---- Burning ----
 
 class VideoCtrBurn : public VideoCtrForm {
@@ -835,7 +966,7 @@ protected:
 TEST_F(VideoCtrBurn, AnEmptyLabelAndNoBurnsWithAnEmptyLabel) {
     openWithVideo(kPalVcdIndex, QStringLiteral("Video VCD PAL"));
     auto& messages = lvtest::messages();
-    messages.Expect(QString(), mrNo);                     // a disc label?
+    messages.Expect(kProgramTitle, mrNo);                 // a disc label?
     messages.Expect(QStringLiteral("Insert a CD"), mrOk); // the disc
     messages.Expect(QStringLiteral("Burn another?"), mrNo);
     form->btnBurn->click();
@@ -848,11 +979,29 @@ TEST_F(VideoCtrBurn, AnEmptyLabelAndNoBurnsWithAnEmptyLabel) {
               QStringLiteral("Insert a blank CD and click Ok.\rClicking cancel will cancel burning."));
     EXPECT_EQ(burnerCalls().count(QStringLiteral("Shutdown")), 1);
     EXPECT_TRUE(controlsUnlocked());
+    EXPECT_EQ(form->ProgressBar1->value(), form->ProgressBar1->maximum()) << "the disc is written";
+}
+
+// A disc written leaves the bar full; a burn that fails leaves it empty.
+TEST_F(VideoCtrBurn, TheBarIsFullAfterADiscIsWrittenAndEmptyAfterAFailedBurn) {
+    openWithVideo(kPalVcdIndex, QStringLiteral("Video VCD PAL"));
+    form->edDiscLabel->setText(QStringLiteral("TRIP"));
+    auto& messages = lvtest::messages();
+    messages.Expect(QStringLiteral("Insert a CD"), mrOk);
+    messages.Expect(QStringLiteral("Burn another?"), mrNo);
+    form->btnBurn->click();
+    EXPECT_EQ(form->ProgressBar1->value(), 100);
+    burnSucceeds = false;
+    messages.Expect(QStringLiteral("Insert a CD"), mrOk);
+    form->btnBurn->click();
+    ASSERT_EQ(burns.size(), 2u);
+    EXPECT_EQ(form->ProgressBar1->value(), 0);
+    EXPECT_TRUE(controlsUnlocked());
 }
 
 TEST_F(VideoCtrBurn, YesToTheLabelQuestionGoesToTheLabelWithoutTouchingTheBurner) {
     openWithVideo(kPalVcdIndex, QStringLiteral("Video VCD PAL"));
-    lvtest::messages().Expect(QString(), mrYes);
+    lvtest::messages().Expect(kProgramTitle, mrYes);
     form->btnBurn->click();
     EXPECT_TRUE(burns.empty());
     EXPECT_TRUE(burnerCalls().isEmpty());
@@ -934,9 +1083,10 @@ TEST_F(VideoCtrBurn, WithoutAWriterOrADiscNothingIsBurntAndTheBurnerIsShutDown) 
     state->Drives.clear();
     form->btnBurn->click();
     ASSERT_EQ(shownCaptions(), QStringList{"Error"});
-    EXPECT_EQ(lvtest::messages().Shown()[0].Text,
-              QStringLiteral("No suitable CD drive is available on this PC\r\"Burn video disc\" option is "
-                             "cancelled."));
+    EXPECT_EQ(
+        lvtest::messages().Shown()[0].Text,
+        QStringLiteral("No suitable CD drive is available on this computer\r\"Burn video disc\" option is "
+                       "cancelled."));
     EXPECT_TRUE(burns.empty());
 
     state->Drives = {TFakeDiscBurner::Writer(QStringLiteral("/dev/sr0"), true, true)};

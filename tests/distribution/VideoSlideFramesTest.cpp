@@ -18,6 +18,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <new>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -273,6 +276,33 @@ TEST_F(SlideFrameChainTest, AbortEndsEveryThread) {
         EXPECT_EQ(chain.next(), nullptr);
         chain.stop();
         show.SetPlaying(false);
+    }
+}
+
+// A thread that runs out of memory while it loads, composes or runs a slide fails that slide with
+// the reason, which the video then reports, instead of ending the program; the slides before it
+// come as they would have.
+TEST_F(SlideFrameChainTest, AThreadThatFailsOnASlideFailsThatSlideWithTheReason) {
+    for (int i = 1; i <= 4; ++i)
+        add(picture(i), FirstRowOfType(ttWipe));
+    const std::vector<SlideResult> expected = oneAfterTheOther(true);
+    for (const char* stage : {"load", "compose", "run"}) {
+        for (const bool keepFrames : {false, true}) {
+            SCOPED_TRACE(std::string(stage) + (keepFrames ? ", frames kept" : ", counted"));
+            lvvideo::SlideFramesSettings s = settings(3, keepFrames);
+            s.Probe = [stage](const char* at, int index) {
+                if (index == 2 && std::string_view(at) == stage)
+                    throw std::bad_alloc();
+            };
+            const std::vector<SlideResult> results = run(std::move(s));
+            ASSERT_GE(results.size(), 3u);
+            for (std::size_t i = 0; i < 2; ++i) {
+                EXPECT_TRUE(results[i].error.isEmpty()) << results[i].error.toStdString();
+                EXPECT_EQ(results[i].frames, expected[i].frames);
+                EXPECT_EQ(results[i].end, expected[i].end);
+            }
+            EXPECT_EQ(results[2].error, QStringLiteral("Slide 3 could not be made: std::bad_alloc"));
+        }
     }
 }
 

@@ -144,8 +144,8 @@ TEST_F(ZoomSpacerRun, TheVideoZoomsFrameByFrame) {
     EXPECT_LT(meanDifference(frame(held + static_cast<int>(fx.size())), fx.back()), 4) << "its last step";
 }
 
-// The web page: the spacer's picture is the zoomed picture at the applet's size, as lvtool fx
-// draws the zoom's last step (it was white).
+// The web page: the spacer's picture is the zoom's last step as the player's screen shows it,
+// scaled to the applet's size (it was white, and then the page-sized picture stretched up).
 TEST_F(ZoomSpacerRun, TheWebPageShowsTheZoomedPicture) {
     const ToolRun web =
         lvtest::runLvTool({"export", show, path("web"), "--kind", "web", "--applet", "0", "--size", "120"});
@@ -153,15 +153,16 @@ TEST_F(ZoomSpacerRun, TheWebPageShowsTheZoomedPicture) {
     const QImage first = QImage(path("web/SLD0000.jpg")).convertToFormat(QImage::Format_RGB32);
     const QImage spacer = QImage(path("web/SLD0001.jpg")).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(spacer.size(), QSize(160, 120));
-    const QImage composed = picture.scaled(QSize(160, 120), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                .convertToFormat(QImage::Format_RGB32);
-    const std::vector<QImage> fx =
-        fxFrames(composed, {kZoomX * 160 / 1024, kZoomY * 120 / 768}, kZoomWidth * 160 / 1024, "fx-web");
+    const auto toPage = [](const QImage& screen) {
+        return screen.scaled(QSize(160, 120), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const std::vector<QImage> fx = fxFrames(picture, {kZoomX, kZoomY}, kZoomWidth, "fx-web");
     ASSERT_FALSE(fx.empty());
     // The JPEG files' own loss, larger on the small picture's sharp checkerboard edges.
-    EXPECT_LT(meanDifference(first, composed), 8) << "the picture before the spacer";
+    EXPECT_LT(meanDifference(first, toPage(picture)), 8) << "the picture before the spacer";
     EXPECT_GT(meanDifference(spacer, first), 20) << "the spacer's picture is the one before it";
-    EXPECT_LT(meanDifference(spacer, fx.back()), 4);
+    EXPECT_LT(meanDifference(spacer, toPage(fx.back())), 4);
 }
 
 } // namespace

@@ -285,8 +285,8 @@ TEST_F(WriterCases, TheVideoCenterNamesTheFilesItsBurnWrites) {
         form.cbOutputFormatChange();
         EXPECT_EQ(form.cbWriter->currentText(),
                   modes[i].Mode == 1
-                      ? QStringLiteral("Video CD image Summer.bin and Summer.cue in %1").arg(documents)
-                      : QStringLiteral("Disc image Summer.iso in %1").arg(documents))
+                      ? QStringLiteral("Video CD image %1/Summer.bin and Summer.cue").arg(documents)
+                      : QStringLiteral("Disc image %1/Summer.iso").arg(documents))
             << modes[i].Text;
     }
     EXPECT_EQ(form.cbWriter->itemText(form.cbWriter->count() - 1), QStringLiteral("Disc image file\u2026"));

@@ -347,6 +347,95 @@ TEST_F(LoadPictureTest, JpegCanBeDecodedSmallerForThumbnails) {
     EXPECT_EQ(picture.size(), QSize(640, 480)); // other kinds load whole
 }
 
+// A picture loaded for a smaller place (the web page's): a JPEG is decoded no smaller than the
+// place its crop fills needs (an eighth, a quarter, a half or whole), the crop taken at the same
+// place of the smaller picture, and stretched to the place it looks as the whole picture's crop
+// does (noise over gradients: averaging the noise in other groupings moves a pixel a few levels).
+// A file and a stream of its bytes give the same picture; other kinds load as LoadPictureCropped
+// loads them. Planted: a 1600 x 1200 photograph, and the same turned upright by Exif data.
+TEST_F(LoadPictureTest, APictureForASmallerPlaceIsDecodedNoLargerThanThePlaceNeeds) {
+    const QImage photo = fixtures::photoLike(1600, 1200, 7);
+    const QString jpeg = put("photo.jpg", encodeJpegFile(photo));
+    const QString turned = put("turned.jpg", fixtures::withExifOrientation(encodeJpegFile(photo), 6));
+    const QString png = convert(photo.scaled(160, 120), "small.png", "png");
+    const struct {
+        const char* what;
+        QString file;
+        CropRect crop;
+        QSize place, decoded;
+    } cases[] = {
+        {"whole, an eighth", jpeg, {}, QSize(160, 120), QSize(200, 150)},
+        {"a crop of half the sides, a quarter",
+         jpeg,
+         {400, 300, 1200, 900},
+         QSize(160, 120),
+         QSize(200, 150)},
+        {"crop edges between pixels", jpeg, {401, 302, 1203, 899}, QSize(160, 120), QSize(201, 149)},
+        {"a large place, whole", jpeg, {}, QSize(1500, 1100), QSize(1600, 1200)},
+        {"no place: whole", jpeg, {100, 100, 300, 200}, QSize(), QSize(200, 100)},
+        {"upright by Exif data", turned, {0, 0, 600, 800}, QSize(150, 200), QSize(150, 200)},
+        {"another kind", png, {10, 10, 90, 70}, QSize(40, 30), QSize(80, 60)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QImage small, whole;
+        QString error;
+        ASSERT_EQ(LoadPictureCroppedAtLeast(c.file, small, error, c.crop, {c.place, nullptr}),
+                  PictureLoadStatus::Loaded)
+            << error.toStdString();
+        EXPECT_EQ(small.size(), c.decoded);
+        ASSERT_EQ(LoadPictureCropped(c.file, whole, error, c.crop), PictureLoadStatus::Loaded);
+        const QSize place = c.place.isValid() ? c.place : whole.size();
+        const auto stretched = [&](const QImage& picture) {
+            return picture.scaled(place, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        };
+        EXPECT_LE(fixtures::maxDifference(stretched(small), stretched(whole)), 12);
+
+        QBuffer stream;
+        stream.setData(fixtures::readFile(c.file));
+        ASSERT_TRUE(stream.open(QIODevice::ReadOnly));
+        QImage streamed;
+        ASSERT_EQ(LoadPictureCroppedAtLeast(stream, c.file, streamed, error, c.crop, {c.place, nullptr}),
+                  PictureLoadStatus::Loaded);
+        EXPECT_EQ(streamed, small);
+    }
+}
+
+// What fails to load whole fails for a smaller place too, with the same status and text; a file
+// that cannot be opened throws.
+TEST_F(LoadPictureTest, BadFilesForASmallerPlaceFailAsTheyDoWhole) {
+    const QByteArray jpeg = encodeJpegFile(fixtures::photoLike(320, 240, 3));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"cut.jpg", jpeg.left(jpeg.size() / 2)},
+        {"letter.jpg", "Dear reader"},
+        {"empty.jpg", {}},
+        {"png-named.jpg", fixtures::readFile(convert(fixtures::positionCoded(), "inner.png", "png"))},
+        {"note.txt", "not a picture kind"},
+        {"drawing.emf", "a refused kind"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = put(c.name, c.bytes);
+        QImage whole, small(4, 4, QImage::Format_RGB32);
+        QString wholeError, smallError;
+        const PictureLoadStatus expected = LoadPictureCropped(file, whole, wholeError, CropRect{});
+        EXPECT_EQ(LoadPictureCroppedAtLeast(file, small, smallError, CropRect{}, {QSize(40, 30), nullptr}),
+                  expected);
+        EXPECT_EQ(smallError, wholeError);
+        if (expected != PictureLoadStatus::NotAPicture) {
+            EXPECT_EQ(small.size(), whole.size());
+        }
+    }
+    QImage picture;
+    QString error;
+    EXPECT_THROW(
+        LoadPictureCroppedAtLeast(path("missing.jpg"), picture, error, CropRect{}, {QSize(4, 4), nullptr}),
+        EFOpenError);
+}
+
 // A camera's portrait: stored 640 x 320 (red left half, blue right half) with the Exif
 // orientation "turn a quarter clockwise", so upright it is 320 x 640 with red on top. Every way
 // into the picture shows it upright: the full load, crops (which are the upright picture's),

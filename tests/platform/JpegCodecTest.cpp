@@ -5,13 +5,16 @@
 #include "platform/JpegCodec.h"
 #include "PictureFixtures.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTransform>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -137,6 +140,241 @@ TEST(JpegProgressive, DecodesToThePixelsOfTheSameCoefficientsOnEveryThread) {
         for (std::thread& thread : threads)
             thread.join();
         EXPECT_EQ(mismatches, 0);
+    }
+}
+
+// Decoded at an eighth, a progressive file skips the AC scans of the components made from their
+// DC coefficients alone, and still gives exactly the pixels of the baseline file it was made
+// from, from bytes and read from a file: colour with the chroma subsampled both ways (whose
+// chroma keeps its scans) or not at all, grey, with restart markers in every scan, with the AC
+// scans' own Huffman tables between the scans, and with both an Exif segment and a comment. Cut
+// inside a skipped scan, the file still fails as truncated.
+TEST(JpegProgressive, AnEighthTakesOnlyTheScansItNeedsAndGivesTheSamePixels) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage picture(1003, 701, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(
+                x, y, qRgb((x + (x * y) % 23) & 0xFF, (y * 3 + (x ^ y) % 19) & 0xFF, (x * 7 + y) & 0xFF));
+    const QString ppm = dir.filePath(QStringLiteral("in.ppm"));
+    ASSERT_TRUE(picture.save(ppm, "PPM"));
+    const struct {
+        const char* what;
+        QStringList cjpeg, jpegtran;
+    } cases[] = {
+        {"4:2:0", {}, {}},
+        {"4:4:4", {"-sample", "1x1"}, {}},
+        {"4:2:2", {"-sample", "2x1"}, {}},
+        {"grey", {"-grayscale"}, {}},
+        {"restart markers", {"-restart", "1"}, {}},
+        {"optimised tables per scan", {}, {"-optimize"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString baselineFile = dir.filePath(QStringLiteral("b.jpg"));
+        const QString progressiveFile = dir.filePath(QStringLiteral("p.jpg"));
+        ASSERT_TRUE(fixtures::run(QStringLiteral("cjpeg"), QStringList{"-quality", "90"} + c.cjpeg +
+                                                               QStringList{"-outfile", baselineFile, ppm}));
+        ASSERT_TRUE(fixtures::run(QStringLiteral("jpegtran"),
+                                  QStringList{"-progressive", "-copy", "all"} + c.jpegtran +
+                                      QStringList{"-outfile", progressiveFile, baselineFile}));
+        const QByteArray baseline = fixtures::readFile(baselineFile);
+        QByteArray progressive = fixtures::readFile(progressiveFile);
+        ASSERT_TRUE(progressive.contains("\xFF\xC2"));
+        // A comment after the frame header, where the parser must pass it on.
+        progressive.insert(progressive.indexOf("\xFF\xDA"), QByteArray("\xFF\xFE\x00\x07hello", 9));
+        const QImage expected = decodeJpeg(baseline, QSize(100, 70)).image;
+        ASSERT_EQ(expected.size(), QSize(126, 88)) << "an eighth";
+        EXPECT_EQ(fixtures::firstDifference(decodeJpeg(progressive, QSize(100, 70)).image, expected), "");
+        const QByteArray withExif = fixtures::withExifOrientation(progressive, 1);
+        QBuffer device;
+        device.setData(withExif);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        const DecodedPicture streamed =
+            decodeJpeg(device, JpegDecodeOptions{QSize(100, 70), {}, nullptr}, withExif.size());
+        ASSERT_TRUE(streamed.isLoaded()) << streamed.error.toStdString();
+        EXPECT_EQ(fixtures::firstDifference(streamed.image, expected), "");
+        // Cut in the last scan, the luminance's last AC refinement.
+        const DecodedPicture cut = decodeJpeg(progressive.left(progressive.size() - 200), QSize(100, 70));
+        EXPECT_FALSE(cut.isLoaded());
+        EXPECT_TRUE(cut.error.startsWith(QLatin1String("JPEG error"))) << cut.error.toStdString();
+    }
+}
+
+// ---- Read as it decodes, scaled for a part, under a shared budget ----
+
+// Noise over gradients with sides that are not multiples of the blocks, written by cjpeg at
+// quality 92 (4:2:0) and rewritten progressive by jpegtran (the same coefficients in several
+// scans).
+struct JpegPair {
+    QByteArray baseline, progressive;
+};
+
+JpegPair noisyPair(const QTemporaryDir& dir, QSize size) {
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y,
+                             qRgb((x + (x * y) % 23) & 0xFF, (y * 3 + (x ^ y) % 19) & 0xFF, (x + y) & 0xFF));
+    const QString ppm = dir.filePath(QStringLiteral("noisy.ppm"));
+    const QString baseline = dir.filePath(QStringLiteral("noisy.jpg"));
+    const QString progressive = dir.filePath(QStringLiteral("noisy.p.jpg"));
+    if (!picture.save(ppm, "PPM") ||
+        !fixtures::run(QStringLiteral("cjpeg"), {QStringLiteral("-quality"), QStringLiteral("92"),
+                                                 QStringLiteral("-outfile"), baseline, ppm}) ||
+        !fixtures::run(QStringLiteral("jpegtran"),
+                       {QStringLiteral("-progressive"), QStringLiteral("-outfile"), progressive, baseline}))
+        return {};
+    return {fixtures::readFile(baseline), fixtures::readFile(progressive)};
+}
+
+// A file that gives its first bytes and then fails, as a disc that goes away does.
+class FailingDevice : public QIODevice {
+public:
+    FailingDevice(QByteArray bytes, qint64 goodBytes) : bytes_(std::move(bytes)), good_(goodBytes) {
+        open(QIODevice::ReadOnly);
+    }
+
+protected:
+    qint64 readData(char* data, qint64 most) override {
+        if (position_ >= good_) {
+            setErrorString(QStringLiteral("the disc went away"));
+            return -1;
+        }
+        const qint64 n = std::min({most, good_ - position_, qint64{bytes_.size()} - position_});
+        std::memcpy(data, bytes_.constData() + position_, static_cast<std::size_t>(n));
+        position_ += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+    bool isSequential() const override { return true; }
+
+private:
+    QByteArray bytes_;
+    qint64 good_;
+    qint64 position_ = 0;
+};
+
+// Read from a file a piece at a time, a picture decodes to exactly the pixels its bytes decode
+// to, whole and scaled, baseline and progressive (whose scans come in many pieces). A file that
+// ends early, or goes on past the bytes the reader may take, fails as truncated; one that cannot
+// be read fails with the file's own reason.
+TEST(JpegStreamed, ReadAsItDecodesGivesThePixelsOfTheBytes) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const JpegPair pair = noisyPair(dir, QSize(1003, 701));
+    ASSERT_FALSE(pair.baseline.isEmpty() || pair.progressive.isEmpty());
+    for (const QByteArray& file : {pair.baseline, pair.progressive}) {
+        for (const QSize atLeast : {QSize(), QSize(300, 200)}) {
+            SCOPED_TRACE(testing::Message() << file.size() << " bytes, at least " << atLeast.width());
+            QBuffer device;
+            device.setData(file);
+            ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+            const DecodedPicture streamed =
+                decodeJpeg(device, JpegDecodeOptions{atLeast, {}, nullptr}, file.size());
+            ASSERT_TRUE(streamed.isLoaded()) << streamed.error.toStdString();
+            EXPECT_EQ(streamed.image, decodeJpeg(file, atLeast).image);
+            EXPECT_EQ(streamed.fullSize, QSize(1003, 701));
+        }
+        QBuffer cut;
+        cut.setData(file.left(file.size() * 2 / 3));
+        ASSERT_TRUE(cut.open(QIODevice::ReadOnly));
+        const DecodedPicture truncated = decodeJpeg(cut, {}, file.size());
+        EXPECT_FALSE(truncated.isLoaded());
+        EXPECT_TRUE(truncated.error.startsWith(QLatin1String("JPEG error"))) << truncated.error.toStdString();
+        QBuffer whole;
+        whole.setData(file);
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(decodeJpeg(whole, {}, file.size() / 2).isLoaded()) << "more bytes than allowed";
+
+        FailingDevice failing(file, file.size() / 2);
+        const DecodedPicture unread = decodeJpeg(failing, {}, file.size());
+        EXPECT_FALSE(unread.isLoaded());
+        EXPECT_TRUE(unread.error.contains(QLatin1String("the disc went away"))) << unread.error.toStdString();
+    }
+    QBuffer gif;
+    gif.setData("GIF89a and more");
+    ASSERT_TRUE(gif.open(QIODevice::ReadOnly));
+    EXPECT_EQ(decodeJpeg(gif, {}, 100).error, QStringLiteral("JPEG error: not a JPEG file"));
+}
+
+// The size the whole picture must keep so that a part of it keeps a size: the part's share
+// scaled up, only the part inside the picture counting, never more than the picture.
+TEST(JpegStreamed, APartKeepsItsLeastSizeThroughTheWholePicture) {
+    const struct {
+        QRect part;
+        QSize atLeast, whole;
+    } cases[] = {
+        {{}, QSize(336, 224), QSize(336, 224)},                             // no part: the whole picture
+        {QRect(0, 0, 3000, 2000), QSize(336, 224), QSize(672, 448)},        // a quarter
+        {QRect(1000, 1000, 1001, 1001), QSize(100, 100), QSize(600, 400)},  // rounded up
+        {QRect(5000, 3000, 2000, 2000), QSize(336, 224), QSize(2016, 896)}, // only 1000 x 1000 inside
+        {QRect(7000, 5000, 100, 100), QSize(336, 224), QSize(336, 224)},    // missing: the whole picture
+        {QRect(0, 0, 10, 10), QSize(336, 224), QSize(6000, 4000)},          // never more than the picture
+        {QRect(0, 0, 3000, 2000), QSize(), QSize()},                        // no least size
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(jpegLeastWholeSize(QSize(6000, 4000), c.part, c.atLeast), c.whole)
+            << c.part.x() << "," << c.part.y() << " " << c.part.width() << " x " << c.part.height();
+
+    // 1600 x 1200 for a 100 x 75 picture is decoded at an eighth; its quarter at a half.
+    const QByteArray jpeg = encodeJpeg(smoothPicture(1600, 1200), 90);
+    EXPECT_EQ(decodeJpeg(jpeg, JpegDecodeOptions{QSize(100, 75), {}, nullptr}).image.size(), QSize(200, 150));
+    EXPECT_EQ(
+        decodeJpeg(jpeg, JpegDecodeOptions{QSize(100, 75), QRect(400, 300, 400, 300), nullptr}).image.size(),
+        QSize(400, 300));
+}
+
+// Progressive decodes on eight threads under a budget that holds two of them at once: no more is
+// ever held, each picture decodes as it does alone, and the budget is whole again at the end,
+// also after damaged files failed midway. A decode that needs more than the whole budget runs on
+// its own rather than never.
+TEST(JpegBudget, DecodesOnEveryThreadHoldNoMoreThanTheBudget) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const JpegPair pair = noisyPair(dir, QSize(1003, 701));
+    ASSERT_FALSE(pair.progressive.isEmpty());
+    const QImage whole = decodeJpeg(pair.progressive).image;
+    const QImage scaled = decodeJpeg(pair.progressive, QSize(300, 200)).image;
+    ASSERT_FALSE(whole.isNull() || scaled.isNull());
+
+    TJpegMemoryBudget measure(std::size_t{1} << 30);
+    ASSERT_TRUE(decodeJpeg(pair.progressive, JpegDecodeOptions{{}, {}, &measure}).isLoaded());
+    const std::size_t one = measure.MostHeld();
+    EXPECT_GT(one, std::size_t{1003 * 701 * 2}) << "two bytes for each coefficient of the luminance alone";
+    EXPECT_EQ(measure.Held(), 0u);
+    ASSERT_TRUE(decodeJpeg(pair.baseline, JpegDecodeOptions{{}, {}, &measure}).isLoaded());
+    EXPECT_EQ(measure.MostHeld(), one) << "a baseline file holds no whole-picture arrays";
+
+    for (const std::size_t limit : {one * 2 + one / 2, one / 2}) {
+        SCOPED_TRACE(limit);
+        TJpegMemoryBudget budget(limit);
+        std::atomic<int> mismatches{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t)
+            threads.emplace_back([&] {
+                for (int round = 0; round < 3; ++round) {
+                    if (decodeJpeg(pair.progressive.left(pair.progressive.size() * 2 / 3),
+                                   JpegDecodeOptions{{}, {}, &budget})
+                            .isLoaded())
+                        ++mismatches;
+                    if (decodeJpeg(pair.progressive, JpegDecodeOptions{{}, {}, &budget}).image != whole)
+                        ++mismatches;
+                    if (decodeJpeg(pair.progressive, JpegDecodeOptions{QSize(300, 200), {}, &budget}).image !=
+                        scaled)
+                        ++mismatches;
+                }
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_EQ(budget.Held(), 0u);
+        if (limit < one) {
+            EXPECT_EQ(budget.MostHeld(), one) << "one at a time";
+        } else {
+            EXPECT_LE(budget.MostHeld(), 2 * one);
+        }
     }
 }
 

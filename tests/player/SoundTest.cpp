@@ -397,7 +397,8 @@ TEST_F(SoundTracks, MissingOrBadFilesDoNotStart) {
 
 TEST(SoundSystem, StartsOnceClosesAndFreesThePlayersTracks) {
     QTemporaryDir dir;
-    const QString file = lvtest::writeWav(dir.path() + "/a.wav", toneFrames(1000));
+    // Long enough that both tracks still play when the third asks, however slow the build.
+    const QString file = lvtest::writeWav(dir.path() + "/a.wav", toneFrames(20000));
     EXPECT_TRUE(LoadSoundLibrary(false));
     InitSoundSystem(800);
     ASSERT_TRUE(SoundSystemStarted) << "SDL audio (SDL_AUDIODRIVER=dummy in tests)";

@@ -16,6 +16,14 @@ QString& program() {
     return path;
 }
 
+// How long a run of lvtool may take: a ThreadSanitizer build runs it several times slower, and
+// its stage runs the video and web-page commands on a machine busy with other tests.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kRunMs = 240000;
+#else
+constexpr int kRunMs = 60000;
+#endif
+
 void startLvTool(QProcess& tool, const QStringList& args) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"),
@@ -60,14 +68,14 @@ bool startLvToolUnderWay(QProcess& tool, const QStringList& args, const std::fun
 }
 
 ToolRun runLvTool(const QStringList& args) {
-    return runWithInput(args, {}, 60000);
+    return runWithInput(args, {}, kRunMs);
 }
 
 std::vector<ToolRun> runLvToolEach(const std::vector<QStringList>& commandLines) {
     QJsonArray lines;
     for (const QStringList& args : commandLines)
         lines.append(QJsonArray::fromStringList(args));
-    const int waitMs = 60000 + 5000 * static_cast<int>(commandLines.size());
+    const int waitMs = kRunMs + 5000 * static_cast<int>(commandLines.size());
     const ToolRun batch =
         runWithInput({QStringLiteral("batch")}, QJsonDocument(lines).toJson(QJsonDocument::Compact), waitMs);
     const QJsonArray results = QJsonDocument::fromJson(batch.out).array();
