@@ -55,7 +55,7 @@ if [ "${LUMENVALE_SKIP_TSAN:-0}" != 1 ]; then
   # and the child execs the tool at once.
   export TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 second_deadlock_stack=1 history_size=4 suppressions=$PWD/.ci/tsan.supp"
   # A test program that is not there (a folder moved) is left out rather than failing the build.
-  tsan_programs="lvtool tsan_slot_race base_tests compose_tests platform_tests pictures_tests transitions_tests player_tests players_tests distribution_tests designer_tests discvideo_tests"
+  tsan_programs="lvtool tsan_slot_race base_tests compose_tests platform_tests pictures_tests transitions_tests player_tests players_tests distribution_tests designer_tests discvideo_tests archive_tests"
   tsan_tests='^(ThreadSanitizerProof|Random|RunTransitionOffScreen|ZoomSpacer|VideoEncoderTest|SegmentedVideoTest|SlideFrameChainTest|VideoGenerator|LvToolVideo|ZoomSpacerRun|SlideJpegRendererTest|AnfyFormTest|LvToolWebExport|DiscBurner|DiscBurnerImage|ReadAheadStreamTest|ZipMasterTest|LargeBuffer|Gather|GatherFonts|CompilationForm|BurnCDForm|JpegRecompressTest|RecompressJpeg|JpegBudget|JPEGCompressionFormTest|ImageLoadThread|ThumbnailBatchTest|SoundThreads|TerminationSignals|FrameMemory|SoundTracks|SoundSystem|SlidePrep|SlidePrepSound|VideoPlayback|AttachedShowRun)\.'
   # Left out: a test that stops the JPEG run at a moment of the normal build's speed.
   tsan_skipped='^(JPEGCompressionFormTest\.StopWhileWriting)'

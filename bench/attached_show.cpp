@@ -13,7 +13,7 @@
 // offscreen platform (QT_QPA_PLATFORM=offscreen when no desktop is there) and closes the
 // player as soon as the first slide is up.
 
-#include "distribution/ZipMaster.h"
+#include "archive/ZipMaster.h"
 #include "model/ImageList.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"

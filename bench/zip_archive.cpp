@@ -9,7 +9,7 @@
 // copied under 500 names. Each side runs twice, alternating, with the files in the page cache;
 // the best time of each counts.
 
-#include "distribution/ZipMaster.h"
+#include "archive/ZipMaster.h"
 #include "platform/JpegCodec.h"
 
 #include <QCoreApplication>

@@ -2,14 +2,16 @@
 # (README, Layout). Each folder is a static library linked to the ones below it; CheckLayers.cmake
 # reads this table and fails the build when a file includes a folder its folder may not use.
 set(LUMENVALE_LAYERS
-  base platform discvideo transitions pictures model showfile compose player widgets players distribution
-  designer)
+  base platform discvideo archive transitions pictures model showfile compose player widgets players
+  distribution designer)
 
 set(LUMENVALE_USES_base "")
 set(LUMENVALE_USES_platform base)
 # Disc writing and video output sit on the platform, but only the distribution uses them: the
 # layers in between may not.
 set(LUMENVALE_USES_discvideo base platform)
+# The archive writers likewise: the exports' archives, for the distribution alone.
+set(LUMENVALE_USES_archive base platform)
 set(LUMENVALE_USES_transitions base platform)
 set(LUMENVALE_USES_pictures base platform)
 set(LUMENVALE_USES_model base platform transitions pictures)
@@ -18,7 +20,7 @@ set(LUMENVALE_USES_compose ${LUMENVALE_USES_showfile} showfile)
 set(LUMENVALE_USES_player ${LUMENVALE_USES_compose} compose)
 set(LUMENVALE_USES_widgets ${LUMENVALE_USES_player} player)
 set(LUMENVALE_USES_players ${LUMENVALE_USES_widgets} widgets)
-set(LUMENVALE_USES_distribution ${LUMENVALE_USES_widgets} widgets discvideo)
+set(LUMENVALE_USES_distribution ${LUMENVALE_USES_widgets} widgets discvideo archive)
 set(LUMENVALE_USES_designer ${LUMENVALE_USES_widgets} widgets distribution)
 
 # Programs in folders of their own above the layers: checked as a layer is, built as a program
@@ -31,6 +33,7 @@ set(LUMENVALE_USES_lvtool ${LUMENVALE_USES_distribution} distribution)
 set(LUMENVALE_LINKS_base "")
 set(LUMENVALE_LINKS_platform base)
 set(LUMENVALE_LINKS_discvideo platform)
+set(LUMENVALE_LINKS_archive platform)
 set(LUMENVALE_LINKS_transitions platform)
 set(LUMENVALE_LINKS_pictures platform)
 set(LUMENVALE_LINKS_model transitions pictures)
@@ -39,5 +42,5 @@ set(LUMENVALE_LINKS_compose showfile)
 set(LUMENVALE_LINKS_player compose)
 set(LUMENVALE_LINKS_widgets player)
 set(LUMENVALE_LINKS_players widgets)
-set(LUMENVALE_LINKS_distribution widgets discvideo)
+set(LUMENVALE_LINKS_distribution widgets discvideo archive)
 set(LUMENVALE_LINKS_designer distribution)

@@ -2,12 +2,12 @@
 
 #include "distribution/ExportForm.h"
 
+#include "archive/ZipLayout.h"
 #include "base/FilePaths.h"
 #include "base/MessageService.h"
 #include "base/ProgramTitle.h"
 #include "distribution/AnfyForm.h"
 #include "distribution/GatherThread.h"
-#include "distribution/ZipLayout.h"
 #include "model/ImageList.h"
 #include "model/LMVL_Common.h"
 #include "model/Slide.h"

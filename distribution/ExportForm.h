@@ -16,7 +16,7 @@
 //
 // GUI thread only. The show is the caller's and must outlive the dialog.
 
-#include "distribution/ZipMaster.h"
+#include "archive/ZipMaster.h"
 
 #include <QDialog>
 #include <QHash>

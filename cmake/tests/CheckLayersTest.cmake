@@ -17,6 +17,12 @@ set(cases
   "discvideo/Down.cpp|platform/FileOps.h|allowed"
   "distribution/Down.cpp|discvideo/DiscBurner.h|allowed"
   "designer/Down.cpp|distribution/CDWrite.h|allowed"
+  "archive/Up.cpp|distribution/ExportForm.h|refused"
+  "archive/Sideways.cpp|discvideo/DiscBurner.h|refused"
+  "showfile/Sideways.cpp|archive/ZipMaster.h|refused"
+  "designer/Archive.cpp|archive/ZipMaster.h|refused"
+  "archive/Down.cpp|platform/WriteGate.h|allowed"
+  "distribution/Archive.cpp|archive/ZipMaster.h|allowed"
   "lvtool/Up.cpp|designer/SlideshowDesign.h|refused"
   "distribution/Program.cpp|lvtool/LvTool.h|refused"
   "lvtool/Down.cpp|distribution/CDWrite.h|allowed")

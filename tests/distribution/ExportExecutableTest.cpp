@@ -5,13 +5,13 @@
 
 #include "distribution/ExportForm.h"
 
-#include "ArchiveChecks.h"
 #include "model/ImageList.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
 #include "platform/App_Common.h"
 #include "platform/AttachedShow.h"
+#include "support/ArchiveChecks.h"
 #include "support/TestSupport.h"
 #include "widgets/DialogService.h"
 

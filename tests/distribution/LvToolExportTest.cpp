@@ -1,12 +1,12 @@
 // lvtool export, run as the outside checks run it: each kind written and checked with Info-ZIP's
 // programs, refusals with exit 1, the reason on stderr and nothing at the target.
 
-#include "ArchiveChecks.h"
 #include "model/ImageList.h"
 #include "model/Slide.h"
 #include "model/SlideShow.h"
 #include "platform/App_Common.h"
 #include "showfile/ShowFile.h"
+#include "support/ArchiveChecks.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -13,7 +13,7 @@
 // A split archive's first part begins with "PK\7\8"; every offset counts from the start of the
 // part it lies in.
 
-#include "distribution/ZipLayout.h"
+#include "archive/ZipLayout.h"
 
 #include "platform/FileOps.h"
 #include "platform/WriteGate.h"

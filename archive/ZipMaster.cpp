@@ -1,9 +1,9 @@
 // The exports' archive component over libzip.
 
-#include "distribution/ZipMaster.h"
+#include "archive/ZipMaster.h"
 
-#include "distribution/ZipDeflate.h"
-#include "distribution/ZipLayout.h"
+#include "archive/ZipDeflate.h"
+#include "archive/ZipLayout.h"
 #include "platform/AttachedShow.h"
 #include "platform/RegularFile.h"
 #include "platform/WriteGate.h"

@@ -3,12 +3,12 @@
 // encryption, names that could leave the unpacking folder, names that clash, failures that
 // must leave nothing behind, the self-extracting program and the split archive.
 
-#include "distribution/ZipMaster.h"
-#include "distribution/ZipLayout.h"
+#include "archive/ZipMaster.h"
+#include "archive/ZipLayout.h"
 
-#include "ArchiveChecks.h"
 #include "platform/App_Common.h"
 #include "platform/AttachedShow.h"
+#include "support/ArchiveChecks.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "distribution/ZipDeflate.h"
+#include "archive/ZipDeflate.h"
 
 #include "platform/RegularFile.h"
 
