@@ -14,7 +14,7 @@
 //
 // Needs djpeg and cjpeg (Debian: libjpeg-turbo-progs) on the PATH.
 
-#include "designer/JpegRecompress.h"
+#include "distribution/JpegRecompress.h"
 #include "platform/JpegCodec.h"
 
 #include <QByteArray>

@@ -2,7 +2,7 @@
 
 #include "base/FilePaths.h"
 #include "base/MessageService.h"
-#include "designer/JpegRecompress.h"
+#include "distribution/JpegRecompress.h"
 #include "model/Slide.h"
 #include "platform/JpegCodec.h"
 #include "platform/PictureDecoding.h"

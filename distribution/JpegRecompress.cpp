@@ -1,4 +1,4 @@
-#include "designer/JpegRecompress.h"
+#include "distribution/JpegRecompress.h"
 
 #include "platform/JpegCodec.h"
 #include "platform/PictureDecoding.h"

@@ -3,7 +3,7 @@
 // cannot be read or written leaves the items before that point written, nothing after it, no
 // temporary file, and the source pictures as they were.
 
-#include "designer/JpegRecompress.h"
+#include "distribution/JpegRecompress.h"
 
 #include "platform/JpegCodec.h"
 #include "support/FileSizeLimit.h"
