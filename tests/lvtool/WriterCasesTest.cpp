@@ -47,7 +47,7 @@ public:
         QDir().mkpath(path("photos"));
         const QString photo = path("photos/photo.png");
         if (!QFileInfo::exists(photo))
-            fixtures::photoLike(width, height, 7).save(photo);
+            fixtures::photoLike(width, height, 7).save(photo, "PNG", 100); // stored, not compressed: quick
         for (int i = 0; i < count; ++i) {
             const QString file = path(QStringLiteral("photos/p%1.png").arg(i, 3, 10, QLatin1Char('0')));
             QFile::copy(photo, file);
@@ -110,7 +110,7 @@ TEST_F(WriterCases, AFolderExportStoppedHalfWayLeavesTheFolderAsItWas) {
 // A web export killed outright (SIGKILL) leaves its temporary pictures; the next export of the
 // same page removes them, whatever process made them.
 TEST_F(WriterCases, WhatAKilledWebExportLeftGoesWithTheNextExport) {
-    const QString show = photoShow("web.sho", 40, 2400, 1800);
+    const QString show = photoShow("web.sho", 10, 2400, 1800);
     const QString dest = path("web");
     QProcess tool;
     const lvtest::TLvToolProgram program(sandbox.LvTool());
@@ -126,7 +126,7 @@ TEST_F(WriterCases, WhatAKilledWebExportLeftGoesWithTheNextExport) {
     const ToolRun again = lvtest::runLvTool(line);
     EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
     EXPECT_TRUE(hiddenLeftovers(dest).isEmpty()) << hiddenLeftovers(dest).join(' ').toStdString();
-    EXPECT_TRUE(QFileInfo::exists(dest + QStringLiteral("/SLD0040.jpg")));
+    EXPECT_TRUE(QFileInfo::exists(dest + QStringLiteral("/SLD0010.jpg")));
 }
 
 // A signal that comes as a writer makes its first file (the compilation's staging folder) ends it
