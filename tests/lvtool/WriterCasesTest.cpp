@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -222,7 +223,18 @@ struct TTraced {
         static const QRegularExpression synced(QStringLiteral(R"re(f(?:data)?sync\((\d+)\)\s+=\s+0)re"));
         static const QRegularExpression renamed(QStringLiteral(
             R"re(rename(?:at2?)?\((?:AT_FDCWD, )?"([^"]*)", (?:AT_FDCWD, )?"([^"]*)"[^)]*\)\s+=\s+0)re"));
-        for (const QString& line : QString::fromUtf8(lvtest::readFile(log)).split('\n')) {
+        // A call that another thread's call interrupted comes in two lines, "PID call(... <unfinished
+        // ...>" and later "PID <... call resumed>) = RESULT": it is taken whole where it ended.
+        QHash<QString, QString> unfinished;
+        for (QString line : QString::fromUtf8(lvtest::readFile(log)).split('\n')) {
+            const QString pid = line.section(QLatin1Char(' '), 0, 0);
+            if (line.endsWith(QLatin1String(" <unfinished ...>"))) {
+                unfinished.insert(pid, line.chopped(17));
+                continue;
+            }
+            if (const qsizetype resumed = line.indexOf(QLatin1String(" resumed>")); resumed >= 0) {
+                line = unfinished.take(pid) + line.mid(resumed + 9);
+            }
             if (const auto m = opened.match(line); m.hasMatch())
                 Events.push_back({TEvent::Open,
                                   m.captured(1),
