@@ -1,5 +1,6 @@
 #include "platform/JpegCodec.h"
 
+#include "platform/JpegCoefficients.h"
 #include "platform/LargeBuffer.h"
 
 #include <algorithm>
@@ -17,8 +18,6 @@
 
 #include <jerror.h>
 #include <jpeglib.h>
-
-#include <sys/mman.h>
 
 namespace {
 
@@ -67,177 +66,6 @@ void onProgress(j_common_ptr cinfo) {
         std::snprintf(err->message, sizeof err->message, "JPEG file has more than %d scans", kMaxScans);
         std::longjmp(err->jump, 1);
     }
-}
-
-// Whole-image coefficient arrays. While it reads a progressive file (or another file of several
-// scans), libjpeg keeps every coefficient of the picture, two bytes each: 36 MB for 12
-// megapixels, which its memory manager makes fresh for each picture and clears, a page fault for
-// every page. Those arrays come here from one large block instead (LargeBuffer.h), which the next
-// picture of the same size gets back without faults and without the kernel's clearing: the
-// memory manager's array methods for the picture's own pool are replaced by these; everything
-// else stays with the library's. The arrays hold zeros until a scan writes them, as libjpeg's
-// own do.
-struct CoefficientArray {
-    JDIMENSION blocksPerRow = 0;
-    JDIMENSION rows = 0;
-    JBLOCKARRAY rowPointers = nullptr; // set once the arrays are realized
-};
-
-// Memory straight from the system that goes straight back when freed, for a decode under a
-// budget: what it holds is then counted once, by the budget, and not kept for the next picture
-// where no budget sees it. Fresh pages read as zeros, as the arrays must start.
-class FreshBlock {
-public:
-    FreshBlock() = default;
-    FreshBlock(const FreshBlock&) = delete;
-    FreshBlock& operator=(const FreshBlock&) = delete;
-    ~FreshBlock() { reset(); }
-
-    // False when the memory cannot be had.
-    bool make(std::size_t size) {
-        reset();
-        void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (data == MAP_FAILED)
-            return false;
-        // A hint: huge pages take a few dozen faults for what small ones take thousands.
-        ::madvise(data, size, MADV_HUGEPAGE);
-        data_ = static_cast<char*>(data);
-        size_ = size;
-        return true;
-    }
-    void reset() {
-        if (data_)
-            ::munmap(data_, size_);
-        data_ = nullptr;
-        size_ = 0;
-    }
-    char* data() const { return data_; }
-
-private:
-    char* data_ = nullptr;
-    std::size_t size_ = 0;
-};
-
-struct CoefficientMemory {
-    jpeg_memory_mgr library{}; // the library's own methods
-    std::array<CoefficientArray, MAX_COMPONENTS> arrays{};
-    int count = 0;
-    TLargeBuffer block;
-    // Under a budget: the arrays' memory and the share of the budget it holds.
-    TJpegMemoryBudget* budget = nullptr;
-    FreshBlock fresh;
-    std::size_t held = 0;
-
-    bool realized() const { return !block.isNull() || fresh.data(); }
-};
-
-// SIMD routines read coefficient blocks; rows start on this boundary.
-constexpr std::size_t kCoefficientAlignment = 64;
-
-CoefficientMemory& coefficientMemory(j_common_ptr cinfo) {
-    return *static_cast<CoefficientMemory*>(cinfo->client_data);
-}
-
-jvirt_barray_ptr requestCoefficients(j_common_ptr cinfo, int pool, boolean preZero, JDIMENSION blocksPerRow,
-                                     JDIMENSION rows, JDIMENSION maxAccess) {
-    CoefficientMemory& m = coefficientMemory(cinfo);
-    if (pool != JPOOL_IMAGE || m.count == MAX_COMPONENTS || m.realized())
-        return m.library.request_virt_barray(cinfo, pool, preZero, blocksPerRow, rows, maxAccess);
-    CoefficientArray& array = m.arrays[static_cast<std::size_t>(m.count++)];
-    array = {blocksPerRow, rows, nullptr};
-    return reinterpret_cast<jvirt_barray_ptr>(&array);
-}
-
-void realizeArrays(j_common_ptr cinfo) {
-    CoefficientMemory& m = coefficientMemory(cinfo);
-    m.library.realize_virt_arrays(cinfo);
-    if (m.count == 0 || m.realized())
-        return;
-    std::size_t total = 0;
-    for (int i = 0; i < m.count; ++i) {
-        const CoefficientArray& a = m.arrays[static_cast<std::size_t>(i)];
-        std::size_t bytes = 0;
-        if (__builtin_mul_overflow(std::size_t{a.blocksPerRow} * sizeof(JBLOCK), std::size_t{a.rows},
-                                   &bytes) ||
-            __builtin_add_overflow(total, bytes, &total))
-            ERREXIT(cinfo, JERR_NO_BACKING_STORE);
-    }
-    // Held to the decoder's budget, as the library's arrays are: beyond it, it has no backing
-    // store to fall back on.
-    if (total > static_cast<std::size_t>(cinfo->mem->max_memory_to_use))
-        ERREXIT(cinfo, JERR_NO_BACKING_STORE);
-    unsigned char* base = nullptr;
-    if (m.budget) {
-        m.budget->Acquire(total);
-        m.held = total;
-        if (!m.fresh.make(total))
-            ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 4);
-        base = reinterpret_cast<unsigned char*>(m.fresh.data()); // page-aligned, and zeros
-    } else {
-        m.block = TLargeBuffer(total + kCoefficientAlignment);
-        if (m.block.isNull())
-            ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 4);
-        base = reinterpret_cast<unsigned char*>(m.block.data());
-        base += (kCoefficientAlignment - reinterpret_cast<std::uintptr_t>(base) % kCoefficientAlignment) %
-                kCoefficientAlignment;
-        std::memset(base, 0, total);
-    }
-    auto* next = reinterpret_cast<JBLOCKROW>(base);
-    for (int i = 0; i < m.count; ++i) {
-        CoefficientArray& a = m.arrays[static_cast<std::size_t>(i)];
-        a.rowPointers = static_cast<JBLOCKARRAY>(
-            cinfo->mem->alloc_small(cinfo, JPOOL_IMAGE, std::size_t{a.rows} * sizeof(JBLOCKROW)));
-        for (JDIMENSION row = 0; row < a.rows; ++row, next += a.blocksPerRow)
-            a.rowPointers[row] = next;
-    }
-}
-
-JBLOCKARRAY accessCoefficients(j_common_ptr cinfo, jvirt_barray_ptr pointer, JDIMENSION start,
-                               JDIMENSION rows, boolean writable) {
-    CoefficientMemory& m = coefficientMemory(cinfo);
-    for (int i = 0; i < m.count; ++i) {
-        const CoefficientArray& a = m.arrays[static_cast<std::size_t>(i)];
-        if (pointer != reinterpret_cast<jvirt_barray_ptr>(const_cast<CoefficientArray*>(&a)))
-            continue;
-        if (!a.rowPointers || rows > a.rows || start > a.rows - rows)
-            ERREXIT(cinfo, JERR_BAD_VIRTUAL_ACCESS);
-        return a.rowPointers + start;
-    }
-    return m.library.access_virt_barray(cinfo, pointer, start, rows, writable);
-}
-
-// The picture's pool goes: its arrays too, and the block back for the next picture.
-void releaseCoefficients(CoefficientMemory& m) {
-    m.count = 0;
-    m.arrays = {};
-    m.block = TLargeBuffer();
-    m.fresh.reset();
-    if (m.held > 0)
-        m.budget->Release(std::exchange(m.held, std::size_t{0}));
-}
-
-void freePool(j_common_ptr cinfo, int pool) {
-    CoefficientMemory& m = coefficientMemory(cinfo);
-    if (pool == JPOOL_IMAGE)
-        releaseCoefficients(m);
-    m.library.free_pool(cinfo, pool);
-}
-
-void selfDestruct(j_common_ptr cinfo) {
-    CoefficientMemory& m = coefficientMemory(cinfo);
-    releaseCoefficients(m);
-    m.library.self_destruct(cinfo);
-}
-
-// Right after jpeg_create_decompress; memory must outlive the decompressor.
-void useCoefficientMemory(jpeg_decompress_struct& cinfo, CoefficientMemory& memory) {
-    memory.library = *cinfo.mem;
-    cinfo.client_data = &memory;
-    cinfo.mem->request_virt_barray = requestCoefficients;
-    cinfo.mem->realize_virt_arrays = realizeArrays;
-    cinfo.mem->access_virt_barray = accessCoefficients;
-    cinfo.mem->free_pool = freePool;
-    cinfo.mem->self_destruct = selfDestruct;
 }
 
 // Adobe writes CMYK JPEGs with inverted samples; others store them plainly.
@@ -538,7 +366,7 @@ struct DecodeJob {
     QImage image; // as stored
     QString sizeError;
     std::vector<JSAMPLE> cmykRow;
-    CoefficientMemory coefficients;
+    lvjpeg::CoefficientMemory coefficients;
 };
 
 bool isExifPayload(const jpeg_saved_marker_ptr marker) {
@@ -568,7 +396,7 @@ bool runDecode(DecodeJob& job, jpeg_decompress_struct& cinfo, ErrorManager& err)
     if (setjmp(err.jump))
         return false;
     jpeg_create_decompress(&cinfo);
-    useCoefficientMemory(cinfo, job.coefficients);
+    lvjpeg::useCoefficientMemory(cinfo, job.coefficients);
     cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
     progress.progress_monitor = onProgress;
     cinfo.progress = &progress;
@@ -685,7 +513,7 @@ struct RecodeJob {
     QString sizeError;
     bool needsWholePicture = false; // turned by its Exif data, or in a colour space kept as RGB
     std::vector<JSAMPLE> stripe;
-    CoefficientMemory coefficients;
+    lvjpeg::CoefficientMemory coefficients;
 };
 
 constexpr int kStripeRows = 16;
@@ -698,7 +526,7 @@ bool runRecode(RecodeJob& job, jpeg_decompress_struct& in, jpeg_compress_struct&
     if (setjmp(err.jump))
         return false;
     jpeg_create_decompress(&in);
-    useCoefficientMemory(in, job.coefficients);
+    lvjpeg::useCoefficientMemory(in, job.coefficients);
     in.mem->max_memory_to_use = kMaxDecoderMemory;
     progress.progress_monitor = onProgress;
     in.progress = &progress;
@@ -743,31 +571,6 @@ bool runRecode(RecodeJob& job, jpeg_decompress_struct& in, jpeg_compress_struct&
 }
 
 } // namespace
-
-std::size_t TJpegMemoryBudget::Held() const {
-    const std::lock_guard lock(mutex_);
-    return held_;
-}
-
-std::size_t TJpegMemoryBudget::MostHeld() const {
-    const std::lock_guard lock(mutex_);
-    return mostHeld_;
-}
-
-void TJpegMemoryBudget::Acquire(std::size_t bytes) {
-    std::unique_lock lock(mutex_);
-    released_.wait(lock, [&] { return held_ == 0 || bytes <= limit_ - std::min(held_, limit_); });
-    held_ += bytes;
-    mostHeld_ = std::max(mostHeld_, held_);
-}
-
-void TJpegMemoryBudget::Release(std::size_t bytes) {
-    {
-        const std::lock_guard lock(mutex_);
-        held_ -= std::min(bytes, held_);
-    }
-    released_.notify_all();
-}
 
 QByteArray encodeJpeg(const QImage& picture, int quality, QString* error) {
     if (picture.isNull()) {

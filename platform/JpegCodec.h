@@ -12,6 +12,7 @@
 // back as a Failed result with libjpeg's message; nothing is thrown and no partial picture is
 // returned.
 
+#include "platform/JpegMemoryBudget.h"
 #include "platform/PictureDecoding.h"
 
 #include <QByteArray>
@@ -20,42 +21,7 @@
 #include <QSize>
 #include <QString>
 
-#include <condition_variable>
-#include <cstddef>
-#include <mutex>
-
 class QIODevice;
-
-// Working memory that JPEG decodes on several threads share: the whole-image coefficient
-// arrays a progressive file (or another file of several scans) needs, two bytes for every
-// coefficient of the picture at its full size whatever size it is decoded at (72 MB for a
-// 6000 x 4000 photograph). A decode that needs more than is left waits until others give theirs
-// back; one that needs more than the whole budget waits until no other decode holds any, and
-// then runs alone. A decode holds its share from the start of its first scan to its end.
-//
-// Any thread. The budget must outlive every decode that uses it.
-class TJpegMemoryBudget {
-public:
-    explicit TJpegMemoryBudget(std::size_t bytes) : limit_(bytes) {}
-    TJpegMemoryBudget(const TJpegMemoryBudget&) = delete;
-    TJpegMemoryBudget& operator=(const TJpegMemoryBudget&) = delete;
-
-    std::size_t Limit() const { return limit_; }
-    // What decodes hold now, and the most they held at once so far.
-    std::size_t Held() const;
-    std::size_t MostHeld() const;
-
-    // Waits until bytes fit (or nothing else is held), then holds them.
-    void Acquire(std::size_t bytes);
-    void Release(std::size_t bytes);
-
-private:
-    const std::size_t limit_;
-    mutable std::mutex mutex_;
-    std::condition_variable released_;
-    std::size_t held_ = 0;     // guarded by mutex_
-    std::size_t mostHeld_ = 0; // guarded by mutex_
-};
 
 // What a decode may do besides decoding the whole picture at its own size.
 struct JpegDecodeOptions {
