@@ -1,6 +1,7 @@
 #include "platform/JpegCodec.h"
 
 #include "platform/JpegCoefficients.h"
+#include "platform/JpegScanSource.h"
 #include "platform/LargeBuffer.h"
 
 #include <algorithm>
@@ -80,286 +81,8 @@ QRgb cmykToRgb(const JSAMPLE* p, bool inverted) {
     return qRgb(c * k / 255, m * k / 255, y * k / 255);
 }
 
-// The decoder's input: a file read a piece at a time, or bytes held whole, passed on marker by
-// marker, without the scans the decode has no use for once it has said which (leftOutAc).
-//
-// A progressive file spreads each component's coefficients over several scans, and most of its
-// bytes are the luminance's AC coefficients, refined bit by bit. Decoded at an eighth of its
-// size, a component whose blocks each become one pixel is made from the DC coefficients alone
-// (the inverse transform of size 1 reads nothing else), so the scans of its AC coefficients can
-// be left out, and with them most of the entropy decoding: the pixels are exactly those of the
-// whole file, as long as the decoder does not guess the missing coefficients (block smoothing,
-// which runDecode turns off; with every scan there it changes nothing). Components made larger
-// than one pixel a block (the chroma of a subsampled picture, scaled up in the transform) keep
-// every scan. Whatever the parser does not understand passes through unchanged, for the decoder
-// to judge.
-struct ScanSource {
-    jpeg_source_mgr base{};            // first: the decoder sees the source as this
-    const QByteArray* bytes = nullptr; // the input, or:
-    QIODevice* device = nullptr;
-    qint64 left = 0;         // bytes the device may still give
-    bool readFailed = false; // the device's errorString says why
-    std::vector<JOCTET> raw; // read from the device
-    const JOCTET* rawData = nullptr;
-    std::size_t rawAt = 0, rawEnd = 0;
-    std::vector<JOCTET> out; // handed to the decoder
-    bool ended = false;      // the input gave out: an end-of-image marker was handed on
-
-    // The parser: where in the file's structure the next byte lies.
-    enum class At { Marker, Code, Length, Body, Entropy, Passing } at = At::Marker;
-    JOCTET code = 0;
-    int lengthBytes = 0;
-    std::size_t remaining = 0; // of the segment's body
-    std::vector<JOCTET> sos;   // a scan header, held until it is known whether the scan stays
-    bool sosTooLong = false;
-    bool dropping = false;  // the scan whose data is being read is left out
-    bool pendingFf = false; // a 0xFF in entropy-coded data, its next byte not yet read
-    bool filtering = false;
-    std::array<bool, 256> leftOutAc{}; // by component id
-};
-
-constexpr std::size_t kSourcePieceBytes = std::size_t{64} << 10;
-// A scan header holds at most four components: 2 + 2 + 1 + 4 x 2 + 3 bytes.
-constexpr std::size_t kMaxScanHeaderBytes = 16;
-
-// More raw bytes; false at the end of the input.
-bool refill(ScanSource& s, j_decompress_ptr cinfo) {
-    if (s.bytes) {
-        if (s.rawData)
-            return false; // the one window was the whole array
-        s.rawData = reinterpret_cast<const JOCTET*>(s.bytes->constData());
-        s.rawAt = 0;
-        s.rawEnd = static_cast<std::size_t>(s.bytes->size());
-        return s.rawEnd > 0;
-    }
-    const qint64 wanted = std::min<qint64>(s.left, static_cast<qint64>(s.raw.size()));
-    const qint64 read = wanted > 0 ? s.device->read(reinterpret_cast<char*>(s.raw.data()), wanted) : 0;
-    if (read < 0) {
-        s.readFailed = true;
-        ERREXIT(cinfo, JERR_FILE_READ);
-    }
-    s.left -= read;
-    s.rawData = s.raw.data();
-    s.rawAt = 0;
-    s.rawEnd = static_cast<std::size_t>(read);
-    return read > 0;
-}
-
-void pushMarker(ScanSource& s, JOCTET a, JOCTET b) {
-    s.out.push_back(a);
-    s.out.push_back(b);
-}
-
-// Whether the scan whose header s.sos holds is left out: a scan of one component's AC
-// coefficients (Ss above 0) that the decode does not read.
-bool leavesOut(const ScanSource& s) {
-    if (!s.filtering || s.sosTooLong || s.sos.size() < 5)
-        return false;
-    const std::size_t components = s.sos[4];
-    if (components != 1 || s.sos.size() < 5 + 2 * components + 3)
-        return false;
-    const JOCTET id = s.sos[5];
-    const JOCTET spectralStart = s.sos[5 + 2 * components];
-    return spectralStart > 0 && s.leftOutAc[id];
-}
-
-// A marker's code byte (after its 0xFF).
-void onCode(ScanSource& s, JOCTET b) {
-    if (b == 0xFF)
-        return;      // a fill byte: the code follows
-    if (b == 0x00) { // no marker where one belongs: the decoder says what is wrong
-        pushMarker(s, 0xFF, b);
-        s.at = ScanSource::At::Passing;
-    } else if (b == 0xD8 || b == 0x01 || (b >= 0xD0 && b <= 0xD7)) { // no length follows
-        pushMarker(s, 0xFF, b);
-        s.at = ScanSource::At::Marker;
-    } else if (b == JPEG_EOI) {
-        pushMarker(s, 0xFF, b);
-        s.at = ScanSource::At::Passing;
-    } else {
-        s.code = b;
-        s.lengthBytes = 0;
-        s.remaining = 0;
-        if (b == 0xDA) {
-            s.sos.assign({0xFF, 0xDA});
-            s.sosTooLong = false;
-        } else {
-            pushMarker(s, 0xFF, b);
-        }
-        s.at = ScanSource::At::Length;
-    }
-}
-
-void segmentEnded(ScanSource& s) {
-    if (s.code != 0xDA) {
-        s.at = ScanSource::At::Marker;
-        return;
-    }
-    s.dropping = leavesOut(s);
-    if (!s.dropping)
-        s.out.insert(s.out.end(), s.sos.begin(), s.sos.end());
-    s.sos.clear();
-    s.pendingFf = false;
-    s.at = ScanSource::At::Entropy;
-}
-
-// Takes at least one byte of the raw window (which holds one) through the parser.
-void parse(ScanSource& s) {
-    using At = ScanSource::At;
-    const JOCTET* data = s.rawData;
-    switch (s.at) {
-    case At::Passing:
-        s.out.insert(s.out.end(), data + s.rawAt, data + s.rawEnd);
-        s.rawAt = s.rawEnd;
-        return;
-    case At::Marker: {
-        const JOCTET b = data[s.rawAt++];
-        if (b == 0xFF) {
-            s.at = At::Code;
-        } else {
-            s.out.push_back(b);
-            s.at = At::Passing;
-        }
-        return;
-    }
-    case At::Code:
-        onCode(s, data[s.rawAt++]);
-        return;
-    case At::Length: {
-        const JOCTET b = data[s.rawAt++];
-        (s.code == 0xDA ? s.sos : s.out).push_back(b);
-        s.remaining = (s.remaining << 8) | b;
-        if (++s.lengthBytes < 2)
-            return;
-        if (s.remaining < 2) { // a length that cannot be: the decoder says so
-            s.out.insert(s.out.end(), s.sos.begin(), s.sos.end());
-            s.sos.clear();
-            s.at = At::Passing;
-            return;
-        }
-        s.remaining -= 2;
-        s.at = At::Body;
-        if (s.remaining == 0)
-            segmentEnded(s);
-        return;
-    }
-    case At::Body: {
-        const std::size_t n = std::min(s.remaining, s.rawEnd - s.rawAt);
-        if (s.code == 0xDA && !s.sosTooLong && s.sos.size() + n <= kMaxScanHeaderBytes) {
-            s.sos.insert(s.sos.end(), data + s.rawAt, data + s.rawAt + n);
-        } else {
-            if (s.code == 0xDA && !s.sosTooLong) { // not a header this parser knows: kept
-                s.out.insert(s.out.end(), s.sos.begin(), s.sos.end());
-                s.sos.clear();
-                s.sosTooLong = true;
-            }
-            s.out.insert(s.out.end(), data + s.rawAt, data + s.rawAt + n);
-        }
-        s.rawAt += n;
-        s.remaining -= n;
-        if (s.remaining == 0)
-            segmentEnded(s);
-        return;
-    }
-    case At::Entropy: {
-        if (s.pendingFf) {
-            const JOCTET b = data[s.rawAt++];
-            s.pendingFf = false;
-            if (b == 0x00 || (b >= 0xD0 && b <= 0xD7)) { // a stuffed 0xFF, or a restart marker
-                if (!s.dropping)
-                    pushMarker(s, 0xFF, b);
-            } else { // a marker, or fill bytes before one: the scan's data ended
-                s.at = At::Code;
-                onCode(s, b);
-            }
-            return;
-        }
-        const JOCTET* from = data + s.rawAt;
-        const auto* ff = static_cast<const JOCTET*>(std::memchr(from, 0xFF, s.rawEnd - s.rawAt));
-        const JOCTET* to = ff ? ff : data + s.rawEnd;
-        if (!s.dropping)
-            s.out.insert(s.out.end(), from, to);
-        s.rawAt = static_cast<std::size_t>(to - data);
-        if (ff) {
-            ++s.rawAt;
-            s.pendingFf = true;
-        }
-        return;
-    }
-    }
-}
-
-void initScanSource(j_decompress_ptr) {}
-
-boolean fillScanSource(j_decompress_ptr cinfo) {
-    auto& s = *reinterpret_cast<ScanSource*>(cinfo->src);
-    s.out.clear();
-    while (!s.ended && s.out.size() < kSourcePieceBytes) {
-        if (s.rawAt == s.rawEnd && !refill(s, cinfo)) {
-            s.ended = true;
-            break;
-        }
-        parse(s);
-    }
-    if (s.out.empty()) {
-        // As libjpeg's own sources do at the end of the data: a warning (a truncated picture
-        // here) and an end-of-image marker, so the decoder stops.
-        WARNMS(cinfo, JWRN_JPEG_EOF);
-        pushMarker(s, 0xFF, JPEG_EOI);
-    }
-    s.base.next_input_byte = s.out.data();
-    s.base.bytes_in_buffer = s.out.size();
-    return TRUE;
-}
-
-void skipScanSource(j_decompress_ptr cinfo, long count) {
-    auto& s = *reinterpret_cast<ScanSource*>(cinfo->src);
-    if (count <= 0)
-        return;
-    while (static_cast<std::size_t>(count) > s.base.bytes_in_buffer) {
-        count -= static_cast<long>(s.base.bytes_in_buffer);
-        fillScanSource(cinfo);
-    }
-    s.base.next_input_byte += count;
-    s.base.bytes_in_buffer -= static_cast<std::size_t>(count);
-}
-
-void termScanSource(j_decompress_ptr) {}
-
-void useScanSource(jpeg_decompress_struct& cinfo, ScanSource& source) {
-    source.base.init_source = initScanSource;
-    source.base.fill_input_buffer = fillScanSource;
-    source.base.skip_input_data = skipScanSource;
-    source.base.resync_to_restart = jpeg_resync_to_restart;
-    source.base.term_source = termScanSource;
-    source.base.next_input_byte = nullptr;
-    source.base.bytes_in_buffer = 0;
-    source.out.reserve(kSourcePieceBytes + kMaxScanHeaderBytes + 4);
-    cinfo.src = &source.base;
-}
-
-// Once the scale is set: the components the decode makes from their DC coefficients alone,
-// whose AC scans a progressive file may then leave out.
-void leaveOutUnusedScans(jpeg_decompress_struct& cinfo, ScanSource& source) {
-    if (!cinfo.progressive_mode)
-        return;
-    jpeg_calc_output_dimensions(&cinfo);
-    for (int c = 0; c < cinfo.num_components; ++c) {
-        const jpeg_component_info& component = cinfo.comp_info[c];
-#if JPEG_LIB_VERSION >= 70
-        const bool dcOnly = component.DCT_h_scaled_size == 1 && component.DCT_v_scaled_size == 1;
-#else
-        const bool dcOnly = component.DCT_scaled_size == 1;
-#endif
-        if (dcOnly) {
-            source.leftOutAc[static_cast<std::size_t>(component.component_id & 0xFF)] = true;
-            source.filtering = true;
-        }
-    }
-}
-
 struct DecodeJob {
-    ScanSource* source = nullptr;
+    lvjpeg::ScanSource* source = nullptr;
     JpegDecodeOptions options; // atLeast and part upright
     QSize full;                // as stored
     int orientation = 1;
@@ -400,7 +123,7 @@ bool runDecode(DecodeJob& job, jpeg_decompress_struct& cinfo, ErrorManager& err)
     cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
     progress.progress_monitor = onProgress;
     cinfo.progress = &progress;
-    useScanSource(cinfo, *job.source);
+    lvjpeg::useScanSource(cinfo, *job.source);
     jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
     if (auto tooBig = checkPictureSize(cinfo.image_width, cinfo.image_height)) {
@@ -422,7 +145,7 @@ bool runDecode(DecodeJob& job, jpeg_decompress_struct& cinfo, ErrorManager& err)
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     // libjpeg-turbo writes B, G, R and 0xFF: the memory layout of Format_RGB32.
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
-    leaveOutUnusedScans(cinfo, *job.source);
+    lvjpeg::leaveOutUnusedScans(cinfo, *job.source);
     jpeg_start_decompress(&cinfo);
     // Decoded straight into the picture the caller keeps.
     job.image = newLargeImage(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
@@ -744,7 +467,7 @@ DecodedPicture decodeJpeg(const QByteArray& bytes, QSize atLeast) {
 DecodedPicture decodeJpeg(const QByteArray& bytes, const JpegDecodeOptions& options) {
     if (!hasJpegStart(bytes))
         return DecodedPicture::failed(QStringLiteral("JPEG error: not a JPEG file"));
-    ScanSource source;
+    lvjpeg::ScanSource source;
     source.bytes = &bytes;
     DecodeJob job;
     job.source = &source;
@@ -757,10 +480,10 @@ DecodedPicture decodeJpeg(QIODevice& device, const JpegDecodeOptions& options, q
     if (device.peek(start, 2) != 2 || static_cast<unsigned char>(start[0]) != 0xFF ||
         static_cast<unsigned char>(start[1]) != 0xD8)
         return DecodedPicture::failed(QStringLiteral("JPEG error: not a JPEG file"));
-    ScanSource source;
+    lvjpeg::ScanSource source;
     source.device = &device;
     source.left = std::max<qint64>(maxBytes, 0);
-    source.raw.resize(kSourcePieceBytes);
+    source.raw.resize(lvjpeg::kSourcePieceBytes);
     DecodeJob job;
     job.source = &source;
     job.options = options;
