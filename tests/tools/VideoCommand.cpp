@@ -19,7 +19,7 @@
 #include "CommandStop.h"
 #include "LvTool.h"
 
-#include "distribution/TransFormUnit.h"
+#include "distribution/VideoJob.h"
 #include "model/SlideShow.h"
 
 #include <QFileInfo>
@@ -95,29 +95,40 @@ int videoCommand(const QStringList& args) {
     TSlideShow show;
     if (!show.LoadFromFile(args[0]))
         return stop.Received() ? stop.Stopped(QStringLiteral("video")) : 1;
-    auto form = TTransitionForm::CreateForVideo(nullptr, false, 0, nullptr, nullptr, nullptr, mode, nullptr,
-                                                out, show);
-    form->Seed = seed;
-    form->Threads = threads;
-    form->ShowErrors = false;
-    form->OnProgress = [&stop](const TVideoProgress&) { stop.Poll(); };
+    // The Video Center's job, without its window: the format from OUT's extension, which matches.
+    TVideoJobOptions options;
+    options.Mode = mode;
+    options.Format = format == QLatin1String("avi")   ? vffAvi
+                     : format == QLatin1String("wmv") ? vffWmv
+                                                      : vffMpeg;
+    options.Seed = seed;
+    options.Threads = threads;
+    TVideoJobReport report;
+    report.Working = [&stop] { stop.Poll(); };
+    bool told = false;
+    report.Message = [&told](const TMessageRequest& notice) {
+        lvErr() << "lvtool video: " << notice.Text << "\n";
+        told = true;
+    };
+    TVideoJob job(options, report);
     if (stop.Received())
         return stop.Stopped(QStringLiteral("video"));
     // A signal stops the video as a running job; one that comes once it is written changes nothing.
-    const bool written = form->MakeVideo(false);
-    for (const QString& warning : form->Warnings())
+    const bool written = job.MakeVideo(show, out);
+    for (const QString& warning : job.Warnings())
         lvErr() << "lvtool video: warning: " << warning << "\n";
     if (!written && stop.Received())
         return stop.Stopped(QStringLiteral("video"));
     if (!written) {
-        lvErr() << "lvtool video: "
-                << (form->ErrorText().isEmpty() ? QStringLiteral("the video was not written")
-                                                : form->ErrorText())
-                << "\n";
+        if (!told)
+            lvErr() << "lvtool video: "
+                    << (job.ErrorText().isEmpty() ? QStringLiteral("the video was not written")
+                                                  : job.ErrorText())
+                    << "\n";
         return 1;
     }
-    lvOut() << "frames\t" << QString::number(form->FramesEncoded()) << "\n"
-            << "size\t" << form->FrameSize().width() << " x " << form->FrameSize().height() << "\n";
+    lvOut() << "frames\t" << QString::number(job.FramesEncoded()) << "\n"
+            << "size\t" << job.FrameSize().width() << " x " << job.FrameSize().height() << "\n";
     return 0;
 }
 
