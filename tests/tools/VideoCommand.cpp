@@ -1,12 +1,12 @@
 // lvtool video SHOW OUT --mode N --format mpeg|avi|wmv [--standard pal|ntsc] [--seed S]
 //                       [--threads N]
-// Writes the video the Video Center makes of SHOW in output mode N (0..8, the Video Center's
-// numbers: 0/1 Video CD NTSC/PAL, 2 the monitor's shape, 3/4 Super Video CD, 5/6 DVD, 7 and 8
-// MPEG-1 and MPEG-2 at the show's size), with its sound. --format picks the kind of file; OUT
-// must carry its extension (.mpg, .avi, .wmv). --standard moves a disc mode to the same disc in
-// that standard (modes 2, 7 and 8 are PAL-rate only). --seed fixes the random choices of the
-// transitions (default 1, so two runs give the same frames); --threads bounds the encoder's
-// threads (default: every core). Prints "frames\t<count>" and the file's "size\tW x H".
+// Writes the video the Video Center makes of SHOW in output mode N (0..8, the Video
+// Center's numbers: 0/1 Video CD NTSC/PAL, 2 the monitor's shape, 3/4 Super Video CD, 5/6 DVD, 7 and 8 MPEG-1
+// and MPEG-2 at the show's size), with its sound. --format picks the kind of file; OUT must carry its
+// extension (.mpg, .avi, .wmv). --standard moves a disc mode to the same disc in that standard (modes 2, 7
+// and 8 are PAL-rate only). --seed fixes the random choices of the transitions (default 1, so two runs give
+// the same frames); --threads bounds the encoder's threads (default: every core). Prints "frames\t<count>"
+// and the file's "size\tW x H".
 //
 // Exit 0 when written (a picture or sound that is missing renders as the player shows it, with
 // a warning on stderr); 1 when SHOW does not load or the video cannot be written (the reason on
@@ -105,11 +105,9 @@ int videoCommand(const QStringList& args) {
     options.Threads = threads;
     TVideoJobReport report;
     report.Working = [&stop] { stop.Poll(); };
-    bool told = false;
-    report.Message = [&told](const TMessageRequest& notice) {
-        lvErr() << "lvtool video: " << notice.Text << "\n";
-        told = true;
-    };
+    // What the job tells of a failure follows the warnings on stderr.
+    QStringList failures;
+    report.Message = [&failures](const TMessageRequest& notice) { failures << notice.Text; };
     TVideoJob job(options, report);
     if (stop.Received())
         return stop.Stopped(QStringLiteral("video"));
@@ -120,11 +118,11 @@ int videoCommand(const QStringList& args) {
     if (!written && stop.Received())
         return stop.Stopped(QStringLiteral("video"));
     if (!written) {
-        if (!told)
-            lvErr() << "lvtool video: "
-                    << (job.ErrorText().isEmpty() ? QStringLiteral("the video was not written")
-                                                  : job.ErrorText())
-                    << "\n";
+        if (failures.isEmpty())
+            failures << (job.ErrorText().isEmpty() ? QStringLiteral("the video was not written")
+                                                   : job.ErrorText());
+        for (const QString& failure : failures)
+            lvErr() << "lvtool video: " << failure << "\n";
         return 1;
     }
     lvOut() << "frames\t" << QString::number(job.FramesEncoded()) << "\n"
