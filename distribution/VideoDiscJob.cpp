@@ -33,27 +33,26 @@ bool VideoListedBefore(const QString& a, const QString& b) {
 }
 
 TVideoDiscJob::TVideoDiscJob(TVideoDiscOptions options, TVideoJobReport report)
-    : options_(std::move(options)), report_(std::move(report)),
-      making_(options_.Making,
-              [this] {
-                  // Each video made joins the disc in the list's order.
-                  TVideoJobReport making = report_;
-                  making.VideoDone = [this](int show, const TVideoRecord& record, bool made) {
-                      if (made) {
-                          const QString name = QFileInfo(record.VideoPath).completeBaseName();
-                          const auto at = std::lower_bound(videos_.begin(), videos_.end(), name,
-                                                           [](const QString& video, const QString& n) {
-                                                               return VideoListedBefore(
-                                                                   QFileInfo(video).completeBaseName(), n);
-                                                           });
-                          videos_.insert(at, record.VideoPath);
-                      }
-                      if (report_.VideoDone)
-                          report_.VideoDone(show, record, made);
-                  };
-                  return making;
-              }()),
+    : options_(std::move(options)), report_(std::move(report)), making_(options_.Making, makingReport()),
       videos_(options_.Videos) {}
+
+TVideoJobReport TVideoDiscJob::makingReport() {
+    TVideoJobReport making = report_;
+    // Each video made joins the disc where the list puts it.
+    making.VideoDone = [this](int show, const TVideoRecord& record, bool made) {
+        if (made) {
+            const auto listedBefore = [](const QString& video, const QString& name) {
+                return VideoListedBefore(QFileInfo(video).completeBaseName(), name);
+            };
+            videos_.insert(std::lower_bound(videos_.begin(), videos_.end(),
+                                            QFileInfo(record.VideoPath).completeBaseName(), listedBefore),
+                           record.VideoPath);
+        }
+        if (report_.VideoDone)
+            report_.VideoDone(show, record, made);
+    };
+    return making;
+}
 
 TVideoDiscJob::~TVideoDiscJob() {
     if (writer_)

@@ -125,6 +125,8 @@ private:
     bool going() const { return going_ && !stopped_; }
     // Ends the run's remaining steps.
     void halt();
+    // The report of the videos' job: the run's own, with the videos made joining the disc.
+    TVideoJobReport makingReport();
     void dvdauthor1Processing(int iPos);
     void dvdauthor1TotalProcessing(int iPos, int Step, int Steps);
 
