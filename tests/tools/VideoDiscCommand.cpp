@@ -21,11 +21,9 @@
 #include "CommandStop.h"
 #include "LvTool.h"
 
-#include "discvideo/DvdAuthor.h"
 #include "distribution/CDWrite.h"
 #include "distribution/DvdMenu.h"
-#include "distribution/TransFormUnit.h"
-#include "model/SlideShow.h"
+#include "distribution/VideoDiscJob.h"
 #include "platform/App_Common.h"
 #include "platform/SaveFile.h"
 #include "platform/WorkFolder.h"
@@ -111,23 +109,6 @@ QString parse(const QStringList& args, TOptions& options) {
     return tooManyVideos(options);
 }
 
-// The writer over the image file, started, with the file drive chosen and its disc accepted.
-std::unique_ptr<TCDWrite> imageWriter(const QString& image, bool dvd, bool test) {
-    auto writer = std::make_unique<TCDWrite>(
-        MakeLibDiscBurner(QStringLiteral("stdio:") + QFileInfo(image).absoluteFilePath()));
-    if (!writer->StartBurner()) {
-        lvErr() << "lvtool videodisc: the burning library did not start\n";
-        return nullptr;
-    }
-    if (!writer->FindBurnerDevice(nullptr, nullptr, dvd)) {
-        lvErr() << "lvtool videodisc: the image " << image << " cannot be written\n";
-        return nullptr;
-    }
-    if (!writer->CheckDiscForBurn(test))
-        return nullptr;
-    return writer;
-}
-
 // The files the disc is written to: IMAGE, and for a Video CD the track and cue sheet beside it.
 QStringList targetsOf(const TOptions& options) {
     QStringList targets{options.Out};
@@ -156,72 +137,59 @@ QString targetRefusal(const TOptions& options) {
     return QString();
 }
 
-// The menu page, the menu video and the authored VIDEO_TS in folder; its path, or empty.
-QString authorDvd(const TOptions& options, const QString& folder, TCommandStop& stop) {
-    const int mode = options.Mode;
-    const QSize frame = DvdMenu::DvdFrameSize(mode);
-    const QString authoring = folder + QStringLiteral("DVDAuth/");
-    if (!QDir().mkpath(authoring)) {
-        lvErr() << "lvtool videodisc: " << authoring << " cannot be made\n";
-        return QString();
-    }
-    const QString pagePath = authoring + QStringLiteral("dvdmenu.bmp");
-    const QString menuPath = authoring + QStringLiteral("menu.mpg");
-    if (!DvdMenu::MenuPage(frame, options.Videos).save(pagePath, "BMP")) {
-        lvErr() << "lvtool videodisc: the menu page " << pagePath << " cannot be written\n";
-        return QString();
-    }
-    const std::unique_ptr<TSlideShow> show = DvdMenu::MenuShow(pagePath, frame);
-    auto generator = TTransitionForm::CreateForVideo(nullptr, false, 0, nullptr, nullptr, nullptr, mode,
-                                                     nullptr, menuPath, *show);
-    generator->Seed = 1;
-    generator->ShowErrors = false;
-    generator->OnProgress = [&stop](const TVideoProgress&) { stop.Poll(); };
-    const bool made = !stop.Received() && generator->MakeVideo(true);
-    if (!made) {
-        if (!stop.Received())
-            lvErr() << "lvtool videodisc: the menu video: " << generator->ErrorText() << "\n";
-        return QString();
-    }
-    TDvdAuthor author;
-    author.OutputDir = folder;
-    author.MenuMPEGFile = menuPath;
-    author.FrameSize = frame;
-    const int most = DvdMenu::MaxDiscItems(mode, true);
-    for (int k = 0; k < options.Videos.size(); ++k) {
-        const QRect r = DvdMenu::ButtonRect(k, frame, most);
-        if (!author.AddMenuButton(r.top(), r.left(), r.left() + r.width(), r.top() + r.height(), 1,
-                                  options.Videos[k])) {
-            lvErr() << "lvtool videodisc: AddMenuButton failed for " << options.Videos[k] << "\n";
-            return QString();
-        }
-    }
-    stop.Stop = [&author] { author.Abort(); };
-    const bool built = !stop.Received() && author.Build();
-    stop.Stop = nullptr;
-    if (!built) {
-        if (!stop.Received())
-            lvErr() << "lvtool videodisc: " << author.ErrorText() << "\n";
-        return QString();
-    }
-    return folder + QStringLiteral("DVD/VIDEO_TS");
-}
-
-// The image file drive's burn, stoppable: a signal cancels the writer's work. Whatever a stopped
-// burn left at the targets that was not there before is removed.
-bool burnStoppable(TCDWrite& writer, const TOptions& options, TCommandStop& stop,
-                   const std::function<bool()>& burn) {
+// The Video Center's burn over the image file's drive, without its window: a DVD authored in
+// folder. The image file is the disc, and it is there: it is asked for once, and a test burn is
+// followed by no real one, a burn by no other. A signal stops the job (the tool it runs with it)
+// and cancels a write. Whatever a burn that fails or is stopped left at the targets that was not
+// there before is removed.
+bool burnVideoDisc(const TOptions& options, const QString& folder, TCommandStop& stop) {
+    const bool ntsc = options.Mode == 5;
+    TVideoDiscOptions disc;
+    if (options.Kind == QLatin1String("dvd"))
+        disc.Making.Mode = options.Mode;
+    else if (options.Kind == QLatin1String("svcd"))
+        disc.Making.Mode = ntsc ? 3 : 4;
+    else
+        disc.Making.Mode = ntsc ? 0 : 1;
+    disc.Making.Format = vffMpeg;
+    disc.Making.Seed = 1; // the menu video's
+    disc.Videos = options.Videos;
+    disc.Test = options.Test;
+    disc.Label = options.Label;
+    disc.BurnMode = 1;
+    disc.WorkFolder = folder;
+    TVideoJobReport report;
+    report.Working = [&stop] { stop.Poll(); };
+    QString lastStatus;
+    report.Status = [&lastStatus](const QString& text) { lastStatus = text; };
+    bool told = false;
+    report.Message = [&told](const TMessageRequest& notice) {
+        QString text = notice.Text;
+        lvErr() << "lvtool videodisc: " << text.replace(QLatin1Char('\r'), QLatin1Char('\n')) << "\n";
+        told = true;
+    };
+    report.Ask = [asked = 0](TVideoJobQuestion question, const TMessageRequest&) mutable {
+        if (question == TVideoJobQuestion::InsertDisc)
+            return asked++ == 0 ? mrOk : mrCancel;
+        return mrNo;
+    };
+    TVideoDiscJob job(disc, report);
+    job.MakeWriter = [&options] {
+        return std::make_unique<TCDWrite>(
+            MakeLibDiscBurner(QStringLiteral("stdio:") + QFileInfo(options.Out).absoluteFilePath()));
+    };
     QStringList absent;
     for (const QString& target : targetsOf(options))
         if (!QFileInfo::exists(target))
             absent << target;
-    stop.Stop = [&writer] { writer.Burner().Cancel(); };
-    const bool burned = !stop.Received() && burn();
-    stop.Stop = nullptr;
-    if (!burned && stop.Received())
-        for (const QString& target : absent)
-            QFile::remove(target);
-    return burned;
+    const bool burned = !stop.Received() && job.Burn();
+    if (burned)
+        return true;
+    for (const QString& target : absent)
+        QFile::remove(target);
+    if (!stop.Received() && !told && !lastStatus.isEmpty())
+        lvErr() << "lvtool videodisc: " << lastStatus << "\n";
+    return false;
 }
 
 int videoDiscCommand(const QStringList& args) {
@@ -246,60 +214,39 @@ int videoDiscCommand(const QStringList& args) {
     TStderrMessages messages;
     const TMessageServiceScope scope(messages);
     const bool dvd = options.Kind == QLatin1String("dvd");
-    if (!dvd) {
-        const std::unique_ptr<TCDWrite> writer = imageWriter(options.Out, false, options.Test);
-        if (!writer)
-            return stop.Received() ? stop.Stopped(command) : 1;
-        const int super = options.Kind == QLatin1String("svcd") ? 1 : 0;
-        if (!burnStoppable(*writer, options, stop, [&] {
-                return writer->BurnVideoCD(options.Videos[0], nullptr, nullptr, options.Label, 1,
-                                           options.Test, super);
-            }))
-            return stop.Received() ? stop.Stopped(command) : 1;
-        if (!options.Test) {
-            const TCDWrite::TVideoCdImage image =
-                TCDWrite::VideoCdImageFiles(QFileInfo(options.Out).absoluteFilePath());
-            lvOut() << "track\t" << image.Track << "\ncue sheet\t" << image.Cue << "\n";
-        }
-        return 0;
-    }
-    // Every video of the disc's standard, which is the first video's unless one is given.
-    QString refusal;
-    options.Mode = DvdMenu::DvdDiscMode(options.Videos, options.Mode, &refusal);
-    if (options.Mode < 0) {
-        lvErr() << "lvtool videodisc: " << refusal << "\n";
-        return 1;
-    }
-    if (const QString tooMany = tooManyVideos(options); !tooMany.isEmpty())
-        return usageError(tooMany);
-    // The work folder is locked while the command runs: what a killed run leaves is cleared away
-    // by the next job that takes a work folder.
     TWorkFolder work;
-    QString folder = options.Keep;
-    if (folder.isEmpty()) {
-        if (GetTempFolder().isEmpty() ||
-            !work.TakeNew(GetTempFolder() + QStringLiteral("lvtool-videodisc"))) {
-            lvErr() << "lvtool videodisc: no work folder can be made\n";
+    QString folder;
+    if (dvd) {
+        // Every video of the disc's standard, which is the first video's unless one is given.
+        QString refusal;
+        options.Mode = DvdMenu::DvdDiscMode(options.Videos, options.Mode, &refusal);
+        if (options.Mode < 0) {
+            lvErr() << "lvtool videodisc: " << refusal << "\n";
             return 1;
         }
-        folder = work.Path();
+        if (const QString tooMany = tooManyVideos(options); !tooMany.isEmpty())
+            return usageError(tooMany);
+        // The work folder is locked while the command runs: what a killed run leaves is cleared
+        // away by the next job that takes a work folder.
+        folder = options.Keep;
+        if (folder.isEmpty()) {
+            if (GetTempFolder().isEmpty() ||
+                !work.TakeNew(GetTempFolder() + QStringLiteral("lvtool-videodisc"))) {
+                lvErr() << "lvtool videodisc: no work folder can be made\n";
+                return 1;
+            }
+            folder = work.Path();
+        }
     }
-    folder = QDir(folder).absolutePath() + QLatin1Char('/');
-    const QString videoTs = authorDvd(options, folder, stop);
-    if (videoTs.isEmpty())
+    if (!burnVideoDisc(options, folder, stop))
         return stop.Received() ? stop.Stopped(command) : 1;
-    const std::unique_ptr<TCDWrite> writer = imageWriter(options.Out, true, options.Test);
-    if (!writer)
-        return stop.Received() ? stop.Stopped(command) : 1;
-    if (!burnStoppable(*writer, options, stop, [&] {
-            return writer->BurnDVDVideo(videoTs, nullptr, nullptr, options.Label, options.Test);
-        })) {
-        if (stop.Received())
-            return stop.Stopped(command);
-        lvErr() << "lvtool videodisc: " << writer->LastStatus() << "\n";
-        return 1;
+    if (dvd) {
+        lvOut() << "titles\t" << options.Videos.size() << "\n";
+    } else if (!options.Test) {
+        const TCDWrite::TVideoCdImage image =
+            TCDWrite::VideoCdImageFiles(QFileInfo(options.Out).absoluteFilePath());
+        lvOut() << "track\t" << image.Track << "\ncue sheet\t" << image.Cue << "\n";
     }
-    lvOut() << "titles\t" << options.Videos.size() << "\n";
     return 0;
 }
 
