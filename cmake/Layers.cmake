@@ -21,6 +21,12 @@ set(LUMENVALE_USES_players ${LUMENVALE_USES_widgets} widgets)
 set(LUMENVALE_USES_distribution ${LUMENVALE_USES_widgets} widgets discvideo)
 set(LUMENVALE_USES_designer ${LUMENVALE_USES_widgets} widgets distribution)
 
+# Programs in folders of their own above the layers: checked as a layer is, built as a program
+# (no library; nothing may include them). lvtool runs the distribution's jobs from the command
+# line, with no logic of its own beyond reading its arguments and printing.
+set(LUMENVALE_PROGRAM_FOLDERS lvtool)
+set(LUMENVALE_USES_lvtool ${LUMENVALE_USES_distribution} distribution)
+
 # The libraries each library links directly (the rest come through them).
 set(LUMENVALE_LINKS_base "")
 set(LUMENVALE_LINKS_platform base)

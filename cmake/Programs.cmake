@@ -1,11 +1,11 @@
 # The programs a user runs from build/bin: the designer and the players, lvtool, the benchmarks
 # and the fuzzing drivers, that is every executable outside tests/ (the test programs and their
-# helper processes; lvtool in tests/tools is a program). The target lumenvale_programs builds them
+# helper processes). The target lumenvale_programs builds them
 # all (./run.sh builds it), and programs.txt lists their names for the README's check.
 function(lumenvale_collect_programs dir out)
   set(found "")
   cmake_path(RELATIVE_PATH dir BASE_DIRECTORY ${CMAKE_SOURCE_DIR} OUTPUT_VARIABLE relative)
-  if(NOT relative MATCHES "^tests(/|$)" OR relative STREQUAL "tests/tools")
+  if(NOT relative MATCHES "^tests(/|$)")
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(target IN LISTS targets)
       get_target_property(type ${target} TYPE)

@@ -1,7 +1,7 @@
 #include "designer/AutomationSwitches.h"
 
 #include "designer/SlideShowOLE.h"
-#include "platform/SaveFile.h"
+#include "platform/WriteGate.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "platform/JpegCodec.h"
 #include "platform/PictureDecoding.h"
 #include "platform/RegularFile.h"
-#include "platform/SaveFile.h"
+#include "platform/WriteGate.h"
 #include "transitions/FrameMemory.h"
 
 #include <QFileInfo>
@@ -19,10 +19,6 @@ constexpr int kReadAheadPerWorker = 2;
 int threadsFor(int asked, int items) {
     const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
     return std::clamp(asked > 0 ? asked : cores, 1, std::max(items, 1));
-}
-
-QString canonical(const QString& path) {
-    return QFileInfo(path).canonicalFilePath();
 }
 
 } // namespace
@@ -42,11 +38,8 @@ TRecompressedJpeg RecompressJpeg(const QString& source, int quality) {
 TJpegRecompressRun::TJpegRecompressRun(std::vector<TJpegRecompressItem> items, int quality, int threads)
     : items_(std::move(items)), quality_(quality),
       threadCount_(threadsFor(threads, static_cast<int>(items_.size()))), encoded_(items_.size()) {
-    for (const TJpegRecompressItem& item : items_) {
-        const QString file = canonical(item.Source);
-        if (!file.isEmpty())
-            sourceFiles_.push_back(file);
-    }
+    for (const TJpegRecompressItem& item : items_)
+        sourceFiles_ << item.Source;
 }
 
 TJpegRecompressRun::~TJpegRecompressRun() {
@@ -103,11 +96,6 @@ bool TJpegRecompressRun::finish(TJpegRunEnd end, const QString& error) {
     return true;
 }
 
-bool TJpegRecompressRun::isSource(const QString& target) const {
-    const QString file = canonical(target);
-    return !file.isEmpty() && std::find(sourceFiles_.begin(), sourceFiles_.end(), file) != sourceFiles_.end();
-}
-
 void TJpegRecompressRun::work() {
     const int count = Count();
     const int readAhead = kReadAheadPerWorker * threadCount_;
@@ -158,12 +146,11 @@ void TJpegRecompressRun::writeInOrder(std::unique_lock<std::mutex>& lock) {
         }
         lock.unlock();
         const QString& target = items_[index].Target;
+        // Through the write gate: never over a source picture of the run (nor a file of the
+        // program, nor anything but a regular file), on the disc before it takes its name.
         QString reason;
-        bool saved = false;
-        if (isSource(target))
-            reason = QStringLiteral("It is the source picture of a slide.");
-        else
-            saved = saveFileReplacing(target, result.Bytes, &reason);
+        const bool saved = saveFileReplacing(target, result.Bytes, &reason, sourceFiles_,
+                                             QStringLiteral("the source picture of a slide"));
         result = {};
         lock.lock();
         if (!saved) {

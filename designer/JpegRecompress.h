@@ -5,17 +5,19 @@
 //
 // A run spreads the pictures over worker threads (every core by default). Each worker reads and
 // decodes a source picture and encodes it again; the encoded files are written in the order of
-// the items, one after the other, each through a temporary file in the target's folder that is
-// renamed over the target once all of it is on the disc. So when a run ends early (Stop, or a
-// picture that cannot be read or written) the items before that point are all written, none
-// after it is, and no temporary file stays behind. Workers run at most a few pictures ahead of
-// the writing, which bounds the memory a run holds.
+// the items, one after the other, each through the write gate (platform/WriteGate.h): a temporary
+// file in the target's folder that is renamed over the target once all of it is on the disc, and
+// never over a source picture of the run, a file of the program or anything but a regular file. So when a run
+// ends early (Stop, or a picture that cannot be read or written) the items before that point are all written,
+// none after it is, and no temporary file stays behind. Workers run at most a few pictures ahead of the
+// writing, which bounds the memory a run holds.
 //
 // Threads: Start, Stop and the destructor on the owner's thread; Stop also from any other. The
 // callbacks run on a worker thread, never two at once; they must not call back into the run.
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <condition_variable>
@@ -88,13 +90,11 @@ private:
     void writeInOrder(std::unique_lock<std::mutex>& lock);
     // Ends the run (under the lock) unless it has ended; false when it had.
     bool finish(TJpegRunEnd end, const QString& error);
-    // True when target is one of the run's source pictures, which are never written over.
-    bool isSource(const QString& target) const;
 
     const std::vector<TJpegRecompressItem> items_;
     const int quality_;
     const int threadCount_;
-    std::vector<QString> sourceFiles_; // canonical paths of the sources
+    QStringList sourceFiles_; // the sources, which the write gate never lets a target replace
     std::atomic<bool> stopRequested_{false};
     std::vector<std::jthread> workers_;
 

@@ -2,6 +2,8 @@
 
 #include "discvideo/ImageFileWriter.h"
 
+#include "platform/WriteGate.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QFile>
@@ -32,41 +34,10 @@ constexpr int kImageWritePiece = 32 << 10;
 // How long the writing thread waits for libisofs to fill the buffer further.
 constexpr auto kImageFillWait = std::chrono::microseconds(500);
 
-const QString kTemporaryInfix = QStringLiteral(".lvburn-");
-constexpr int kTemporaryLetters = 6;
-
-// A new temporary name of the image name in folder.
-QString temporaryName(const QString& folder, const QString& name) {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QRandomGenerator& random = *QRandomGenerator::global();
-    QString temporary = folder + QStringLiteral("/.") + name + kTemporaryInfix;
-    for (int i = 0; i < kTemporaryLetters; ++i)
-        temporary += QLatin1Char(letters[random.bounded(int(sizeof letters) - 1)]);
-    return temporary;
-}
-
-// Removes the temporary files of target in folder that no burn is writing: a writer holds an flock
-// on its own file, which ends with the process however it ends.
-void removeLeftovers(const QString& folder, const QString& target) {
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return;
-    while (const dirent* entry = ::readdir(dir)) {
-        const QString name = QFile::decodeName(entry->d_name);
-        if (!TImageFileWriter::IsTemporaryName(target, name))
-            continue;
-        const int descriptor =
-            ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (descriptor < 0)
-            continue;
-        struct stat info {};
-        if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
-            ::flock(descriptor, LOCK_EX | LOCK_NB) == 0)
-            ::unlinkat(::dirfd(dir), entry->d_name, 0);
-        ::close(descriptor);
-    }
-    ::closedir(dir);
-}
+// The image is handed to the disc while it is written: every kWriteBackBytes, the bytes written
+// up to then are given to the disc without waiting, so that the sync at the end, which puts the
+// image on the disc before it takes its name, waits only for the last of them.
+constexpr std::int64_t kWriteBackBytes = std::int64_t{32} << 20;
 
 } // namespace
 
@@ -118,14 +89,7 @@ private:
 };
 
 bool TImageFileWriter::IsTemporaryName(const QString& target, const QString& name) {
-    const QString prefix = QLatin1Char('.') + target + kTemporaryInfix;
-    if (name.size() != prefix.size() + kTemporaryLetters || !name.startsWith(prefix))
-        return false;
-    return std::all_of(name.end() - kTemporaryLetters, name.end(), [](QChar c) {
-        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-               (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-               (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
-    });
+    return TWriteGate::IsTemporaryOf(target, name);
 }
 
 std::unique_ptr<TImageFileWriter> TImageFileWriter::Start(const QString& path, ::burn_source* source,
@@ -134,9 +98,15 @@ std::unique_ptr<TImageFileWriter> TImageFileWriter::Start(const QString& path, :
     std::unique_ptr<TImageFileWriter> writer(new TImageFileWriter(source, kind, total));
     writer->test_ = test;
     if (!test) {
-        // A link is followed: the image goes where the link points, and the link stays.
-        const QFileInfo named(path);
-        writer->target_ = named.isSymLink() ? named.symLinkTarget() : named.absoluteFilePath();
+        // Links are followed, every link of the path and a chain of them: the image goes where
+        // they lead, and the links stay.
+        const TWritePath resolved = ResolveWritePath(path);
+        if (resolved.Error) {
+            failure = TBurnFailure{TBurnCode::SystemCallFailed, resolved.Error,
+                                   QStringLiteral("Failed to open device (a pseudo-drive)")};
+            return nullptr;
+        }
+        writer->target_ = resolved.Resolved;
         const QFileInfo target(writer->target_);
         const QString folder = target.absolutePath();
         const QString name = target.fileName();
@@ -144,7 +114,7 @@ std::unique_ptr<TImageFileWriter> TImageFileWriter::Start(const QString& path, :
         writer->lock_ = std::make_unique<TTargetLock>();
         if (!writer->lock_->Take(folder, name, failure))
             return nullptr;
-        removeLeftovers(folder, name);
+        TWriteGate::RemoveLeftovers(writer->target_);
         struct stat existing {};
         if (::stat(QFile::encodeName(writer->target_).constData(), &existing) == 0)
             writer->mode_ = static_cast<int>(existing.st_mode & 07777);
@@ -240,6 +210,10 @@ bool TImageFileWriter::copy() {
             return false;
         done += got;
         done_.store(done);
+        if (descriptor_ >= 0 && done - handedToDisc_ >= kWriteBackBytes) {
+            ::sync_file_range(descriptor_, handedToDisc_, done - handedToDisc_, SYNC_FILE_RANGE_WRITE);
+            handedToDisc_ = done;
+        }
     }
     return true;
 }
@@ -289,7 +263,7 @@ bool TImageFileWriter::openTemporary(const QString& folder, const QString& name,
     }
     int error = EEXIST;
     for (int attempt = 0; descriptor_ < 0 && attempt < 100 && error == EEXIST; ++attempt) {
-        const QString temporary = temporaryName(folder, name);
+        const QString temporary = TWriteGate::TemporaryName(folder, name);
         descriptor_ = ::open(QFile::encodeName(temporary).constData(),
                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         error = descriptor_ < 0 ? errno : 0;
@@ -311,7 +285,7 @@ bool TImageFileWriter::nameTemporary() {
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(descriptor_);
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-        const QString temporary = temporaryName(folder_, QFileInfo(target_).fileName());
+        const QString temporary = TWriteGate::TemporaryName(folder_, QFileInfo(target_).fileName());
         error = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, QFile::encodeName(temporary).constData(),
                          AT_SYMLINK_FOLLOW) == 0
                     ? 0
@@ -328,12 +302,11 @@ bool TImageFileWriter::nameTemporary() {
 }
 
 bool TImageFileWriter::finishFile() {
-    int error = 0;
-    if (!reserved_) {
-        phase_.store(TPhase::Syncing);
-        if (::fdatasync(descriptor_) != 0)
-            error = errno;
-    }
+    // On the disc before it takes the target's name, as every writer's file is (see
+    // platform/WriteGate.h): a power cut then leaves the earlier image or the new one, never
+    // the new name over bytes that never reached the disc.
+    phase_.store(TPhase::Syncing);
+    int error = ::fdatasync(descriptor_) == 0 ? 0 : errno;
     // An image written over keeps its permissions; a new one has what the umask leaves.
     if (error == 0 && mode_ >= 0 && ::fchmod(descriptor_, static_cast<mode_t>(mode_)) != 0)
         error = errno;
@@ -348,7 +321,8 @@ bool TImageFileWriter::finishFile() {
                                 QStringLiteral("Cannot write the image to the disc")};
         return false;
     }
-    if (::rename(QFile::encodeName(temporary_).constData(), QFile::encodeName(target_).constData()) != 0) {
+    QString reason;
+    if (!TWriteGate::SyncAndRename(-1, temporary_, target_, reason)) {
         failure_ = TBurnFailure{TBurnCode::SystemCallFailed, errno,
                                 QStringLiteral("Cannot put the image in place of %1").arg(target_)};
         return false;

@@ -12,14 +12,16 @@
 // pieces made a burn take up to ten times as long as 32 KB ones.) The bytes are the same; only
 // the way to the file differs.
 //
-// The image never appears half written. It goes into a file of no name in the target's folder,
-// which the system removes however the process ends (killed, crashed, stopped by a signal); once
-// complete it is given a temporary name (".<name>.lvburn-XXXXXX", the X random letters and
-// digits) and renamed over the target. Until then an image already there keeps every byte; a
-// write that fails or is cancelled leaves nothing. Where the file system has no files without a
-// name, the temporary name is taken at the start instead, and a write that fails or is cancelled
-// removes its file. Temporary files of the target that a killed burn left behind are removed by
-// the next burn of that target; nothing else is touched.
+// The image never appears half written. Its path is resolved as the write gate resolves a
+// target (platform/WriteGate.h: every link of the path followed, chains too). It goes into a file
+// of no name in the target's folder, which the system removes however the process ends (killed,
+// crashed, stopped by a signal); once complete it is synced to the disc, given a temporary name
+// of the gate's (".<name>.lv-<pid>-XXXXXX") and renamed over the target, and the folder is
+// synced. Until then an image already there keeps every byte; a write that fails or is cancelled
+// leaves nothing. Where the file system has no files without a name, the temporary name is taken
+// at the start instead, and a write that fails or is cancelled removes its file. Temporary files
+// of the target that a killed burn left behind are removed by the next burn of that target;
+// nothing else is touched.
 //
 // One image is written by one burn at a time: while it writes, a burn holds a lock named after
 // the target's folder (its device and inode) and file name, and a second burn of the same target
@@ -30,8 +32,9 @@
 //
 // A disk too full for the image must fail the burn. The image's room is reserved in the
 // temporary file before the first byte is written, so that it fails at once and no later write
-// can run out of room; where the file system cannot reserve room, a sync at the end tells instead
-// (waiting for the disk costs as long as making the image).
+// can run out of room; where the file system cannot reserve room, the sync at the end tells. The
+// written bytes are handed to the disk as the image grows, so that the sync waits only for the
+// last of them.
 //
 // A test burn reads the whole image, as a real one does, and writes nothing: no file, no lock.
 //
@@ -133,9 +136,10 @@ private:
     std::atomic<std::int64_t> done_{0};
     std::atomic<TPhase> phase_{TPhase::Writing};
     std::atomic<bool> cancelled_{false};
-    bool reserved_ = false; // the thread's own
-    bool good_ = false;     // written by the thread, read after it ended
-    TBurnFailure failure_;  // likewise
+    bool reserved_ = false;         // the thread's own
+    std::int64_t handedToDisc_ = 0; // the bytes given to the disk so far; the thread's own
+    bool good_ = false;             // written by the thread, read after it ended
+    TBurnFailure failure_;          // likewise
     std::thread thread_;
 };
 

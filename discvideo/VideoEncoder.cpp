@@ -4,10 +4,10 @@
 #include "discvideo/VideoCodecs.h"
 #include "discvideo/WaveSource.h"
 #include "platform/FfmpegHandles.h"
+#include "platform/WriteGate.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -21,7 +21,6 @@ extern "C" {
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -369,8 +368,10 @@ bool TVideoFrameConverter::ConvertRows(const QImage& rows, int top, int height, 
 
 struct TVideoEncoder::State {
     TVideoFormat format;
-    QString path;     // the video's name
-    QString workPath; // the file written, renamed to path when complete
+    QString path;                        // the video's name
+    QString workPath;                    // the file written, renamed to path when complete
+    TWriteGate* gate = nullptr;          // the job's, or ownGate
+    std::unique_ptr<TWriteGate> ownGate; // for a video that is a job of its own
     MuxerPtr muxer;
     CodecPtr video;
     CodecPtr audio;
@@ -543,7 +544,8 @@ TVideoEncoder::~TVideoEncoder() {
 }
 
 std::unique_ptr<TVideoEncoder> TVideoEncoder::Open(const TVideoFormat& format, const QString& path,
-                                                   const QString& wavePath, int threads, QString& error) {
+                                                   const QString& wavePath, int threads, QString& error,
+                                                   TWriteGate* gate) {
     auto state = std::make_unique<State>();
     State& s = *state;
     s.format = format;
@@ -606,17 +608,23 @@ std::unique_ptr<TVideoEncoder> TVideoEncoder::Open(const TVideoFormat& format, c
     // The video is written under a name of its own beside the target and takes the target's
     // name only when complete: a failure or a stop leaves no partial video, and an older video
     // of that name stays as it was until then.
-    const QFileInfo target(path);
-    QTemporaryFile work(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                        QStringLiteral(".XXXXXX"));
-    work.setAutoRemove(false);
-    if (!work.open()) {
+    if (!gate) {
+        s.ownGate = std::make_unique<TWriteGate>();
+        s.ownGate->Write(path);
+        if (const QString refusal = s.ownGate->Check(); !refusal.isEmpty()) {
+            av_dict_free(&options);
+            error = QStringLiteral("Cannot write the video file %1: %2").arg(path, refusal);
+            return nullptr;
+        }
+    }
+    s.gate = gate ? gate : s.ownGate.get();
+    QString reason;
+    s.workPath = s.gate->TemporaryFor(path, reason);
+    if (s.workPath.isEmpty()) {
         av_dict_free(&options);
-        error = QStringLiteral("Cannot write the video file %1: %2").arg(path, work.errorString());
+        error = QStringLiteral("Cannot write the video file %1: %2").arg(path, reason);
         return nullptr;
     }
-    s.workPath = work.fileName();
-    work.close();
     rc = avio_open(&muxer->pb, QFile::encodeName(s.workPath).constData(), AVIO_FLAG_WRITE);
     if (rc < 0) {
         av_dict_free(&options);
@@ -739,12 +747,10 @@ bool TVideoEncoder::Finish(QString& error) {
     }
     QFile::setPermissions(s.workPath,
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    std::error_code renameError;
-    std::filesystem::rename(QFile::encodeName(s.workPath).toStdString(),
-                            QFile::encodeName(s.path).toStdString(), renameError);
-    if (renameError) {
-        error = QStringLiteral("Cannot write the video file %1: %2")
-                    .arg(s.path, QString::fromLocal8Bit(renameError.message().c_str()));
+    // On the disc before it takes the name (with the job's other files, when it has a job).
+    QString reason;
+    if (!s.gate->StageTemporary(s.workPath, reason) || (s.ownGate && !s.ownGate->CommitAll(reason))) {
+        error = QStringLiteral("Cannot write the video file %1: %2").arg(s.path, reason);
         Abandon();
         return false;
     }

@@ -147,14 +147,20 @@ private:
 // order, which the whole video waits for, get a core first when cores are short.
 void LowerWorkerThreadPriority();
 
+class TWriteGate;
+
 class TVideoEncoder {
 public:
     // Checks the format and the wave file (16-bit stereo at the format's sample rate; an empty
-    // path is silence), then creates the file at `path`. `threads` is how many cores the
-    // encoding may use, 0 for every core.
+    // path is silence), then creates the file for `path`: a temporary file of the write gate
+    // beside it (platform/WriteGate.h), which takes the name once Finish has written it all.
+    // `threads` is how many cores the encoding may use, 0 for every core. gate: the job's, which
+    // declared `path`; Finish then stages the video there and the job commits it (with its
+    // thumbnail). Without it the video is a job of its own and Finish puts it in place.
     // Null with `error` set when anything fails; no file is left then.
     static std::unique_ptr<TVideoEncoder> Open(const TVideoFormat& format, const QString& path,
-                                               const QString& wavePath, int threads, QString& error);
+                                               const QString& wavePath, int threads, QString& error,
+                                               TWriteGate* gate = nullptr);
     ~TVideoEncoder();
     TVideoEncoder(const TVideoEncoder&) = delete;
     TVideoEncoder& operator=(const TVideoEncoder&) = delete;
@@ -164,7 +170,8 @@ public:
     bool WriteFrame(const QImage& picture, int repeats, QString& error);
     // The same for a picture converted beforehand (for this encoder's format).
     bool WriteFrame(const TVideoFrame& frame, int repeats, QString& error);
-    // Ends the streams (the sound up to the video's end) and closes the file.
+    // Ends the streams (the sound up to the video's end), closes the file and puts it in place
+    // (synced, renamed, its folder synced), or stages it in the job's gate.
     bool Finish(QString& error);
     // Closes and deletes the partial file (also what the destructor does before Finish).
     void Abandon();

@@ -15,7 +15,7 @@
 #include "platform/FileOps.h"
 #include "platform/JpegCodec.h"
 #include "platform/RegularFile.h"
-#include "platform/SaveFile.h"
+#include "platform/WriteGate.h"
 #include "widgets/DialogService.h"
 #include "widgets/ProgressPanel.h"
 #include "widgets/ScreenCursor.h"
@@ -90,92 +90,7 @@ QStringList shownFiles(const TSlide& slide, const TStyleSheet& sheet) {
     return files;
 }
 
-// The device and inode of the file path names (through links); none when there is no such file.
-std::optional<QPair<dev_t, ino_t>> fileIdentity(const QString& path) {
-    struct stat info {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return std::nullopt;
-    return QPair<dev_t, ino_t>(info.st_dev, info.st_ino);
-}
-
 } // namespace
-
-// Files written to temporary names in their folder first and given their names only once
-// everything of a run is there: a run that fails or is stopped takes its files away again, and
-// what stood under those names stays as it was.
-class TStagedFiles {
-public:
-    TStagedFiles() = default;
-    ~TStagedFiles() { Discard(); }
-    TStagedFiles(const TStagedFiles&) = delete;
-    TStagedFiles& operator=(const TStagedFiles&) = delete;
-
-    // bytes become target's content once CommitAll runs. False with the reason in error when the
-    // temporary file cannot be made or written (a full disc, a read-only folder).
-    bool Stage(const QString& target, const QByteArray& bytes, QString& error) {
-        const QFileInfo info(target);
-        QString temp;
-        int fd = -1;
-        for (int n = 0; fd < 0; ++n) {
-            temp = info.dir().filePath(
-                QStringLiteral(".%1.%2-%3.part").arg(info.fileName()).arg(::getpid()).arg(n));
-            fd = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0 && (errno != EEXIST || n >= 100)) {
-                error = QString::fromLocal8Bit(std::strerror(errno));
-                return false;
-            }
-        }
-        const char* data = bytes.constData();
-        qint64 left = bytes.size();
-        while (left > 0) {
-            const ssize_t written = ::write(fd, data, static_cast<std::size_t>(left));
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0) {
-                error = QString::fromLocal8Bit(std::strerror(written < 0 ? errno : ENOSPC));
-                ::close(fd);
-                QFile::remove(temp);
-                return false;
-            }
-            data += written;
-            left -= written;
-        }
-        if (::close(fd) != 0) {
-            error = QString::fromLocal8Bit(std::strerror(errno));
-            QFile::remove(temp);
-            return false;
-        }
-        entries_.push_back({temp, target});
-        return true;
-    }
-
-    // Renames every staged file over its target, in the order they were staged.
-    bool CommitAll(QString& error) {
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            if (std::rename(QFile::encodeName(entries_[i].Temp).constData(),
-                            QFile::encodeName(entries_[i].Target).constData()) != 0) {
-                error = QStringLiteral("%1 cannot be written: %2")
-                            .arg(entries_[i].Target, QString::fromLocal8Bit(std::strerror(errno)));
-                entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(i));
-                return false;
-            }
-        }
-        entries_.clear();
-        return true;
-    }
-
-    void Discard() {
-        for (const TEntry& entry : entries_)
-            QFile::remove(entry.Temp);
-        entries_.clear();
-    }
-
-private:
-    struct TEntry {
-        QString Temp, Target;
-    };
-    std::vector<TEntry> entries_;
-};
 
 TAnfyForm::TAnfyForm(QWidget* parent, TSlideShow& show, const QString& programFolder)
     : QDialog(parent), show_(show), programFolder_(programFolder.isEmpty() ? AppFolder() : programFolder) {
@@ -566,7 +481,7 @@ void TAnfyForm::BitBtn1Click() {
     }
 }
 
-TAnfyForm::TPageResult TAnfyForm::CreatePage(const QString& chosen) {
+TAnfyForm::TPageResult TAnfyForm::CreatePage(const QString& chosen, bool makeFolder) {
     const QString fileName = QFileInfo(chosen).absoluteFilePath();
     const QString folder = withSeparator(QFileInfo(fileName).absolutePath());
     const int count = show_.Slides().Count();
@@ -580,8 +495,20 @@ TAnfyForm::TPageResult TAnfyForm::CreatePage(const QString& chosen) {
                                     [&](const QString& name) { return !QFileInfo(folder + name).isFile(); }))
         mustRender_ = true;
 
-    if (!targetUsable(fileName, mustRender_ ? pictureNames : QStringList()) ||
-        (mustRender_ && !picturesPresent()))
+    // Everything the run writes is staged in the folder and takes its name once all of it is
+    // there: a run that fails or is stopped leaves the folder's pictures and page as they were.
+    TWriteGate gate;
+    declare(gate, fileName, mustRender_ ? pictureNames : QStringList());
+    // A missing folder is made first (nothing in it can be a file of the show); the gate takes it
+    // away again when the job fails.
+    const bool missing = makeFolder && !QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink();
+    QString reason;
+    if (missing && !gate.MakeFolder(folder, reason)) {
+        ErrorBox(QStringLiteral("Error"),
+                 QStringLiteral("The folder %1 cannot be made: %2").arg(folder, reason));
+        return TPageResult::Failed;
+    }
+    if (!targetUsable(fileName, gate) || (mustRender_ && !picturesPresent()))
         return TPageResult::Failed;
     if (mustRender_ && !show_.EmptyTargetFolder(fileName))
         return TPageResult::AskAgain;
@@ -606,27 +533,20 @@ TAnfyForm::TPageResult TAnfyForm::CreatePage(const QString& chosen) {
     else
         RecycleOldFiles(folder);
 
-    TStagedFiles staged;
     if (mustRender_) {
-        const TPageResult rendered = renderPictures(folder, staged);
+        const TPageResult rendered = renderPictures(folder, gate);
         if (rendered != TPageResult::Built)
             return finish(rendered);
     }
 
-    QStringList added; // files the run made that were not there before
-    const auto failed = [&] {
-        for (const QString& file : added)
-            QFile::remove(file);
+    if (!copyAppletFiles(folder, gate) || !copySound(folder, gate))
         return finish(TPageResult::Failed);
-    };
-    if (!copyAppletFiles(folder, added) || !copySound(folder, added))
-        return failed();
 
     QString error;
-    if (!staged.Stage(fileName, AnfyPageText(PageSettings(count)), error) || !staged.CommitAll(error)) {
+    if (!gate.StageBytes(fileName, AnfyPageText(PageSettings(count)), error) || !gate.CommitAll(error)) {
         ErrorBox(QStringLiteral("Error"),
                  QStringLiteral("The page %1 cannot be written: %2").arg(fileName, error));
-        return failed();
+        return finish(TPageResult::Failed);
     }
     pageFile_ = fileName;
     pageWritten_ = true;
@@ -638,9 +558,30 @@ TAnfyForm::TPageResult TAnfyForm::CreatePage(const QString& chosen) {
     return finish(TPageResult::Built);
 }
 
-// pictureNames: the pictures the run writes. Every file the run writes must be one that can be
-// replaced (nothing, or a regular file) and must not be a file of the show.
-bool TAnfyForm::targetUsable(const QString& fileName, const QStringList& pictureNames) {
+// pictureNames: the pictures the run writes. The run's inputs are the show's files and the
+// program's; it writes into the page's folder the page, the pictures, the applet's files and
+// the sound (a sound that lies there already is its own copy and stays as it is).
+void TAnfyForm::declare(TWriteGate& gate, const QString& fileName, const QStringList& pictureNames) const {
+    const QString folder = QFileInfo(fileName).absolutePath();
+    gate.Keep(FilesOfShow(show_), QStringLiteral("a file of the show"));
+    gate.KeepProgramFiles(programFolder_);
+    gate.WriteInto(folder);
+    gate.Write(fileName);
+    for (const QString& name : pictureNames)
+        gate.Write(QDir(folder).filePath(name));
+    for (const QString& name : AnfyAppletFiles(static_cast<TAnfyApplet>(AppletIndex())))
+        gate.Write(QDir(folder).filePath(name), ProgramFile(name));
+    if (const QString sound = soundFile(); !sound.isEmpty())
+        gate.Write(QDir(folder).filePath(ExtractFileName(sound)), sound);
+}
+
+// The folder must be one that can be written; everything the run writes must pass the write
+// gate.
+bool TAnfyForm::targetUsable(const QString& fileName, TWriteGate& gate) {
+    if (const QString refusal = gate.Check(); !refusal.isEmpty()) {
+        ErrorBox(QStringLiteral("Error"), refusal);
+        return false;
+    }
     const QString folder = QFileInfo(fileName).absolutePath();
     const QFileInfo info(folder);
     if (info.exists() && !info.isDir()) {
@@ -655,31 +596,6 @@ bool TAnfyForm::targetUsable(const QString& fileName, const QStringList& picture
         ErrorBox(QStringLiteral("Error"),
                  QStringLiteral("The folder %1 is read-only: nothing can be written there.").arg(folder));
         return false;
-    }
-    QStringList targets{fileName};
-    for (const QString& name : pictureNames + AnfyAppletFiles(static_cast<TAnfyApplet>(AppletIndex())))
-        targets << QDir(folder).filePath(name);
-    if (const QString sound = soundFile(); !sound.isEmpty())
-        targets << QDir(folder).filePath(ExtractFileName(sound));
-    // Files compared by device and inode: the show's files are stat'ed once, not once a target.
-    QSet<QPair<dev_t, ino_t>> ownFiles;
-    for (const QString& own : FilesOfShow(show_))
-        if (const auto id = fileIdentity(own))
-            ownFiles.insert(*id);
-    const auto soundItself = fileIdentity(soundFile());
-    for (const QString& target : targets) {
-        if (const QString refusal = replaceRefusal(target); !refusal.isEmpty()) {
-            ErrorBox(QStringLiteral("Error"),
-                     QStringLiteral("%1 cannot be written. %2").arg(target, refusal));
-            return false;
-        }
-        // The sound copied onto itself is left as it is; nothing else may replace a file of the show.
-        const auto id = fileIdentity(target);
-        if (id && ownFiles.contains(*id) && id != soundItself) {
-            ErrorBox(QStringLiteral("Error"),
-                     QStringLiteral("%1 is a file of the show and cannot be written over.").arg(target));
-            return false;
-        }
     }
     return true;
 }
@@ -747,7 +663,7 @@ void TAnfyForm::RecycleOldFiles(const QString& folder) {
                      kept.join(QLatin1Char('\r')));
 }
 
-TAnfyForm::TPageResult TAnfyForm::renderPictures(const QString& folder, TStagedFiles& staged) {
+TAnfyForm::TPageResult TAnfyForm::renderPictures(const QString& folder, TWriteGate& gate) {
     // The slides are composed from a copy of the show: the workers read it while the window
     // serves its events, and nothing else may change it meanwhile.
     TSlideShow copy;
@@ -779,7 +695,7 @@ TAnfyForm::TPageResult TAnfyForm::renderPictures(const QString& folder, TStagedF
             return TPageResult::Failed;
         }
         const QString target = folder + AnfyPictureName(i);
-        if (!staged.Stage(target, picture->Jpeg, error)) {
+        if (!gate.StageBytes(target, picture->Jpeg, error)) {
             ErrorBox(QStringLiteral("Error"), QStringLiteral("%1 cannot be written: %2").arg(target, error));
             return TPageResult::Failed;
         }
@@ -789,19 +705,15 @@ TAnfyForm::TPageResult TAnfyForm::renderPictures(const QString& folder, TStagedF
     return stop_ ? TPageResult::Stopped : TPageResult::Built;
 }
 
-// Copies source into folder as name, over what is there. A source that cannot be read is told
-// and passed over; a copy the folder will not take ends the run, as the page would fail too.
+// Stages a copy of source in folder as name, over what is there. A source that cannot be read is
+// told and passed over; a copy the folder will not take ends the run, as the page would fail too.
 bool TAnfyForm::copyFileInto(const QString& source, const QString& folder, const QString& name,
-                             QStringList& added) {
+                             TWriteGate& gate) {
     const QString target = folder + name;
-    const bool existed = QFileInfo::exists(target) || QFileInfo(target).isSymLink();
     QString error;
     TCopyFailure failure = TCopyFailure::None;
-    if (copyFileReplacing(source, target, &error, &failure)) {
-        if (!existed)
-            added << target;
+    if (gate.StageCopy(source, target, error, &failure))
         return true;
-    }
     ErrorBox(QStringLiteral("Error"), QStringLiteral("Failed to copy file: ") + source +
                                           QStringLiteral(" to ") + target + QLatin1Char('\r') + error);
     return failure != TCopyFailure::Target;
@@ -809,13 +721,13 @@ bool TAnfyForm::copyFileInto(const QString& source, const QString& folder, const
 
 // The applet's files that are installed are copied; those that are not are named together in
 // one box, and the page is written all the same (it plays once they lie beside it).
-bool TAnfyForm::copyAppletFiles(const QString& folder, QStringList& added) {
+bool TAnfyForm::copyAppletFiles(const QString& folder, TWriteGate& gate) {
     QStringList missing;
     for (const QString& name : AnfyAppletFiles(static_cast<TAnfyApplet>(AppletIndex()))) {
         const QString source = ProgramFile(name);
         if (source.isEmpty())
             missing << QDir(programFolder_).filePath(name);
-        else if (!copyFileInto(source, folder, name, added))
+        else if (!copyFileInto(source, folder, name, gate))
             return false;
     }
     if (!missing.isEmpty())
@@ -827,9 +739,9 @@ bool TAnfyForm::copyAppletFiles(const QString& folder, QStringList& added) {
     return true;
 }
 
-bool TAnfyForm::copySound(const QString& folder, QStringList& added) {
+bool TAnfyForm::copySound(const QString& folder, TWriteGate& gate) {
     const QString sound = soundFile();
-    return sound.isEmpty() || copyFileInto(sound, folder, ExtractFileName(sound), added);
+    return sound.isEmpty() || copyFileInto(sound, folder, ExtractFileName(sound), gate);
 }
 
 void RunAnfyForm(QWidget* parent, TSlideShow& show, const QString& programFolder) {

@@ -10,10 +10,11 @@
 // the same folder keeps them and only replaces the other files, after asking once whether the old
 // ones may go to the trash.
 //
-// Before anything is written the export checks its target (a folder that can be written, page
-// and picture names that are no folder, pipe or device and no file of the show) and, when it
-// renders, the show's pictures. The pictures and the page go to temporary files first: a run that
-// fails or is stopped leaves the folder's pictures and page as they were.
+// Before anything is written the export checks its target (a folder that can be written; page,
+// picture, applet and sound names that pass the write gate: no folder, pipe or device, no file of
+// the show or of the program) and, when it renders, the show's pictures. Everything the run writes
+// is staged in the folder and takes its name once all of it is there: a run that fails or is
+// stopped leaves the folder's files as they were.
 //
 // GUI thread only. The show is the caller's and must outlive the dialog.
 
@@ -37,7 +38,7 @@ class QTabWidget;
 class QWidget;
 class TSlideShow;
 struct TAnfyPageSettings;
-class TStagedFiles;
+class TWriteGate;
 class TProgressPanel;
 
 class TAnfyForm : public QDialog {
@@ -67,8 +68,9 @@ public:
     // The page of the last run that built one; empty when none.
     QString PageFile() const { return pageFile_; }
 
-    // The run OK starts once the page file is chosen (the save dialog's name).
-    TPageResult CreatePage(const QString& fileName);
+    // The run OK starts once the page file is chosen (the save dialog's name). makeFolder: a
+    // missing folder is made (and taken away again when nothing was built).
+    TPageResult CreatePage(const QString& fileName, bool makeFolder = false);
     // The page's settings as the controls give them, for slideCount pictures.
     TAnfyPageSettings PageSettings(int slideCount) const;
 
@@ -134,13 +136,14 @@ private:
     void showProgressPanel(int slides);
 
     // The parts of a run, each false (after its box) when the run must end.
-    bool targetUsable(const QString& fileName, const QStringList& pictureNames);
+    void declare(TWriteGate& gate, const QString& fileName, const QStringList& pictureNames) const;
+    bool targetUsable(const QString& fileName, TWriteGate& gate);
     bool picturesPresent();
     void RecycleOldFiles(const QString& folder);
-    TPageResult renderPictures(const QString& folder, TStagedFiles& staged);
-    bool copyFileInto(const QString& source, const QString& folder, const QString& name, QStringList& added);
-    bool copyAppletFiles(const QString& folder, QStringList& added);
-    bool copySound(const QString& folder, QStringList& added);
+    TPageResult renderPictures(const QString& folder, TWriteGate& gate);
+    bool copyFileInto(const QString& source, const QString& folder, const QString& name, TWriteGate& gate);
+    bool copyAppletFiles(const QString& folder, TWriteGate& gate);
+    bool copySound(const QString& folder, TWriteGate& gate);
     QString ProgramFile(const QString& name) const;
     QString soundFile() const;
 

@@ -7,13 +7,13 @@
 #include "base/ProgramTitle.h"
 #include "distribution/CDWrite.h"
 #include "distribution/GatherThread.h"
+#include "distribution/WriterChoice.h"
 #include "model/Compilation.h"
 #include "model/ImageList.h"
 #include "model/SlideShow.h"
 #include "model/StoredPath.h"
 #include "platform/App_Common.h"
 #include "platform/FileOps.h"
-#include "platform/RunningJobs.h"
 #include "platform/Settings.h"
 #include "widgets/DialogService.h"
 #include "widgets/ElidingComboBox.h"
@@ -54,7 +54,7 @@ bool isImageAddress(const QString& address) {
 
 } // namespace
 
-const QString TBurnCDForm::kImageFileItem = QStringLiteral("Disc image file\u2026");
+const QString TBurnCDForm::kImageFileItem = WriterChoice::ImageFileItem();
 
 QString TBurnCDForm::NoWriterText(const QStringList& refusedDevices) {
     QString cause;
@@ -358,6 +358,12 @@ bool TBurnCDForm::InitBurner() {
         QMetaObject::invokeMethod(btnCancel, &QPushButton::click, Qt::QueuedConnection);
         return false;
     }
+    // A disc image file the burn may not write is refused as the burn would refuse it; the
+    // dialog stays open for another choice.
+    if (const QString refusal = writer_.ImageTargetRefusal(StagingFolder); !refusal.isEmpty()) {
+        ErrorBox(QStringLiteral("Error"), refusal);
+        return false;
+    }
     if (!writer_.FindBurnerDevice(pbProgress, lblProgress, false)) {
         // The dialog stays open: another writer, or a disc image, may be chosen.
         const QString address = writer_.DriveAddress();
@@ -410,7 +416,7 @@ void TBurnCDForm::fillWriterChoice() {
         const QString path = address.mid(kImagePrefix.size());
         // The whole path: too long for the box, its middle is left out, so that the start of
         // the folder and the file's name stay in sight.
-        cbWriter->addItem(QStringLiteral("Disc image %1").arg(path));
+        cbWriter->addItem(WriterChoice::ImageItemText(address, false));
         cbWriter->setItemData(1, wiImage, kWriterItemRole);
         cbWriter->setItemData(1, address, kAddressRole);
         cbWriter->setItemData(1, path, Qt::ToolTipRole);
@@ -436,23 +442,16 @@ void TBurnCDForm::cbWriterChange(int index) {
 }
 
 bool TBurnCDForm::chooseImageFile(QString& address) {
-    const QString current = writer_.DriveAddress();
     const QString label = ebDiscLabel->text().trimmed();
-    TFileDialogRequest request;
-    request.Title = QStringLiteral("Disc Image File");
-    request.Filter = QStringLiteral("Disc Images (*.iso);;All Files (*)");
-    request.DefaultSuffix = QStringLiteral("iso");
-    request.FileName = isImageAddress(current)
-                           ? current.mid(kImagePrefix.size())
-                           : QDir(GetMyDocumentsFolder())
-                                 .filePath((IsBareFileName(label) ? label : QStringLiteral("Disc")) +
-                                           QStringLiteral(".iso"));
-    request.Folder = QFileInfo(request.FileName).absolutePath();
-    QString file;
-    if (!DialogService().SaveFileName(this, request, file) || file.isEmpty())
-        return false;
-    address = kImagePrefix + QFileInfo(file).absoluteFilePath();
-    return true;
+    const QString suggested =
+        QDir(GetMyDocumentsFolder())
+            .filePath((IsBareFileName(label) ? label : QStringLiteral("Disc")) + QStringLiteral(".iso"));
+    // Never a file the disc is made from, one inside the folder burned, or no regular file.
+    address =
+        WriterChoice::ChooseImageFile(this, writer_.DriveAddress(), suggested, [this](const QString& chosen) {
+            return TCDWrite::ImageTargetRefusal(chosen, StagingFolder, writer_.Kept);
+        });
+    return !address.isEmpty();
 }
 
 // Moves the writer to the drive at address and keeps it in the settings for the next burn.
@@ -496,6 +495,11 @@ void TBurnCDForm::btnOkClick() {
 
 void TBurnCDForm::startBurn(bool testBurn) {
     testBurn_ = testBurn;
+    // An image file refused now is refused before the shows are gathered.
+    if (const QString refusal = writer_.ImageTargetRefusal(StagingFolder); !refusal.isEmpty()) {
+        ErrorBox(QStringLiteral("Error"), refusal);
+        return;
+    }
     if (!writer_.Loaded())
         InitBurner();
     if (!AskForBlankDisc(testBurn_))
@@ -554,12 +558,9 @@ void TBurnCDForm::BurnGatheredShows() {
     bool again = gathered_;
     while (again) {
         bool burned = false;
-        {
-            // A termination signal cancels the write as the burner's own cancel does.
-            const TRunningJob running([this] { writer_.Burner().Cancel(); });
-            burned = writer_.BurnDataDisc(StagingFolder, pbProgress, lblProgress, ebDiscLabel->text(),
-                                          writeMode, testBurn_);
-        }
+        // A termination signal cancels the write as the burner's own cancel does (TCDWrite).
+        burned = writer_.BurnDataDisc(StagingFolder, pbProgress, lblProgress, ebDiscLabel->text(), writeMode,
+                                      testBurn_);
         // A disc written is shown as a full bar until the next burn starts.
         if (burned)
             pbProgress->setValue(pbProgress->maximum());

@@ -6,10 +6,13 @@
 
 #include "base/MessageService.h"
 #include "discvideo/BurnSteps.h"
+#include "platform/JobStop.h"
+#include "platform/RunningJobs.h"
 #include "platform/Settings.h"
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
@@ -438,6 +441,28 @@ void TCDWrite::CancelBurn() {
     cancelRequested_ = true;
 }
 
+// ---- What a burn writes ----
+
+QStringList TCDWrite::ImageFiles(const QString& driveAddress, bool videoCd) {
+    if (!driveAddress.startsWith(QLatin1String("stdio:")))
+        return {};
+    const QString path = QFileInfo(driveAddress.mid(6)).absoluteFilePath();
+    if (!videoCd)
+        return {path};
+    const TVideoCdImage image = VideoCdImageFiles(path);
+    return {image.Track, image.Cue};
+}
+
+QString TCDWrite::ImageTargetRefusal(const QString& driveAddress, const QString& burned,
+                                     const QList<TKeptFiles>& kept, bool videoCd) {
+    TWriteGate gate;
+    gate.Burn(burned);
+    gate.Keep(kept);
+    for (const QString& file : ImageFiles(driveAddress, videoCd))
+        gate.Write(file);
+    return gate.Check();
+}
+
 // ---- Data disc ----
 
 void TCDWrite::holdProgress(QProgressBar* bar, QLabel* label) {
@@ -473,6 +498,12 @@ QString TCDWrite::discText(const TDiscInformation& disc) {
 
 bool TCDWrite::BurnDataDisc(const QString& folder, QProgressBar* bar, QLabel* label,
                             const QString& volumeLabel, int writeMode, bool testWrite) {
+    if (const QString refusal = ImageTargetRefusal(folder); !refusal.isEmpty()) {
+        ErrorBox(QStringLiteral("Error"), refusal);
+        return false;
+    }
+    // A termination signal cancels the write as the burner's own cancel does.
+    const TRunningJob running([this] { burner_->Cancel(); });
     const TBusyCursor busy;
     holdProgress(bar, label);
     const TBurnSteps steps;
@@ -543,5 +574,39 @@ bool TCDWrite::BurnDataDisc(const QString& folder, QProgressBar* bar, QLabel* la
     burner_->DestroyTree();
     ShowBurnProgress(0);
     ShowBurnStatus(QString());
+    return burned;
+}
+
+QString TDataBurnOptions::Address() const {
+    return Drive.isEmpty() ? TCDWrite::StoredDriveAddress(TSettings()) : Drive;
+}
+
+bool BurnDataFolder(const QString& folder, const TDataBurnOptions& options, const QList<TKeptFiles>& kept,
+                    TJobStop& stop) {
+    if (stop.Requested())
+        return false;
+    const std::unique_ptr<TCDWrite> writer =
+        options.Drive.isEmpty() ? TCDWrite::FromSettings()
+                                : std::make_unique<TCDWrite>(MakeLibDiscBurner(options.Drive));
+    writer->Kept = kept;
+    if (!writer->StartBurner()) {
+        ErrorBox(QStringLiteral("Error"), QStringLiteral("Unable to initialize CD software"));
+        return false;
+    }
+    if (!writer->FindBurnerDevice(nullptr, nullptr, false)) {
+        ErrorBox(QStringLiteral("Error"), QStringLiteral("No suitable writer: ") + writer->LastStatus());
+        return false;
+    }
+    if (!writer->CheckDiscForBurn(options.Test))
+        return false;
+    const QStringList images = TCDWrite::ImageFiles(writer->DriveAddress(), false);
+    const bool imageExisted = !images.isEmpty() && QFileInfo::exists(images.first());
+    stop.Stop = [&writer] { writer->CancelBurn(); };
+    const bool burned = !stop.Requested() && writer->BurnDataDisc(folder, nullptr, nullptr, options.Label,
+                                                                  options.Mode, options.Test);
+    stop.Stop = nullptr;
+    writer->ShutdownBurner();
+    if (!burned && stop.Requested() && !images.isEmpty() && !imageExisted)
+        QFile::remove(images.first());
     return burned;
 }

@@ -14,6 +14,7 @@
 // The status label and progress bar are the caller's; they are held weakly and may be null.
 
 #include "discvideo/DiscBurner.h"
+#include "platform/WriteGate.h"
 
 #include <QPointer>
 #include <QString>
@@ -25,6 +26,7 @@
 
 class QLabel;
 class QProgressBar;
+class TJobStop;
 class TSettings;
 
 // The write modes as bits of GetWriteModes; the burn's write-mode argument is 0 track at once,
@@ -67,6 +69,26 @@ public:
     // The drive FindBurnerDevice chose (WriterChosen tells whether there is one).
     const TDiscDriveInfo& ChosenWriter() const { return writer_; }
 
+    // ---- What a burn writes ----
+    // The files a disc is made from besides the folder it burns (a compilation's file, its shows
+    // and their files, the player; the videos of a video disc and their thumbnails), which a disc
+    // image file may never replace. The caller tells them before it burns.
+    QList<TKeptFiles> Kept;
+    // The files a burn on the drive at driveAddress writes: for a file drive ("stdio:PATH") PATH
+    // itself, or for a Video CD (videoCd) its track and cue sheet beside it (VideoCdImageFiles);
+    // none for a real drive.
+    static QStringList ImageFiles(const QString& driveAddress, bool videoCd);
+    // The write gate's check of those files, before anything is burned or gathered: empty when
+    // a burn of the folder burned (empty: none) may write them, else why not, one sentence: one
+    // of the files of kept or of the program, a file inside the burned folder, or anything but a
+    // regular file ("… is a named pipe, not a regular file."). Links are followed all the way.
+    static QString ImageTargetRefusal(const QString& driveAddress, const QString& burned,
+                                      const QList<TKeptFiles>& kept, bool videoCd = false);
+    // The same for this writer's drive and Kept.
+    QString ImageTargetRefusal(const QString& burned, bool videoCd = false) const {
+        return ImageTargetRefusal(driveAddress_, burned, Kept, videoCd);
+    }
+
     bool StartBurner();
     bool Loaded() const { return loaded_; }
     bool FindBurnerDevice(QProgressBar* bar, QLabel* label, bool dvdWanted);
@@ -79,7 +101,9 @@ public:
     bool BurnerUnitReady();
     bool CheckDiscForBurn(bool testBurn);
     // folder: the source folder (a trailing separator or not); writeMode 0, 1 or 2 (other values
-    // burn session at once).
+    // burn session at once). A disc image file that ImageTargetRefusal refuses is told in an
+    // "Error" box and nothing is burned. The burn is one of the program's running jobs: a
+    // termination signal cancels it as CancelBurn does.
     bool BurnDataDisc(const QString& folder, QProgressBar* bar, QLabel* label, const QString& volumeLabel,
                       int writeMode, bool testWrite);
 
@@ -92,7 +116,9 @@ public:
     // VideoCdImageFiles(PATH), both or neither, and a status line names them. A test write makes
     // the image and writes nothing. Failures end in an error box ("Error") with the step's text
     // (with the system's reason for a file that cannot be written); a session that does not
-    // close is told but the burn still counts. The work folder is always removed.
+    // close is told but the burn still counts. The work folder is always removed. The track and
+    // cue sheet pass ImageTargetRefusal (with the video kept as "a video of the disc or its
+    // thumbnail") before anything is made.
     bool BurnVideoCD(const QString& mpegPath, QProgressBar* bar, QLabel* label, const QString& volumeLabel,
                      int burnMode, bool testWrite, int super);
     // The files a Video CD goes to on a file drive at drivePath: its track of raw 2352-byte
@@ -109,7 +135,8 @@ public:
     // regard to case) before anything else happens; the title sets follow in their order
     // (DvdVideoFiles). genisoimage makes the image in a work folder, the writer writes it as
     // one track. A failing step leaves its detailed text in the status label and shows "Error"
-    // in an error box. The work folder is always removed.
+    // in an error box. The work folder is always removed. The image passes ImageTargetRefusal
+    // (nothing inside the authored folder) before anything is made.
     bool BurnDVDVideo(const QString& videoTsFolder, QProgressBar* bar, QLabel* label,
                       const QString& volumeLabel, bool testWrite);
 
@@ -186,3 +213,23 @@ private:
     int treeNodeCount_ = 0;
     QString lastStatus_;
 };
+
+// A data disc burned without a dialog (lvtool's burn and compilation burn): the drive address
+// (empty: the one the settings name), the volume label, a test burn (nothing written) and the
+// write mode (0 track at once, 1 session at once, 2 disc at once).
+struct TDataBurnOptions {
+    QString Drive;
+    QString Label;
+    bool Test = false;
+    int Mode = 2;
+    // The drive the burn writes to: Drive, else the one the settings name.
+    QString Address() const;
+};
+
+// Burns folder as a data disc on the options' drive: the library started, the writer found, the
+// disc checked and the folder burned, each failure told through the message service. kept: the
+// files the disc is made from besides folder. stop stops the burn (a termination signal or the
+// caller's stop); an image file the stopped burn left where there was none is removed. True when
+// the burn ran to its end.
+bool BurnDataFolder(const QString& folder, const TDataBurnOptions& options, const QList<TKeptFiles>& kept,
+                    TJobStop& stop);

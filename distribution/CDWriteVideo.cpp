@@ -8,8 +8,8 @@
 #include "discvideo/BurnSteps.h"
 #include "discvideo/ExternalTool.h"
 #include "platform/App_Common.h"
-#include "platform/SaveFile.h"
 #include "platform/WorkFolder.h"
+#include "platform/WriteGate.h"
 #include "widgets/ScreenCursor.h"
 
 #include <QApplication>
@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -82,11 +81,11 @@ QStringList takeTitleSet(QStringList& list, const QString& prefix) {
     return taken;
 }
 
-// Copies source into out (a save file of the target, not yet committed), telling the
-// percentage done; progress returns false to stop the copy. A failure names the file and gives
-// the system's reason.
-bool copyInto(const QString& source, QSaveFile& out, const std::function<bool(qint64, qint64)>& progress,
-              TBurnFailure& failure) {
+// Copies source into a file of gate for target, telling the percentage done, and stages it
+// there; progress returns false to stop the copy. A failure names the file and gives the
+// system's reason.
+bool copyInto(const QString& source, TWriteGate& gate, const QString& target,
+              const std::function<bool(qint64, qint64)>& progress, TBurnFailure& failure) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
         failure = TBurnFailure{TBurnCode::SystemCallFailed, 0,
@@ -94,18 +93,18 @@ bool copyInto(const QString& source, QSaveFile& out, const std::function<bool(qi
         return false;
     }
     QString reason;
-    if (!openSaveFile(out, &reason)) {
-        failure = TBurnFailure{TBurnCode::SystemCallFailed, 0,
-                               QStringLiteral("%1: %2").arg(out.fileName(), reason)};
+    std::unique_ptr<TGateFile> out = gate.Open(target, reason);
+    if (!out) {
+        failure = TBurnFailure{TBurnCode::SystemCallFailed, 0, QStringLiteral("%1: %2").arg(target, reason)};
         return false;
     }
     const qint64 total = in.size();
     qint64 done = 0;
     QByteArray block;
     while (!(block = in.read(1 << 20)).isEmpty()) {
-        if (!writeAll(out, block.constData(), block.size(), &reason)) {
-            failure = TBurnFailure{TBurnCode::SystemCallFailed, 0,
-                                   QStringLiteral("%1: %2").arg(out.fileName(), reason)};
+        if (!out->WriteAll(block.constData(), block.size(), reason)) {
+            failure =
+                TBurnFailure{TBurnCode::SystemCallFailed, 0, QStringLiteral("%1: %2").arg(target, reason)};
             return false;
         }
         done += block.size();
@@ -117,6 +116,10 @@ bool copyInto(const QString& source, QSaveFile& out, const std::function<bool(qi
     if (in.error() != QFileDevice::NoError) {
         failure = TBurnFailure{TBurnCode::SystemCallFailed, 0,
                                QStringLiteral("%1: %2").arg(source, in.errorString())};
+        return false;
+    }
+    if (!gate.Stage(std::move(out), reason)) {
+        failure = TBurnFailure{TBurnCode::SystemCallFailed, 0, QStringLiteral("%1: %2").arg(target, reason)};
         return false;
     }
     return true;
@@ -136,6 +139,13 @@ bool TCDWrite::BurnVideoCD(const QString& mpegPath, QProgressBar* bar, QLabel* l
                            const QString& volumeLabel, int burnMode, bool testWrite, int super) {
     // cdrdao writes a whole disc at once, so the burn mode has nothing to choose.
     (void)burnMode;
+    QList<TKeptFiles> kept = Kept;
+    kept.append({{mpegPath}, QStringLiteral("a video of the disc or its thumbnail")});
+    if (const QString refusal = ImageTargetRefusal(driveAddress_, QString(), kept, true);
+        !refusal.isEmpty()) {
+        ErrorBox(QStringLiteral("Error"), refusal);
+        return false;
+    }
     const TBusyCursor busy;
     holdProgress(bar, label);
     // The file is looked at before the writer is touched.
@@ -233,21 +243,22 @@ bool TCDWrite::writeVideoCdImage(const QString& cueFile, const QString& binFile,
             return !cancelRequested_;
         };
         const auto quiet = [](qint64, qint64) { return true; };
-        QSaveFile track(image.Track);
-        QSaveFile cue(image.Cue);
-        if (!copyInto(binFile, track, progress, failure) || !copyInto(cueFile, cue, quiet, failure))
-            return false;
-        QString reason;
-        if (!commitSaveFile(track, &reason)) {
-            failure = TBurnFailure{TBurnCode::SystemCallFailed, 0,
-                                   QStringLiteral("%1: %2").arg(image.Track, reason)};
+        // The two take their names together: a track without its cue sheet is no disc anyone
+        // can read.
+        TWriteGate gate;
+        gate.Keep(Kept);
+        gate.Write(image.Track);
+        gate.Write(image.Cue);
+        if (const QString refusal = gate.Check(); !refusal.isEmpty()) {
+            failure = TBurnFailure{TBurnCode::SystemCallFailed, 0, refusal};
             return false;
         }
-        if (!commitSaveFile(cue, &reason)) {
-            // A track without its cue sheet is no disc anyone can read.
-            QFile::remove(image.Track);
-            failure =
-                TBurnFailure{TBurnCode::SystemCallFailed, 0, QStringLiteral("%1: %2").arg(image.Cue, reason)};
+        if (!copyInto(binFile, gate, image.Track, progress, failure) ||
+            !copyInto(cueFile, gate, image.Cue, quiet, failure))
+            return false;
+        QString reason;
+        if (!gate.CommitAll(reason)) {
+            failure = TBurnFailure{TBurnCode::SystemCallFailed, 0, reason};
             return false;
         }
         ShowBurnStatus(QStringLiteral("Wrote the track %1 and its cue sheet %2").arg(image.Track, image.Cue));
@@ -312,6 +323,10 @@ bool TCDWrite::BurnDVDVideo(const QString& videoTsFolder, QProgressBar* bar, QLa
                             const QString& volumeLabel, bool testWrite) {
     const QString folder =
         videoTsFolder.endsWith(QLatin1Char('/')) ? videoTsFolder : videoTsFolder + QLatin1Char('/');
+    if (const QString refusal = ImageTargetRefusal(folder); !refusal.isEmpty()) {
+        ErrorBox(QStringLiteral("Error"), refusal);
+        return false;
+    }
     const TBusyCursor busy;
     holdProgress(bar, label);
     bool writeStarted = false;

@@ -2,12 +2,18 @@
 
 #include "distribution/DvdMenu.h"
 
+#include "discvideo/DvdAuthor.h"
 #include "discvideo/VideoEncoder.h"
+#include "distribution/TransFormUnit.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
 #include "platform/FfmpegHandles.h"
+#include "platform/JobStop.h"
+#include "platform/WriteGate.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
@@ -277,6 +283,68 @@ std::unique_ptr<TSlideShow> MenuShow(const QString& pagePath, QSize frame) {
     slide->Additional_Time = 100;
     show->Slides().Insert(0, QFileInfo(pagePath).fileName(), std::move(slide));
     return show;
+}
+
+QString AuthorDvd(const QStringList& videos, int mode, const QString& folder, TJobStop& stop,
+                  QString& error) {
+    const QString base = QDir(folder).absolutePath() + QLatin1Char('/');
+    TWriteGate gate;
+    gate.WriteInto(base);
+    if (const QString refusal = gate.Check(); !refusal.isEmpty()) {
+        error = refusal;
+        return QString();
+    }
+    const QSize frame = DvdFrameSize(mode);
+    const QString authoring = base + QStringLiteral("DVDAuth/");
+    if (!QDir().mkpath(authoring)) {
+        error = QStringLiteral("%1 cannot be made").arg(authoring);
+        return QString();
+    }
+    const QString pagePath = authoring + QStringLiteral("dvdmenu.bmp");
+    const QString menuPath = authoring + QStringLiteral("menu.mpg");
+    QByteArray page;
+    QBuffer buffer(&page);
+    buffer.open(QIODevice::WriteOnly);
+    QString reason;
+    if (!MenuPage(frame, videos).save(&buffer, "BMP") || !gate.StageBytes(pagePath, page, reason) ||
+        !gate.CommitAll(reason)) {
+        error = QStringLiteral("the menu page %1 cannot be written: %2").arg(pagePath, reason);
+        return QString();
+    }
+    const std::unique_ptr<TSlideShow> show = MenuShow(pagePath, frame);
+    auto generator = TTransitionForm::CreateForVideo(nullptr, false, 0, nullptr, nullptr, nullptr, mode,
+                                                     nullptr, menuPath, *show);
+    generator->Seed = 1;
+    generator->ShowErrors = false;
+    generator->OnProgress = [&stop](const TVideoProgress&) { stop.Poll(); };
+    const bool made = !stop.Requested() && generator->MakeVideo(true);
+    if (!made) {
+        if (!stop.Requested())
+            error = QStringLiteral("the menu video: ") + generator->ErrorText();
+        return QString();
+    }
+    TDvdAuthor author;
+    author.OutputDir = base;
+    author.MenuMPEGFile = menuPath;
+    author.FrameSize = frame;
+    const int most = MaxDiscItems(mode, true);
+    for (int k = 0; k < videos.size(); ++k) {
+        const QRect r = ButtonRect(k, frame, most);
+        if (!author.AddMenuButton(r.top(), r.left(), r.left() + r.width(), r.top() + r.height(), 1,
+                                  videos[k])) {
+            error = QStringLiteral("AddMenuButton failed for ") + videos[k];
+            return QString();
+        }
+    }
+    stop.Stop = [&author] { author.Abort(); };
+    const bool built = !stop.Requested() && author.Build();
+    stop.Stop = nullptr;
+    if (!built) {
+        if (!stop.Requested())
+            error = author.ErrorText();
+        return QString();
+    }
+    return base + QStringLiteral("DVD/VIDEO_TS");
 }
 
 } // namespace DvdMenu

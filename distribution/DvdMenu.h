@@ -16,6 +16,7 @@
 
 #include <memory>
 
+class TJobStop;
 class TSlideShow;
 
 namespace DvdMenu {
@@ -58,5 +59,14 @@ QImage MenuPage(QSize frame, const QStringList& videoPaths);
 // The show the menu video is made of: one slide showing the page at the frame size on white,
 // timed, staying 100 ms.
 std::unique_ptr<TSlideShow> MenuShow(const QString& pagePath, QSize frame);
+
+// Authors the DVD-Video of videos (all of the disc's standard: mode 5 NTSC or 6 PAL) in folder
+// (made when missing; a work folder, or one the caller keeps): the menu page and the menu video
+// (made by the video generator, seeded) in folder/DVDAuth, the disc authored by spumux and
+// dvdauthor into folder/DVD/VIDEO_TS, with a button per video. Everything goes through the write
+// gate (folder is declared as written into: a file where it should be is refused). stop stops it
+// (the outside tool with it). The VIDEO_TS folder; empty with error set when it failed (error
+// empty when it was stopped).
+QString AuthorDvd(const QStringList& videos, int mode, const QString& folder, TJobStop& stop, QString& error);
 
 } // namespace DvdMenu

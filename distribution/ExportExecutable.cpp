@@ -14,7 +14,7 @@
 #include "platform/AttachedShow.h"
 #include "platform/FileOps.h"
 #include "platform/RegularFile.h"
-#include "platform/SaveFile.h"
+#include "platform/WriteGate.h"
 #include "widgets/DialogService.h"
 #include "widgets/ProgressPanel.h"
 
@@ -151,15 +151,15 @@ bool TExportForm::BuildExecutableShow(const QString& fileName, int kind, bool fo
                      .arg(playerName(kind), programFolder_));
         return done(false);
     }
-    // The program is never written over the player it copies, nor over a file of the show.
-    if (SameFile(output, player) || SameFile(output, QCoreApplication::applicationFilePath())) {
-        ErrorBox(QStringLiteral("Error!"),
-                 QStringLiteral("%1 is the player the program is made from and cannot be written over.")
-                     .arg(output));
-        return done(false);
-    }
-    if (!targetFolderUsable(QFileInfo(output).absolutePath(), false) ||
-        !targetIsNoFileOfTheShow({output}, false) || !mediaPresent(show_))
+    // The program is never written over the player it copies, nor over a file of the show or of
+    // the program, nor anything but a regular file.
+    TWriteGate gate;
+    gate.Keep({player, QCoreApplication::applicationFilePath()},
+              QStringLiteral("the player the program is made from"));
+    declareInputs(gate);
+    gate.Write(output);
+    if (!gateAllows(gate, false) || !targetFolderUsable(QFileInfo(output).absolutePath(), false) ||
+        !mediaPresent(show_))
         return done(false);
     // Checked before anything is gathered: the program would carry the file and refuse to play.
     QString noFontFolder;
@@ -171,10 +171,6 @@ bool TExportForm::BuildExecutableShow(const QString& fileName, int kind, bool fo
                            "a file whose name holds a line break, another control character or a "
                            "backslash. Rename the file and export again.")
                 .arg(PrintableEntryName(file)));
-        return done(false);
-    }
-    if (const QString refusal = replaceRefusal(output); !refusal.isEmpty()) {
-        ErrorBox(QStringLiteral("Error!"), QStringLiteral("%1 cannot be written. %2").arg(output, refusal));
         return done(false);
     }
 
@@ -191,6 +187,7 @@ bool TExportForm::BuildExecutableShow(const QString& fileName, int kind, bool fo
         return done(false);
     }
     const QString folder = work.Path() + QLatin1Char('/');
+    gate.Work(work.Path());
 
     TImageList thumbnails;
     TSlideShow copy(nullptr, &thumbnails);
@@ -219,7 +216,7 @@ bool TExportForm::BuildExecutableShow(const QString& fileName, int kind, bool fo
             const QString saved = copy.FileName;
             copy.FileName = folder + kShowEntry;
             if (saved == copy.FileName || QFile::rename(saved, copy.FileName))
-                built = CreateExecutable(copy, output, kind, readFrom);
+                built = CreateExecutable(copy, output, kind, readFrom, &gate);
         }
     }
     QDir::setCurrent(remembered);
@@ -227,7 +224,7 @@ bool TExportForm::BuildExecutableShow(const QString& fileName, int kind, bool fo
 }
 
 bool TExportForm::CreateExecutable(TSlideShow& copy, const QString& fileName, int kind,
-                                   const QHash<QString, QString>& readFrom) {
+                                   const QHash<QString, QString>& readFrom, TWriteGate* gate) {
     // The archive goes straight behind the player: the program is written in one pass.
     const QString player = ProgramFile(playerName(kind));
     QString reason;
@@ -255,7 +252,7 @@ bool TExportForm::CreateExecutable(TSlideShow& copy, const QString& fileName, in
         return refusal.isEmpty() ? QStringLiteral("The program's player refuses its show.") : refusal;
     };
     const bool built = AssembleZip(copy, fileName, kind, false, false, 0, cbxTrueTypeFonts->isChecked(),
-                                   player, check, readFrom);
+                                   player, check, readFrom, gate);
     if (refused)
         zipErrorShown_ = shown;
     pnlProgress->hide();

@@ -7,6 +7,7 @@
 #include "base/ProgramTitle.h"
 #include "distribution/AnfyForm.h"
 #include "distribution/GatherThread.h"
+#include "distribution/ZipLayout.h"
 #include "model/ImageList.h"
 #include "model/LMVL_Common.h"
 #include "model/Slide.h"
@@ -15,7 +16,7 @@
 #include "platform/App_Common.h"
 #include "platform/FileOps.h"
 #include "platform/RegularFile.h"
-#include "platform/SaveFile.h"
+#include "platform/WriteGate.h"
 #include "player/Sound.h"
 #include "widgets/DialogService.h"
 #include "widgets/FormMemory.h"
@@ -160,19 +161,6 @@ const std::array<QStringList, 5>& helpParagraphs() {
 
 QString withSeparator(const QString& folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
-// The regular files directly in folder.
-QSet<QString> filesIn(const QString& folder) {
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    return {names.begin(), names.end()};
-}
-
-// Removes the files an export added to folder, where it failed half-way.
-void removeAddedFiles(const QString& folder, const QSet<QString>& before) {
-    for (const QString& name : filesIn(folder))
-        if (!before.contains(name))
-            QFile::remove(QDir(folder).filePath(name));
 }
 
 // The files a slide brings into an archive, as the style sheet shows the slide: its picture and
@@ -583,18 +571,22 @@ bool TExportForm::mediaPresent(const TSlideShow& show) {
     return false;
 }
 
-// targets: the files the export is about to write. None may be the show's own file or one of
-// its media: the export would replace what it exports.
-bool TExportForm::targetIsNoFileOfTheShow(const QStringList& targets, bool throughZipMessage) {
-    for (const QString& target : targets)
-        if (const QString text = ShowTargetRefusal(show_, target); !text.isEmpty()) {
-            if (throughZipMessage)
-                ZipMaster1Message(1, text);
-            else
-                ErrorBox(QStringLiteral("Error"), text);
-            return false;
-        }
-    return true;
+void TExportForm::declareInputs(TWriteGate& gate) const {
+    gate.Keep(FilesOfShow(show_), QStringLiteral("a file of the show"));
+    gate.KeepProgramFiles(programFolder_);
+}
+
+// The write gate's check of everything the export declared it writes: none may be the show's own
+// file or one of its media, a file of the program, nor anything but a regular file.
+bool TExportForm::gateAllows(TWriteGate& gate, bool throughZipMessage) {
+    const QString refusal = gate.Check();
+    if (refusal.isEmpty())
+        return true;
+    if (throughZipMessage)
+        ZipMaster1Message(1, refusal);
+    else
+        ErrorBox(QStringLiteral("Error"), refusal);
+    return false;
 }
 
 void TExportForm::closeEvent(QCloseEvent* event) {
@@ -639,19 +631,36 @@ bool TExportForm::ExportGatherToFolder() {
     }
 }
 
-bool TExportForm::GatherToFolder(const QString& fileName) {
+bool TExportForm::GatherToFolder(const QString& fileName, bool makeFolder) {
     const QScopedValueRollback<bool> exporting(exporting_, true);
     const QString folder = QFileInfo(fileName).absolutePath();
     const bool driver = cbxDriver->isChecked();
+    const bool autorun = driver && cbxAutoRun->isChecked();
+    const QString player = QDir(folder).filePath(kPlayerFile);
+    // Everything the export writes, staged in the folder and given its name together at the
+    // end: a failure or a stop leaves the folder as it was.
+    TWriteGate gate;
+    declareInputs(gate);
+    gate.WriteInto(folder);
     // The save gives the portable show's extension whatever name was chosen.
-    const QStringList written{fileName, withExtension(fileName, QStringLiteral(".bld"))};
-    if (!targetFolderUsable(folder, true) || !targetIsNoFileOfTheShow(written, false) ||
-        (driver && !playerPresent()) || !mediaPresent(show_))
-        return false;
-    if (QFileInfo(fileName).isDir()) {
-        ErrorBox(QStringLiteral("Error"), QStringLiteral("%1 is a folder.").arg(fileName));
+    gate.Write(fileName);
+    gate.Write(withExtension(fileName, QStringLiteral(".bld")));
+    if (driver)
+        gate.Write(player, ProgramFile(kPlayerFile));
+    if (autorun)
+        gate.Write(QDir(folder).filePath(QStringLiteral("autorun.inf")));
+    // A missing folder is made first (nothing in it can be a file of the show); the gate takes it
+    // away again when the job fails.
+    const bool missing = makeFolder && !QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink();
+    QString reason;
+    if (missing && !gate.MakeFolder(folder, reason)) {
+        ErrorBox(QStringLiteral("Error"),
+                 QStringLiteral("The folder %1 cannot be made: %2").arg(folder, reason));
         return false;
     }
+    if (!gateAllows(gate, false) || !targetFolderUsable(folder, true) || (driver && !playerPresent()) ||
+        !mediaPresent(show_))
+        return false;
 
     const TBusyCursor busy;
     TImageList thumbnails;
@@ -659,67 +668,62 @@ bool TExportForm::GatherToFolder(const QString& fileName) {
     copy.AssignShow(show_, true);
     StatusBar1->showMessage(QStringLiteral("Copying files..."));
     ShowProgressPanel();
-    const QSet<QString> before = filesIn(folder);
     const auto finish = [this](bool built) {
         StatusBar1->clearMessage();
         pnlProgress->hide();
         return built;
-    };
-    const auto failed = [&] {
-        removeAddedFiles(folder, before);
-        return finish(false);
     };
 
     if (cancelled_ || !copy.EmptyTargetFolder(withSeparator(folder)))
         return finish(false);
     // Copies, not re-renderings; the folder's other files stay.
     gathering_ = GatherShowFiles(copy, folder, false, false, cbxTrueTypeFonts->isChecked(), pbProgress,
-                                 lblProgress, false, false, {}, true);
+                                 lblProgress, false, false, {}, true, true, false, &gate);
     gathering_->WaitFor();
     const TGatherResult result = gathering_->Result();
     gathering_.reset();
     if (result.Status != TGatherStatus::Done) {
         if (!result.Error.isEmpty())
             ErrorBox(QStringLiteral("Error"), result.Error);
-        return failed();
+        return finish(false);
     }
     copy.FileName = fileName;
     StatusBar1->clearMessage();
     lblProgress->setText(QStringLiteral("Writing slide show control file..."));
-    if (cancelled_ || !copy.SaveToFile(true, false))
-        return failed();
+    if (cancelled_ || !copy.SaveToFile(true, false, &gate))
+        return finish(false);
     const QString saved = copy.FileName;
 
     if (driver) {
         lblProgress->setText(QStringLiteral("Adding Portable Player..."));
-        const QString player = QDir(folder).filePath(kPlayerFile);
-        QString reason;
         if (cancelled_)
-            return failed();
-        if (!copyFileReplacing(ProgramFile(kPlayerFile), player, &reason)) {
+            return finish(false);
+        if (!copyFileReplacing(ProgramFile(kPlayerFile), player, &reason, nullptr, &gate)) {
             ErrorBox(QStringLiteral("Error"),
                      QStringLiteral("Failed to copy the portable slide show player (%1) because ")
                              .arg(kPlayerFile) +
                          reason);
-            return failed();
+            return finish(false);
         }
-        QFile::setPermissions(player, QFile::permissions(player) | QFileDevice::ExeOwner |
-                                          QFileDevice::ExeGroup | QFileDevice::ExeOther);
-        if (cbxAutoRun->isChecked()) {
+        if (autorun) {
             StatusBar1->showMessage(QStringLiteral("Creating autorun.inf ..."));
             const QString open =
                 kPlayerFile + QStringLiteral(" \"\\") + QFileInfo(saved).fileName() + QLatin1Char('"');
-            if (!WriteAutorunInf(folder, open, kPlayerFile)) {
+            if (!WriteAutorunInf(folder, open, kPlayerFile, &gate)) {
                 ErrorBox(QStringLiteral("Error"),
                          QStringLiteral("The file autorun.inf could not be written in %1.").arg(folder));
-                return failed();
+                return finish(false);
             }
             StatusBar1->clearMessage();
         }
         // The sound library is part of the player, so no run-time files of it are copied.
     }
     if (cancelled_)
-        return failed();
+        return finish(false);
+    if (!gate.CommitAll(reason)) {
+        ErrorBox(QStringLiteral("Error"), reason);
+        return finish(false);
+    }
     QApplication::beep();
     MessageDlg(QStringLiteral("Lumenvale"),
                QStringLiteral("File ") + saved + QStringLiteral(" has been built."), mtCustom, {mbOK});
@@ -751,16 +755,17 @@ bool TExportForm::BuildZipArchive(const QString& fileName, bool selfExtracting, 
     const QScopedValueRollback<bool> exporting(exporting_, true);
     const std::int32_t leaveFree = LeaveFreeBytes();
     const bool driver = cbxDriver->isChecked();
-    if (!targetFolderUsable(QFileInfo(fileName).absolutePath(), false) ||
-        !targetIsNoFileOfTheShow({fileName}, true) || (driver && !playerPresent()) || !mediaPresent(show_))
+    TWriteGate gate;
+    declareInputs(gate);
+    gate.Write(fileName);
+    if (spanned)
+        gate.WriteMatching(QFileInfo(fileName).absolutePath(), SplitPartNames(fileName));
+    if (!targetFolderUsable(QFileInfo(fileName).absolutePath(), false) || !gateAllows(gate, true) ||
+        (driver && !playerPresent()) || !mediaPresent(show_))
         return false;
     if (selfExtracting && ProgramFile(kSfxStubFile).isEmpty()) {
         ErrorBox(QStringLiteral("Error"), QStringLiteral("The self-extractor (%1) is not installed in %2.")
                                               .arg(kSfxStubFile, programFolder_));
-        return false;
-    }
-    if (const QString refusal = replaceRefusal(fileName); !refusal.isEmpty()) {
-        ErrorBox(QStringLiteral("Error"), QStringLiteral("%1 cannot be written. %2").arg(fileName, refusal));
         return false;
     }
     const QString showName = QFileInfo(show_.FileName).fileName();
@@ -781,6 +786,7 @@ bool TExportForm::BuildZipArchive(const QString& fileName, bool selfExtracting, 
         ErrorBox(QStringLiteral("Error"), QStringLiteral("The work folder %1 cannot be made.").arg(work));
         return false;
     }
+    gate.Work(work);
     const auto finish = [&](bool built) {
         ClearWorkFolder(work);
         pnlProgress->hide();
@@ -812,7 +818,7 @@ bool TExportForm::BuildZipArchive(const QString& fileName, bool selfExtracting, 
         return finish(false);
     const int kind = selfExtracting ? akSelfExtracting : akZip;
     if (!AssembleZip(copy, fileName, kind, spanned, driver, leaveFree, cbxTrueTypeFonts->isChecked(), {}, {},
-                     readFrom))
+                     readFrom, &gate))
         return finish(false);
     MessageDlg(QStringLiteral("Archive Created"),
                QStringLiteral("Your archived slide show has been built in ") + fileName + QStringLiteral("."),
@@ -870,7 +876,7 @@ QStringList TExportForm::zipEntries(const TSlideShow& copy, bool player, int kin
 bool TExportForm::AssembleZip(TSlideShow& copy, const QString& fileName, int kind, bool span, bool player,
                               std::int32_t leaveFree, bool fonts, const QString& attachTo,
                               const std::function<QString(const QString&, std::int64_t, std::int64_t)>& check,
-                              const QHash<QString, QString>& readFrom) {
+                              const QHash<QString, QString>& readFrom, TWriteGate* jobGate) {
     QString fontFolder;
     const QStringList entries = zipEntries(copy, player, kind, fonts, fontFolder);
     const auto finish = [&](bool built) {
@@ -890,23 +896,40 @@ bool TExportForm::AssembleZip(TSlideShow& copy, const QString& fileName, int kin
 
     // The self-extractor is written in one pass, the stub then the archive. The split archive is
     // made from an archive built in the work folder beside the show copy, never beside the
-    // target: a file of that name there is the user's. Neither that archive nor the target may
-    // be a file of the show.
+    // target: a file of that name there is the user's.
     QString archive = fileName;
     if (kind == akZip && span)
         archive = QFileInfo(copy.FileName)
                       .dir()
                       .filePath(QStringLiteral("archive-") + QFileInfo(fileName).completeBaseName() +
                                 QStringLiteral(".zip"));
+    // The archive's entries are files of the show (or copies standing for them): neither the
+    // target nor the work archive may be one of them.
+    TWriteGate own;
+    TWriteGate& gate = jobGate ? *jobGate : own;
+    QStringList read = entries;
     for (const QString& entry : entries)
-        for (const QString& written : {fileName, archive})
-            if (SameFile(readFrom.value(entry, entry), written)) {
-                ZipMaster1Message(
-                    1, QStringLiteral("%1 is a file of the show and cannot be written over.").arg(written));
-                return finish(false);
-            }
+        read << readFrom.value(entry, entry);
+    gate.Keep(read, QStringLiteral("a file of the show"));
+    if (!jobGate) {
+        gate.KeepProgramFiles(programFolder_);
+        gate.Write(fileName);
+        if (kind == akZip && span)
+            gate.WriteMatching(QFileInfo(fileName).absolutePath(), SplitPartNames(fileName));
+    }
+    gate.Work(QFileInfo(copy.FileName).absolutePath());
+    for (const QString& written : {fileName, archive})
+        if (const QString refusal = gate.Refusal(written); !refusal.isEmpty()) {
+            ZipMaster1Message(1, refusal);
+            return finish(false);
+        }
+    if (const QString refusal = gate.Check(); !refusal.isEmpty()) {
+        ZipMaster1Message(1, refusal);
+        return finish(false);
+    }
 
     PrepareZipFile(zip, archive, archive != fileName);
+    zip.Gate = &gate;
     zip.Intermediate = archive != fileName;
     zip.AttachToPlayer = attachTo;
     zip.SelfExtractorStub = kind == akSelfExtracting ? ProgramFile(kSfxStubFile) : QString();
@@ -916,6 +939,12 @@ bool TExportForm::AssembleZip(TSlideShow& copy, const QString& fileName, int kin
     bool built = !cancelled_ && zip.Add();
     if (built && kind == akZip && span)
         built = zip.WriteSpan(fileName, kDisketteBytes, leaveFree);
+    // The parts of a split archive take their names together.
+    QString reason;
+    if (built && gate.StagedCount() > 0 && !gate.CommitAll(reason)) {
+        ZipMaster1Message(1, reason);
+        built = false;
+    }
     if (archive != fileName)
         QFile::remove(archive);
     return finish(built);

@@ -6,10 +6,13 @@
 // works on a copy of the show, so the open show and its files are never changed.
 //
 // Before anything is written an export checks its target (a folder that exists and can be
-// written to, not a folder where shows may not be stored, not a disc, not a file of the show nor
-// the show file itself), the show's files (each there, readable, and a picture not empty) and
-// the player when it is asked for; a refusal is told in a box. A failure later, or Cancel,
-// removes what the export wrote.
+// written to, not a folder where shows may not be stored, not a disc) and, through the write gate
+// (platform/WriteGate.h), everything it will write (no file of the show, the show file itself or
+// a file of the program, reached by any link; nothing but regular files), the show's files (each
+// there, readable, and a picture not empty) and the player when it is asked for; a refusal is told
+// in a box. A failure later, or Cancel, leaves nothing of what the export wrote: every file is
+// written under a temporary name and takes its own only when the export is complete (a folder
+// export's files all together, the files they replace kept until then).
 //
 // GUI thread only. The show is the caller's and must outlive the dialog.
 
@@ -39,6 +42,7 @@ class TFormMemory;
 class TGatherThread;
 class TProgressPanel;
 class TSlideShow;
+class TWriteGate;
 
 class TExportForm : public QDialog {
     Q_OBJECT
@@ -80,7 +84,11 @@ public:
     bool ExportZipArchive();
     // The same exports once the target is chosen (fileName: the portable show file in the target
     // folder; the archive or program).
-    bool GatherToFolder(const QString& fileName);
+    // The folder export, everything it writes (the copies, the show file, the player and
+    // autorun.inf) given its name together once all is written: a failure or a stop leaves the
+    // folder as it was. makeFolder: a missing folder is made (and taken away again when the
+    // export fails).
+    bool GatherToFolder(const QString& fileName, bool makeFolder = false);
     bool BuildZipArchive(const QString& fileName, bool selfExtracting, bool spanned);
 
     // Builds the archive fileName from copy, a show copy already saved as a portable show: the
@@ -88,11 +96,12 @@ public:
     // With attachTo (a player program), fileName is written as that program with the archive
     // attached (platform/AttachedShow.h); check, when set, vets the finished archive before it
     // takes its name (TZipMaster::CheckArchive). readFrom: the files of copy that a gathering
-    // left where they lie (TZipMaster::ReadFrom).
+    // left where they lie (TZipMaster::ReadFrom). gate: the export's write gate, which declared
+    // fileName (and a split archive's parts); without it the archive is a job of its own.
     bool AssembleZip(TSlideShow& copy, const QString& fileName, int kind, bool span, bool player,
                      std::int32_t leaveFree, bool fonts, const QString& attachTo = {},
                      const std::function<QString(const QString&, std::int64_t, std::int64_t)>& check = {},
-                     const QHash<QString, QString>& readFrom = {});
+                     const QHash<QString, QString>& readFrom = {}, TWriteGate* gate = nullptr);
 
     // The program and screen-saver exports (kind akExecutable or akScreenSaver), as OK runs them:
     // ExportExecutableFile by default (tests may put another in its place).
@@ -111,7 +120,7 @@ public:
     // Writes the program fileName: the player, byte for byte, then the archive of copy and its
     // trailer, in one pass. readFrom as for AssembleZip.
     bool CreateExecutable(TSlideShow& copy, const QString& fileName, int kind,
-                          const QHash<QString, QString>& readFrom = {});
+                          const QHash<QString, QString>& readFrom = {}, TWriteGate* gate = nullptr);
     // The web-page export: when set, it runs in place of the web page dialog (tests).
     std::function<void(TExportForm& form)> ExportJavaApplet;
 
@@ -177,7 +186,9 @@ private:
     bool targetFolderUsable(const QString& folder, bool folderExport);
     bool playerPresent();
     bool mediaPresent(const TSlideShow& show);
-    bool targetIsNoFileOfTheShow(const QStringList& targets, bool throughZipMessage);
+    // The export's inputs in its write gate: the show's files and the program's.
+    void declareInputs(TWriteGate& gate) const;
+    bool gateAllows(TWriteGate& gate, bool throughZipMessage);
     bool allPicturesRendered(const QStringList& pictures, const TSlideShow& copy);
     bool archiveCancelled();
     QStringList zipEntries(const TSlideShow& copy, bool player, int kind, bool fonts, QString& fontFolder);

@@ -9,7 +9,7 @@
 #include "model/SlideShow.h"
 #include "platform/Fonts.h"
 #include "platform/RegularFile.h"
-#include "platform/SaveFile.h"
+#include "platform/WriteGate.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -76,7 +76,7 @@ void showMessage(const QString& text) {
 
 } // namespace
 
-QStringList ExportCaptionFonts(const TSlideShow& Show, const QString& Folder) {
+QStringList ExportCaptionFonts(const TSlideShow& Show, const QString& Folder, TWriteGate* Gate) {
     const QString folder = Folder.endsWith(QLatin1Char('/')) ? Folder : Folder + QLatin1Char('/');
     QStringList written;
     for (const QString& name : captionFontNames(Show)) {
@@ -93,10 +93,16 @@ QStringList ExportCaptionFonts(const TSlideShow& Show, const QString& Folder) {
             continue;
         }
         const QString path = folder + fontFileName(name);
-        if (QFileInfo(path).isSymLink())
-            QFile::remove(path); // replaced, never written through
         QString error;
-        if (!saveFileReplacing(path, data, &error)) {
+        bool saved = false;
+        if (Gate) {
+            saved = Gate->StageBytes(path, data, error, TLastLink::Replace);
+        } else {
+            if (QFileInfo(path).isSymLink())
+                QFile::remove(path); // replaced, never written through
+            saved = saveFileReplacing(path, data, &error);
+        }
+        if (!saved) {
             showMessage(QStringLiteral("Cannot create file \"%1\". %2").arg(path, error));
             continue;
         }

@@ -13,7 +13,7 @@
 #include "platform/FileOps.h"
 #include "platform/JpegCodec.h"
 #include "platform/RegularFile.h"
-#include "platform/SaveFile.h"
+#include "platform/WriteGate.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,14 +70,18 @@ void unlinkSymbolicLink(const QString& path) {
         QFile::remove(path);
 }
 
-// Copies source over dest. A source that cannot be read is told in a box when tell is set and
-// passed over, as SafeCopyFile does, and the reason is returned (empty when the copy was made);
-// a copy the folder will not take (the disc is full, the name is refused) ends the gathering at
-// once, as every later copy would fail the same way and each would bring a box of its own.
-QString copyOrStop(const QString& source, const QString& dest, bool tell) {
+// Copies source over dest (staged in gate when there is one; a link at dest is replaced, never
+// written through). A source that cannot be read is told in a box when tell is set and passed
+// over, as SafeCopyFile does, and the reason is returned (empty when the copy was made); a copy
+// the folder will not take (the disc is full, the name is refused) ends the gathering at once,
+// as every later copy would fail the same way and each would bring a box of its own.
+QString copyOrStop(const QString& source, const QString& dest, bool tell, TWriteGate* gate) {
     QString error;
     TCopyFailure failure = TCopyFailure::None;
-    if (copyFileReplacing(source, dest, &error, &failure))
+    if (!gate)
+        unlinkSymbolicLink(dest);
+    if (gate ? gate->StageCopy(source, dest, error, &failure, TLastLink::Replace)
+             : copyFileReplacing(source, dest, &error, &failure))
         return QString();
     const QString text = QStringLiteral("Failed to copy file: ") + source + QStringLiteral(" to ") + dest +
                          QLatin1Char('\r') + error;
@@ -95,13 +99,19 @@ QString unreadableReason(const QString& path, const QString& fallback) {
     return isReadableRegularFile(path, reason) ? fallback : reason;
 }
 
-void writeJpeg(const QImage& picture, const QString& path) {
+void writeJpeg(const QImage& picture, const QString& path, TWriteGate* gate) {
     QString error;
     const QByteArray bytes = encodeJpeg(picture, kDefaultJpegQuality, &error);
     if (bytes.isEmpty())
         throw EGatherError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, error));
-    unlinkSymbolicLink(path);
-    if (!saveFileReplacing(path, bytes, &error))
+    bool saved = false;
+    if (gate) {
+        saved = gate->StageBytes(path, bytes, error, TLastLink::Replace);
+    } else {
+        unlinkSymbolicLink(path);
+        saved = saveFileReplacing(path, bytes, &error);
+    }
+    if (!saved)
         throw EGatherError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, error));
 }
 
@@ -148,7 +158,7 @@ TGatherResult TGatherThread::Execute() {
     repointImages();
     repointOthers();
     if (ExportFonts && !Terminated())
-        writtenFonts_ = ExportCaptionFonts(*show_, target_);
+        writtenFonts_ = ExportCaptionFonts(*show_, target_, Gate);
     recycleStrays();
     BarFull();
     return {Terminated() ? TGatherStatus::Cancelled : TGatherStatus::Done, QString()};
@@ -289,7 +299,7 @@ QString TGatherThread::writeRendered(const QImage& picture, const TSlide& slide,
     if (taken)
         name += QString::asprintf("%4.4d", index);
     name = claimName(shortened(name + QStringLiteral(".jpg"), "IMG", index));
-    writeJpeg(picture, target_ + name);
+    writeJpeg(picture, target_ + name, Gate);
     return target_ + name;
 }
 
@@ -334,12 +344,19 @@ QString TGatherThread::copiedPicture(const QString& source) {
     if (inFolder(source, target_))
         return source;
     QString dest = target_ + claimName(ExtractFileName(source));
-    unlinkSymbolicLink(dest);
+    if (!EveryFile && Gate) {
+        QString error;
+        if (!Gate->StageCopy(source, dest, error, nullptr, TLastLink::Replace))
+            ErrorBox(QStringLiteral("Error"), QStringLiteral("Failed to copy file: ") + source +
+                                                  QStringLiteral(" to ") + dest + QLatin1Char('\r') + error);
+        return dest;
+    }
     if (!EveryFile) {
+        unlinkSymbolicLink(dest);
         SafeCopyFile(source, dest, true); // a failure is told in its box
         return dest;
     }
-    if (const QString failed = copyOrStop(source, dest, false); !failed.isEmpty())
+    if (const QString failed = copyOrStop(source, dest, false, Gate); !failed.isEmpty())
         lack(source, unreadableReason(source, failed));
     return dest;
 }
@@ -372,8 +389,7 @@ QString TGatherThread::copyEntry(const TGatherEntry& entry, const QString& dest,
         return QString();
     SetStatus(QStringLiteral("Copying ") + ExtractFileName(entry.Source) +
               QStringLiteral(" to the destination directory."));
-    unlinkSymbolicLink(dest);
-    return copyOrStop(entry.Source, dest, tell);
+    return copyOrStop(entry.Source, dest, tell, Gate);
 }
 
 void TGatherThread::copySounds() {

@@ -5,8 +5,10 @@
 
 #include "model/LMVL_Common.h"
 #include "model/SlideShow.h"
+#include "platform/WriteGate.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMetaObject>
 #include <QProgressBar>
@@ -28,7 +30,8 @@ TGatherThread::TGatherThread(TSlideShow& show, const Options& options, QProgress
     : Folder(options.folder), Render(options.render), SkipSounds(options.skipSounds),
       ExportFonts(options.exportFonts), ShortNames(options.shortNames),
       KeepOtherFiles(options.keepOtherFiles), CopyFiles(options.copyFiles), EveryFile(options.everyFile),
-      show_(&show), progressBar_(bar), statusLabel_(label), onTerminate_(std::move(onTerminate)) {}
+      Gate(options.gate), show_(&show), progressBar_(bar), statusLabel_(label),
+      onTerminate_(std::move(onTerminate)) {}
 
 TGatherThread::~TGatherThread() {
     if (!worker_.joinable())
@@ -184,13 +187,44 @@ std::shared_ptr<TGatherThread> GatherShowFiles(TSlideShow& Show, const QString& 
                                                bool SkipSounds, bool ExportFonts, QProgressBar* ProgressBar,
                                                QLabel* StatusLabel, bool ShortNames, bool Wait,
                                                std::function<void()> OnTerminate, bool KeepOtherFiles,
-                                               bool CopyFiles, bool EveryFile) {
-    const TGatherThread::Options options{Folder,     Render,         SkipSounds, ExportFonts,
-                                         ShortNames, KeepOtherFiles, CopyFiles,  EveryFile};
+                                               bool CopyFiles, bool EveryFile, TWriteGate* Gate) {
+    const TGatherThread::Options options{Folder,         Render,    SkipSounds, ExportFonts, ShortNames,
+                                         KeepOtherFiles, CopyFiles, EveryFile,  Gate};
     std::shared_ptr<TGatherThread> thread(
         new TGatherThread(Show, options, ProgressBar, StatusLabel, std::move(OnTerminate)));
     thread->start(thread);
     if (Wait)
         thread->WaitFor();
     return thread;
+}
+
+bool GatherPortableShow(TSlideShow& show, const QString& folder, const QString& showFile, bool render,
+                        bool fonts, QString& error) {
+    TWriteGate gate;
+    gate.Keep(FilesOfShow(show), QStringLiteral("a file of the show"));
+    gate.WriteInto(folder);
+    gate.Write(showFile);
+    if (const QString refusal = gate.Check(); !refusal.isEmpty()) {
+        error = refusal;
+        return false;
+    }
+    if (!QFileInfo(folder).isDir() && !gate.MakeFolder(folder, error)) {
+        error = QStringLiteral("cannot make the folder %1: %2").arg(folder, error);
+        return false;
+    }
+    show.FileName = showFile;
+    const auto gathering = GatherShowFiles(show, folder, render, false, fonts, nullptr, nullptr, false, true,
+                                           {}, true, true, false, &gate);
+    const TGatherResult result = gathering->Result();
+    if (result.Status != TGatherStatus::Done) {
+        error = result.Error.isEmpty() && result.Status == TGatherStatus::Failed
+                    ? QStringLiteral("the folder %1 was refused").arg(folder)
+                    : result.Error;
+        return false;
+    }
+    if (!show.SaveToFile(true, false, &gate)) {
+        error.clear(); // the save told why in its box
+        return false;
+    }
+    return gate.CommitAll(error);
 }

@@ -38,6 +38,7 @@ class QLabel;
 class QProgressBar;
 class TSlide;
 class TSlideShow;
+class TWriteGate;
 
 enum class TGatherStatus {
     Running,
@@ -99,6 +100,12 @@ public:
     // find every such file, then fails before the show is rewritten, its Error naming each file
     // with the reason. Off: such files are passed over as Done describes.
     const bool EveryFile;
+    // The caller's write gate, which declared Folder (TWriteGate::WriteInto), or null. With it
+    // every file written into Folder is staged there and takes its name when the caller commits
+    // the gate, together with the show file and whatever else the caller writes: a gathering
+    // that fails or is cancelled leaves Folder as it was. A file of the folder that is a symbolic
+    // link is replaced by the copy, never written through.
+    TWriteGate* const Gate;
 
     // Read by the GUI thread's sinks while the gathering waits for them.
     QString StatusText;
@@ -119,10 +126,12 @@ public:
 private:
     friend std::shared_ptr<TGatherThread> GatherShowFiles(TSlideShow&, const QString&, bool, bool, bool,
                                                           QProgressBar*, QLabel*, bool, bool,
-                                                          std::function<void()>, bool, bool, bool);
+                                                          std::function<void()>, bool, bool, bool,
+                                                          TWriteGate*);
     struct Options {
         QString folder;
         bool render, skipSounds, exportFonts, shortNames, keepOtherFiles, copyFiles, everyFile;
+        TWriteGate* gate;
     };
     TGatherThread(TSlideShow& show, const Options& options, QProgressBar* bar, QLabel* label,
                   std::function<void()> onTerminate);
@@ -204,16 +213,28 @@ private:
 // Starts gathering Show into Folder with the caller's options. ProgressBar and StatusLabel are
 // the caller's controls (either may be null). With Wait the call returns once the gathering has
 // ended (see TGatherThread::WaitFor); without it at once. Either way the handle reads the
-// result; OnTerminate (may be empty) runs on the GUI thread after the end. CopyFiles and
-// EveryFile: see TGatherThread.
+// result; OnTerminate (may be empty) runs on the GUI thread after the end. CopyFiles, EveryFile
+// and Gate: see TGatherThread.
 std::shared_ptr<TGatherThread> GatherShowFiles(TSlideShow& Show, const QString& Folder, bool Render,
                                                bool SkipSounds, bool ExportFonts, QProgressBar* ProgressBar,
                                                QLabel* StatusLabel, bool ShortNames, bool Wait,
                                                std::function<void()> OnTerminate, bool KeepOtherFiles,
-                                               bool CopyFiles = true, bool EveryFile = false);
+                                               bool CopyFiles = true, bool EveryFile = false,
+                                               TWriteGate* Gate = nullptr);
+
+// The designer's portable save outside the designer (lvtool's gather): gathers show's files into
+// folder (made when missing) as the portable save does (sounds too, long names kept, nothing of
+// the folder trashed; pictures re-rendered as JPEG files with render, the captions' fonts with
+// fonts) and writes the portable show there as showFile (a name in folder). Everything goes
+// through one write gate and takes its name together at the end: a gathering that fails leaves
+// the folder as it was (a folder it made goes again). False with the reason in error (empty when
+// the folder's refusal was told in a box).
+bool GatherPortableShow(TSlideShow& show, const QString& folder, const QString& showFile, bool render,
+                        bool fonts, QString& error);
 
 // Writes the TrueType font of every caption the show draws (a visible caption of a slide, in
 // the font the style sheet gives it, and a visible preset caption with text) into Folder as
 // "<face name>.ttf", each face once, when its licence allows embedding. A font whose file cannot
-// be read or written is told in a box and left out. Returns the paths written. Any thread.
-QStringList ExportCaptionFonts(const TSlideShow& Show, const QString& Folder);
+// be read or written is told in a box and left out. Returns the paths written. With Gate (the
+// caller's, which declared Folder) the fonts are staged there. Any thread.
+QStringList ExportCaptionFonts(const TSlideShow& Show, const QString& Folder, TWriteGate* Gate = nullptr);

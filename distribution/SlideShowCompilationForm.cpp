@@ -6,13 +6,15 @@
 #include "base/MessageService.h"
 #include "distribution/BurnCDForm.h"
 #include "distribution/CDWrite.h"
+#include "model/ImageList.h"
 #include "model/LMVL_Common.h"
+#include "model/SlideShow.h"
 #include "model/StoredPath.h"
 #include "platform/App_Common.h"
 #include "platform/FileOps.h"
-#include "platform/SaveFile.h"
 #include "platform/Settings.h"
 #include "platform/WorkFolder.h"
+#include "platform/WriteGate.h"
 #include "widgets/DialogService.h"
 #include "widgets/FormMemory.h"
 
@@ -80,6 +82,31 @@ private:
 
 } // namespace
 
+namespace {
+
+// Boxes of a show read only to learn its files: the gathering tells of its troubles itself.
+class TQuietMessages : public TMessageService {
+public:
+    TModalResult Show(const TMessageRequest&) override { return mrCancel; }
+};
+
+} // namespace
+
+QList<TKeptFiles> CompilationDiscFiles(const QString& compilationFile, const TCompilation& compilation,
+                                       const QString& playerFile) {
+    QStringList files{compilationFile, playerFile};
+    TQuietMessages quiet;
+    const TMessageServiceScope scope(quiet);
+    for (const TCompilationItem& item : compilation.Items) {
+        TImageList thumbnails;
+        TSlideShow show(nullptr, &thumbnails);
+        files << item.Path;
+        if (show.LoadFromFile(item.Path))
+            files << FilesOfShow(show);
+    }
+    return {{files, QStringLiteral("one of the files the disc is made from")}};
+}
+
 QString TakeCompilationStaging(TWorkFolder& staging) {
     const QString temp = GetTempFolder();
     if (temp.isEmpty() || !staging.Take(temp + QStringLiteral("LMVL_C")))
@@ -89,6 +116,13 @@ QString TakeCompilationStaging(TWorkFolder& staging) {
 
 bool StageCompilationFiles(const QString& staging, const TCompilation& compilation, bool includePlayer,
                            const QString& playerFile) {
+    // Everything of the disc is written into the staging folder.
+    TWriteGate gate;
+    gate.WriteInto(staging);
+    if (const QString refusal = gate.Check(); !refusal.isEmpty()) {
+        ErrorBox(QStringLiteral("Error"), refusal);
+        return false;
+    }
     if (!includePlayer)
         return true;
     QString target = JoinFolderAndName(staging, kPlayerFile);
@@ -135,6 +169,9 @@ TSlideShowCompilationForm::TSlideShowCompilationForm(QWidget* parent, const QStr
     MakeWriter = [] { return TCDWrite::FromSettings(); };
     RunBurnForm = [this](const QString& staging, const QString& label, const QStringList& shows) {
         const std::unique_ptr<TCDWrite> writer = MakeWriter();
+        // A disc image never replaces a file the disc is made from.
+        writer->Kept = CompilationDiscFiles(CompilationFileName(), CurrentCompilation(),
+                                            cbxIncludePlayer->isChecked() ? playerFile() : QString());
         TSettings settings;
         TBurnCDForm form(this, *writer, settings);
         form.StagingFolder = staging;

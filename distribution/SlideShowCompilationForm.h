@@ -8,6 +8,7 @@
 // GUI thread only.
 
 #include "model/Compilation.h"
+#include "platform/WriteGate.h"
 
 #include <QDialog>
 #include <QString>
@@ -33,6 +34,12 @@ class TWorkFolder;
 // missing: a disc that lacks a file it names is not burned.
 bool StageCompilationFiles(const QString& staging, const TCompilation& compilation, bool includePlayer,
                            const QString& playerFile);
+
+// The files a compilation's disc is made from besides its staging folder, for its burn's write gate
+// (TCDWrite::Kept): the compilation file, every show with its files (each show loaded quietly to
+// learn them), the player at playerFile (when not empty). A disc image may replace none of them.
+QList<TKeptFiles> CompilationDiscFiles(const QString& compilationFile, const TCompilation& compilation,
+                                       const QString& playerFile);
 
 // Takes the staging folder of a compilation disc for one burn: the private temporary folder +
 // "LMVL_C" (or "LMVL_C-<pid>" while another burn holds that one; what a killed burn left is

@@ -15,9 +15,9 @@
 #include "platform/App_Common.h"
 #include "platform/Resample.h"
 #include "platform/RunningJobs.h"
-#include "platform/SaveFile.h"
 #include "platform/SoundLibrary.h"
 #include "platform/WorkFolder.h"
+#include "platform/WriteGate.h"
 #include "player/ImageLoadThread.h"
 #include "transitions/FrameMemory.h"
 
@@ -30,7 +30,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStatusBar>
 #include <QThread>
@@ -387,7 +386,9 @@ bool TTransitionForm::MakeVideo(bool MenuVideo) {
     warnings_.clear();
     // A termination signal stops the video as Stop does; what it made is removed on the way out.
     const TRunningJob running([this] { Abort(); });
-    return generateVideo(MenuVideo);
+    const bool made = generateVideo(MenuVideo);
+    gate_.reset(); // what was not committed goes
+    return made;
 }
 
 bool TTransitionForm::setUp(bool menu, TVideoFormat& format) {
@@ -400,13 +401,15 @@ bool TTransitionForm::setUp(bool menu, TVideoFormat& format) {
         return false;
     }
     // The video takes its name when complete, and its thumbnail is put in place or removed with
-    // it: neither may be a file of the show, or anything but a regular file.
-    for (const QString& target : {outputPath_, ThumbnailPath()})
-        if (const QString refusal = ShowTargetRefusal(show_, target); !refusal.isEmpty()) {
-            fail(refusal);
-            return false;
-        }
-    removeAbandonedTemporaries(outputPath_);
+    // it: neither may be a file of the show or of the program, or anything but a regular file.
+    gate_ = std::make_unique<TWriteGate>();
+    gate_->Keep(FilesOfShow(show_), QStringLiteral("a file of the show"));
+    gate_->Write(outputPath_);
+    gate_->Write(ThumbnailPath());
+    if (const QString refusal = gate_->Check(); !refusal.isEmpty()) {
+        fail(refusal);
+        return false;
+    }
     period_ = isNtscMode(mode_) ? 1000.0 * 1001.0 / 30000.0 : 40.0;
     const VideoModeRow& row = kVideoModes[mode_];
     format = DiscVideoFormat(row.presetFormat, row.standard);
@@ -695,7 +698,7 @@ bool TTransitionForm::encodingPass(const TVideoFormat& format, const QString& wa
     report(QStringLiteral("Writing the output file..."), 0, totalFrames_);
     QString error;
     std::unique_ptr<TVideoEncoder> encoder =
-        TVideoEncoder::Open(format, outputPath_, wavPath, Threads, error);
+        TVideoEncoder::Open(format, outputPath_, wavPath, Threads, error, gate_.get());
     if (!encoder) {
         fail(error);
         return false;
@@ -907,17 +910,17 @@ bool TTransitionForm::encodingPass(const TVideoFormat& format, const QString& wa
         encoder->Abandon();
         return false;
     }
-    // The thumbnail belongs to the video: it is written aside first and takes the place of the
-    // earlier one only once the video has taken the earlier video's, so a run that fails or is
-    // stopped leaves the earlier video with its own thumbnail.
-    QSaveFile staged(ThumbnailPath());
+    // The thumbnail belongs to the video: both are staged and take the places of the earlier
+    // ones together, so a run that fails or is stopped leaves the earlier video with its own
+    // thumbnail. A video without a thumbnail takes away the one it replaces.
+    QString reason;
+    bool thumbnailStaged = false;
     if (ok && !thumbnail.isNull()) {
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        QString reason;
-        if (!thumbnail.save(&buffer, "BMP") || !openSaveFile(staged, &reason) ||
-            !writeAll(staged, bytes.constData(), bytes.size(), &reason)) {
+        thumbnailStaged = thumbnail.save(&buffer, "BMP") && gate_->StageBytes(ThumbnailPath(), bytes, reason);
+        if (!thumbnailStaged) {
             ok = false;
             error = QStringLiteral("Cannot write the thumbnail %1: %2").arg(ThumbnailPath(), reason);
         }
@@ -927,12 +930,11 @@ bool TTransitionForm::encodingPass(const TVideoFormat& format, const QString& wa
         fail(error);
         return false;
     }
-    QString reason;
-    if (thumbnail.isNull() || !commitSaveFile(staged, &reason)) {
-        // No thumbnail of this video: none of the one it replaced either.
-        QFile::remove(ThumbnailPath());
-        if (!thumbnail.isNull())
-            warnings_ << QStringLiteral("Cannot write the thumbnail %1: %2").arg(ThumbnailPath(), reason);
+    if (!thumbnailStaged)
+        gate_->RemoveAtCommit(ThumbnailPath());
+    if (!gate_->CommitAll(error)) {
+        fail(QStringLiteral("Cannot write the video file %1: %2").arg(outputPath_, error));
+        return false;
     }
     return true;
 }

@@ -38,6 +38,7 @@ class QProgressBar;
 class QStatusBar;
 class TSlide;
 class TSlideShow;
+class TWriteGate;
 struct TVideoFormat;
 namespace lvvideo {
 struct SlideFramesSettings;
@@ -174,4 +175,7 @@ private:
     QStringList warnings_;
     struct SoundState;
     std::unique_ptr<SoundState> sound_;
+    // The run's write gate: the show's files kept, the video and its thumbnail declared; both are
+    // staged there and take their names together at the end of a run that succeeds.
+    std::unique_ptr<TWriteGate> gate_;
 };

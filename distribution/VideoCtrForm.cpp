@@ -11,6 +11,7 @@
 #include "platform/App_Common.h"
 #include "platform/FileOps.h"
 #include "widgets/DialogService.h"
+#include "widgets/ElidingComboBox.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -268,8 +269,15 @@ void TVideoCtrForm::buildOptions(QGridLayout* layout) {
     lblDiscLabel = new QLabel(QStringLiteral("Disc Label"), this);
     edDiscLabel = new QLineEdit(this);
     edDiscLabel->setObjectName(QStringLiteral("edDiscLabel"));
-    for (QWidget* w : std::initializer_list<QWidget*>{lblCodecs, cbCodecs, lblBurnMode, cbBurnMode,
-                                                      cbxCloseGOP, lblDiscLabel, edDiscLabel})
+    lblWriter = new QLabel(QStringLiteral("&Writer"), this);
+    cbWriter = new TElidingComboBox(this);
+    cbWriter->setObjectName(QStringLiteral("cbWriter"));
+    cbWriter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbWriter->setMinimumContentsLength(24);
+    lblWriter->setBuddy(cbWriter);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{lblCodecs, cbCodecs, lblBurnMode, cbBurnMode, cbxCloseGOP,
+                                         lblDiscLabel, edDiscLabel, lblWriter, cbWriter})
         options->addWidget(w);
     options->addStretch();
     layout->addLayout(options, 3, 0, 1, 2);
@@ -327,6 +335,7 @@ void TVideoCtrForm::connectControls() {
     connect(btnAddSlideShow, &QPushButton::clicked, this, &TVideoCtrForm::btnAddSlideShowClick);
     connect(btnRegenerate, &QPushButton::clicked, this, &TVideoCtrForm::btnRegenerateClick);
     connect(btnDeleteVideo, &QPushButton::clicked, this, &TVideoCtrForm::btnDeleteVideoClick);
+    connect(cbWriter, &QComboBox::activated, this, &TVideoCtrForm::cbWriterChange);
     // A tick changes an item's check state; other changes (texts, colours) are ours.
     connect(lbAvailable, &QListWidget::itemChanged, this,
             [this](QListWidgetItem*) { lbAvailableClickCheck(); });
@@ -350,6 +359,7 @@ void TVideoCtrForm::FormCreate() {
     lblProgress->clear();
     lbAvailable->setToolTip(hintText(kAvailableHint));
     lbShowsToConvert->setToolTip(hintText(kShowsToConvertHint));
+    fillWriterChoice();
 }
 
 void TVideoCtrForm::showEvent(QShowEvent* event) {
@@ -485,6 +495,8 @@ void TVideoCtrForm::cbOutputFormatChange() {
     for (int i = 0; i < catalogue_->Count(); ++i)
         AddToLbAvailable(catalogue_->Item(i));
     RefreshLbShowsToConvert();
+    // A Video CD and a DVD write different files into an image.
+    fillWriterChoice();
     // The lists are new and nothing in them is ticked to make: Create Videos goes with the ticks
     // (and the burn buttons with them).
     lbShowsToConvertClickCheck();

@@ -13,6 +13,7 @@
 
 #include "distribution/VideoDiscJob.h"
 #include "platform/Settings.h"
+#include "platform/WriteGate.h"
 
 #include <QDBusConnection>
 #include <QDialog>
@@ -136,6 +137,11 @@ public:
     QCheckBox* cbxCloseGOP = nullptr;
     QLabel* lblDiscLabel = nullptr;
     QLineEdit* edDiscLabel = nullptr;
+    // The writer a burn uses, named before it burns: the disc writer, the disc image in use with
+    // the files a burn of the current mode writes there (a Video CD's track and cue sheet, a
+    // DVD's image), or "Disc image file..." to choose one (WriterChoice.h).
+    QLabel* lblWriter = nullptr;
+    QComboBox* cbWriter = nullptr;
     QFrame* Panel2 = nullptr; // holds SlideCanvas; shown only while a video is made
     QLabel* SlideCanvas = nullptr;
     QLabel* lblActivity = nullptr;
@@ -165,6 +171,7 @@ public slots:
     void LocateFileAvailableClick();
     void LocateFileShowsToConvertClick();
     void DragDropFiles1ProcessDropped(const QStringList& files);
+    void cbWriterChange(int index);
     void reject() override;
 
 protected:
@@ -205,6 +212,9 @@ private:
     void showListMenu(QListWidget* list, QMenu* menu, const QPoint& position);
 
     // The burn.
+    void fillWriterChoice();
+    // The files a disc of the ticked videos is made from: the videos and their thumbnails.
+    QList<TKeptFiles> discInputs() const;
     void burn(bool test);
     QStringList tickedVideoPaths() const;
 

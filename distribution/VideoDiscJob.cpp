@@ -72,6 +72,15 @@ void TVideoDiscJob::Stop() {
         dvdauthor1->Abort(); // also done at its next progress report; this ends a quiet tool at once
 }
 
+QList<TKeptFiles> VideoDiscInputs(const QStringList& videos) {
+    QStringList files;
+    for (const QString& video : videos) {
+        const QFileInfo info(video);
+        files << video << info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".bmp");
+    }
+    return {{files, QStringLiteral("a video of the disc or its thumbnail")}};
+}
+
 bool TVideoDiscJob::Burn() {
     // A termination signal stops the run as Stop does; the disc being written is cancelled below.
     const TRunningJob running([this] { Stop(); });
@@ -79,6 +88,15 @@ bool TVideoDiscJob::Burn() {
     report_.status(QStringLiteral("Scanning for a burn device...."));
     bool ok = !stopped_ && InitBurner(dvd);
     report_.status(QString());
+    // The writer the settings name: an image file it may not write is refused before anything is
+    // made for the disc.
+    if (ok) {
+        writer_->Kept = VideoDiscInputs(videos_);
+        if (const QString refusal = writer_->ImageTargetRefusal(QString(), !dvd); !refusal.isEmpty()) {
+            report_.message(QStringLiteral("Error"), refusal, mtError);
+            ok = false;
+        }
+    }
     if (ok)
         ok = AskForCD(options_.Test);
     // The DVD's work folders are locked while the burn lasts: what a killed run left in them is
@@ -212,6 +230,7 @@ bool TVideoDiscJob::BurnVideoDisc(bool test, const QString& path) {
         {
             // A termination signal cancels the write as the burner's own cancel does.
             TCDWrite& writer = *writer_;
+            writer.Kept = VideoDiscInputs(videos_);
             const TRunningJob running([&writer] { writer.Burner().Cancel(); });
             if (BurnDisc)
                 ok = BurnDisc(writer, burn);

@@ -18,6 +18,7 @@
 // cancels a disc being written. The writer's own failures are told in its boxes (CDWrite.h).
 
 #include "distribution/VideoJob.h"
+#include "platform/WriteGate.h"
 
 #include <QList>
 #include <QSize>
@@ -59,6 +60,10 @@ QList<TMenuButtonEdges> VideoDiscMenuButtons(QSize frame, int maxItems, int coun
 // name is its file name without extension): without regard to case, and with regard to it
 // between names that differ only in case.
 bool VideoListedBefore(const QString& a, const QString& b);
+
+// The files a disc of the videos is made from, which its writer never writes over: the videos
+// and their thumbnails.
+QList<TKeptFiles> VideoDiscInputs(const QStringList& videos);
 
 // What the disc is made of: what the Video Center reads from its controls and lists.
 struct TVideoDiscOptions {

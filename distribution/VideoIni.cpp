@@ -2,7 +2,7 @@
 
 #include "base/TextCodec1252.h"
 #include "platform/App_Common.h"
-#include "platform/SaveFile.h"
+#include "platform/WriteGate.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -8,6 +8,7 @@
 #include "model/ImageList.h"
 #include "model/SlideShow.h"
 #include "platform/RunningJobs.h"
+#include "platform/WriteGate.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -188,7 +189,12 @@ bool TVideoJob::RunVideoGenerator(TSlideShow& show, const QString& outputPath, b
     const QFileInfo info(outputPath);
     const QString path =
         info.path() + QLatin1Char('/') + info.completeBaseName() + VideoFileExtension(options_.Format);
-    QDir().mkpath(info.path());
+    // The mode's folder, when missing, is made through a write gate: it goes again when no video
+    // went into it.
+    TWriteGate folderGate;
+    QString folderError;
+    if (!QFileInfo::exists(info.path()))
+        folderGate.MakeFolder(info.path(), folderError);
     return MakeVideo(show, path, menu);
 }
 

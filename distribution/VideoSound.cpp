@@ -1,19 +1,21 @@
 #include "distribution/VideoSound.h"
 
 #include "base/AsmTrunc.h"
+#include "compose/RenderSlide.h"
+#include "compose/TransitionRun.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
 #include "model/SlideSound.h"
 #include "platform/App_Common.h"
-#include "platform/SaveFile.h"
 #include "platform/SoundLibrary.h"
 #include "platform/WorkFolder.h"
+#include "platform/WriteGate.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QImage>
 
 #include <algorithm>
 #include <array>
@@ -338,8 +340,8 @@ bool writeFully(QFileDevice& file, const char* data, qint64 size) {
 class SoundPass {
 public:
     SoundPass(lvsound::SoundLibrary& library, TVideoSoundTimeline& timeline, const TSlideList& slides,
-              const TVideoSoundProgress& progress)
-        : library_(library), timeline_(timeline), slides_(slides), progress_(progress),
+              const TVideoSoundProgress& progress, const QStringList& keep)
+        : library_(library), timeline_(timeline), slides_(slides), progress_(progress), keep_(keep),
           rate_(library.mixRate()), valuesPerMs_(rate_ / 500.0), bytesPerMs_(rate_ / 250.0) {}
 
     TVideoSoundOutcome run(const QString& wavPath);
@@ -377,6 +379,7 @@ private:
     TVideoSoundTimeline& timeline_;
     const TSlideList& slides_;
     const TVideoSoundProgress& progress_;
+    QStringList keep_; // the files the sound is made from, which the WAV never replaces
     const int rate_;
     const double valuesPerMs_;
     const double bytesPerMs_;
@@ -585,14 +588,23 @@ QByteArray wavHeader(int rate, std::uint32_t riffSize, std::uint32_t dataSize) {
 }
 
 bool SoundPass::mix(QFile& a, QFile& b, const QString& wavPath) {
-    QSaveFile wav(wavPath);
     QString reason;
     const auto wavError = [&] {
         return fail(QStringLiteral("Cannot write the file \"%1\": %2")
                         .arg(QDir::toNativeSeparators(wavPath), reason));
     };
+    TWriteGate gate;
+    QStringList keep = keep_;
+    for (int i = 0; i < slides_.Count(); ++i)
+        keep << slides_.Slide(i)->TrackA.FileName << slides_.Slide(i)->TrackB.FileName;
+    gate.Keep(keep, QStringLiteral("a file of the show"));
+    gate.Write(wavPath);
+    const std::unique_ptr<TGateFile> file = gate.Open(wavPath, reason);
+    if (!file)
+        return wavError();
+    TGateFile& wav = *file;
     const QByteArray emptyHeader = wavHeader(rate_, 0, 0);
-    if (!openSaveFile(wav, &reason) || !writeAll(wav, emptyHeader.constData(), kWavHeaderSize, &reason))
+    if (!wav.WriteAll(emptyHeader.constData(), kWavHeaderSize, reason))
         return wavError();
     if (a.size() == 0 && b.size() == 0) {
         // A video without any sound still gets a short silent track.
@@ -625,7 +637,7 @@ bool SoundPass::mix(QFile& a, QFile& b, const QString& wavPath) {
             break;
         lvsound::SoundLibrary::mixBuffers(bufferA.data(), bufferB.data(), int(kMixPiece / 4), kVolumeMax);
         const qint64 n = std::max(readA, readB);
-        if (!writeAll(wav, reinterpret_cast<const char*>(bufferA.data()), n, &reason))
+        if (!wav.WriteAll(reinterpret_cast<const char*>(bufferA.data()), n, reason))
             return wavError();
         done += kMixPiece;
         bar(std::min(done, maximum), maximum);
@@ -639,7 +651,7 @@ bool SoundPass::mix(QFile& a, QFile& b, const QString& wavPath) {
     const QByteArray header = wavHeader(rate_, std::uint32_t(size - 8), std::uint32_t(size - kWavHeaderSize));
     if (!wav.seek(0))
         return fail(fileError(wav, wavPath));
-    if (!writeAll(wav, header.constData(), kWavHeaderSize, &reason) || !commitSaveFile(wav, &reason))
+    if (!wav.WriteAll(header.constData(), kWavHeaderSize, reason) || !wav.Commit(reason))
         return wavError();
     return true;
 }
@@ -703,8 +715,8 @@ TVideoSoundOutcome SoundPass::run(const QString& wavPath) {
 
 TVideoSoundOutcome WriteVideoSound(lvsound::SoundLibrary& library, TVideoSoundTimeline& timeline,
                                    const TSlideList& slides, const QString& wavPath,
-                                   const TVideoSoundProgress& progress) {
-    SoundPass pass(library, timeline, slides, progress);
+                                   const TVideoSoundProgress& progress, const QStringList& keep) {
+    SoundPass pass(library, timeline, slides, progress, keep);
     return pass.run(wavPath);
 }
 
@@ -725,6 +737,8 @@ TVideoSoundOutcome WriteShowVideoSound(TSlideShow& show, const std::vector<int>&
                                        double framePeriodMs, int leadInFrames, int sampleRate,
                                        const QString& wavPath, const TVideoSoundProgress& progress) {
     TVideoSoundOutcome outcome;
+    // The show's files as they are before the slides are prepared.
+    const QStringList showFiles = FilesOfShow(show);
     lvsound::SoundLibrary library;
     if (!library.startNonRealtime(sampleRate)) {
         outcome.Error = QStringLiteral("The sound library does not start at %1 Hz.").arg(sampleRate);
@@ -747,8 +761,51 @@ TVideoSoundOutcome WriteShowVideoSound(TSlideShow& show, const std::vector<int>&
         timeline.SlideHold(work, hold);
     }
     timeline.Finish();
-    outcome = WriteVideoSound(library, timeline, slides, wavPath, progress);
+    outcome = WriteVideoSound(library, timeline, slides, wavPath, progress, showFiles);
     outcome.Warnings = timeline.Warnings() + outcome.Warnings;
     library.close();
     return outcome;
+}
+
+std::vector<int> CountTransitionFrames(TSlideShow& show, int framesPerSecond, std::uint32_t seed,
+                                       const std::function<bool()>& stopRequested) {
+    std::vector<int> frames;
+    const QSize size = show.CurrentSize.isEmpty() ? QSize(640, 480) : show.CurrentSize;
+    QImage previous(size, QImage::Format_RGB32);
+    previous.fill(Qt::black);
+    show.NumberSlides();
+    for (int i = 0; i < show.Slides().Count() && !(stopRequested && stopRequested()); ++i) {
+        TSlide work(&show);
+        work.ApplyStyleSheet(*show.Slides().Slide(i), show.StyleSheet, false);
+        if (!work.GetDisplayable()) {
+            frames.push_back(0);
+            continue;
+        }
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::black);
+        work.RenderSlide(picture, nullptr, rsDrawAll, nullptr);
+        frames.push_back(RunTransition(work.Transition, picture, previous, &work, {},
+                                       show.StyleSheet.RandomSet, framesPerSecond, {}, seed));
+        previous = picture;
+    }
+    return frames;
+}
+
+TVideoSoundOutcome MakeShowVideoSound(TSlideShow& show, double framePeriodMs, int sampleRate,
+                                      const QString& wavPath, const TVideoSoundProgress& progress) {
+    TVideoSoundOutcome outcome;
+    // Refused before anything is counted or made.
+    if (const QString refusal = ShowTargetRefusal(show, wavPath); !refusal.isEmpty()) {
+        outcome.Error = refusal;
+        return outcome;
+    }
+    constexpr std::uint32_t kSeed = 1; // the same random choices on every run
+    const std::vector<int> frames = CountTransitionFrames(show, int(roundHalfEven(1000.0 / framePeriodMs)),
+                                                          kSeed, progress.StopRequested);
+    if (progress.StopRequested && progress.StopRequested()) {
+        outcome.Result = TVideoSoundResult::Stopped;
+        return outcome;
+    }
+    return WriteShowVideoSound(show, frames, framePeriodMs, int(roundHalfEven(2000.0 / framePeriodMs)),
+                               sampleRate, wavPath, progress);
 }

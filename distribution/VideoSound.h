@@ -123,9 +123,11 @@ struct TVideoSoundOutcome {
 // a stop leaves no file there (an existing file stays as it was). Work files live in a private
 // folder of their own under the user's temporary folder and are removed in every case.
 // Occurrences' End becomes their rendered length.
+// The WAV is written through the write gate: never over keep (the show's files) nor a sound of
+// the slides, nor anything but a regular file.
 TVideoSoundOutcome WriteVideoSound(lvsound::SoundLibrary& library, TVideoSoundTimeline& timeline,
                                    const TSlideList& slides, const QString& wavPath,
-                                   const TVideoSoundProgress& progress = {});
+                                   const TVideoSoundProgress& progress = {}, const QStringList& keep = {});
 
 // Prepares a show's slides as the video generator renders them, as far as sound and timing
 // go: MIDI tracks are switched off (the video has no MIDI synthesiser), and a slide that waits for
@@ -139,3 +141,15 @@ void PrepareSlidesForVideo(TSlideList& slides);
 TVideoSoundOutcome WriteShowVideoSound(TSlideShow& show, const std::vector<int>& transitionFrames,
                                        double framePeriodMs, int leadInFrames, int sampleRate,
                                        const QString& wavPath, const TVideoSoundProgress& progress = {});
+
+// The transition frames of every slide at framesPerSecond, as the video generator counts them:
+// each slide composed at the show's size and run off screen from the picture before it, the
+// random choices seeded with seed. Stops early (fewer entries) once stopRequested says so.
+std::vector<int> CountTransitionFrames(TSlideShow& show, int framesPerSecond, std::uint32_t seed,
+                                       const std::function<bool()>& stopRequested = {});
+
+// The sound track a video of show gets, written to wavPath: refused before anything is made when
+// wavPath is a file of the show or no file to write (Error holds the sentence); then the frames
+// are counted (seed 1) and WriteShowVideoSound writes the WAV after the video's 2 s of black.
+TVideoSoundOutcome MakeShowVideoSound(TSlideShow& show, double framePeriodMs, int sampleRate,
+                                      const QString& wavPath, const TVideoSoundProgress& progress = {});

@@ -16,13 +16,11 @@
 #include "distribution/ZipLayout.h"
 
 #include "platform/FileOps.h"
-#include "platform/SaveFile.h"
+#include "platform/WriteGate.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -257,7 +255,7 @@ bool shiftField(QByteArray& b, qsizetype at, int width, std::int64_t shift, QStr
 } // namespace
 
 bool WriteSelfExtractor(const QString& stub, const QString& archive, const QString& target, QString& error,
-                        const std::function<bool()>& cancelled) {
+                        const std::function<bool()>& cancelled, TWriteGate* gate) {
     QFile stubFile(stub);
     if (!stubFile.open(QIODevice::ReadOnly)) {
         error = QStringLiteral("The self-extractor %1 cannot be read: %2").arg(stub, stubFile.errorString());
@@ -282,13 +280,23 @@ bool WriteSelfExtractor(const QString& stub, const QString& archive, const QStri
     if (get(end, 16, 4) != 0xFFFFFFFF && !shiftField(end, 16, 4, shift, error))
         return false;
 
-    QSaveFile out(target);
-    if (!openSaveFile(out, &error))
+    TWriteGate own;
+    if (!gate) {
+        own.Keep({stub, archive}, QStringLiteral("one of the files it is made from"));
+        own.Write(target);
+        if (const QString refusal = own.Check(); !refusal.isEmpty()) {
+            error = refusal;
+            return false;
+        }
+    }
+    const std::unique_ptr<TGateFile> file = (gate ? gate : &own)->Open(target, error);
+    if (!file)
         return false;
+    TGateFile& out = *file;
     const auto write = [&](const QByteArray& bytes) {
         if (stopped(cancelled, target, error))
             return false;
-        return writeAll(out, bytes.constData(), bytes.size(), &error);
+        return out.WriteAll(bytes.constData(), bytes.size(), error);
     };
     const std::int64_t dirEnd = d.DirOffset + d.DirSize;
     bool ok = write(stubBytes) && copyRange(source, 0, d.DirOffset, write, error) && write(dir);
@@ -299,12 +307,12 @@ bool WriteSelfExtractor(const QString& stub, const QString& archive, const QStri
              write(locator) && write(end);
     else if (ok)
         ok = copyRange(source, dirEnd, d.EndOffset - dirEnd, write, error) && write(end);
-    if (!ok || !commitSaveFile(out, &error))
+    if (!ok)
         return false;
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                      QFileDevice::ReadGroup | QFileDevice::ExeGroup |
-                                      QFileDevice::ReadOther | QFileDevice::ExeOther);
-    return true;
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                       QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                       QFileDevice::ExeOther);
+    return out.Commit(error);
 }
 
 QString SplitPartName(const QString& target, int index, int parts) {
@@ -318,13 +326,15 @@ QString SplitPartName(const QString& target, int index, int parts) {
 
 namespace {
 
-// The parts of a split archive, each a temporary file in the target's folder until all are
-// written. A part is full when it holds its capacity.
+// The parts of a split archive, each a file of the write gate in the target's folder, under a
+// temporary name until all are written and staged under their names. A part is full when it
+// holds its capacity.
 class TPartWriter {
 public:
-    TPartWriter(const QString& target, std::int64_t partSize, std::int64_t firstPartSize,
+    TPartWriter(TWriteGate& gate, const QString& target, std::int64_t partSize, std::int64_t firstPartSize,
                 std::function<bool()> cancelled)
-        : target_(target), partSize_(partSize), capacity_(firstPartSize), cancelled_(std::move(cancelled)) {}
+        : gate_(gate), target_(target), partSize_(partSize), capacity_(firstPartSize),
+          cancelled_(std::move(cancelled)) {}
 
     int Part() const { return static_cast<int>(parts_.size()) - 1; }
     std::int64_t Offset() const { return used_; }
@@ -363,58 +373,36 @@ public:
 
     bool Start() { return next() && put("PK\7\x08", 4); }
 
-    // Renames the parts to their names; the temporary files go when the writer does.
-    bool Commit() {
+    // Stages every part under its name, now that their number is known; they take their names
+    // together when the gate commits.
+    bool Stage() {
         const int count = static_cast<int>(parts_.size());
         for (int i = 0; i < count; ++i) {
-            QTemporaryFile& part = *parts_[i];
-            if (!finish(part))
-                return false;
             const QString name = SplitPartName(target_, i, count);
-            if (const QString refusal = replaceRefusal(name); !refusal.isEmpty()) {
-                Error = QStringLiteral("%1 cannot be written. %2").arg(name, refusal);
+            if (!gate_.Stage(std::move(parts_[static_cast<std::size_t>(i)]), name, Error)) {
+                Error = QStringLiteral("%1 cannot be written. %2").arg(name, Error);
                 return false;
             }
-            if (std::rename(QFile::encodeName(part.fileName()).constData(),
-                            QFile::encodeName(name).constData()) != 0) {
-                Error = QStringLiteral("%1 cannot be written: %2")
-                            .arg(name, QString::fromLocal8Bit(std::strerror(errno)));
-                return false;
-            }
-            part.setAutoRemove(false);
-            QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                            QFileDevice::ReadGroup | QFileDevice::ReadOther);
         }
+        parts_.clear();
         return true;
     }
 
 private:
-    // Flushes and closes a part; the file stays until the writer goes.
-    bool finish(QTemporaryFile& part) {
-        if (!part.isOpen())
-            return true;
-        const bool ok = part.flush();
-        if (!ok)
-            Error = QStringLiteral("%1 cannot be written: %2").arg(target_, part.errorString());
-        part.close();
-        return ok;
-    }
-
     bool next() {
-        if (!parts_.empty()) {
+        if (!parts_.empty())
             capacity_ = partSize_;
-            if (!finish(*parts_.back()))
-                return false;
-        }
         if (parts_.size() >= 0xFFFF) {
             Error = QStringLiteral("The archive would need more than 65535 parts.");
             return false;
         }
-        const QFileInfo info(target_);
-        auto part = std::make_unique<QTemporaryFile>(
-            info.dir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
-        if (!part->open()) {
-            Error = QStringLiteral("A part of %1 cannot be made: %2").arg(target_, part->errorString());
+        // Each part is written under the name it would have if more followed; Stage names the
+        // last one target.
+        const QString provisional = SplitPartName(target_, static_cast<int>(parts_.size()), 0x10000);
+        QString reason;
+        std::unique_ptr<TGateFile> part = gate_.Open(provisional, reason);
+        if (!part) {
+            Error = QStringLiteral("A part of %1 cannot be made: %2").arg(target_, reason);
             return false;
         }
         parts_.push_back(std::move(part));
@@ -425,29 +413,22 @@ private:
     bool put(const char* data, std::int64_t size) {
         if (stopped(cancelled_, target_, Error))
             return false;
-        QTemporaryFile& part = *parts_.back();
-        while (size > 0) {
-            const qint64 n = part.write(data, size);
-            if (n <= 0) {
-                Error = QStringLiteral("%1 cannot be written: %2").arg(target_, part.errorString());
-                return false;
-            }
-            data += n;
-            size -= n;
-            used_ += n;
+        QString reason;
+        if (!parts_.back()->WriteAll(data, size, reason)) {
+            Error = QStringLiteral("%1 cannot be written: %2").arg(target_, reason);
+            return false;
         }
+        used_ += size;
         return true;
     }
 
+    TWriteGate& gate_;
     QString target_;
     std::int64_t partSize_;
     std::int64_t capacity_;
     std::int64_t used_ = 0;
     std::function<bool()> cancelled_;
-    // Each part is a file without a name in the target's folder (Qt's temporary files are made
-    // that way where the system can) until Commit names them all, so a program killed half-way
-    // leaves no part behind.
-    std::vector<std::unique_ptr<QTemporaryFile>> parts_;
+    std::vector<std::unique_ptr<TGateFile>> parts_;
 };
 
 bool writeParts(QFile& source, const TZipDirectory& d, TPartWriter& out, QString& error) {
@@ -513,26 +494,46 @@ bool writeParts(QFile& source, const TZipDirectory& d, TPartWriter& out, QString
 } // namespace
 
 bool WriteSplitArchive(const QString& archive, const QString& target, std::int64_t partSize,
-                       std::int64_t firstPartSize, QString& error, const std::function<bool()>& cancelled) {
+                       std::int64_t firstPartSize, QString& error, const std::function<bool()>& cancelled,
+                       TWriteGate* gate) {
+    // Without the job's gate the split archive is a job of its own: every part is a target.
+    TWriteGate own;
+    if (!gate) {
+        own.Keep({archive}, QStringLiteral("one of the files it is made from"));
+        own.Write(target);
+        own.WriteMatching(QFileInfo(target).absolutePath(), SplitPartNames(target));
+        if (const QString refusal = own.Check(); !refusal.isEmpty()) {
+            error = refusal;
+            return false;
+        }
+    }
+    TWriteGate& use = gate ? *gate : own;
     QFile source(archive);
     TZipDirectory d;
     if (!openArchive(source, d, error))
         return false;
     if (source.size() <= firstPartSize)
-        return copyFileReplacing(archive, target, &error);
+        return copyFileReplacing(archive, target, &error, nullptr, gate);
     if (d.Zip64) {
         error = QStringLiteral("The archive is too large to be split into parts.");
         return false;
     }
-    TPartWriter out(target, partSize, firstPartSize, cancelled);
+    TPartWriter out(use, target, partSize, firstPartSize, cancelled);
     if (!writeParts(source, d, out, error)) {
         if (error.isEmpty())
             error = out.Error;
         return false;
     }
-    if (!out.Commit()) {
+    if (!out.Stage()) {
         error = out.Error;
         return false;
     }
-    return true;
+    return gate || own.CommitAll(error);
+}
+
+QRegularExpression SplitPartNames(const QString& target) {
+    const QFileInfo info(target);
+    const QString base = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
+    return QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(base) +
+                              QStringLiteral("\\.z[0-9]{2,}$"));
 }

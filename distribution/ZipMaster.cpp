@@ -6,14 +6,12 @@
 #include "distribution/ZipLayout.h"
 #include "platform/AttachedShow.h"
 #include "platform/RegularFile.h"
-#include "platform/SaveFile.h"
+#include "platform/WriteGate.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
-#include <QTemporaryFile>
 #include <QThread>
 
 #include <zip.h>
@@ -283,11 +281,11 @@ zip_int64_t deflatedSourceCallback(void* state, void* data, zip_uint64_t len, zi
     }
 }
 
-// The archive being written, for libzip: a new file that has no name in the folder until it is
-// complete, so that a program killed half-way leaves nothing behind and an older file of the
-// name stays as it was until the archive replaces it. A final archive is a save file (see
-// SaveFile.h): on the disc before it takes the name. An intermediate one, read once by the next
-// step of the export and removed, is a temporary file renamed without waiting for the disc.
+// The archive being written, for libzip: a file of the write gate, under a temporary name beside
+// its target until it is complete, so that an older file of the name stays as it was until the
+// archive replaces it, and what a killed export leaves is removed by the next export of that
+// archive. A final archive is on the disc before it takes the name. An intermediate one, read once
+// by the next step of the export and removed, is renamed without waiting for the disc.
 // libzip writes in small pieces: they are gathered into blocks of kOutputBlockBytes. libzip only
 // writes through it: it never reads an archive that is already there. For a generated program,
 // the player and the body's first bytes go first, and libzip's positions count from the
@@ -306,12 +304,14 @@ constexpr qint64 kWriteBackBytes = qint64{16} << 20;
 constexpr qint64 kWriteBackLag = qint64{8} << 20;
 
 struct TArchiveOutput {
-    TArchiveOutput(const QString& path, bool intermediate) : Path(path), Intermediate(intermediate) {
+    TArchiveOutput(const QString& path, bool intermediate, TWriteGate& gate)
+        : Path(path), Intermediate(intermediate), Gate(gate) {
         zip_error_init(&Error);
     }
     ~TArchiveOutput() { zip_error_fini(&Error); }
     QString Path;
     bool Intermediate;
+    TWriteGate& Gate;       // the job's, which declared Path
     QString Player;         // a generated program's player, or empty
     QString Stub;           // a self-extractor's stub, or empty
     qint64 PlayerSize = 0;  // P
@@ -319,14 +319,13 @@ struct TArchiveOutput {
     qint64 ArchiveSize = 0; // once it is complete
     std::function<QString(const QString&, std::int64_t, std::int64_t)> Check;
     bool Refused = false; // Check refused the archive; the reason is its own sentence
-    std::unique_ptr<QSaveFile> Final;
-    std::unique_ptr<QTemporaryFile> Temporary;
+    std::unique_ptr<TGateFile> Final;
     QByteArray Pending;         // written by libzip, not yet handed to the file
     qint64 HandedToDisc = 0;    // the bytes before this are being written back (final files only)
     QString* Failure = nullptr; // the reason the archive could not be written
     zip_error_t Error;
 
-    QFileDevice& file() { return Final ? static_cast<QFileDevice&>(*Final) : *Temporary; }
+    QFileDevice& file() { return *Final; }
 
     zip_int64_t fail(int code, const QString& reason) {
         *Failure = QStringLiteral("%1 cannot be written: %2").arg(Path, reason);
@@ -336,27 +335,15 @@ struct TArchiveOutput {
 
     bool open(QString& reason) {
         Pending.reserve(kOutputBlockBytes);
-        if (!Player.isEmpty()) {
-            Final = std::make_unique<QSaveFile>(Path);
-            return openSaveFile(*Final, &reason) && writePlayer(reason);
-        }
-        if (!Stub.isEmpty()) {
-            Final = std::make_unique<QSaveFile>(Path);
-            return openSaveFile(*Final, &reason) && copyIn(Stub, reason);
-        }
-        if (!Intermediate) {
-            Final = std::make_unique<QSaveFile>(Path);
-            return openSaveFile(*Final, &reason);
-        }
-        if (reason = replaceRefusal(Path); !reason.isEmpty())
+        Final = Gate.Open(Path, reason);
+        if (!Final)
             return false;
-        const QFileInfo info(Path);
-        Temporary = std::make_unique<QTemporaryFile>(
-            info.dir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
-        if (Temporary->open())
-            return true;
-        reason = Temporary->errorString();
-        return false;
+        if (!Player.isEmpty())
+            return writePlayer(reason);
+        if (!Stub.isEmpty())
+            return copyIn(Stub, reason);
+        Final->SetDurable(!Intermediate);
+        return true;
     }
 
     // Hands bytes to the file; a full disc says so here.
@@ -386,7 +373,7 @@ struct TArchiveOutput {
     // Starts writing back what lies well behind the end (see kWriteBackBytes); a file system
     // that cannot do so just keeps it for the final wait.
     void startWriteBack() {
-        if (!Final)
+        if (!Final || Intermediate)
             return;
         const qint64 upTo = Final->pos() - kWriteBackLag;
         if (upTo - HandedToDisc < kWriteBackBytes)
@@ -491,29 +478,15 @@ struct TArchiveOutput {
             makeExecutable();
         if (!vet(reason))
             return false;
-        if (Final)
-            return commitSaveFile(*Final, &reason);
-        if (!Temporary->flush()) {
-            reason = Temporary->errorString();
-            return false;
-        }
-        if (std::rename(QFile::encodeName(Temporary->fileName()).constData(),
-                        QFile::encodeName(Path).constData()) != 0) {
-            reason = QString::fromLocal8Bit(std::strerror(errno));
-            return false;
-        }
-        Temporary->setAutoRemove(false);
-        Temporary->close();
-        QFile::setPermissions(Path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                        QFileDevice::ReadGroup | QFileDevice::ReadOther);
-        return true;
+        if (Intermediate)
+            Final->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                  QFileDevice::ReadOther);
+        return Final->Commit(reason);
     }
 
     void rollback() {
         Pending.clear();
-        if (Final)
-            Final->cancelWriting(); // the file goes when the source does
-        Temporary.reset();
+        Final.reset(); // the temporary file goes with it
     }
 };
 
@@ -662,8 +635,20 @@ bool TZipMaster::Add() {
     Message.clear();
     if (!checkEntries())
         return false;
-    if (const QString refusal = replaceRefusal(ZipFileName); !refusal.isEmpty())
-        return fail(kErrEntries, QStringLiteral("%1 cannot be written. %2").arg(ZipFileName, refusal));
+    // The job's gate when it has one; else the archive is a job of its own, which keeps the
+    // files it is made from.
+    TWriteGate own;
+    TWriteGate& gate = Gate ? *Gate : own;
+    if (!Gate) {
+        QStringList inputs = FSpecArgs;
+        for (const QString& read : ReadFrom)
+            inputs << read;
+        inputs << AttachToPlayer << SelfExtractorStub;
+        own.Keep(inputs, QStringLiteral("one of the files it is made from"));
+        own.Write(ZipFileName);
+    }
+    if (const QString refusal = Gate ? gate.Refusal(ZipFileName) : gate.Check(); !refusal.isEmpty())
+        return fail(kErrEntries, refusal);
 
     // The reason a file or the archive failed, in words that name the file; libzip's own text
     // is the fallback.
@@ -672,8 +657,8 @@ bool TZipMaster::Add() {
     std::unique_ptr<TZipDeflater> deflater;
     zip_error_t openError;
     zip_error_init(&openError);
-    auto* output = new TArchiveOutput(ZipFileName, Intermediate && AttachToPlayer.isEmpty() &&
-                                                       SelfExtractorStub.isEmpty());
+    auto* output = new TArchiveOutput(
+        ZipFileName, Intermediate && AttachToPlayer.isEmpty() && SelfExtractorStub.isEmpty(), gate);
     output->Player = AttachToPlayer;
     output->Stub = AttachToPlayer.isEmpty() ? SelfExtractorStub : QString();
     output->Check = CheckArchive;
@@ -785,7 +770,7 @@ bool TZipMaster::ConvertSFX(const QString& stub, const QString& target) {
     ErrCode = 0;
     Message.clear();
     QString error;
-    if (!WriteSelfExtractor(stub, ZipFileName, target, error, Cancelled))
+    if (!WriteSelfExtractor(stub, ZipFileName, target, error, Cancelled, Gate))
         return fail(Cancelled && Cancelled() ? kErrCancelled : kErrConvert, error);
     return true;
 }
@@ -801,7 +786,7 @@ bool TZipMaster::WriteSpan(const QString& target, std::int64_t partSize, std::in
                                    "the first diskette.")
                         .arg(keepFree));
     QString error;
-    if (!WriteSplitArchive(ZipFileName, target, partSize, partSize - keepFree, error, Cancelled))
+    if (!WriteSplitArchive(ZipFileName, target, partSize, partSize - keepFree, error, Cancelled, Gate))
         return fail(Cancelled && Cancelled() ? kErrCancelled : kErrSpan, error);
     return true;
 }

@@ -12,10 +12,11 @@
 // StoredSuffixes, which are already compressed and are stored. Nothing is encrypted.
 //
 // Failures: each operation returns false, sets ErrCode (0 means no error) and Message, and calls
-// OnMessage once. The file being written is written to a temporary file in its folder that has no
-// name until it is complete, so a failure (or a program killed half-way) leaves no half-written
-// file, and an older file of that name as it was. A finished archive is on the disc before it
-// takes its name, unless it is Intermediate.
+// OnMessage once. Every file is written through the write gate (platform/WriteGate.h): under a
+// temporary name beside its target until it is complete, so a failure leaves no half-written
+// file and an older file of that name as it was, and what a killed export left is removed by the
+// next export of that file. A finished archive is on the disc before it takes its name, unless
+// it is Intermediate.
 //
 // The files added are checked as they are opened, and read from the descriptor that check
 // opened: a file replaced by a named pipe or a device meanwhile fails the archive with a
@@ -35,6 +36,8 @@
 
 #include <cstdint>
 #include <functional>
+
+class TWriteGate;
 
 enum class TZipProgress {
     NewFile,            // a file's entry starts being written; size = its size, fileName = its path
@@ -72,6 +75,11 @@ public:
     // path the written file can be read from, the archive lies at offset for size bytes. A
     // non-empty answer refuses it: Add fails with that answer as its message and writes nothing.
     std::function<QString(const QString& file, std::int64_t offset, std::int64_t size)> CheckArchive;
+    // The job's write gate, which declared the files the operations write (ZipFileName, the
+    // self-extractor, the parts of a split archive) and the files the job reads; the parts of a
+    // split archive are staged there and take their names when the job commits. Null: each
+    // operation is a job of its own, which keeps the files it is made from.
+    TWriteGate* Gate = nullptr;
     QStringList FSpecArgs; // the files to add, in the archive's order
     // Entries whose bytes lie in another file than the one FSpecArgs names (path there -> the
     // file read): the entry is named after the first, and read, checked and dated from the

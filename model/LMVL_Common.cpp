@@ -3,13 +3,12 @@
 #include "base/AsmTrunc.h"
 #include "base/MessageService.h"
 #include "platform/App_Common.h"
-#include "platform/SaveFile.h"
+#include "platform/WriteGate.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStandardPaths>
 
@@ -169,7 +168,8 @@ bool RefuseCDTarget(const QString& path, const TVolumeInfoSource& volumes) {
     return true;
 }
 
-bool WriteAutorunInf(const QString& folder, const QString& openCommand, const QString& iconFile) {
+bool WriteAutorunInf(const QString& folder, const QString& openCommand, const QString& iconFile,
+                     TWriteGate* gate) {
     const auto hasBreak = [](const QString& s) {
         return s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\n'));
     };
@@ -177,7 +177,11 @@ bool WriteAutorunInf(const QString& folder, const QString& openCommand, const QS
         return false;
     const QString text = QStringLiteral("[autorun]\r\nOPEN=") + openCommand + QStringLiteral("\r\nICON=") +
                          iconFile + QStringLiteral("\r\n");
-    return saveFileReplacing(JoinFolderAndName(folder, QStringLiteral("autorun.inf")), text.toUtf8());
+    const QString file = JoinFolderAndName(folder, QStringLiteral("autorun.inf"));
+    if (!gate)
+        return saveFileReplacing(file, text.toUtf8());
+    QString error;
+    return gate->StageBytes(file, text.toUtf8(), error);
 }
 
 void FillBrushStyles(TListItems& list) {

@@ -48,8 +48,10 @@ bool RefuseCDTarget(const QString& path, const TVolumeInfoSource& volumes = Syst
 
 // Writes folder's "autorun.inf": "[autorun]", "OPEN=" + openCommand, "ICON=" + iconFile, each
 // line ending in CR LF. False when a value holds a line break (it would add lines of its own)
-// or the file cannot be written.
-bool WriteAutorunInf(const QString& folder, const QString& openCommand, const QString& iconFile);
+// or the file cannot be written. With gate (a job's, which declared the file) the file is staged
+// there and takes its name with the job's other files.
+bool WriteAutorunInf(const QString& folder, const QString& openCommand, const QString& iconFile,
+                     TWriteGate* gate = nullptr);
 
 // The background brush choices of the designer: "Clear" .. "Diagonal Cross" with their
 // TBrushStyle ordinals (a solid brush is not offered).

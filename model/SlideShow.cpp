@@ -6,7 +6,7 @@
 #include "model/Slide.h"
 #include "model/SlideList.h"
 #include "platform/App_Common.h"
-#include "platform/SaveFile.h"
+#include "platform/WriteGate.h"
 
 #include <atomic>
 
@@ -168,4 +168,19 @@ QStringList FilesOfShow(const TSlideShow& show) {
 
 QString ShowTargetRefusal(const TSlideShow& show, const QString& target) {
     return writeTargetRefusal(target, FilesOfShow(show), QStringLiteral("a file of the show"));
+}
+
+QStringList FilesKeptBySave(const TSlideShow& show) {
+    QStringList media = FilesOfShow(show);
+    media.removeAll(show.FileName);
+    return media;
+}
+
+QString ShowSaveRefusal(const TSlideShow& show, const QString& target) {
+    return writeTargetRefusal(target, FilesKeptBySave(show), QStringLiteral("a file of the show"));
+}
+
+bool SaveShowPicture(const TSlideShow& show, const QString& target, const QImage& image, QString& error) {
+    return saveImageReplacing(target, image, "PNG", &error, FilesOfShow(show),
+                              QStringLiteral("a file of the show"));
 }

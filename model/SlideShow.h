@@ -17,6 +17,7 @@ class TImageList;
 class TShowArchive;
 class TSlide;
 class TSlideList;
+class TWriteGate;
 struct TPlayerServices;
 
 // What the user answered when asked to empty a show's target folder; remembered for the open
@@ -84,9 +85,11 @@ public:
     // slides to the screen and gives the show's number back. SaveToFile writes the newest
     // version; portable: FileName's extension becomes ".bld" and the header flags a portable
     // show; shortenName: the file name is cut by ShortenFileName. A failure is told in an
-    // "Error" box and returns false with nothing marked saved and FileName unchanged.
+    // "Error" box and returns false with nothing marked saved and FileName unchanged. With gate
+    // (a job's, which declared the file) the file is staged there and takes its name when the
+    // job commits (see WriteShowFile).
     bool LoadFromFile(const QString& fileName);
-    bool SaveToFile(bool portable, bool shortenName);
+    bool SaveToFile(bool portable, bool shortenName, TWriteGate* gate = nullptr);
 
     // Lower-case folder (with trailing separator) and file name of FileName; the setters
     // replace that part of FileName.
@@ -141,6 +144,19 @@ private:
 // clip), texture and sounds, used or not. No writer may write over one of them.
 QStringList FilesOfShow(const TSlideShow& show);
 
-// writeTargetRefusal for a job that reads show: "<target> is a file of the show and cannot be
-// written over.", or why target is no file to write; empty when it may be written.
+// The write gate's check for a job that reads show and writes target: "<target> is a file of the
+// show and cannot be written over.", or why target is no file to write; empty when it may be
+// written.
 QString ShowTargetRefusal(const TSlideShow& show, const QString& target);
+
+// The check of a save of show as target: empty when it may be written. The show's own file is
+// saved again; its pictures, textures and sounds are never written over ("… is a file of the show
+// and cannot be written over."), nor a file of the program or anything but a regular file.
+QString ShowSaveRefusal(const TSlideShow& show, const QString& target);
+// The files a save of show keeps: every file of the show but its own.
+QStringList FilesKeptBySave(const TSlideShow& show);
+
+// Writes image, a picture of the show (a slide composed, what the player shows), as a PNG file
+// at target through the write gate, never over a file of the show. False with the reason in
+// error.
+bool SaveShowPicture(const TSlideShow& show, const QString& target, const QImage& image, QString& error);

@@ -1,11 +1,10 @@
 #include "platform/AttachedShow.h"
 
 #include "platform/RegularFile.h"
-#include "platform/SaveFile.h"
+#include "platform/WriteGate.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <zlib.h>
 
@@ -33,7 +32,7 @@ std::uint32_t crcOf(const char* data, int size) {
 }
 
 // Copies the whole file source to out; false with the reason in error.
-bool appendFile(const QString& source, QSaveFile& out, std::int64_t& size, QString& error,
+bool appendFile(const QString& source, TGateFile& out, std::int64_t& size, QString& error,
                 const std::function<bool()>& cancelled) {
     QFile in;
     QString reason;
@@ -52,7 +51,7 @@ bool appendFile(const QString& source, QSaveFile& out, std::int64_t& size, QStri
             error = QStringLiteral("%1 cannot be read: %2").arg(source, in.errorString());
             return false;
         }
-        if (!writeAll(out, block.constData(), block.size(), &error))
+        if (!out.WriteAll(block.constData(), block.size(), error))
             return false;
         done += block.size();
     }
@@ -119,9 +118,17 @@ std::optional<TAttachedShowLayout> ReadAttachedShow(const QString& path, QString
 
 bool WriteAttachedProgram(const QString& player, const QString& archive, const QString& output,
                           QString& error, const std::function<bool()>& cancelled) {
-    QSaveFile out(output);
-    if (!openSaveFile(out, &error))
+    TWriteGate gate;
+    gate.Keep({player, archive}, QStringLiteral("one of the files it is made from"));
+    gate.Write(output);
+    if (const QString refusal = gate.Check(); !refusal.isEmpty()) {
+        error = refusal;
         return false;
+    }
+    const std::unique_ptr<TGateFile> file = gate.Open(output, error);
+    if (!file)
+        return false;
+    TGateFile& out = *file;
     std::int64_t playerSize = 0;
     std::int64_t archiveSize = 0;
     if (!appendFile(player, out, playerSize, error, cancelled))
@@ -145,7 +152,7 @@ bool WriteAttachedProgram(const QString& player, const QString& archive, const Q
     putLe(body, 0, 8); // reserved
     putLe(body, 0, 4); // no unpacking library
     putLe(body, static_cast<std::uint64_t>(archiveSize), 4);
-    if (!writeAll(out, body.constData(), body.size(), &error))
+    if (!out.WriteAll(body.constData(), body.size(), error))
         return false;
     std::int64_t copied = 0;
     if (!appendFile(archive, out, copied, error, cancelled))
@@ -157,7 +164,7 @@ bool WriteAttachedProgram(const QString& player, const QString& archive, const Q
     const std::uint64_t whole =
         static_cast<std::uint64_t>(playerSize + kAttachedBodyBytes + archiveSize + kAttachedTrailerBytes);
     const QByteArray trailer = AttachedShowTrailer(static_cast<std::uint64_t>(playerSize), whole);
-    if (!writeAll(out, trailer.constData(), trailer.size(), &error))
+    if (!out.WriteAll(trailer.constData(), trailer.size(), error))
         return false;
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                        QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
@@ -166,5 +173,5 @@ bool WriteAttachedProgram(const QString& player, const QString& archive, const Q
         error = QStringLiteral("Stopped.");
         return false;
     }
-    return commitSaveFile(out, &error);
+    return out.Commit(error);
 }

@@ -2,13 +2,10 @@
 
 #include "base/FilePaths.h"
 #include "base/WildMatch.h"
-#include "platform/RegularFile.h"
-#include "platform/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <sys/stat.h>
 
@@ -23,14 +20,6 @@ namespace {
 // The path made absolute and clean, without following a link in its last component.
 QString absolutePath(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
-// "it is a folder" becomes "It is a folder.".
-QString asSentence(const QString& clause) {
-    if (clause.isEmpty())
-        return clause;
-    QString text = clause.at(0).toUpper() + clause.mid(1);
-    return text.endsWith(QLatin1Char('.')) ? text : text + QLatin1Char('.');
 }
 
 bool isRealFolder(const QFileInfo& info) {
@@ -107,54 +96,26 @@ bool SameFile(const QString& a, const QString& b) {
 }
 
 bool copyFileReplacing(const QString& source, const QString& target, QString* errorText,
-                       TCopyFailure* failure) {
-    if (failure)
-        *failure = TCopyFailure::None;
-    if (SameFile(source, target))
-        return true;
+                       TCopyFailure* failure, TWriteGate* gate) {
     QString error;
     TCopyFailure side = TCopyFailure::None;
-    QFile in;
-    std::int64_t size = 0;
-    QString reason;
-    QSaveFile out(target);
-    if (!openRegularFile(source, in, size, reason)) {
-        error = source + QStringLiteral(": ") + asSentence(reason);
-        side = TCopyFailure::Source;
-    } else if (!openSaveFile(out, &error)) {
-        side = TCopyFailure::Target;
+    bool copied = false;
+    if (gate) {
+        copied = gate->StageCopy(source, target, error, &side);
     } else {
-        QByteArray buffer;
-        std::int64_t copied = 0;
-        while (error.isEmpty() && !in.atEnd()) {
-            buffer = in.read(1 << 20);
-            copied += buffer.size();
-            if (buffer.isEmpty() && in.error() != QFile::NoError) {
-                error = source + QStringLiteral(": ") + in.errorString();
-                side = TCopyFailure::Source;
-            } else if (buffer.isEmpty()) {
-                break; // cut short since it was opened: the size check below tells
-            } else if (!writeAll(out, buffer.constData(), buffer.size(), &error)) {
-                side = TCopyFailure::Target;
-            }
-        }
-        // A file cut short or written to while it is copied would give a copy that is neither
-        // the old file nor the new one.
-        if (error.isEmpty() && copied != size) {
-            error = source + QStringLiteral(": The file changed while it was copied.");
-            side = TCopyFailure::Source;
-        }
-        if (error.isEmpty() && !commitSaveFile(out, &error))
+        TWriteGate own;
+        own.Write(target, source);
+        copied = own.StageCopy(source, target, error, &side);
+        if (copied && !own.CommitAll(error)) {
+            copied = false;
             side = TCopyFailure::Target;
+        }
     }
-    if (error.isEmpty())
-        return true;
-    out.cancelWriting();
-    if (errorText)
-        *errorText = error;
     if (failure)
         *failure = side;
-    return false;
+    if (!copied && errorText)
+        *errorText = error;
+    return copied;
 }
 
 QStringList RecycleFiles(const QStringList& paths) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WriteGate.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -33,17 +35,15 @@ private:
     QSet<QString> paths_; // absolute paths as given and their canonical forms
 };
 
-// The side of a failed copy: the file read from (missing, unreadable, not a regular file), or
-// the file written (refused, or the disc would not take the bytes).
-enum class TCopyFailure { None, Source, Target };
-
-// SafeCopyFile's copy without its box, always over target: through a temporary file and a
-// rename, doing nothing for a file copied onto itself. False, with errorText set when given, when
-// the copy failed; target is then as it was, and failure (when given) says which side failed.
-// Only regular files are copied, and only onto a regular file or nothing; the source is checked
-// as it is opened, so a file swapped for a named pipe meanwhile cannot block the copy.
+// SafeCopyFile's copy without its box, always over target, through the write gate: a temporary
+// file renamed over target once it is on the disc, doing nothing for a file copied onto itself.
+// False, with errorText set when given, when the copy failed; target is then as it was, and
+// failure (when given) says which side failed. Only regular files are copied, and only onto a
+// regular file or nothing; the source is checked as it is opened, so a file swapped for a named
+// pipe meanwhile cannot block the copy. With gate (a job's, which declared target), the copy is
+// staged there and takes its name with the job's other files (TWriteGate::CommitAll).
 bool copyFileReplacing(const QString& source, const QString& target, QString* errorText = nullptr,
-                       TCopyFailure* failure = nullptr);
+                       TCopyFailure* failure = nullptr, TWriteGate* gate = nullptr);
 
 // Empties folder: every entry whose name does not begin with "." is deleted (deleteNow) or moved
 // to the trash. Without recursive, sub-folders are deleted only when empty and trashed whole;

@@ -1,6 +1,7 @@
 #include "platform/TerminationSignals.h"
 
 #include "platform/RunningJobs.h"
+#include "platform/WriteGate.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -23,6 +24,7 @@ namespace {
 // handler needs them as plain globals.
 volatile sig_atomic_t writeEnd = -1;
 int readEnd = -1;
+TTerminationSignals* current = nullptr;
 
 extern "C" void onTerminationSignal(int signalNumber) {
     const int savedErrno = errno;
@@ -48,6 +50,11 @@ TTerminationSignals::TTerminationSignals(bool closeWindows, QObject* parent)
 
     // Interrupted system calls go on; a repeated signal takes its default course.
     installHandlers(SA_RESTART | SA_RESETHAND, true);
+    current = this;
+}
+
+TTerminationSignals* TTerminationSignals::Current() {
+    return current;
 }
 
 void TTerminationSignals::installHandlers(int flags, bool keepPrevious) {
@@ -66,6 +73,7 @@ void TTerminationSignals::EndAtOnce(std::chrono::milliseconds grace) {
 }
 
 TTerminationSignals::~TTerminationSignals() {
+    current = nullptr;
     // The program has reached its end by itself: the watchdog stands down.
     if (watchdog_.joinable()) {
         watchdog_.request_stop();
@@ -129,8 +137,10 @@ void TTerminationSignals::endAtOnce(std::chrono::steady_clock::time_point receiv
         std::condition_variable_any wake;
         std::unique_lock lock(mutex);
         wake.wait_until(lock, stop, deadline, [] { return false; });
-        if (!stop.stop_requested())
+        if (!stop.stop_requested()) {
+            TWriteGate::RemoveAllInProgress();
             ::_exit(status);
+        }
     });
     // Leaves every event loop running now, and makes those entered later return at once.
     QCoreApplication::exit(status);

@@ -21,7 +21,8 @@
 // of the GUI thread is left (a dialog's, a running show's, the main one) and any loop entered
 // later returns at once, so main() is reached however deep the program was. Should the process
 // still be there when the grace time after the signal is over (a loop that is not an event loop,
-// a call that hangs), it ends on the spot with its exit status. Further signals are then caught
+// a call that hangs), it ends on the spot with its exit status, after the files the write gates
+// have in progress are removed (TWriteGate::RemoveAllInProgress). Further signals are then caught
 // and ignored: a second signal (a logout sends one) must not cut the first one's saving short.
 //
 // One object at a time per process, made and destroyed on the GUI thread once the application
@@ -61,6 +62,13 @@ public:
 
     // The first signal that arrived, 0 while none has.
     int Received() const { return received_; }
+
+    // The process's object, null while there is none. GUI thread.
+    static TTerminationSignals* Current();
+
+    // Whether a signal closes the windows (see the constructor); a program that handles signals
+    // for its whole run switches it on for the part that shows windows (lvtool's play).
+    void SetCloseWindows(bool closeWindows) { closeWindows_ = closeWindows; }
 
     // The program's exit status: normalStatus while no signal arrived, else the signal's own
     // (ExitStatusFor).

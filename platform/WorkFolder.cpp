@@ -1,5 +1,7 @@
 #include "platform/WorkFolder.h"
 
+#include "platform/WriteGate.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -61,6 +63,7 @@ bool TWorkFolder::Take(const QString& base) {
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         path_ = candidate;
         lock_ = std::move(lock);
+        TWriteGate::Log(QStringLiteral("work ") + ResolveWritePath(candidate).Resolved);
         return true;
     }
     return false;

@@ -29,6 +29,7 @@
 class TShowFileWriter;
 class TSlide;
 class TSlideShow;
+class TWriteGate;
 class TStyleSheet;
 
 // The screen that geometry is stored and rescaled for: its size in pixels and its logical
@@ -130,7 +131,10 @@ QByteArray ShowFileBytes(const TSlideShow& show, bool portable, const TShowScree
 void ComposeShowFile(const TSlideShow& show, bool portable, const TShowScreen& screen, TShowFileWriter& out);
 
 // Writes the bytes ShowFileBytes gives to fileName, passing them on as they are composed, through
-// a temporary file in the same folder that replaces fileName only once all of them are written.
-// Changes nothing in the show.
+// the write gate: a temporary file in the same folder that replaces fileName only once all of
+// them are on the disc. With gate (a job's, which declared fileName) the file is staged there and
+// takes its name with the job's other files; without, the write is a job of its own, which keeps
+// the show's other files (a show is never saved over its own picture or sound). Changes nothing
+// in the show.
 TShowFileResult WriteShowFile(const TSlideShow& show, const QString& fileName, bool portable,
-                              const TShowScreen& screen);
+                              const TShowScreen& screen, TWriteGate* gate = nullptr);

@@ -7,12 +7,10 @@
 #include "model/SlideShow.h"
 #include "model/StoredPath.h"
 #include "model/StyleSheet.h"
-#include "platform/SaveFile.h"
+#include "platform/WriteGate.h"
 #include "showfile/BitmapFile.h"
 #include "showfile/ShowFile.h"
 #include "showfile/ShowFileRecords.h"
-
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -198,32 +196,39 @@ QByteArray ShowFileBytes(const TSlideShow& show, bool portable, const TShowScree
 }
 
 TShowFileResult WriteShowFile(const TSlideShow& show, const QString& fileName, bool portable,
-                              const TShowScreen& screen) {
-    QSaveFile file(fileName);
+                              const TShowScreen& screen, TWriteGate* gate) {
+    TWriteGate own;
+    if (!gate) {
+        // The show's own file is saved again; its pictures and sounds are never written over.
+        own.Keep(FilesKeptBySave(show), QStringLiteral("a file of the show"));
+        own.Write(fileName);
+    }
     QString error;
-    if (!openSaveFile(file, &error))
+    std::unique_ptr<TGateFile> file = (gate ? gate : &own)->Open(fileName, error);
+    if (!file)
         return {TShowFileStatus::CannotWrite,
                 QStringLiteral("Cannot create file %1. %2").arg(fileName, error)};
     // The file is written as it is composed; the temporary file replaces the target only once
     // all of it is written (a failure leaves the target as it was and drops the temporary file).
-    TShowFileWriter out(file);
+    TShowFileWriter out(*file);
     TShowFileComposer(show, screen, out).writeParts(portable);
     if (!out.Finish())
         return {TShowFileStatus::CannotWrite,
                 QStringLiteral("Cannot write file %1. %2").arg(fileName, out.Error())};
-    if (!commitSaveFile(file, &error))
+    const bool written = gate ? gate->Stage(std::move(file), error) : file->Commit(error);
+    if (!written)
         return {TShowFileStatus::CannotWrite,
                 QStringLiteral("Cannot write file %1. %2").arg(fileName, error)};
     return {};
 }
 
-bool TSlideShow::SaveToFile(bool portable, bool shortenName) {
+bool TSlideShow::SaveToFile(bool portable, bool shortenName, TWriteGate* gate) {
     QString name = FileName;
     if (portable)
         name = withExtension(name, QStringLiteral(".bld"));
     if (shortenName)
         name = ExtractFilePath(name) + ShortenFileName(ExtractFileName(name));
-    const TShowFileResult result = WriteShowFile(*this, name, portable, TShowScreen::Current());
+    const TShowFileResult result = WriteShowFile(*this, name, portable, TShowScreen::Current(), gate);
     if (!result.Ok()) {
         ErrorBox(result.Caption(), result.Text);
         return false;

@@ -3,13 +3,11 @@
 #include "base/TextCodec1252.h"
 
 #include "platform/LargeBuffer.h"
-#include "platform/SaveFile.h"
-
-#include <QSaveFile>
+#include "platform/WriteGate.h"
 
 #include <cstring>
 
-TShowFileWriter::TShowFileWriter(QSaveFile& file) : file_(&file) {
+TShowFileWriter::TShowFileWriter(TGateFile& file) : file_(&file) {
     // A piece and the part that completes it.
     bytes_.reserve(kPieceBytes + (kPieceBytes >> 2));
 }
@@ -20,7 +18,7 @@ void TShowFileWriter::Reserve(qsizetype size) {
 }
 
 void TShowFileWriter::flush() {
-    if (!failed_ && !writeAll(*file_, bytes_.constData(), bytes_.size(), &error_))
+    if (!failed_ && !file_->WriteAll(bytes_.constData(), bytes_.size(), error_))
         failed_ = true;
     bytes_.resize(0); // the memory stays for the next piece
 }

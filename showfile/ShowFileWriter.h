@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-class QSaveFile;
+class TGateFile;
 
 // Writes a show file field by field, little-endian, in the widths the format gives; string
 // values in the class library's streaming format (see TShowFileReader), text as show files
@@ -21,7 +21,7 @@ class QSaveFile;
 class TShowFileWriter {
 public:
     explicit TShowFileWriter(qsizetype reserve = 0) { Reserve(reserve); }
-    explicit TShowFileWriter(QSaveFile& file);
+    explicit TShowFileWriter(TGateFile& file);
 
     // A part is complete: the bytes go to the file once they fill a piece. Nothing happens
     // for a writer without a file.
@@ -67,7 +67,7 @@ private:
     void flush();
 
     QByteArray bytes_;
-    QSaveFile* file_ = nullptr;
+    TGateFile* file_ = nullptr;
     bool failed_ = false;
     QString error_;
 };

@@ -16,7 +16,10 @@ set(cases
   "designer/Players.cpp|players/Ssetup.h|refused"
   "discvideo/Down.cpp|platform/FileOps.h|allowed"
   "distribution/Down.cpp|discvideo/DiscBurner.h|allowed"
-  "designer/Down.cpp|distribution/CDWrite.h|allowed")
+  "designer/Down.cpp|distribution/CDWrite.h|allowed"
+  "lvtool/Up.cpp|designer/SlideshowDesign.h|refused"
+  "distribution/Program.cpp|lvtool/LvTool.h|refused"
+  "lvtool/Down.cpp|distribution/CDWrite.h|allowed")
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" fields "${case}")
   list(GET fields 0 file)

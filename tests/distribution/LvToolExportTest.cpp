@@ -484,9 +484,10 @@ TEST_F(LvToolExportStopped, ATerminationSignalEndsTheExportAndRemovesWhatItMade)
         SCOPED_TRACE(std::string(c.kind) + " " + strsignal(c.signalNumber));
         QProcess tool;
         const bool toFolder = QLatin1String(c.kind) == QLatin1String("folder");
-        // Under way: files gathered, or the archive being written.
+        // Under way: files gathered (under their temporary names until the export is complete),
+        // or the archive being written.
         start(tool, c.target, QString::fromLatin1(c.kind), [&](qint64 pid) {
-            return toFolder ? QDir(folder).entryList(QDir::Files).size() > 2
+            return toFolder ? QDir(folder).entryList(QDir::Files | QDir::Hidden).size() > 2
                             : writesUnnamedFileIn(pid, path("out"));
         });
         ASSERT_EQ(::kill(static_cast<pid_t>(tool.processId()), c.signalNumber), 0);

@@ -11,6 +11,11 @@ namespace lvtest {
 
 namespace {
 
+QString& program() {
+    static QString path = QStringLiteral(LUMENVALE_BIN_DIR "/lvtool");
+    return path;
+}
+
 // How long a run of lvtool may take: a ThreadSanitizer build runs it several times slower, and
 // its stage runs the video and web-page commands on a machine busy with other tests.
 #if defined(__SANITIZE_THREAD__)
@@ -24,7 +29,7 @@ void startLvTool(QProcess& tool, const QStringList& args) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"),
                QStringLiteral("offscreen:configfile=" LUMENVALE_TEST_DATA "/screen-1024x768.json"));
     tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral(LUMENVALE_BIN_DIR "/lvtool"), args);
+    tool.start(program(), args);
 }
 
 ToolRun runWithInput(const QStringList& args, const QByteArray& input, int waitMs) {
@@ -42,6 +47,14 @@ ToolRun runWithInput(const QStringList& args, const QByteArray& input, int waitM
 }
 
 } // namespace
+
+TLvToolProgram::TLvToolProgram(const QString& path) : previous_(program()) {
+    program() = path;
+}
+
+TLvToolProgram::~TLvToolProgram() {
+    program() = previous_;
+}
 
 bool startLvToolUnderWay(QProcess& tool, const QStringList& args, const std::function<bool()>& underWay) {
     startLvTool(tool, args);

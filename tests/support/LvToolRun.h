@@ -3,6 +3,7 @@
 // Runs the lvtool test driver as a separate process, the way an outside check runs it.
 
 #include <QByteArray>
+#include <QString>
 #include <QStringList>
 
 #include <functional>
@@ -15,6 +16,19 @@ namespace lvtest {
 struct ToolRun {
     int exitCode = -1; // -1 when lvtool did not end by itself within the time allowed
     QByteArray out, err;
+};
+
+// While it lives, the runs below start program (a copy of lvtool lying elsewhere, with the
+// program's files beside it) instead of the built lvtool.
+class TLvToolProgram {
+public:
+    explicit TLvToolProgram(const QString& program);
+    ~TLvToolProgram();
+    TLvToolProgram(const TLvToolProgram&) = delete;
+    TLvToolProgram& operator=(const TLvToolProgram&) = delete;
+
+private:
+    QString previous_;
 };
 
 // Runs lvtool with args on the pinned 1024 x 768 screen at 96 dots per inch (tests/data), so that

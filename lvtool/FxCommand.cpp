@@ -8,21 +8,22 @@
 // picture B (both pictures must have the same size) and writes DIR/frame-0001.png,
 // frame-0002.png, ... and DIR/frames.tsv: the header "index<TAB>pass<TAB>step<TAB>frames", then
 // one line per frame delivered: its number (as in its file name), its pass (1 or 2), the step it
-// shows, and the number of frames the run delivered. frame-*.png files already in DIR are removed
-// first. Defaults: 3000 ms, 25 frames per second, seed 1, one pass. --direction takes a direction
-// name ("tedLeft" or "Left"); --option sets any published property of the transition descriptor
-// by name, after the options above. Exit 0 on success; 1 when a picture cannot be read, the two
-// pictures differ in size, or an output cannot be written; 2 for bad arguments. Row 170 (Zoom)
-// runs as a zoom spacer after a slide whose picture was A and filled the frame: it zooms into
-// A's rectangle W pixels wide from (X, Y) (default: the middle half).
+// shows, and the number of frames the run delivered. frame-*.png files of an earlier run in DIR
+// go once the new frames are in place; A and B are never written over nor removed (the run is
+// refused when one lies in DIR under a frame's name or as frames.tsv). Defaults: 3000 ms, 25 frames per
+// second, seed 1, one pass. --direction takes a direction name ("tedLeft" or "Left"); --option sets any
+// published property of the transition descriptor by name, after the options above. Exit 0 on success; 1 when
+// a picture cannot be read, the two pictures differ in size, or an output is refused or cannot be written; 2
+// for bad arguments. Row 170 (Zoom) runs as a zoom spacer after a slide whose picture was A and filled the
+// frame: it zooms into A's rectangle W pixels wide from (X, Y) (default: the middle half).
 
 #include "LvTool.h"
 
+#include "compose/FrameFolder.h"
 #include "compose/TransitionRun.h"
 #include "model/Slide.h"
 #include "model/SlideShow.h"
 #include "model/StyleSheet.h"
-#include "platform/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -227,27 +228,18 @@ int runFx(const QStringList& args) {
                        .arg(to.height());
         return 1;
     }
-    if (!QDir().mkpath(a.out)) {
-        lvErr() << "fx: cannot make the folder " << a.out << "\n";
+    TFrameFolder out(a.out, {a.from, a.to});
+    if (const QString refusal = out.Check(); !refusal.isEmpty()) {
+        lvErr() << "fx: " << refusal << "\n";
         return 1;
-    }
-
-    const QDir out(a.out);
-    // Frames of an earlier run would stand beside the new ones and be taken for them.
-    for (const QString& old : out.entryList({QStringLiteral("frame-*.png")}, QDir::Files)) {
-        if (!QFile::remove(out.filePath(old))) {
-            lvErr() << "fx: cannot remove the earlier frame " << out.filePath(old) << "\n";
-            return 1;
-        }
     }
     std::vector<FrameLine> lines;
     QString writeError;
     auto onFrame = [&](const QImage& frame, lvfx::FrameInfo info) {
-        const QString path =
-            out.filePath(QStringLiteral("frame-%1.png").arg(lines.size() + 1, 4, 10, QLatin1Char('0')));
         QString reason;
-        if (writeError.isEmpty() && !saveImageReplacing(path, frame, "PNG", &reason))
-            writeError = QStringLiteral("cannot write %1: %2").arg(path, reason);
+        if (writeError.isEmpty() && !out.Add(frame, reason))
+            writeError =
+                QStringLiteral("cannot write %1: %2").arg(out.FramePath(int(lines.size()) + 1), reason);
         lines.push_back({info.pass, info.step});
     };
     const TStyleSheet styleSheet; // a new sheet's random set, for row 255
@@ -271,10 +263,9 @@ int runFx(const QStringList& args) {
                     .arg(lines[i].step)
                     .arg(frames)
                     .toUtf8();
-    const QString tsv = out.filePath(QStringLiteral("frames.tsv"));
     QString reason;
-    if (writeError.isEmpty() && !saveFileReplacing(tsv, text, &reason))
-        writeError = QStringLiteral("cannot write %1: %2").arg(tsv, reason);
+    if (writeError.isEmpty() && !out.Finish(text, reason))
+        writeError = QStringLiteral("cannot write the frames: %1").arg(reason);
     if (!writeError.isEmpty()) {
         lvErr() << "fx: " << writeError << "\n";
         return 1;

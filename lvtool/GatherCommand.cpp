@@ -4,10 +4,10 @@
 // JPEG files with --render), then writes the portable show there as DIR/<SHOW's name>.bld.
 //
 // Exit 0 when everything was gathered and the show written; 1 when SHOW does not load, the
-// folder is refused, the show cannot be written, or files of the show are missing (the show is
-// still written, as the designer writes it; each missing file is named on stderr); 2 for a wrong
-// command line. The screen is Qt's primary screen: pin it with the offscreen platform's
-// configuration file.
+// folder or a file to write is refused, the show cannot be written (nothing of the gathering is
+// then left in DIR), or files of the show are missing (the show is still written, as the designer
+// writes it; each missing file is named on stderr); 2 for a wrong command line. The screen is Qt's primary
+// screen: pin it with the offscreen platform's configuration file.
 
 #include "LvTool.h"
 
@@ -68,20 +68,12 @@ int gatherCommand(const QStringList& args) {
         return 1;
 
     const QString folder = QFileInfo(rest[1]).absoluteFilePath();
-    if (!QDir().mkpath(folder))
-        return fail(QStringLiteral("lvtool gather: cannot make the folder %1").arg(folder));
     const QStringList missing = missingFiles(show);
-    show.FileName = QDir(folder).filePath(QFileInfo(rest[0]).completeBaseName() + QStringLiteral(".bld"));
-    // As the portable save gathers: sounds too, long names kept, nothing of the folder trashed.
-    const auto gathering =
-        GatherShowFiles(show, folder, render, false, fonts, nullptr, nullptr, false, true, {}, true);
-    const TGatherResult result = gathering->Result();
-    if (result.Status != TGatherStatus::Done)
-        return fail(QStringLiteral("lvtool gather: %1")
-                        .arg(result.Error.isEmpty() ? QStringLiteral("the folder %1 was refused").arg(folder)
-                                                    : result.Error));
-    if (!show.SaveToFile(true, false))
-        return 1;
+    const QString showFile =
+        QDir(folder).filePath(QFileInfo(rest[0]).completeBaseName() + QStringLiteral(".bld"));
+    QString error;
+    if (!GatherPortableShow(show, folder, showFile, render, fonts, error))
+        return error.isEmpty() ? 1 : fail(QStringLiteral("lvtool gather: %1").arg(error));
     if (!missing.isEmpty()) {
         lvErr() << "lvtool gather: " << missing.size() << " file(s) of the show are missing:\n";
         for (const QString& path : missing)

@@ -10,17 +10,17 @@
 //
 // Exit 0 when written (a picture or sound that is missing renders as the player shows it, with
 // a warning on stderr); 1 when SHOW does not load or the video cannot be written (the reason on
-// stderr, and no partial video is left): OUT, or its thumbnail OUT.bmp, is a file of the show
-// or is no regular file; 2 for a wrong command line.
+// stderr, and no partial video is left): the write gate refuses OUT or its thumbnail OUT.bmp (a
+// file of the show or of the program, no regular file); 2 for a wrong command line.
 //
 // SIGTERM, SIGINT or SIGHUP stop the video: nothing of it stays (no OUT, no temporary file
 // beside it, no work folder) and the exit status is 128 + the signal's number.
 
-#include "CommandStop.h"
 #include "LvTool.h"
 
 #include "distribution/VideoJob.h"
 #include "model/SlideShow.h"
+#include "platform/JobStop.h"
 
 #include <QFileInfo>
 
@@ -89,12 +89,12 @@ int videoCommand(const QStringList& args) {
     if (QFileInfo(out).suffix().toLower() != extension)
         return usageError(QStringLiteral("OUT must end in .%1 for --format %2").arg(extension, format));
 
-    TCommandStop stop;
+    TJobStop stop;
     TStderrMessages messages;
     const TMessageServiceScope scope(messages);
     TSlideShow show;
     if (!show.LoadFromFile(args[0]))
-        return stop.Received() ? stop.Stopped(QStringLiteral("video")) : 1;
+        return stop.Requested() ? Stopped(stop, QStringLiteral("video")) : 1;
     // The Video Center's job, without its window: the format from OUT's extension, which matches.
     TVideoJobOptions options;
     options.Mode = mode;
@@ -109,14 +109,14 @@ int videoCommand(const QStringList& args) {
     QStringList failures;
     report.Message = [&failures](const TMessageRequest& notice) { failures << notice.Text; };
     TVideoJob job(options, report);
-    if (stop.Received())
-        return stop.Stopped(QStringLiteral("video"));
+    if (stop.Requested())
+        return Stopped(stop, QStringLiteral("video"));
     // A signal stops the video as a running job; one that comes once it is written changes nothing.
     const bool written = job.MakeVideo(show, out);
     for (const QString& warning : job.Warnings())
         lvErr() << "lvtool video: warning: " << warning << "\n";
-    if (!written && stop.Received())
-        return stop.Stopped(QStringLiteral("video"));
+    if (!written && stop.Requested())
+        return Stopped(stop, QStringLiteral("video"));
     if (!written) {
         if (failures.isEmpty())
             failures << (job.ErrorText().isEmpty() ? QStringLiteral("the video was not written")

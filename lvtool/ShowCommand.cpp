@@ -26,7 +26,6 @@
 #include "model/SlideShow.h"
 #include "pictures/LoadPictureUnit.h"
 #include "pictures/ThumbnailBatch.h"
-#include "platform/SaveFile.h"
 #include "showfile/ShowFile.h"
 
 #include <QFile>
@@ -97,10 +96,7 @@ int resaveCommand(const QStringList& args) {
         return 1;
     // Saved over its own file the show is saved again; over one of its pictures or sounds it
     // would lose that file.
-    QStringList media = FilesOfShow(tool.show);
-    media.removeAll(tool.show.FileName);
-    if (const QString refusal = writeTargetRefusal(args[1], media, QStringLiteral("a file of the show"));
-        !refusal.isEmpty()) {
+    if (const QString refusal = ShowSaveRefusal(tool.show, args[1]); !refusal.isEmpty()) {
         lvErr() << "lvtool show resave: " << refusal << "\n";
         return 1;
     }

@@ -14,7 +14,6 @@
 #include "model/Slide.h"
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
-#include "platform/SaveFile.h"
 
 namespace {
 
@@ -59,7 +58,7 @@ int renderCommand(const QStringList& args) {
     applied.RenderSlide(bitmap, nullptr, rsDrawAll, nullptr);
 
     QString error;
-    if (!saveImageReplacing(args[2], bitmap, "png", &error))
+    if (!SaveShowPicture(show, args[2], bitmap, error))
         return fail(QStringLiteral("lvtool render: cannot write %1: %2").arg(args[2], error));
     return 0;
 }

@@ -31,20 +31,14 @@
 #include "distribution/ExportForm.h"
 #include "model/ImageList.h"
 #include "model/SlideShow.h"
-#include "platform/TerminationSignals.h"
+#include "platform/JobStop.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSlider>
 #include <QTabWidget>
-
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -109,68 +103,12 @@ bool parse(const QStringList& args, TExportArgs& a) {
     return true;
 }
 
-// Makes folder and the folders above it that are missing. False with the system's reason for the
-// first one that cannot be made ("Read-only file system"); made lists those made, the deepest
-// last.
-bool makeFolder(const QString& folder, QStringList& made, QString& reason) {
-    QStringList missing;
-    for (QString path = QDir::cleanPath(folder); !QFileInfo::exists(path) && !QFileInfo(path).isSymLink();
-         path = QFileInfo(path).path()) {
-        missing.prepend(path);
-        if (path == QFileInfo(path).path())
-            break;
-    }
-    for (const QString& path : missing) {
-        if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0) {
-            reason = QString::fromLocal8Bit(std::strerror(errno));
-            return false;
-        }
-        made << path;
-    }
-    return true;
-}
-
-// Removes the folders makeFolder made, the deepest first, each only when it is empty.
-void removeFolders(const QStringList& made) {
-    for (auto it = made.crbegin(); it != made.crend(); ++it)
-        QDir().rmdir(*it);
-}
-
-// The web page export: the page and its pictures in the folder a.Target, made when missing and
-// taken away again when nothing was built.
-bool runWebExport(TAnfyForm& web, const TExportArgs& a) {
-    QStringList made;
-    QString reason;
-    if (!makeFolder(a.Target, made, reason)) {
-        lvErr() << "lvtool export: the folder " << a.Target << " cannot be made: " << reason << "\n";
-        removeFolders(made);
-        return false;
-    }
-    const QString page =
-        QDir(a.Target).filePath(QFileInfo(a.Show).completeBaseName() + QStringLiteral(".htm"));
-    if (web.CreatePage(page) == TAnfyForm::TPageResult::Built)
-        return true;
-    removeFolders(made);
-    return false;
-}
-
 // Runs the export the options ask for; false when it was refused, failed or stopped.
 bool runExport(TExportForm& form, const TExportArgs& a) {
     if (a.Kind == QLatin1String("folder")) {
         // A missing folder is made, and taken away again when the export fails.
-        QStringList made;
-        QString reason;
-        if (!makeFolder(a.Target, made, reason)) {
-            lvErr() << "lvtool export: the folder " << a.Target << " cannot be made: " << reason << "\n";
-            removeFolders(made);
-            return false;
-        }
-        const QString fileName =
-            QDir(a.Target).filePath(QFileInfo(a.Show).completeBaseName() + QStringLiteral(".bld"));
-        if (form.GatherToFolder(fileName))
-            return true;
-        removeFolders(made);
-        return false;
+        return form.GatherToFolder(
+            QDir(a.Target).filePath(QFileInfo(a.Show).completeBaseName() + QStringLiteral(".bld")), true);
     }
     if (a.Kind == QLatin1String("exe"))
         return form.BuildExecutableShow(a.Target, TExportForm::akExecutable, a.Fonts);
@@ -185,7 +123,7 @@ int exportCommand(const QStringList& args) {
     if (!parse(args, a))
         return usageError();
     // A signal only asks the export to stop: the export removes what it wrote on its way out.
-    const TTerminationSignals termination(false);
+    TJobStop stop;
     TStderrMessages messages;
     const TMessageServiceScope scope(messages);
     TImageList thumbnails;
@@ -195,9 +133,9 @@ int exportCommand(const QStringList& args) {
 
     if (a.Kind == QLatin1String("web")) {
         TAnfyForm web(nullptr, show);
-        QObject::connect(&termination, &TTerminationSignals::Requested, &web,
-                         [&web](int) { web.btnStopClick(); });
-        QCoreApplication::processEvents(); // a signal that came while the show loaded
+        stop.Stop = [&web] { web.btnStopClick(); };
+        if (stop.Requested())
+            web.btnStopClick(); // a signal that came while the show loaded
         web.PageControl1->setCurrentIndex(a.Applet);
         if (a.Size >= 0) {
             if (a.Size < web.TrackBar1->minimum() || a.Size > web.TrackBar1->maximum()) {
@@ -207,14 +145,18 @@ int exportCommand(const QStringList& args) {
             }
             web.TrackBar1->setValue(a.Size);
         }
-        if (runWebExport(web, a))
+        // The folder is made when missing, and taken away again when nothing was built.
+        const QString page =
+            QDir(a.Target).filePath(QFileInfo(a.Show).completeBaseName() + QStringLiteral(".htm"));
+        if (web.CreatePage(page, true) == TAnfyForm::TPageResult::Built)
             return 0;
-        return termination.Received() ? 128 + termination.Received() : 1;
+        return stop.Requested() ? stop.ExitStatus() : 1;
     }
 
     TExportForm form(nullptr, show);
-    QObject::connect(&termination, &TTerminationSignals::Requested, &form, [&form](int) { form.Cancel(); });
-    QCoreApplication::processEvents(); // a signal that came while the show loaded
+    stop.Stop = [&form] { form.Cancel(); };
+    if (stop.Requested())
+        form.Cancel(); // a signal that came while the show loaded
     form.cbxDriver->setChecked(a.Player);
     form.cbxAutoRun->setChecked(a.AutoRun);
     form.cbxRender->setChecked(a.Render);
@@ -223,10 +165,10 @@ int exportCommand(const QStringList& args) {
 
     if (runExport(form, a))
         return 0;
-    if (const int signal = termination.Received()) {
-        lvErr() << "lvtool export: stopped by signal " << signal << "; nothing was left at " << a.Target
-                << "\n";
-        return 128 + signal;
+    if (stop.Requested()) {
+        lvErr() << "lvtool export: stopped by signal " << stop.Signal() << "; nothing was left at "
+                << a.Target << "\n";
+        return stop.ExitStatus();
     }
     return 1;
 }

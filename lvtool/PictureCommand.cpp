@@ -12,7 +12,7 @@
 #include "LvTool.h"
 
 #include "pictures/LoadPictureUnit.h"
-#include "platform/SaveFile.h"
+#include "platform/WriteGate.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ int loadCommand(const QStringList& args) {
             << " height=" << picture.height() << "\n";
     if (status != PictureLoadStatus::Loaded)
         return fail(notLoaded(file, status, error));
-    if (!out.isEmpty() && !picture.isNull() && !saveImageReplacing(out, picture, "PNG", &error)) {
+    if (!out.isEmpty() && !picture.isNull() && !saveImageReplacing(out, picture, "PNG", &error, {file})) {
         lvErr() << "picture load: cannot write " << out << ": " << error << "\n";
         return 1;
     }
@@ -114,7 +114,7 @@ int thumbCommand(const QStringList& args) {
     }
     if (status != PictureLoadStatus::Loaded)
         return fail(notLoaded(args[0], status, error));
-    if (!saveImageReplacing(args[2], thumbnail, "PNG", &error)) {
+    if (!saveImageReplacing(args[2], thumbnail, "PNG", &error, {args[0]})) {
         lvErr() << "picture thumb: cannot write " << args[2] << ": " << error << "\n";
         return 1;
     }

@@ -12,8 +12,10 @@
 //                                 is on screen (once its transition has ended) to OUT.png.
 //
 // Exit 0 when the show was played; 1 when SHOW does not load or the picture was not written (the
-// reason on stderr); 2 for a wrong command line. Without a sound device set, sound goes to SDL's null device.
-// SIGTERM stops the show as Esc does and exits 0 (SIGINT 130, SIGHUP 129) after the statistics.
+// reason on stderr; OUT.png is refused before the show plays when it is a file of the show or of
+// the program, or no regular file); 2 for a wrong command line. Without a sound device set, sound goes to
+// SDL's null device. SIGTERM stops the show as Esc does and exits 0 (SIGINT 130, SIGHUP 129) after the
+// statistics.
 
 #include "LvTool.h"
 
@@ -23,7 +25,6 @@
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
 #include "model/TransitionUnit.h"
-#include "platform/SaveFile.h"
 #include "platform/TerminationSignals.h"
 #include "player/SlidePrep.h"
 #include "showfile/ShowFile.h"
@@ -73,7 +74,13 @@ int playCommand(const QStringList& args) {
     }
     if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
         qputenv("SDL_AUDIODRIVER", "dummy");
-    const TTerminationSignals termination;
+    // A signal closes the player's window as Esc does (lvtool handles signals for its whole run).
+    TTerminationSignals* termination = TTerminationSignals::Current();
+    if (termination)
+        termination->SetCloseWindows(true);
+    const auto exitStatus = [termination](int normal) {
+        return termination ? termination->ExitStatus(normal) : normal;
+    };
     TRawStderrMessages messages;
     const TMessageServiceScope scope(messages);
     InitializeTransitionUnit();
@@ -84,6 +91,11 @@ int playCommand(const QStringList& args) {
         lvErr() << result.Text << "\n";
         return 1;
     }
+    if (!picturePath.isEmpty())
+        if (const QString refusal = ShowTargetRefusal(show, picturePath); !refusal.isEmpty()) {
+            lvErr() << "lvtool play: " << refusal << "\n";
+            return 1;
+        }
     WarnOfMissingPictures(show, QStringLiteral("lvtool play"));
     TPlayerServices services;
     QString pictureError =
@@ -96,7 +108,7 @@ int playCommand(const QStringList& args) {
         QString reason;
         if (picture.isNull())
             pictureError = QStringLiteral("the player shows no picture");
-        else if (!saveImageReplacing(picturePath, picture, "PNG", &reason))
+        else if (!SaveShowPicture(show, picturePath, picture, reason))
             pictureError = QStringLiteral("cannot write %1: %2").arg(picturePath, reason);
         else
             pictureError.clear();
@@ -111,10 +123,10 @@ int playCommand(const QStringList& args) {
     }
     if (!pictureError.isEmpty()) {
         lvErr() << "lvtool play: " << pictureError << "\n";
-        if (termination.ExitStatus() == 0)
+        if (exitStatus(0) == 0)
             return 1;
     }
-    return termination.ExitStatus();
+    return exitStatus(0);
 }
 
 const LvToolCommand playCommandEntry("play", "play SHOW [--window] [--picture INDEX OUT.png]", playCommand);

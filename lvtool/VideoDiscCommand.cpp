@@ -11,21 +11,21 @@
 // the DVD's work folders (the menu page and video, the authored VIDEO_TS) in FOLDER.
 //
 // Exit 0 when the disc was written; 1 when a video is missing, unusable or of the other
-// standard, a file the disc would be written to (IMAGE, or the track and cue sheet of a Video
-// CD) is one of the videos or their thumbnails or is no regular file, a tool fails or the burn
-// fails (the reason on stderr); 2 for a wrong command line.
+// standard, the write gate refuses a file the disc would be written to (IMAGE, or the track and
+// cue sheet of a Video CD: one of the videos or their thumbnails, a file of the program, no
+// regular file), a tool fails or the burn fails (the reason on stderr); 2 for a wrong command
+// line.
 //
 // SIGTERM, SIGINT or SIGHUP stop it (the tool being run with it): nothing of the disc stays, no
 // work folder either, and the exit status is 128 + the signal's number.
 
-#include "CommandStop.h"
 #include "LvTool.h"
 
 #include "distribution/CDWrite.h"
 #include "distribution/DvdMenu.h"
 #include "distribution/VideoDiscJob.h"
 #include "platform/App_Common.h"
-#include "platform/SaveFile.h"
+#include "platform/JobStop.h"
 #include "platform/WorkFolder.h"
 
 #include <QDir>
@@ -109,32 +109,18 @@ QString parse(const QStringList& args, TOptions& options) {
     return tooManyVideos(options);
 }
 
-// The files the disc is written to: IMAGE, and for a Video CD the track and cue sheet beside it.
-QStringList targetsOf(const TOptions& options) {
-    QStringList targets{options.Out};
-    if (options.Kind != QLatin1String("dvd")) {
-        const TCDWrite::TVideoCdImage image =
-            TCDWrite::VideoCdImageFiles(QFileInfo(options.Out).absoluteFilePath());
-        targets << image.Track << image.Cue;
-    }
-    return targets;
-}
-
-// Empty when every file the disc is written to may be written, else why one may not: none may
-// be a video of the disc or a video's thumbnail (the menu shows them), nor anything but a
-// regular file.
-QString targetRefusal(const TOptions& options) {
+// The files the disc is made from: the videos and their thumbnails (the DVD's menu shows them).
+QList<TKeptFiles> discInputs(const TOptions& options) {
     QStringList inputs;
     for (const QString& video : options.Videos) {
         const QFileInfo info(video);
         inputs << video << info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".bmp");
     }
-    for (const QString& target : targetsOf(options))
-        if (const QString refusal =
-                writeTargetRefusal(target, inputs, QStringLiteral("a video of the disc or its thumbnail"));
-            !refusal.isEmpty())
-            return refusal;
-    return QString();
+    return {{inputs, QStringLiteral("a video of the disc or its thumbnail")}};
+}
+
+QString imageAddress(const TOptions& options) {
+    return QStringLiteral("stdio:") + QFileInfo(options.Out).absoluteFilePath();
 }
 
 // The Video Center's burn over the image file's drive, without its window: a DVD authored in
@@ -142,7 +128,7 @@ QString targetRefusal(const TOptions& options) {
 // followed by no real one, a burn by no other. A signal stops the job (the tool it runs with it)
 // and cancels a write. Whatever a burn that fails or is stopped left at the targets that was not
 // there before is removed.
-bool burnVideoDisc(const TOptions& options, const QString& folder, TCommandStop& stop) {
+bool burnVideoDisc(const TOptions& options, const QString& folder, TJobStop& stop) {
     const bool ntsc = options.Mode == 5;
     TVideoDiscOptions disc;
     if (options.Kind == QLatin1String("dvd"))
@@ -175,19 +161,19 @@ bool burnVideoDisc(const TOptions& options, const QString& folder, TCommandStop&
     };
     TVideoDiscJob job(disc, report);
     job.MakeWriter = [&options] {
-        return std::make_unique<TCDWrite>(
-            MakeLibDiscBurner(QStringLiteral("stdio:") + QFileInfo(options.Out).absoluteFilePath()));
+        return std::make_unique<TCDWrite>(MakeLibDiscBurner(imageAddress(options)));
     };
     QStringList absent;
-    for (const QString& target : targetsOf(options))
+    for (const QString& target :
+         TCDWrite::ImageFiles(imageAddress(options), options.Kind != QLatin1String("dvd")))
         if (!QFileInfo::exists(target))
             absent << target;
-    const bool burned = !stop.Received() && job.Burn();
+    const bool burned = !stop.Requested() && job.Burn();
     if (burned)
         return true;
     for (const QString& target : absent)
         QFile::remove(target);
-    if (!stop.Received() && !told && !lastStatus.isEmpty())
+    if (!stop.Requested() && !told && !lastStatus.isEmpty())
         lvErr() << "lvtool videodisc: " << lastStatus << "\n";
     return false;
 }
@@ -205,11 +191,13 @@ int videoDiscCommand(const QStringList& args) {
             return 1;
         }
     }
-    if (const QString refusal = targetRefusal(options); !refusal.isEmpty()) {
+    if (const QString refusal = TCDWrite::ImageTargetRefusal(
+            imageAddress(options), QString(), discInputs(options), options.Kind != QLatin1String("dvd"));
+        !refusal.isEmpty()) {
         lvErr() << "lvtool videodisc: " << refusal << "\n";
         return 1;
     }
-    TCommandStop stop;
+    TJobStop stop;
     const QString command = QStringLiteral("videodisc");
     TStderrMessages messages;
     const TMessageServiceScope scope(messages);
@@ -239,7 +227,7 @@ int videoDiscCommand(const QStringList& args) {
         }
     }
     if (!burnVideoDisc(options, folder, stop))
-        return stop.Received() ? stop.Stopped(command) : 1;
+        return stop.Requested() ? Stopped(stop, command) : 1;
     if (dvd) {
         lvOut() << "titles\t" << options.Videos.size() << "\n";
     } else if (!options.Test) {

@@ -6,56 +6,24 @@
 //
 // Exit 0 when written (a sound that is missing or cannot be played gives silence and a warning
 // on stderr); 1 when SHOW does not load or OUT cannot be written (the reason on stderr, and no
-// OUT is left), OUT being a file of the show (its own sound track) or no regular file among
-// them; 2 for a wrong command line. SIGTERM, SIGINT or SIGHUP stop it: nothing of OUT stays, and
-// the exit status is 128 + the signal's number.
+// OUT is left), the write gate refusing OUT before anything is made (a file of the show, such as
+// its own sound track, or of the program; no regular file); 2 for a wrong command line. SIGTERM,
+// SIGINT or SIGHUP stop it: nothing of OUT stays, and the exit status is 128 + the signal's
+// number.
 
-#include "CommandStop.h"
 #include "LvTool.h"
 
-#include "base/AsmTrunc.h"
-#include "compose/RenderSlide.h"
-#include "compose/TransitionRun.h"
 #include "distribution/VideoSound.h"
-#include "model/Slide.h"
-#include "model/SlideList.h"
 #include "model/SlideShow.h"
-
-#include <QImage>
+#include "platform/JobStop.h"
 
 namespace {
 
 constexpr const char* kUsage = "video-sound SHOW OUT.wav [--standard pal|ntsc] [--rate HZ]";
-constexpr std::uint32_t kSeed = 1; // the same random choices on every run
 
 int usage() {
     lvErr() << "usage: lvtool " << kUsage << "\n";
     return 2;
-}
-
-// The transition frames of every slide at fps, each slide composed at the show's size and run
-// from the picture before it.
-std::vector<int> countTransitionFrames(TSlideShow& show, int fps, TCommandStop& stop) {
-    std::vector<int> frames;
-    const QSize size = show.CurrentSize.isEmpty() ? QSize(640, 480) : show.CurrentSize;
-    QImage previous(size, QImage::Format_RGB32);
-    previous.fill(Qt::black);
-    show.NumberSlides();
-    for (int i = 0; i < show.Slides().Count() && !stop.Poll(); ++i) {
-        TSlide work(&show);
-        work.ApplyStyleSheet(*show.Slides().Slide(i), show.StyleSheet, false);
-        if (!work.GetDisplayable()) {
-            frames.push_back(0);
-            continue;
-        }
-        QImage picture(size, QImage::Format_RGB32);
-        picture.fill(Qt::black);
-        work.RenderSlide(picture, nullptr, rsDrawAll, nullptr);
-        frames.push_back(RunTransition(work.Transition, picture, previous, &work, {},
-                                       show.StyleSheet.RandomSet, fps, {}, kSeed));
-        previous = picture;
-    }
-    return frames;
 }
 
 int videoSoundCommand(const QStringList& args) {
@@ -82,29 +50,19 @@ int videoSoundCommand(const QStringList& args) {
             return usage();
         }
     }
-    TCommandStop stop;
+    TJobStop stop;
     TStderrMessages messages;
     const TMessageServiceScope scope(messages);
     TSlideShow show;
     if (!show.LoadFromFile(args[0]))
-        return stop.Received() ? stop.Stopped(QStringLiteral("video-sound")) : 1;
-    if (const QString refusal = ShowTargetRefusal(show, args[1]); !refusal.isEmpty()) {
-        lvErr() << "lvtool video-sound: " << refusal << "\n";
-        return 1;
-    }
-    const int fps = int(roundHalfEven(1000.0 / period));
-    const std::vector<int> frames = countTransitionFrames(show, fps, stop);
-    if (stop.Received())
-        return stop.Stopped(QStringLiteral("video-sound"));
-    const int leadIn = int(roundHalfEven(2000.0 / period));
+        return stop.Requested() ? Stopped(stop, QStringLiteral("video-sound")) : 1;
     TVideoSoundProgress progress;
     progress.StopRequested = [&stop] { return stop.Poll(); };
-    const TVideoSoundOutcome outcome =
-        WriteShowVideoSound(show, frames, period, leadIn, rate, args[1], progress);
+    const TVideoSoundOutcome outcome = MakeShowVideoSound(show, period, rate, args[1], progress);
     for (const QString& warning : outcome.Warnings)
         lvErr() << "lvtool video-sound: warning: " << warning << "\n";
     if (outcome.Result == TVideoSoundResult::Stopped)
-        return stop.Stopped(QStringLiteral("video-sound"));
+        return Stopped(stop, QStringLiteral("video-sound"));
     if (outcome.Result != TVideoSoundResult::Written) {
         lvErr() << "lvtool video-sound: " << outcome.Error << "\n";
         return 1;

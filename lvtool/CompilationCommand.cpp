@@ -7,15 +7,16 @@
 // comparing with the disc; otherwise the private staging folder is used and removed.
 //
 // Exit 0 when the disc was burned; 1 when the compilation cannot be read, a file of the disc
-// could not be staged (no disc is burned then), the burn failed, or the image file is one of the
-// files the disc is made from (the compilation, a show or one of its files, the player), lies in
-// the staging folder or is no regular file; 2 for a wrong command line. SIGTERM, SIGINT or SIGHUP
-// stop the gathering or cancel the burn: no image and no staged files are left (a staging folder
-// the command made is removed), and the exit status is 128 + the signal's number.
+// could not be staged (no disc is burned then), the burn failed, or the write gate refuses the
+// image file (one of the files the disc is made from: the compilation, a show or one of its
+// files, the player; one in the staging folder, also by way of a link; one of the program's; no
+// regular file); 2 for a wrong command line. SIGTERM, SIGINT or SIGHUP stop the gathering or
+// cancel the burn: no image and no staged files are left (a staging folder the command made is
+// removed), and the exit status is 128 + the signal's number.
 
-#include "BurnTool.h"
-#include "CommandStop.h"
 #include "LvTool.h"
+
+#include "distribution/CDWrite.h"
 
 #include "distribution/BurnCDForm.h"
 #include "distribution/SlideShowCompilationForm.h"
@@ -24,6 +25,7 @@
 #include "model/SlideShow.h"
 #include "platform/App_Common.h"
 #include "platform/FileOps.h"
+#include "platform/JobStop.h"
 #include "platform/WorkFolder.h"
 
 #include <QDir>
@@ -31,29 +33,6 @@
 #include <QFileInfo>
 
 namespace {
-
-// Boxes of a show read only to learn its files: the gathering tells of its troubles itself.
-class TQuietMessages : public TMessageService {
-public:
-    TModalResult Show(const TMessageRequest&) override { return mrCancel; }
-};
-
-// The files the disc is made from: the compilation, every show with its files, the player.
-QStringList filesOfDisc(const QString& compilationFile, const TCompilation& compilation, bool player) {
-    QStringList files{compilationFile};
-    if (player)
-        files << QDir(AppFolder()).filePath(QStringLiteral("lmvlpp"));
-    TQuietMessages quiet;
-    const TMessageServiceScope scope(quiet);
-    for (const TCompilationItem& item : compilation.Items) {
-        TImageList thumbnails;
-        TSlideShow show(nullptr, &thumbnails);
-        files << item.Path;
-        if (show.LoadFromFile(item.Path))
-            files << FilesOfShow(show);
-    }
-    return files;
-}
 
 int usage() {
     lvErr()
@@ -63,7 +42,7 @@ int usage() {
 }
 
 // Whether every show was gathered and saved.
-bool gatherShows(const QString& staging, const QStringList& shows, TCommandStop& stop) {
+bool gatherShows(const QString& staging, const QStringList& shows, TJobStop& stop) {
     QEventLoop loop;
     bool ended = false;
     TCDGatherThread thread(
@@ -74,7 +53,7 @@ bool gatherShows(const QString& staging, const QStringList& shows, TCommandStop&
         },
         nullptr, nullptr, nullptr);
     stop.Stop = [&thread] { thread.Terminate(); };
-    if (stop.Received())
+    if (stop.Requested())
         thread.Terminate();
     if (!ended)
         loop.exec();
@@ -92,10 +71,13 @@ int compilationBurn(QStringList args) {
         keptStaging = QFileInfo(args[stagingAt + 1]).absoluteFilePath();
         args.remove(stagingAt, 2);
     }
-    TBurnToolOptions options;
+    TDataBurnOptions options;
+    bool labelGiven = false;
     QStringList rest;
-    if (!ParseBurnToolOptions(args, options, rest) || rest.size() != 1)
+    if (!ParseBurnOptions(args, options, labelGiven, rest) || rest.size() != 1)
         return usage();
+    // Signals stop the command from here on; what it made is removed on its way out.
+    TJobStop stop;
     TStderrMessages messages;
     const TMessageServiceScope scope(messages);
 
@@ -105,7 +87,7 @@ int compilationBurn(QStringList args) {
         lvErr() << "lvtool compilation: " << error << "\n";
         return 1;
     }
-    if (!options.LabelGiven)
+    if (!labelGiven)
         options.Label = QFileInfo(rest[0]).completeBaseName();
     TWorkFolder privateStaging;
     const QString staging =
@@ -123,36 +105,35 @@ int compilationBurn(QStringList args) {
         lvErr() << "lvtool compilation: the staging folder " << keptStaging << " is not empty\n";
         return 1;
     }
-    if (const QString refusal =
-            BurnTargetRefusal(options, {staging}, filesOfDisc(rest[0], compilation, includePlayer),
-                              QStringLiteral("one of the files the disc is made from"));
+    const QString player = QDir(AppFolder()).filePath(QStringLiteral("lmvlpp"));
+    const QList<TKeptFiles> kept =
+        CompilationDiscFiles(rest[0], compilation, includePlayer ? player : QString());
+    if (const QString refusal = TCDWrite::ImageTargetRefusal(options.Address(), staging, kept);
         !refusal.isEmpty()) {
         lvErr() << "lvtool compilation: " << refusal << "\n";
         return 1;
     }
-    TCommandStop stop;
     const bool stagingExisted = stagingInfo.exists();
     QDir().mkpath(staging);
     // A disc lacking a file it names is not burned: the boxes on stderr tell what is missing.
-    bool staged = StageCompilationFiles(staging, compilation, includePlayer,
-                                        QDir(AppFolder()).filePath(QStringLiteral("lmvlpp")));
+    bool staged = StageCompilationFiles(staging, compilation, includePlayer, player);
     QStringList shows;
     for (const TCompilationItem& item : compilation.Items)
         shows.append(item.Path);
     staged = staged && gatherShows(staging, shows, stop);
-    if (!staged && !stop.Received())
+    if (!staged && !stop.Requested())
         lvErr() << "lvtool compilation: the disc's files could not all be staged in " << staging
                 << "; nothing was burned\n";
-    const bool burned = staged && BurnFolder(staging, options, stop);
+    const bool burned = staged && BurnDataFolder(staging, options, kept, stop);
     // A stopped run keeps nothing it staged in the folder it was given (its private staging
     // folder goes with the work folder).
-    if (!keptStaging.isEmpty() && !burned && stop.Received()) {
+    if (!keptStaging.isEmpty() && !burned && stop.Requested()) {
         ClearFolder(staging, true, true);
         if (!stagingExisted)
             QDir().rmdir(staging);
     }
-    if (!burned && stop.Received())
-        return stop.Stopped(QStringLiteral("compilation"));
+    if (!burned && stop.Requested())
+        return Stopped(stop, QStringLiteral("compilation"));
     return burned ? 0 : 1;
 }
 

@@ -1,5 +1,4 @@
-// lvtool: drives the core from the command line for tests and outside checks. Not installed,
-// not a user feature.
+// lvtool: the system's jobs from the command line (the README documents its commands).
 
 #include "LvTool.h"
 
@@ -7,16 +6,20 @@
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
 #include "platform/App_Common.h"
+#include "platform/JobStop.h"
+#include "platform/TerminationSignals.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
-
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,6 +64,12 @@ TModalResult TStderrMessages::Show(const TMessageRequest& request) {
     return request.IsQuestion() ? mrCancel : mrOk;
 }
 
+int Stopped(const TJobStop& stop, const QString& command) {
+    lvErr() << "lvtool " << command << ": stopped by signal " << stop.Signal()
+            << "; what it made was removed\n";
+    return stop.ExitStatus();
+}
+
 void WarnOfMissingPictures(const TSlideShow& show, const QString& who, int only) {
     for (int i = 0; i < show.Slides().Count(); ++i) {
         const QString file = show.Slides().Slide(i)->FileName;
@@ -74,38 +83,41 @@ void WarnOfMissingPictures(const TSlideShow& show, const QString& who, int only)
 constexpr int kNoDesktopWidth = 1920;
 constexpr int kNoDesktopHeight = 1080;
 
-// A configuration of the offscreen platform with that screen, kept while lvtool runs; null when
-// it cannot be written (the offscreen platform's own screen then stands in).
-std::unique_ptr<QTemporaryFile> noDesktopScreen() {
+// A configuration of the offscreen platform with that screen, kept while lvtool runs: a file of no
+// name in the private temporary folder, named to the platform through this process's descriptor,
+// so that nothing of it is left however lvtool ends. Empty when it cannot be written (the
+// offscreen platform's own screen then stands in).
+QString noDesktopScreen() {
     QString folder = GetTempFolder();
     if (folder.isEmpty())
         folder = QDir::tempPath() + QLatin1Char('/');
-    auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("lvtool-screen-XXXXXX.json"));
-    // The platform's options are separated by ":" and the platforms by ";".
-    if (!file->open() || file->fileName().contains(QLatin1Char(':')) ||
-        file->fileName().contains(QLatin1Char(';')))
-        return nullptr;
-    file->write(QStringLiteral(R"({"screens": [{"name": "lvtool", "x": 0, "y": 0, "width": %1, "height": %2,)"
-                               R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
-                    .arg(kNoDesktopWidth)
-                    .arg(kNoDesktopHeight)
-                    .toUtf8());
-    if (!file->flush())
-        return nullptr;
-    return file;
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return QString();
+    const QByteArray text =
+        QStringLiteral(R"({"screens": [{"name": "lvtool", "x": 0, "y": 0, "width": %1, "height": %2,)"
+                       R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+            .arg(kNoDesktopWidth)
+            .arg(kNoDesktopHeight)
+            .toUtf8();
+    if (::write(fd, text.constData(), static_cast<std::size_t>(text.size())) != text.size()) {
+        ::close(fd);
+        return QString();
+    }
+    return QStringLiteral("/proc/self/fd/%1").arg(fd); // kept open while lvtool runs
 }
 
 // The desktop's platform when there is a desktop, falling back to Qt's offscreen platform
 // (outside checks run without a display) with the screen configured in screenFile.
-QByteArray platforms(const QTemporaryFile* screenFile) {
+QByteArray platforms(const QString& screenFile) {
     QByteArray list;
     if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         list += "wayland;";
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
         list += "xcb;";
     list += "offscreen";
-    if (screenFile)
-        list += ":configfile=" + QFile::encodeName(screenFile->fileName());
+    if (!screenFile.isEmpty())
+        list += ":configfile=" + QFile::encodeName(screenFile);
     return list;
 }
 
@@ -123,13 +135,20 @@ int RunLvToolCommand(QStringList args) {
 }
 
 int main(int argc, char** argv) {
+    // A termination signal is held back until the handling is in place, so that one that comes
+    // while the program starts ends it the way it ends a command, never by the default action.
+    sigset_t held, before;
+    sigemptyset(&held);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&held, signal);
+    ::sigprocmask(SIG_BLOCK, &held, &before);
     // A platform the caller names is used as it is (the tests pin a screen so).
-    std::unique_ptr<QTemporaryFile> screenFile;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        screenFile = noDesktopScreen();
-        qputenv("QT_QPA_PLATFORM", platforms(screenFile.get()));
-    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", platforms(noDesktopScreen()));
     QApplication app(argc, argv);
+    // Handled for the whole run: each command's job hears it through its TJobStop.
+    TTerminationSignals termination(false);
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
     QStringList args = app.arguments();
     args.removeFirst();
     return RunLvToolCommand(args);
