@@ -132,6 +132,24 @@ TEST_F(WriterCases, WhatAKilledWebExportLeftGoesWithTheNextExport) {
     EXPECT_TRUE(QFileInfo::exists(dest + QStringLiteral("/SLD0010.jpg")));
 }
 
+// A disc image named through a chain of links (a.iso -> b.iso -> real.iso) is written into the file
+// at the chain's end; the links stay links.
+TEST_F(WriterCases, AnImageNamedThroughAChainOfLinksIsWrittenWhereTheChainEnds) {
+    QDir().mkpath(path("images"));
+    lvtest::writeFile(path("images/real.iso"), "an earlier image");
+    ASSERT_TRUE(QFile::link(path("images/real.iso"), path("images/b.iso")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("b.iso"), path("images/a.iso")));
+    const lvtest::TLvToolProgram program(sandbox.LvTool());
+    const ToolRun run = lvtest::runLvTool({"burn", path("disc"), "--drive", "stdio:" + path("images/a.iso")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(QFileInfo(path("images/a.iso")).isSymLink());
+    EXPECT_TRUE(QFileInfo(path("images/b.iso")).isSymLink());
+    EXPECT_EQ(QFile::symLinkTarget(path("images/b.iso")), path("images/real.iso"));
+    EXPECT_GT(QFileInfo(path("images/real.iso")).size(), 16 * 2048) << "the image is not in real.iso";
+    EXPECT_EQ(QDir(path("images")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"a.iso", "b.iso", "real.iso"}));
+}
+
 // A signal that comes as a writer makes its first file (the compilation's staging folder) ends it
 // with 128 + the signal's number and takes that file away again, never by the default action.
 TEST_F(WriterCases, ASignalAtAWritersFirstFileEndsItAndLeavesNothing) {
