@@ -12,6 +12,7 @@
 #include "platform/App_Common.h"
 #include "platform/RunningJobs.h"
 #include "platform/WorkFolder.h"
+#include "platform/WriteGate.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -103,6 +104,7 @@ bool TVideoDiscJob::Burn() {
     // cleared away by the next job that takes a work folder, and a second burn at the same time
     // gets folders of its own ("DVD-<pid>") instead of emptying these.
     TWorkFolder authoringWork, outputWork;
+    TWriteGate keptGate;
     bool burned = false;
     if (ok) {
         if (!making_.CreateCheckedVideos())
@@ -123,7 +125,12 @@ bool TVideoDiscJob::Burn() {
             } else if (!options_.WorkFolder.isEmpty()) {
                 outputParent = QDir(options_.WorkFolder).absolutePath() + QLatin1Char('/');
                 authoring = outputParent + QStringLiteral("DVDAuth");
-                if (!QDir().mkpath(authoring)) {
+                // A folder that stays: what the build writes there passes the write gate.
+                keptGate.WriteInto(outputParent);
+                if (const QString refusal = keptGate.Check(); !refusal.isEmpty()) {
+                    report_.message(QStringLiteral("Error"), refusal, mtError);
+                    halt();
+                } else if (!QDir().mkpath(authoring)) {
                     report_.message(QStringLiteral("Error"),
                                     QStringLiteral("The work folder for the DVD could not be made: ") +
                                         authoring,
