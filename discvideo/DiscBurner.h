@@ -16,6 +16,10 @@
 //
 // Failures come back as a TBurnFailure holding the library's own message text and the system's
 // error number when the library gave one.
+//
+// The libburn burner (MakeLibDiscBurner) is made of three parts private to discvideo/: its drives
+// (DiscDrives.h), the file tree and image it writes (DiscFileTree.h), and the write or erase with
+// the wait for its end (DiscWrite.h).
 
 #include <QString>
 

@@ -137,6 +137,8 @@ void TCDWrite::setLabelText(const QString& text) {
 }
 
 void TCDWrite::ShowBurnProgress(int position) {
+    if (OnProgress)
+        OnProgress(position);
     if (!progressBar_)
         return;
     progressBar_->setValue(position);

@@ -154,6 +154,8 @@ public:
 
     // Every status text as it is shown (also without a label), for logs and tests.
     std::function<void(const QString&)> OnStatus;
+    // Every position of the progress bar, 0..100, as it is shown (also without a bar).
+    std::function<void(int position)> OnProgress;
 
     // "n text" for a failure code (the code and 127).
     static QString BurnErrorText(int code);

@@ -311,29 +311,26 @@ void TTransitionForm::report(const QString& label, std::int64_t position, std::i
         progressBar_->setMaximum(static_cast<int>(std::min<std::int64_t>(maximum, INT32_MAX)));
         progressBar_->setValue(static_cast<int>(std::min<std::int64_t>(position, INT32_MAX)));
     }
-    if (statusBar_) {
-        const std::uint64_t s = p.ElapsedSeconds;
-        statusBar_->showMessage(QStringLiteral("Elapsed Time: %1:%2:%3")
-                                    .arg(s / 3600, 2, 10, QLatin1Char('0'))
-                                    .arg(s % 3600 / 60, 2, 10, QLatin1Char('0'))
-                                    .arg(s % 60, 2, 10, QLatin1Char('0')));
-    }
+    if (statusBar_)
+        statusBar_->showMessage(VideoElapsedText(p.ElapsedSeconds));
     if (OnProgress)
         OnProgress(p);
 }
 
-// Places the preview in the middle of its parent, as large as fits in the parent less 4 pixels
-// with the show's shape, shows it black and returns its size (empty without a preview). The
-// generator places it from now on, so no layout of the parent moves it or grows the window for
-// it; it stays beneath the parent's other controls, which keep working over it.
-QSize TTransitionForm::showPreview() {
-    if (!preview_)
-        return {};
-    QWidget* parent = preview_->parentWidget();
+QString VideoElapsedText(std::uint64_t seconds) {
+    return QStringLiteral("Elapsed Time: %1:%2:%3")
+        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 3600 / 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QSize PlaceVideoPreview(QLabel& preview, QSize showSize) {
+    QWidget* parent = preview.parentWidget();
     if (parent)
-        takeOutOfLayout(parent->layout(), preview_);
-    const QSize room = (parent ? parent->size() : preview_->size()) - QSize(4, 4);
-    const QSize showSize = show_.CurrentSize.isEmpty() ? QSize(1024, 768) : show_.CurrentSize;
+        takeOutOfLayout(parent->layout(), &preview);
+    const QSize room = (parent ? parent->size() : preview.size()) - QSize(4, 4);
+    if (showSize.isEmpty())
+        showSize = QSize(1024, 768);
     const double a = double(showSize.height()) / showSize.width();
     int w = room.width(), h = nearest(w * a);
     if (h > room.height()) {
@@ -342,24 +339,35 @@ QSize TTransitionForm::showPreview() {
     }
     if (w < 1 || h < 1)
         return {};
-    const QSize outer = parent ? parent->size() : preview_->size() + QSize(4, 4);
-    const QPoint origin =
-        parent ? QPoint((outer.width() - w) / 2, (outer.height() - h) / 2) : preview_->pos();
-    preview_->setGeometry(QRect(origin, QSize(w, h)));
-    preview_->setScaledContents(true);
+    const QSize outer = parent ? parent->size() : preview.size() + QSize(4, 4);
+    const QPoint origin = parent ? QPoint((outer.width() - w) / 2, (outer.height() - h) / 2) : preview.pos();
+    preview.setGeometry(QRect(origin, QSize(w, h)));
+    preview.setScaledContents(true);
     QPixmap black(w, h);
     black.fill(Qt::black);
-    preview_->setPixmap(black);
+    preview.setPixmap(black);
     if (parent)
-        preview_->lower();
-    preview_->show();
+        preview.lower();
+    preview.show();
     return {w, h};
+}
+
+// The preview's size (empty without a preview), the preview widget placed and shown black, or
+// the size OnPreviewStart asks for.
+QSize TTransitionForm::showPreview() {
+    if (preview_)
+        return PlaceVideoPreview(*preview_, show_.CurrentSize);
+    return OnPreviewStart ? OnPreviewStart(show_.CurrentSize) : QSize();
 }
 
 // Shows a delivered frame, already at the preview's size, in the preview.
 void TTransitionForm::previewFrame(const QImage& picture) {
-    if (preview_ && !picture.isNull())
+    if (picture.isNull())
+        return;
+    if (preview_)
         preview_->setPixmap(QPixmap::fromImage(picture));
+    else if (OnPreviewFrame)
+        OnPreviewFrame(picture);
 }
 
 void TTransitionForm::fail(const QString& message) {
@@ -701,12 +709,14 @@ bool TTransitionForm::encodingPass(const TVideoFormat& format, const QString& wa
     // when that record is encoded. The encoder never waits for the preview.
     const QSize previewSize = showPreview();
     struct HidePreview {
-        QPointer<QLabel>& preview;
+        TTransitionForm& form;
         ~HidePreview() {
-            if (preview)
-                preview->hide();
+            if (form.preview_)
+                form.preview_->hide();
+            else if (form.OnPreviewFrame)
+                form.OnPreviewFrame(QImage());
         }
-    } hidePreview{preview_};
+    } hidePreview{*this};
     std::atomic<bool> previewWanted{!previewSize.isEmpty()};
     std::int64_t lastPreview = nowMs();
 

@@ -52,6 +52,16 @@ struct TVideoProgress {
     std::uint64_t ElapsedSeconds = 0; // since the generation started
 };
 
+// The status bar's text for the time a video has been in the making: "Elapsed Time: 00:01:05".
+QString VideoElapsedText(std::uint64_t seconds);
+
+// Places a preview label in the middle of its parent, as large as fits in the parent less 4
+// pixels with the show's shape (a 1024 x 768 show when showSize is empty), shows it black and
+// returns its size (empty when there is no room). The label is taken out of its parent's layout,
+// so that no layout moves it or grows the window for it; it stays beneath the parent's other
+// controls, which keep working over it. GUI thread.
+QSize PlaceVideoPreview(QLabel& preview, QSize showSize);
+
 class TTransitionForm : public QObject {
     Q_OBJECT
 public:
@@ -92,6 +102,12 @@ public:
     bool ShowErrors = true;
     // Called on the calling thread whenever the label or the position changes.
     std::function<void(const TVideoProgress&)> OnProgress;
+    // A preview without a widget, for a generator made without one: OnPreviewStart is asked as
+    // the frames begin to be written for the size the preview shows them at, given the show's
+    // size (empty: no preview); OnPreviewFrame is handed frames of that size about ten times a
+    // second, and a null picture when the frames end. Calling thread.
+    std::function<QSize(QSize ShowSize)> OnPreviewStart;
+    std::function<void(const QImage& Frame)> OnPreviewFrame;
     // Called on the calling thread with each frame record as it goes to the encoder: the picture
     // (letterboxed, before scaling to the frame size) and how many frames show it (a count of 0
     // is still one frame).

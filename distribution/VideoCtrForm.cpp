@@ -1,21 +1,15 @@
-// The Video Center: output modes, the two lists, video creation, and the video-disc burn with
-// its DVD menu.
+// The Video Center's window: its controls, the remembered choices, the output modes and formats,
+// the two lists and what is done on them (adding shows, deleting and regenerating videos, Locate
+// File). The making of videos is in VideoCtrVideos.cpp, the disc burn in VideoCtrBurn.cpp.
 
 #include "distribution/VideoCtrForm.h"
 
 #include "base/MessageService.h"
 #include "base/ProgramTitle.h"
-#include "discvideo/DvdAuthor.h"
-#include "distribution/CDWrite.h"
 #include "distribution/DvdMenu.h"
-#include "distribution/TransFormUnit.h"
 #include "distribution/VideoIni.h"
-#include "model/ImageList.h"
-#include "model/SlideShow.h"
 #include "platform/App_Common.h"
 #include "platform/FileOps.h"
-#include "platform/RunningJobs.h"
-#include "platform/WriteGate.h"
 #include "widgets/DialogService.h"
 #include "widgets/ElidingComboBox.h"
 
@@ -46,8 +40,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <exception>
+#include <span>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -68,18 +62,12 @@ constexpr int kShowPathRole = Qt::UserRole;
 constexpr int kRecordRole = Qt::UserRole + 1;
 constexpr int kHelpContext = 3004;
 
-// Sorted by their texts, as the list shows them; the texts keep their double blanks.
-const TVideoOutputMode kModes[] = {
-    {"Current Monitor Aspect Ratio", 2, "Video MONITOR"},
-    {"Full Screen MPEG-1", 7, "Video FullScr"},
-    {"Full Screen MPEG-2", 8, "Video FullScr MPEG2"},
-    {"NTSC DVD  (US/Japan)", 5, "Video DVD NTSC"},
-    {"NTSC SuperVCD  (US/Japan)", 3, "Video SVCD NTSC"},
-    {"NTSC VCD  (US/Japan)", 0, "Video VCD NTSC"},
-    {"PAL DVD  (Europe)", 6, "Video DVD PAL"},
-    {"PAL SuperVCD  (Europe)", 4, "Video SVCD PAL"},
-    {"PAL VCD  (Europe)", 1, "Video VCD PAL"},
-};
+// The modes in the list's order.
+const std::span<const TVideoOutputMode> kModes = [] {
+    int count = 0;
+    const TVideoOutputMode* modes = VideoOutputModes(count);
+    return std::span<const TVideoOutputMode>(modes, std::size_t(count));
+}();
 
 // The AVI video encoders offered, in this order, where this FFmpeg has them; the value handed
 // to the generator is FFmpeg's codec id.
@@ -110,7 +98,7 @@ class TSortedItem : public QListWidgetItem {
 public:
     using QListWidgetItem::QListWidgetItem;
     bool operator<(const QListWidgetItem& other) const override {
-        return QString::compare(text(), other.text(), Qt::CaseInsensitive) < 0;
+        return VideoListedBefore(text(), other.text());
     }
 };
 
@@ -121,33 +109,6 @@ const QString TVideoCtrForm::kAvailableHint = QStringLiteral(
     "corresponding slide show \rhas been revised since the video was made.");
 const QString TVideoCtrForm::kShowsToConvertHint =
     QStringLiteral("Boxes with check marks are selected to convert to the \rcurrent video format.");
-
-const TVideoOutputMode* VideoOutputModes(int& count) {
-    count = int(std::size(kModes));
-    return kModes;
-}
-
-QSize VideoModeFrameSize(int mode, QSize screen) {
-    switch (mode) {
-    case 0:
-        return {352, 240};
-    case 1:
-        return {352, 288};
-    case 2:
-        // Rounded half to even.
-        return {352, screen.width() > 0 ? int(std::nearbyint(352.0 * screen.height() / screen.width())) : 0};
-    case 3:
-        return {480, 480};
-    case 4:
-        return {480, 576};
-    case 5:
-        return {720, 480};
-    case 6:
-        return {720, 576};
-    default:
-        return screen;
-    }
-}
 
 QList<QPair<QString, int>> TVideoCtrForm::AviCodecs() {
     QList<QPair<QString, int>> codecs;
@@ -173,16 +134,6 @@ TVideoCtrForm::TVideoCtrForm(QWidget* parent, TVideoCtrServices services)
     // The monitor's shape and the full-screen modes go by the screen's device pixels.
     if (const QScreen* screen = QGuiApplication::primaryScreen(); screen_.isEmpty() && screen)
         screen_ = (QSizeF(screen->size()) * screen->devicePixelRatio()).toSize();
-    if (!services_.MakeWriter)
-        services_.MakeWriter = [] { return TCDWrite::FromSettings(); };
-    if (!services_.BurnDisc) {
-        services_.BurnDisc = [this](TCDWrite& writer, const TVideoDiscBurn& b) {
-            if (b.Dvd)
-                return writer.BurnDVDVideo(b.Path, ProgressBar1, lblProgress, b.Label, b.Test);
-            return writer.BurnVideoCD(b.Path, ProgressBar1, lblProgress, b.Label, b.BurnMode, b.Test,
-                                      b.Super);
-        };
-    }
     buildControls();
     connectControls();
     FormCreate();
@@ -231,18 +182,6 @@ void TVideoCtrForm::buildControls() {
             &TVideoCtrForm::LocateFileAvailableClick);
     connect(pmShowsToConvert->addAction(QStringLiteral("Locate File")), &QAction::triggered, this,
             &TVideoCtrForm::LocateFileShowsToConvertClick);
-    newAuthor();
-}
-
-// A build uses up the buttons added before it; one that never came to its build (a menu video
-// that failed or was stopped) would leave its buttons to the next. Each DVD starts on a new
-// authoring control.
-void TVideoCtrForm::newAuthor() {
-    delete dvdauthor1;
-    dvdauthor1 = new TDvdAuthor(this);
-    dvdauthor1->setObjectName(QStringLiteral("dvdauthor1"));
-    connect(dvdauthor1, &TDvdAuthor::OnProcessing, this, &TVideoCtrForm::dvdauthor1Processing);
-    connect(dvdauthor1, &TDvdAuthor::OnTotalProcessing, this, &TVideoCtrForm::dvdauthor1TotalProcessing);
 }
 
 void TVideoCtrForm::buildListsAndButtons(QGridLayout* layout) {
@@ -413,7 +352,6 @@ void TVideoCtrForm::connectControls() {
 
 void TVideoCtrForm::FormCreate() {
     frameSize_ = QSize();
-    dvdBuilding_ = false;
     for (const TVideoOutputMode& mode : kModes)
         cbOutputFormat->addItem(QLatin1String(mode.Text), mode.Mode);
     catalogue_ = std::make_unique<TVideoList>(documentsFolder_);
@@ -461,8 +399,6 @@ void TVideoCtrForm::FormClose() {
     // The catalogue writes its section as it goes.
     catalogue_->Clear();
     frameSize_ = QSize();
-    if (writer_)
-        writer_->ShutdownBurner();
     if (!shown_)
         return;
     TSettings& settings = services_.Settings;
@@ -515,17 +451,6 @@ int TVideoCtrForm::CurrentMode() const {
 int TVideoCtrForm::MaxDiscItems() const {
     const int mode = CurrentMode();
     return mode < 0 ? 0 : DvdMenu::MaxDiscItems(mode, mpeg_);
-}
-
-QString TVideoCtrForm::videoExtension() const {
-    switch (rgVideoFormatItems->checkedId()) {
-    case 0:
-        return QStringLiteral(".avi");
-    case 1:
-        return QStringLiteral(".mpg");
-    default:
-        return QStringLiteral(".wmv");
-    }
 }
 
 QString TVideoCtrForm::ItemShowPath(const QListWidgetItem* item) {
@@ -672,169 +597,6 @@ void TVideoCtrForm::lbShowsToConvertClick() {
     if (item && item->isSelected())
         hint += QStringLiteral("\r\r") + ItemShowPath(item);
     lbShowsToConvert->setToolTip(hintText(hint));
-}
-
-// ---- Making videos ----
-
-void TVideoCtrForm::btnCreateVideosClick() {
-    bool ticked = false;
-    for (int i = 0; i < lbShowsToConvert->count() && !ticked; ++i)
-        ticked = lbShowsToConvert->item(i)->checkState() == Qt::Checked;
-    if (!ticked)
-        return; // nothing to make, so nothing to call complete
-    CreateCheckedVideos(false);
-    if (btnStop->isEnabled())
-        MessageDlg(QStringLiteral("Done"), QStringLiteral("Video generation is complete."), mtInformation,
-                   {mbOK});
-    btnStop->setEnabled(false);
-    UnlockControls();
-}
-
-void TVideoCtrForm::CreateCheckedVideos(bool tick) {
-    LockControls();
-    const TRunningJob running = stopOnTermination();
-    for (int i = lbShowsToConvert->count() - 1; i >= 0 && btnStop->isEnabled(); --i) {
-        QListWidgetItem* item = lbShowsToConvert->item(i);
-        if (item->checkState() != Qt::Checked)
-            continue;
-        btnStop->setEnabled(true);
-        TVideoRecord record;
-        GenerateAVideo(i, record);
-        {
-            const QSignalBlocker block(lbShowsToConvert);
-            item->setCheckState(Qt::Unchecked);
-        }
-        // Stopped or failed: the generator has removed what it made. The video and thumbnail at
-        // the path are an earlier run's, whole, and stay.
-        if (!btnStop->isEnabled())
-            break;
-        record.Selected = tick;
-        const int index = catalogue_->Add(std::make_unique<TVideoRecord>(record));
-        AddToLbAvailable(catalogue_->Item(index));
-    }
-}
-
-void TVideoCtrForm::GenerateAVideo(int index, TVideoRecord& record) {
-    const QString showPath = ItemShowPath(lbShowsToConvert->item(index));
-    const QString videoPath = ShowsFolder() + QLatin1Char('/') + modeFolder_ + QLatin1Char('/') +
-                              baseName(showPath) + videoExtension();
-    record = TVideoRecord{false, videoPath, showPath, false};
-    TImageList thumbnails;
-    TSlideShow show(nullptr, &thumbnails);
-    // A show that does not load (its box has told why) makes no video: an empty video in its
-    // place would look like a good one.
-    if (!show.LoadFromFile(showPath)) {
-        btnStop->setEnabled(false);
-        return;
-    }
-    lblActivity->setText(QStringLiteral("Generating video from ") + baseName(videoPath));
-    RunVideoGenerator(show, videoPath, false);
-}
-
-bool TVideoCtrForm::RunVideoGenerator(TSlideShow& show, const QString& outputPath, bool menu) {
-    int codec = 0;
-    if (!mpeg_ && cbCodecs->currentIndex() >= 0)
-        codec = cbCodecs->currentData().toInt();
-    const QFileInfo info(outputPath);
-    const QString path = info.path() + QLatin1Char('/') + info.completeBaseName() + videoExtension();
-    // The mode's folder, when missing, is made through a write gate: it goes again when no video
-    // went into it.
-    TWriteGate folderGate;
-    QString folderError;
-    if (!QFileInfo::exists(info.path()))
-        folderGate.MakeFolder(info.path(), folderError);
-    // The preview's panel takes its room before the generator measures it.
-    Panel2->show();
-    layout()->activate();
-    resetProgressBar();
-
-    std::unique_ptr<TTransitionForm> generator =
-        TTransitionForm::CreateForVideo(nullptr, cbxCloseGOP->isChecked(), codec, StatusBar1, ProgressBar1,
-                                        lblProgress, CurrentMode(), SlideCanvas, path, show);
-    generator->ScreenSize = screen_;
-    // Turning the event loop at every step keeps the dialog painting and lets Stop in.
-    generator->OnProgress = [](const TVideoProgress&) { QCoreApplication::processEvents(); };
-    if (services_.PrepareGenerator)
-        services_.PrepareGenerator(*generator);
-    generator_ = generator.get();
-    setFocus();
-    bool ok = false;
-    try {
-        ok = generator->MakeVideo(menu);
-    } catch (const std::exception&) {
-        ok = false;
-    }
-    btnStop->setEnabled(ok && btnStop->isEnabled());
-    SlideCanvas->clear();
-    SlideCanvas->hide();
-    Panel2->hide();
-    generator_ = nullptr;
-    generator.reset();
-    // A video made leaves the bar full until the next job starts; a failed or stopped one empty.
-    if (ok)
-        fillProgressBar();
-    else
-        resetProgressBar();
-    lblActivity->clear();
-    return ok;
-}
-
-void TVideoCtrForm::btnStopClick() {
-    if (!generator_ && !dvdBuilding_)
-        return;
-    if (MessageDlg(QStringLiteral(" "), QStringLiteral("Are you sure you want to quit?"), mtConfirmation,
-                   {mbYes, mbNo}, mbYes) != mrYes)
-        return;
-    stopWork();
-}
-
-TRunningJob TVideoCtrForm::stopOnTermination() {
-    return TRunningJob([this] { QMetaObject::invokeMethod(this, &TVideoCtrForm::stopWork); });
-}
-
-void TVideoCtrForm::stopWork() {
-    btnStop->setEnabled(false);
-    if (generator_)
-        generator_->Abort();
-    else if (dvdBuilding_)
-        dvdauthor1->Abort(); // also done at its next progress report; this ends a quiet tool at once
-}
-
-void TVideoCtrForm::LockControls() {
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             btnCreateVideos, btnBurn, btnTestBurn, btnCancel, cbOutputFormat, cbCodecs, cbxCloseGOP,
-             cbBurnMode, edDiscLabel, rgVideoFormat, btnRegenerate, btnDeleteVideo, btnAddSlideShow,
-             lbAvailable, lbShowsToConvert})
-        w->setEnabled(false);
-    btnStop->setEnabled(true);
-    resetProgressBar();
-}
-
-void TVideoCtrForm::UnlockControls() {
-    for (QWidget* w : std::initializer_list<QWidget*>{btnCancel, cbOutputFormat, cbCodecs, cbxCloseGOP,
-                                                      cbBurnMode, edDiscLabel, rgVideoFormat, btnAddSlideShow,
-                                                      lbAvailable, lbShowsToConvert})
-        w->setEnabled(true);
-    SlideCanvas->hide();
-    lbAvailableClickCheck();
-    lbShowsToConvertClickCheck();
-    lbAvailableClick();
-    lblActivity->clear();
-    lblProgress->clear();
-    StatusBar1->clearMessage();
-}
-
-// The generator gives the bar the range of each step, none while it makes the sound (a busy
-// bar). A job starts on an empty 0 to 100 bar; one that is done leaves it full, one that is
-// stopped or fails leaves it empty.
-void TVideoCtrForm::resetProgressBar() {
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
-}
-
-void TVideoCtrForm::fillProgressBar() {
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(100);
 }
 
 // ---- Adding, deleting and regenerating ----

@@ -5,11 +5,13 @@
 // and format from the catalogue, and burns ticked videos as a Video CD, Super Video CD or
 // DVD-Video with a menu page.
 //
-// GUI thread only. Video generation and DVD authoring run on the calling thread and turn the
-// event loop while they work, which is how Stop and the close query take effect meanwhile. A
-// termination signal to the program stops the work under way as Stop does, without the
-// question; what it made is removed on the way out.
+// GUI thread only. The dialog builds the options of its jobs from its controls and lists, runs
+// them and shows what they tell (VideoJob.h: making videos; VideoDiscJob.h: the disc burn). The
+// jobs run on the calling thread and turn the event loop while they work, which is how Stop and
+// the close query take effect meanwhile. A termination signal to the program stops the job under
+// way as Stop does, without the question; what it made is removed on the way out.
 
+#include "distribution/VideoDiscJob.h"
 #include "platform/Settings.h"
 #include "platform/WriteGate.h"
 
@@ -42,44 +44,9 @@ class QPushButton;
 class QStatusBar;
 class QVBoxLayout;
 class TCDWrite;
-class TDvdAuthor;
-class TRunningJob;
-class TSlideShow;
 class TTransitionForm;
 class TVideoList;
 struct TVideoRecord;
-
-// One output mode of the dialog's list.
-struct TVideoOutputMode {
-    const char* Text;   // as the list shows it (sorted by this text)
-    int Mode;           // the generator's output mode 0..8
-    const char* Folder; // the mode's folder in "My Slide Shows"
-};
-
-// The nine modes in the list's (sorted) order.
-const TVideoOutputMode* VideoOutputModes(int& count);
-// The frame size of an output mode; modes 2, 7 and 8 follow the screen.
-QSize VideoModeFrameSize(int mode, QSize screen);
-
-// One disc burn the dialog asks for.
-struct TVideoDiscBurn {
-    bool Dvd = false;  // a DVD-Video folder, else one MPEG file as a (Super) Video CD
-    QString Path;      // the MPEG file, or the authored VIDEO_TS folder
-    QString Label;     // the volume label
-    int BurnMode = 0;  // Video CD: 0 track at once, 1 session at once
-    bool Test = false; // a test burn
-    int Super = 0;     // 1 for a Super Video CD
-};
-
-// A button of the DVD menu page as the authoring takes it: the right and bottom edges are the
-// first pixels outside it.
-struct TMenuButtonEdges {
-    int Top = 0;
-    int Left = 0;
-    int Right = 0;
-    int Bottom = 0;
-    bool operator==(const TMenuButtonEdges&) const = default;
-};
 
 // What the dialog takes from its surroundings; empty members mean the real thing.
 struct TVideoCtrServices {
@@ -126,8 +93,10 @@ public:
     bool MpegFormat() const { return mpeg_; }
     // How many ticked items one disc takes in the current mode and format.
     int MaxDiscItems() const;
-    bool Generating() const { return generator_ != nullptr; }
-    bool BuildingDvd() const { return dvdBuilding_; }
+    bool Generating() const {
+        return (videoJob_ && videoJob_->Generating()) || (discJob_ && discJob_->Generating());
+    }
+    bool BuildingDvd() const { return discJob_ && discJob_->BuildingDvd(); }
     // The folder of shows and videos: the documents folder + "/My Slide Shows".
     QString ShowsFolder() const;
     // The show path an item of either list stands for.
@@ -179,7 +148,6 @@ public:
     QLabel* lblProgress = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
-    TDvdAuthor* dvdauthor1 = nullptr;
     QMenu* pmAvailable = nullptr;
     QMenu* pmShowsToConvert = nullptr;
 
@@ -203,8 +171,6 @@ public slots:
     void LocateFileAvailableClick();
     void LocateFileShowsToConvertClick();
     void DragDropFiles1ProcessDropped(const QStringList& files);
-    void dvdauthor1Processing(int iPos);
-    void dvdauthor1TotalProcessing(int iPos, int Step, int Steps);
     void cbWriterChange(int index);
     void reject() override;
 
@@ -220,7 +186,6 @@ private:
     void buildOptions(QGridLayout* layout);
     void buildProgress(QVBoxLayout* layout);
     void connectControls();
-    void newAuthor();
     void FormCreate();
     void FormShow();
     void FormClose();
@@ -228,30 +193,28 @@ private:
 
     int IsShowListed(const QString& path);
     void CreateCheckedVideos(bool tick);
-    bool RunVideoGenerator(TSlideShow& show, const QString& outputPath, bool menu);
+    // The jobs' options as the controls give them, for the shows given.
+    TVideoJobOptions videoOptions(const QStringList& shows) const;
+    // The ticked shows of "Shows to Convert", from the last to the first.
+    QStringList checkedShows() const;
+    // Shows what a job tells in the dialog's controls and boxes; a video made is listed under
+    // "Videos Ready to Burn", ticked as tick.
+    TVideoJobReport jobReport(bool tick);
     // Stop without its question: the video or DVD build under way stops, and the steps after it
     // are not taken.
     void stopWork();
-    // While it lives, a termination signal stops the dialog's work as stopWork does.
-    TRunningJob stopOnTermination();
     void LockControls();
     void UnlockControls();
     void resetProgressBar();
-    void fillProgressBar();
     void deleteVideo(QObject* sender);
     void addShowFiles(const QStringList& files);
     void locateFile(const QString& path);
     void showListMenu(QListWidget* list, QMenu* menu, const QPoint& position);
-    QString videoExtension() const;
 
-    // The burn flow.
+    // The burn.
     void fillWriterChoice();
     // The files a disc of the ticked videos is made from: the videos and their thumbnails.
     QList<TKeptFiles> discInputs() const;
-    bool InitBurner(bool dvdWanted);
-    bool BurnVideoDisc(bool test, const QString& path);
-    bool BuildDVDMenu(const QString& authoringFolder, const QString& outputFolder);
-    void MakeMenuVideo(const QString& bitmapPath, const QString& videoPath);
     void burn(bool test);
     QStringList tickedVideoPaths() const;
 
@@ -262,12 +225,11 @@ private:
     std::unique_ptr<TVideoList> catalogue_;
     QString modeFolder_;
     bool mpeg_ = false;
-    bool dvdBuilding_ = false;
     bool shown_ = false;
     bool closed_ = false;
     QString addFolder_;
-    TTransitionForm* generator_ = nullptr; // the generator at work, owned by RunVideoGenerator
-    std::unique_ptr<TCDWrite> writer_;
+    TVideoJob* videoJob_ = nullptr;    // the videos being made, owned by CreateCheckedVideos
+    TVideoDiscJob* discJob_ = nullptr; // the disc being burned, owned by burn
 };
 
 // Opens the Video Center modal over parent. A dialog that cannot be made says why ("Form Load

@@ -1,12 +1,12 @@
 // lvtool video SHOW OUT --mode N --format mpeg|avi|wmv [--standard pal|ntsc] [--seed S]
 //                       [--threads N]
-// Writes the video the Video Center makes of SHOW in output mode N (0..8, the Video Center's
-// numbers: 0/1 Video CD NTSC/PAL, 2 the monitor's shape, 3/4 Super Video CD, 5/6 DVD, 7 and 8
-// MPEG-1 and MPEG-2 at the show's size), with its sound. --format picks the kind of file; OUT
-// must carry its extension (.mpg, .avi, .wmv). --standard moves a disc mode to the same disc in
-// that standard (modes 2, 7 and 8 are PAL-rate only). --seed fixes the random choices of the
-// transitions (default 1, so two runs give the same frames); --threads bounds the encoder's
-// threads (default: every core). Prints "frames\t<count>" and the file's "size\tW x H".
+// Writes the video the Video Center makes of SHOW in output mode N (0..8, the Video
+// Center's numbers: 0/1 Video CD NTSC/PAL, 2 the monitor's shape, 3/4 Super Video CD, 5/6 DVD, 7 and 8 MPEG-1
+// and MPEG-2 at the show's size), with its sound. --format picks the kind of file; OUT must carry its
+// extension (.mpg, .avi, .wmv). --standard moves a disc mode to the same disc in that standard (modes 2, 7
+// and 8 are PAL-rate only). --seed fixes the random choices of the transitions (default 1, so two runs give
+// the same frames); --threads bounds the encoder's threads (default: every core). Prints "frames\t<count>"
+// and the file's "size\tW x H".
 //
 // Exit 0 when written (a picture or sound that is missing renders as the player shows it, with
 // a warning on stderr); 1 when SHOW does not load or the video cannot be written (the reason on
@@ -18,7 +18,7 @@
 
 #include "LvTool.h"
 
-#include "distribution/TransFormUnit.h"
+#include "distribution/VideoJob.h"
 #include "model/SlideShow.h"
 #include "platform/JobStop.h"
 
@@ -95,29 +95,38 @@ int videoCommand(const QStringList& args) {
     TSlideShow show;
     if (!show.LoadFromFile(args[0]))
         return stop.Requested() ? Stopped(stop, QStringLiteral("video")) : 1;
-    auto form = TTransitionForm::CreateForVideo(nullptr, false, 0, nullptr, nullptr, nullptr, mode, nullptr,
-                                                out, show);
-    form->Seed = seed;
-    form->Threads = threads;
-    form->ShowErrors = false;
-    form->OnProgress = [&stop](const TVideoProgress&) { stop.Poll(); };
+    // The Video Center's job, without its window: the format from OUT's extension, which matches.
+    TVideoJobOptions options;
+    options.Mode = mode;
+    options.Format = format == QLatin1String("avi")   ? vffAvi
+                     : format == QLatin1String("wmv") ? vffWmv
+                                                      : vffMpeg;
+    options.Seed = seed;
+    options.Threads = threads;
+    TVideoJobReport report;
+    report.Working = [&stop] { stop.Poll(); };
+    // What the job tells of a failure follows the warnings on stderr.
+    QStringList failures;
+    report.Message = [&failures](const TMessageRequest& notice) { failures << notice.Text; };
+    TVideoJob job(options, report);
     if (stop.Requested())
         return Stopped(stop, QStringLiteral("video"));
     // A signal stops the video as a running job; one that comes once it is written changes nothing.
-    const bool written = form->MakeVideo(false);
-    for (const QString& warning : form->Warnings())
+    const bool written = job.MakeVideo(show, out);
+    for (const QString& warning : job.Warnings())
         lvErr() << "lvtool video: warning: " << warning << "\n";
     if (!written && stop.Requested())
         return Stopped(stop, QStringLiteral("video"));
     if (!written) {
-        lvErr() << "lvtool video: "
-                << (form->ErrorText().isEmpty() ? QStringLiteral("the video was not written")
-                                                : form->ErrorText())
-                << "\n";
+        if (failures.isEmpty())
+            failures << (job.ErrorText().isEmpty() ? QStringLiteral("the video was not written")
+                                                   : job.ErrorText());
+        for (const QString& failure : failures)
+            lvErr() << "lvtool video: " << failure << "\n";
         return 1;
     }
-    lvOut() << "frames\t" << QString::number(form->FramesEncoded()) << "\n"
-            << "size\t" << form->FrameSize().width() << " x " << form->FrameSize().height() << "\n";
+    lvOut() << "frames\t" << QString::number(job.FramesEncoded()) << "\n"
+            << "size\t" << job.FrameSize().width() << " x " << job.FrameSize().height() << "\n";
     return 0;
 }
 

@@ -23,6 +23,7 @@
 
 #include "distribution/CDWrite.h"
 #include "distribution/DvdMenu.h"
+#include "distribution/VideoDiscJob.h"
 #include "platform/App_Common.h"
 #include "platform/JobStop.h"
 #include "platform/WorkFolder.h"
@@ -122,39 +123,59 @@ QString imageAddress(const TOptions& options) {
     return QStringLiteral("stdio:") + QFileInfo(options.Out).absoluteFilePath();
 }
 
-// The writer over the image file, started, with the file drive chosen and its disc accepted.
-std::unique_ptr<TCDWrite> imageWriter(const TOptions& options, bool dvd) {
-    auto writer = std::make_unique<TCDWrite>(MakeLibDiscBurner(imageAddress(options)));
-    writer->Kept = discInputs(options);
-    if (!writer->StartBurner()) {
-        lvErr() << "lvtool videodisc: the burning library did not start\n";
-        return nullptr;
-    }
-    if (!writer->FindBurnerDevice(nullptr, nullptr, dvd)) {
-        lvErr() << "lvtool videodisc: the image " << options.Out << " cannot be written\n";
-        return nullptr;
-    }
-    if (!writer->CheckDiscForBurn(options.Test))
-        return nullptr;
-    return writer;
-}
-
-// The image file drive's burn, stoppable: a signal cancels the writer's work. Whatever a stopped
-// burn left at the targets that was not there before is removed.
-bool burnStoppable(TCDWrite& writer, const TOptions& options, TJobStop& stop,
-                   const std::function<bool()>& burn) {
+// The Video Center's burn over the image file's drive, without its window: a DVD authored in
+// folder. The image file is the disc, and it is there: it is asked for once, and a test burn is
+// followed by no real one, a burn by no other. A signal stops the job (the tool it runs with it)
+// and cancels a write. Whatever a burn that fails or is stopped left at the targets that was not
+// there before is removed.
+bool burnVideoDisc(const TOptions& options, const QString& folder, TJobStop& stop) {
+    const bool ntsc = options.Mode == 5;
+    TVideoDiscOptions disc;
+    if (options.Kind == QLatin1String("dvd"))
+        disc.Making.Mode = options.Mode;
+    else if (options.Kind == QLatin1String("svcd"))
+        disc.Making.Mode = ntsc ? 3 : 4;
+    else
+        disc.Making.Mode = ntsc ? 0 : 1;
+    disc.Making.Format = vffMpeg;
+    disc.Making.Seed = 1; // the menu video's
+    disc.Videos = options.Videos;
+    disc.Test = options.Test;
+    disc.Label = options.Label;
+    disc.BurnMode = 1;
+    disc.WorkFolder = folder;
+    TVideoJobReport report;
+    report.Working = [&stop] { stop.Poll(); };
+    QString lastStatus;
+    report.Status = [&lastStatus](const QString& text) { lastStatus = text; };
+    bool told = false;
+    report.Message = [&told](const TMessageRequest& notice) {
+        QString text = notice.Text;
+        lvErr() << "lvtool videodisc: " << text.replace(QLatin1Char('\r'), QLatin1Char('\n')) << "\n";
+        told = true;
+    };
+    report.Ask = [asked = 0](TVideoJobQuestion question, const TMessageRequest&) mutable {
+        if (question == TVideoJobQuestion::InsertDisc)
+            return asked++ == 0 ? mrOk : mrCancel;
+        return mrNo;
+    };
+    TVideoDiscJob job(disc, report);
+    job.MakeWriter = [&options] {
+        return std::make_unique<TCDWrite>(MakeLibDiscBurner(imageAddress(options)));
+    };
     QStringList absent;
     for (const QString& target :
          TCDWrite::ImageFiles(imageAddress(options), options.Kind != QLatin1String("dvd")))
         if (!QFileInfo::exists(target))
             absent << target;
-    stop.Stop = [&writer] { writer.CancelBurn(); };
-    const bool burned = !stop.Requested() && burn();
-    stop.Stop = nullptr;
-    if (!burned && stop.Requested())
-        for (const QString& target : absent)
-            QFile::remove(target);
-    return burned;
+    const bool burned = !stop.Requested() && job.Burn();
+    if (burned)
+        return true;
+    for (const QString& target : absent)
+        QFile::remove(target);
+    if (!stop.Requested() && !told && !lastStatus.isEmpty())
+        lvErr() << "lvtool videodisc: " << lastStatus << "\n";
+    return false;
 }
 
 int videoDiscCommand(const QStringList& args) {
@@ -181,64 +202,39 @@ int videoDiscCommand(const QStringList& args) {
     TStderrMessages messages;
     const TMessageServiceScope scope(messages);
     const bool dvd = options.Kind == QLatin1String("dvd");
-    if (!dvd) {
-        const std::unique_ptr<TCDWrite> writer = imageWriter(options, false);
-        if (!writer)
-            return stop.Requested() ? Stopped(stop, command) : 1;
-        const int super = options.Kind == QLatin1String("svcd") ? 1 : 0;
-        if (!burnStoppable(*writer, options, stop, [&] {
-                return writer->BurnVideoCD(options.Videos[0], nullptr, nullptr, options.Label, 1,
-                                           options.Test, super);
-            }))
-            return stop.Requested() ? Stopped(stop, command) : 1;
-        if (!options.Test) {
-            const TCDWrite::TVideoCdImage image =
-                TCDWrite::VideoCdImageFiles(QFileInfo(options.Out).absoluteFilePath());
-            lvOut() << "track\t" << image.Track << "\ncue sheet\t" << image.Cue << "\n";
-        }
-        return 0;
-    }
-    // Every video of the disc's standard, which is the first video's unless one is given.
-    QString refusal;
-    options.Mode = DvdMenu::DvdDiscMode(options.Videos, options.Mode, &refusal);
-    if (options.Mode < 0) {
-        lvErr() << "lvtool videodisc: " << refusal << "\n";
-        return 1;
-    }
-    if (const QString tooMany = tooManyVideos(options); !tooMany.isEmpty())
-        return usageError(tooMany);
-    // The work folder is locked while the command runs: what a killed run leaves is cleared away
-    // by the next job that takes a work folder.
     TWorkFolder work;
-    QString folder = options.Keep;
-    if (folder.isEmpty()) {
-        if (GetTempFolder().isEmpty() ||
-            !work.TakeNew(GetTempFolder() + QStringLiteral("lvtool-videodisc"))) {
-            lvErr() << "lvtool videodisc: no work folder can be made\n";
+    QString folder;
+    if (dvd) {
+        // Every video of the disc's standard, which is the first video's unless one is given.
+        QString refusal;
+        options.Mode = DvdMenu::DvdDiscMode(options.Videos, options.Mode, &refusal);
+        if (options.Mode < 0) {
+            lvErr() << "lvtool videodisc: " << refusal << "\n";
             return 1;
         }
-        folder = work.Path();
+        if (const QString tooMany = tooManyVideos(options); !tooMany.isEmpty())
+            return usageError(tooMany);
+        // The work folder is locked while the command runs: what a killed run leaves is cleared
+        // away by the next job that takes a work folder.
+        folder = options.Keep;
+        if (folder.isEmpty()) {
+            if (GetTempFolder().isEmpty() ||
+                !work.TakeNew(GetTempFolder() + QStringLiteral("lvtool-videodisc"))) {
+                lvErr() << "lvtool videodisc: no work folder can be made\n";
+                return 1;
+            }
+            folder = work.Path();
+        }
     }
-    QString error;
-    const QString videoTs = DvdMenu::AuthorDvd(options.Videos, options.Mode, folder, stop, error);
-    if (videoTs.isEmpty()) {
-        if (stop.Requested())
-            return Stopped(stop, command);
-        lvErr() << "lvtool videodisc: " << error << "\n";
-        return 1;
-    }
-    const std::unique_ptr<TCDWrite> writer = imageWriter(options, true);
-    if (!writer)
+    if (!burnVideoDisc(options, folder, stop))
         return stop.Requested() ? Stopped(stop, command) : 1;
-    if (!burnStoppable(*writer, options, stop, [&] {
-            return writer->BurnDVDVideo(videoTs, nullptr, nullptr, options.Label, options.Test);
-        })) {
-        if (stop.Requested())
-            return Stopped(stop, command);
-        lvErr() << "lvtool videodisc: " << writer->LastStatus() << "\n";
-        return 1;
+    if (dvd) {
+        lvOut() << "titles\t" << options.Videos.size() << "\n";
+    } else if (!options.Test) {
+        const TCDWrite::TVideoCdImage image =
+            TCDWrite::VideoCdImageFiles(QFileInfo(options.Out).absoluteFilePath());
+        lvOut() << "track\t" << image.Track << "\ncue sheet\t" << image.Cue << "\n";
     }
-    lvOut() << "titles\t" << options.Videos.size() << "\n";
     return 0;
 }
 
