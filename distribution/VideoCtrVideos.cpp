@@ -8,6 +8,7 @@
 #include "distribution/TransFormUnit.h"
 #include "distribution/VideoIni.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
