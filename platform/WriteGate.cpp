@@ -170,17 +170,30 @@ bool allLettersOrDigits(QStringView text) {
     });
 }
 
+// The descriptor is opened here, not inside opendir, so that the thread checker sees it made:
+// a number Qt closed (where the checker does not look) and opendir then took again would
+// otherwise look like this thread racing the last one to have it.
+DIR* openFolder(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir)
+        ::close(fd);
+    return dir;
+}
+
 // The files among candidates that some process this user may look at has open.
 std::set<TFileId> openAmong(const std::set<TFileId>& candidates) {
     std::set<TFileId> open;
-    DIR* processes = ::opendir("/proc");
+    DIR* processes = openFolder("/proc");
     if (!processes)
         return candidates; // nothing can be told: every file counts as in use
     while (const dirent* process = ::readdir(processes)) {
         if (!std::isdigit(static_cast<unsigned char>(process->d_name[0])))
             continue;
         const std::string fds = std::string("/proc/") + process->d_name + "/fd";
-        DIR* descriptors = ::opendir(fds.c_str());
+        DIR* descriptors = openFolder(fds.c_str());
         if (!descriptors)
             continue; // gone, or another user's
         while (const dirent* fd = ::readdir(descriptors)) {
@@ -1022,7 +1035,7 @@ QString TWriteGate::TemporaryName(const QString& folder, const QString& targetNa
 void TWriteGate::RemoveLeftovers(const QString& target) {
     const QString folder = parentOf(target);
     const QString name = nameOf(target); // empty: every file of the scheme in the folder
-    DIR* dir = ::opendir(encoded(folder).constData());
+    DIR* dir = openFolder(encoded(folder).constData());
     if (!dir)
         return;
     const QString prefix = QLatin1Char('.') + temporaryBase(name);
