@@ -108,7 +108,11 @@ bool ReadCompilationFile(const QString& fileName, TCompilation& compilation, QSt
 }
 
 bool WriteCompilationFile(const QString& fileName, const TCompilation& compilation, QString* error) {
-    return saveFileReplacing(fileName, CompilationText(compilation), error);
+    QStringList shows;
+    for (const TCompilationItem& item : compilation.Items)
+        shows << item.Path;
+    return saveFileReplacing(fileName, CompilationText(compilation), error, shows,
+                             QStringLiteral("a show of the compilation"));
 }
 
 QStringList CompilationDiscNames(const QStringList& paths) {

@@ -45,7 +45,9 @@ QByteArray CompilationText(const TCompilation& compilation);
 TCompilation ReadCompilationText(const QByteArray& bytes);
 
 // The file: false with error set when it cannot be read (missing, too large, unreadable) or
-// written. Writing goes through a temporary file, so a failed write leaves the old file.
+// written. Writing goes through the write gate (a temporary file, so a failed write leaves the
+// old file); a file name that reaches one of the compilation's shows (by a link, a hard link) is
+// refused ("It is a show of the compilation.").
 bool ReadCompilationFile(const QString& fileName, TCompilation& compilation, QString* error = nullptr);
 bool WriteCompilationFile(const QString& fileName, const TCompilation& compilation, QString* error = nullptr);
 

@@ -55,7 +55,26 @@ struct TToolWriter {
     QString inputReason;
     std::function<QStringList(const lvtest::TWritersSandbox& s, const QString& target)> line;
     std::vector<TBadKind> kinds;
+    // The words of a refusal that is not the gate's (empty: the gate's, as Refusal gives them).
+    std::function<QString(TBadKind)> reasonFor = {};
 };
+
+// show add and show set write the show file they load: what is no show file is refused as the
+// loader refuses it, before anything is written.
+QString notAShow(TBadKind kind) {
+    switch (kind) {
+    case TBadKind::NamedPipe:
+        return QStringLiteral("it is a FIFO (a named pipe)");
+    case TBadKind::Folder:
+        return QStringLiteral("it is a folder");
+    case TBadKind::LinkToDevNull:
+    case TBadKind::DevNull:
+    case TBadKind::DevFull:
+        return QStringLiteral("it is a device");
+    default:
+        return QStringLiteral("is not a slide show file");
+    }
+}
 
 class LvToolWriters : public testing::Test {
 public:
@@ -162,6 +181,20 @@ TEST_F(LvToolWriters, EveryCommandThatWritesRefusesEveryKindOfBadTargetAndWrites
          },
          without(all, {TBadKind::Input, TBadKind::HardLink, TBadKind::SymbolicLink, TBadKind::LinkChain,
                        TBadKind::DotDot})},
+        {"show add", "sho", QString(), QString(),
+         [](auto& s, auto& x) {
+             return QStringList{"show", "add", x, s.Path("pic.png")};
+         },
+         without(all, {TBadKind::Input, TBadKind::HardLink, TBadKind::SymbolicLink, TBadKind::LinkChain,
+                       TBadKind::DotDot}),
+         notAShow},
+        {"show set", "sho", QString(), QString(),
+         [](auto&, auto& x) {
+             return QStringList{"show", "set", x, "slides.0.BorderWidth=3"};
+         },
+         without(all, {TBadKind::Input, TBadKind::HardLink, TBadKind::SymbolicLink, TBadKind::LinkChain,
+                       TBadKind::DotDot}),
+         notAShow},
     };
 
     struct Case {
@@ -177,10 +210,11 @@ TEST_F(LvToolWriters, EveryCommandThatWritesRefusesEveryKindOfBadTargetAndWrites
             const QString target = sandbox.BadTarget(
                 kind, w.extension, w.input.isEmpty() ? QString() : sandbox.Path(w.input), n);
             // The player is one of the files a compilation's disc is made from, and refused as that.
-            const QString reason =
-                QLatin1String(w.name) == QLatin1String("compilation burn") && kind == TBadKind::ProgramPlayer
-                    ? kDiscInput
-                    : lvtest::TWritersSandbox::Refusal(kind, w.inputReason);
+            const QString reason = w.reasonFor ? w.reasonFor(kind)
+                                   : QLatin1String(w.name) == QLatin1String("compilation burn") &&
+                                           kind == TBadKind::ProgramPlayer
+                                       ? kDiscInput
+                                       : lvtest::TWritersSandbox::Refusal(kind, w.inputReason);
             cases.push_back({std::string(w.name) + " over " + lvtest::BadKindName(kind),
                              w.line(sandbox, target), reason});
         }

@@ -210,6 +210,76 @@ TEST_F(WindowsWriters, TheBurnDialogsRefuseEveryKindOfBadImageAndWriteNothing) {
         2, kDiscInput);
 }
 
+// The compilation dialog's Save writes "My Slide Shows/<name>.ssc": never over one of the
+// compilation's shows (reached by a link, a chain of links or a hard link), a file of the program,
+// or anything but a regular file.
+TEST_F(WindowsWriters, TheCompilationsSaveRefusesEveryKindOfBadTargetAndWritesNothing) {
+    const QString shows = TSlideShowCompilationForm::ShowsFolder();
+    QDir(shows).removeRecursively();
+    QDir().mkpath(shows);
+    const QString show = sandbox.Path("show.sho");
+    const struct {
+        TBadKind kind;
+        std::function<void(const QString& at)> plant;
+        QString reason;
+    } cases[] = {
+        {TBadKind::NamedPipe, [](const QString& at) { ::mkfifo(QFile::encodeName(at).constData(), 0600); },
+         QStringLiteral("It is a named pipe, not a regular file.")},
+        {TBadKind::Folder, [](const QString& at) { QDir().mkpath(at); },
+         QStringLiteral("It is a folder, not a regular file.")},
+        {TBadKind::LinkToDevNull, [](const QString& at) { QFile::link(QStringLiteral("/dev/null"), at); },
+         QStringLiteral("It is a device, not a regular file.")},
+        {TBadKind::SymbolicLink, [&](const QString& at) { QFile::link(show, at); },
+         QStringLiteral("It is a show of the compilation.")},
+        {TBadKind::LinkChain,
+         [&](const QString& at) {
+             QFile::link(show, at + QStringLiteral(".middle"));
+             QFile::link(at + QStringLiteral(".middle"), at);
+         },
+         QStringLiteral("It is a show of the compilation.")},
+        {TBadKind::HardLink,
+         [&](const QString& at) {
+             ::link(QFile::encodeName(show).constData(), QFile::encodeName(at).constData());
+         },
+         QStringLiteral("It is a show of the compilation.")},
+        {TBadKind::LinkToProgram,
+         [](const QString& at) { QFile::link(QStringLiteral(LUMENVALE_BIN_DIR "/zipsfx.bin"), at); },
+         QStringLiteral("It is one of the program's own files.")},
+    };
+    for (const auto& c : cases) {
+        const QString name = QStringLiteral("Bad%1").arg(static_cast<int>(c.kind));
+        SCOPED_TRACE(std::string(lvtest::BadKindName(c.kind)) + " as " + name.toStdString() + ".ssc");
+        c.plant(shows + QLatin1Char('/') + name + QStringLiteral(".ssc"));
+        const QStringList before = sandbox.Listing();
+        const QStringList showsBefore = lvtest::ListingOf(shows);
+        lvtest::messages().Reset();
+        TSlideShowCompilationForm form(nullptr, sandbox.Bin());
+        // A file that reads as a compilation is listed under its name; anything else is made anew.
+        const int listed = form.cbCompilations->findText(name);
+        if (listed >= 0) {
+            form.cbCompilations->setCurrentIndex(listed);
+            form.cbCompilationsChange();
+        } else {
+            form.AskCompilationName = [name](QString& answer) {
+                answer = name;
+                return true;
+            };
+            form.btnNew->click();
+        }
+        ASSERT_EQ(form.cbCompilations->currentText(), name);
+        form.DragDropFiles1ProcessDropped({show});
+        lvtest::messages().Reset();
+        form.btnSave->click();
+        EXPECT_TRUE(shown().contains(c.reason)) << shown().toStdString();
+        EXPECT_EQ(sandbox.Listing().join('\n').toStdString(), before.join('\n').toStdString());
+        EXPECT_EQ(lvtest::ListingOf(shows).join('\n').toStdString(), showsBefore.join('\n').toStdString());
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    QDir(shows).removeRecursively();
+}
+
 // The Video Center names its writer and lets the user choose an image file, which must not be a
 // video of the disc or its thumbnail, a file of the program or anything but a regular file.
 TEST_F(WindowsWriters, TheVideoCentersWriterRefusesEveryKindOfBadImageAndWritesNothing) {

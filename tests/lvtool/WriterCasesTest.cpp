@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -131,6 +132,24 @@ TEST_F(WriterCases, WhatAKilledWebExportLeftGoesWithTheNextExport) {
     EXPECT_TRUE(QFileInfo::exists(dest + QStringLiteral("/SLD0010.jpg")));
 }
 
+// A disc image named through a chain of links (a.iso -> b.iso -> real.iso) is written into the file
+// at the chain's end; the links stay links.
+TEST_F(WriterCases, AnImageNamedThroughAChainOfLinksIsWrittenWhereTheChainEnds) {
+    QDir().mkpath(path("images"));
+    lvtest::writeFile(path("images/real.iso"), "an earlier image");
+    ASSERT_TRUE(QFile::link(path("images/real.iso"), path("images/b.iso")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("b.iso"), path("images/a.iso")));
+    const lvtest::TLvToolProgram program(sandbox.LvTool());
+    const ToolRun run = lvtest::runLvTool({"burn", path("disc"), "--drive", "stdio:" + path("images/a.iso")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(QFileInfo(path("images/a.iso")).isSymLink());
+    EXPECT_TRUE(QFileInfo(path("images/b.iso")).isSymLink());
+    EXPECT_EQ(QFile::symLinkTarget(path("images/b.iso")), path("images/real.iso"));
+    EXPECT_GT(QFileInfo(path("images/real.iso")).size(), 16 * 2048) << "the image is not in real.iso";
+    EXPECT_EQ(QDir(path("images")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"a.iso", "b.iso", "real.iso"}));
+}
+
 // A signal that comes as a writer makes its first file (the compilation's staging folder) ends it
 // with 128 + the signal's number and takes that file away again, never by the default action.
 TEST_F(WriterCases, ASignalAtAWritersFirstFileEndsItAndLeavesNothing) {
@@ -222,7 +241,18 @@ struct TTraced {
         static const QRegularExpression synced(QStringLiteral(R"re(f(?:data)?sync\((\d+)\)\s+=\s+0)re"));
         static const QRegularExpression renamed(QStringLiteral(
             R"re(rename(?:at2?)?\((?:AT_FDCWD, )?"([^"]*)", (?:AT_FDCWD, )?"([^"]*)"[^)]*\)\s+=\s+0)re"));
-        for (const QString& line : QString::fromUtf8(lvtest::readFile(log)).split('\n')) {
+        // A call that another thread's call interrupted comes in two lines, "PID call(... <unfinished
+        // ...>" and later "PID <... call resumed>) = RESULT": it is taken whole where it ended.
+        QHash<QString, QString> unfinished;
+        for (QString line : QString::fromUtf8(lvtest::readFile(log)).split('\n')) {
+            const QString pid = line.section(QLatin1Char(' '), 0, 0);
+            if (line.endsWith(QLatin1String(" <unfinished ...>"))) {
+                unfinished.insert(pid, line.chopped(17));
+                continue;
+            }
+            if (const qsizetype resumed = line.indexOf(QLatin1String(" resumed>")); resumed >= 0) {
+                line = unfinished.take(pid) + line.mid(resumed + 9);
+            }
             if (const auto m = opened.match(line); m.hasMatch())
                 Events.push_back({TEvent::Open,
                                   m.captured(1),
