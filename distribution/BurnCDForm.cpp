@@ -5,6 +5,7 @@
 #include "base/FilePaths.h"
 #include "base/MessageService.h"
 #include "base/ProgramTitle.h"
+#include "distribution/BurnJob.h"
 #include "distribution/CDWrite.h"
 #include "distribution/GatherThread.h"
 #include "distribution/WriterChoice.h"
@@ -349,10 +350,44 @@ void TBurnCDForm::FormShow() {
     gathered_ = false;
 }
 
+TDataBurnOptions TBurnCDForm::burnOptions() const {
+    TDataBurnOptions options;
+    options.Folder = StagingFolder;
+    options.Label = ebDiscLabel->text();
+    options.Test = testBurn_;
+    options.Mode = CheckedWriteMode();
+    options.Kept = writer_.Kept;
+    return options;
+}
+
+// The job over the dialog's writer: its texts go to the status label, its bar to the dialog's;
+// its boxes are the message service's.
+std::unique_ptr<TDataBurnJob> TBurnCDForm::burnJob() const {
+    TBurnJobReport report;
+    report.Status = [label = QPointer<QLabel>(lblProgress)](const QString& text) {
+        if (!label)
+            return;
+        // The texts break lines with CR, which a label shows as a blank: it gets line feeds.
+        QString shown = text;
+        shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        label->setText(shown);
+        label->repaint();
+    };
+    report.Progress = [bar = QPointer<QProgressBar>(pbProgress)](std::int64_t position,
+                                                                 std::int64_t maximum) {
+        if (!bar)
+            return;
+        bar->setRange(0, int(maximum));
+        bar->setValue(int(position));
+        bar->repaint();
+    };
+    return std::make_unique<TDataBurnJob>(writer_, burnOptions(), std::move(report));
+}
+
 bool TBurnCDForm::InitBurner() {
     writerFound_ = false;
-    if (!writer_.StartBurner()) {
-        ErrorBox(QStringLiteral("Error"), QStringLiteral("Unable to initialize CD software"));
+    const std::unique_ptr<TDataBurnJob> job = burnJob();
+    if (!job->StartWriter()) {
         // The dialog closes as if Cancel were clicked; while a burn has the button disabled the
         // click does nothing.
         QMetaObject::invokeMethod(btnCancel, &QPushButton::click, Qt::QueuedConnection);
@@ -360,11 +395,11 @@ bool TBurnCDForm::InitBurner() {
     }
     // A disc image file the burn may not write is refused as the burn would refuse it; the
     // dialog stays open for another choice.
-    if (const QString refusal = writer_.ImageTargetRefusal(StagingFolder); !refusal.isEmpty()) {
+    if (const QString refusal = job->TargetRefusal(); !refusal.isEmpty()) {
         ErrorBox(QStringLiteral("Error"), refusal);
         return false;
     }
-    if (!writer_.FindBurnerDevice(pbProgress, lblProgress, false)) {
+    if (!job->FindWriter()) {
         // The dialog stays open: another writer, or a disc image, may be chosen.
         const QString address = writer_.DriveAddress();
         ErrorBox(QStringLiteral("Error"),
@@ -475,17 +510,8 @@ void TBurnCDForm::ReleaseBurner() {
     writer_.ShutdownBurner();
 }
 
-bool TBurnCDForm::AskForBlankDisc(bool testBurn) {
-    // A disc image file takes no disc to load.
-    if (writer_.WriterChosen() && writer_.ChosenWriter().IsFile)
-        return writer_.CheckDiscForBurn(testBurn);
-    for (;;) {
-        if (MessageDlg(kProgramTitle, QStringLiteral("Please load a blank CD and click Ok when ready."),
-                       mtWarning, {mbOK, mbCancel}, mbOK) != mrOk)
-            return false;
-        if (writer_.CheckDiscForBurn(testBurn))
-            return true;
-    }
+bool TBurnCDForm::AskForBlankDisc() {
+    return burnJob()->AskForBlankDisc();
 }
 
 void TBurnCDForm::btnOkClick() {
@@ -496,13 +522,13 @@ void TBurnCDForm::btnOkClick() {
 void TBurnCDForm::startBurn(bool testBurn) {
     testBurn_ = testBurn;
     // An image file refused now is refused before the shows are gathered.
-    if (const QString refusal = writer_.ImageTargetRefusal(StagingFolder); !refusal.isEmpty()) {
+    if (const QString refusal = burnJob()->TargetRefusal(); !refusal.isEmpty()) {
         ErrorBox(QStringLiteral("Error"), refusal);
         return;
     }
     if (!writer_.Loaded())
         InitBurner();
-    if (!AskForBlankDisc(testBurn_))
+    if (!AskForBlankDisc())
         return;
     // The library lets the drive go while the shows are gathered.
     ReleaseBurner();
@@ -542,7 +568,6 @@ void TBurnCDForm::BurnGatheredShows() {
     const bool complete = gatherThread_ && gatherThread_->Complete();
     gatherThread_.reset();
     pnlProgress->hide();
-    const int writeMode = CheckedWriteMode();
     if (!cancelled_ && !complete && !gathered_) {
         // A disc lacking a show its play list names is no disc: nothing is burned, and the next
         // burn gathers again.
@@ -555,32 +580,11 @@ void TBurnCDForm::BurnGatheredShows() {
     gathered_ = !cancelled_;
     if (!cancelled_)
         InitBurner();
-    bool again = gathered_;
-    while (again) {
-        bool burned = false;
-        // A termination signal cancels the write as the burner's own cancel does (TCDWrite).
-        burned = writer_.BurnDataDisc(StagingFolder, pbProgress, lblProgress, ebDiscLabel->text(), writeMode,
-                                      testBurn_);
-        // A disc written is shown as a full bar until the next burn starts.
-        if (burned)
-            pbProgress->setValue(pbProgress->maximum());
-        TModalResult answer = mrNo;
-        if (!burned) {
-            answer = MessageDlg(QStringLiteral("Try again?"),
-                                QStringLiteral("Would you like to try the burn again?"), mtConfirmation,
-                                {mbYes, mbNo}, mbNo);
-        } else if (testBurn_) {
-            answer = MessageDlg(
-                QStringLiteral("Done"),
-                QStringLiteral("The test burn was successful.\rWould you like to burn the CD now?"),
-                mtConfirmation, {mbYes, mbNo}, mbYes);
-            if (answer == mrYes)
-                testBurn_ = false;
-        } else {
-            answer = MessageDlg(QStringLiteral("Repeat?"), QStringLiteral("Done!\rBurn another?"),
-                                mtConfirmation, {mbYes, mbNo}, mbNo);
-        }
-        again = answer == mrYes && AskForBlankDisc(testBurn_);
+    if (gathered_) {
+        // Burn, then try again, burn for real after a test, or burn another, as the answers ask.
+        const std::unique_ptr<TDataBurnJob> job = burnJob();
+        job->BurnCopies();
+        testBurn_ = job->TestBurn();
     }
     setControlsEnabled(true);
     ReleaseBurner();

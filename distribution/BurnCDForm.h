@@ -32,6 +32,8 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class TCDWrite;
+class TDataBurnJob;
+struct TDataBurnOptions;
 class TGatherThread;
 class TProgressPanel;
 class TSettings;
@@ -147,6 +149,9 @@ protected:
 private:
     void buildControls();
     void FormShow();
+    TDataBurnOptions burnOptions() const;
+    // A burn job over the dialog's writer with the dialog's options, shown in its label and bar.
+    std::unique_ptr<TDataBurnJob> burnJob() const;
     bool InitBurner();
     // Sets the buttons for the writer InitBurner found (or not), checks the mode from mode on.
     void applyWriter(bool found, int mode);
@@ -155,7 +160,7 @@ private:
     void changeDrive(const QString& address);
     void setControlsEnabled(bool enabled);
     void ReleaseBurner();
-    bool AskForBlankDisc(bool testBurn);
+    bool AskForBlankDisc();
     void startBurn(bool testBurn);
 
     TCDWrite& writer_;

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -215,7 +216,21 @@ bool TVideoCtrForm::InitBurner(bool dvdWanted) {
             mtError, {mbOK});
         return false;
     }
-    if (!writer_->FindBurnerDevice(ProgressBar1, lblProgress, dvdWanted)) {
+    // The writer's texts and bar are shown in the window's.
+    writer_->Report = {[label = QPointer<QLabel>(lblProgress)](const QString& text) {
+                           if (!label)
+                               return;
+                           label->setText(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+                           label->repaint();
+                       },
+                       [bar = QPointer<QProgressBar>(ProgressBar1)](int position) {
+                           if (!bar)
+                               return;
+                           bar->setMaximum(100);
+                           bar->setValue(position);
+                           bar->repaint();
+                       }};
+    if (!writer_->FindBurnerDevice(dvdWanted)) {
         MessageDlg(QStringLiteral("Error"),
                    QStringLiteral(
                        "No suitable CD drive is available on this computer\r\"Burn video disc\" option is "

@@ -177,9 +177,8 @@ TVideoCtrForm::TVideoCtrForm(QWidget* parent, TVideoCtrServices services)
     if (!services_.BurnDisc) {
         services_.BurnDisc = [this](TCDWrite& writer, const TVideoDiscBurn& b) {
             if (b.Dvd)
-                return writer.BurnDVDVideo(b.Path, ProgressBar1, lblProgress, b.Label, b.Test);
-            return writer.BurnVideoCD(b.Path, ProgressBar1, lblProgress, b.Label, b.BurnMode, b.Test,
-                                      b.Super);
+                return writer.BurnDVDVideo(b.Path, b.Label, b.Test);
+            return writer.BurnVideoCD(b.Path, b.Label, b.BurnMode, b.Test, b.Super);
         };
     }
     buildControls();

@@ -16,9 +16,9 @@
 
 #include "LvTool.h"
 
-#include "distribution/CDWrite.h"
-
 #include "distribution/BurnCDForm.h"
+#include "distribution/BurnJob.h"
+#include "distribution/CDWrite.h"
 #include "distribution/SlideShowCompilationForm.h"
 #include "model/Compilation.h"
 #include "model/ImageList.h"
@@ -124,7 +124,14 @@ int compilationBurn(QStringList args) {
     if (!staged && !stop.Requested())
         lvErr() << "lvtool compilation: the disc's files could not all be staged in " << staging
                 << "; nothing was burned\n";
-    const bool burned = staged && BurnDataFolder(staging, options, kept, stop);
+    options.Folder = staging;
+    options.Kept = kept;
+    TDataBurnJob job(options);
+    stop.Stop = [&job] { job.Stop(); };
+    if (stop.Requested())
+        job.Stop();
+    const bool burned = staged && job.Burn();
+    stop.Stop = nullptr;
     // A stopped run keeps nothing it staged in the folder it was given (its private staging
     // folder goes with the work folder).
     if (!keptStaging.isEmpty() && !burned && stop.Requested()) {

@@ -130,7 +130,7 @@ std::unique_ptr<TCDWrite> imageWriter(const TOptions& options, bool dvd) {
         lvErr() << "lvtool videodisc: the burning library did not start\n";
         return nullptr;
     }
-    if (!writer->FindBurnerDevice(nullptr, nullptr, dvd)) {
+    if (!writer->FindBurnerDevice(dvd)) {
         lvErr() << "lvtool videodisc: the image " << options.Out << " cannot be written\n";
         return nullptr;
     }
@@ -187,8 +187,7 @@ int videoDiscCommand(const QStringList& args) {
             return stop.Requested() ? Stopped(stop, command) : 1;
         const int super = options.Kind == QLatin1String("svcd") ? 1 : 0;
         if (!burnStoppable(*writer, options, stop, [&] {
-                return writer->BurnVideoCD(options.Videos[0], nullptr, nullptr, options.Label, 1,
-                                           options.Test, super);
+                return writer->BurnVideoCD(options.Videos[0], options.Label, 1, options.Test, super);
             }))
             return stop.Requested() ? Stopped(stop, command) : 1;
         if (!options.Test) {
@@ -230,9 +229,8 @@ int videoDiscCommand(const QStringList& args) {
     const std::unique_ptr<TCDWrite> writer = imageWriter(options, true);
     if (!writer)
         return stop.Requested() ? Stopped(stop, command) : 1;
-    if (!burnStoppable(*writer, options, stop, [&] {
-            return writer->BurnDVDVideo(videoTs, nullptr, nullptr, options.Label, options.Test);
-        })) {
+    if (!burnStoppable(*writer, options, stop,
+                       [&] { return writer->BurnDVDVideo(videoTs, options.Label, options.Test); })) {
         if (stop.Requested())
             return Stopped(stop, command);
         lvErr() << "lvtool videodisc: " << writer->LastStatus() << "\n";
