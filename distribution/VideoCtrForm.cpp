@@ -15,6 +15,7 @@
 #include "platform/App_Common.h"
 #include "platform/FileOps.h"
 #include "platform/RunningJobs.h"
+#include "platform/WriteGate.h"
 #include "widgets/DialogService.h"
 #include "widgets/ElidingComboBox.h"
 
@@ -735,7 +736,12 @@ bool TVideoCtrForm::RunVideoGenerator(TSlideShow& show, const QString& outputPat
         codec = cbCodecs->currentData().toInt();
     const QFileInfo info(outputPath);
     const QString path = info.path() + QLatin1Char('/') + info.completeBaseName() + videoExtension();
-    QDir().mkpath(info.path());
+    // The mode's folder, when missing, is made through a write gate: it goes again when no video
+    // went into it.
+    TWriteGate folderGate;
+    QString folderError;
+    if (!QFileInfo::exists(info.path()))
+        folderGate.MakeFolder(info.path(), folderError);
     // The preview's panel takes its room before the generator measures it.
     Panel2->show();
     layout()->activate();

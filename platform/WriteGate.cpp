@@ -848,6 +848,7 @@ bool TWriteGate::MakeFolder(const QString& folder, QString& error) {
             return false;
         }
         madeFolders_ << path;
+        Log(QStringLiteral("made ") + ResolveWritePath(path).Resolved);
     }
     return true;
 }

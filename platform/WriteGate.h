@@ -30,9 +30,9 @@
 //   stopped, leaves the folder as it was.
 //
 // The declarations a job makes can be written to a log for tests (LUMENVALE_WRITE_LOG names the
-// file; each line "write PATH", "matching FOLDER<tab>PATTERN", "into FOLDER" or "work FOLDER", each
-// path resolved), so a
-// test can tell every file a job made from one it did not declare.
+// file; each line "write PATH", "matching FOLDER<tab>PATTERN", "into FOLDER", "work FOLDER" or
+// "made FOLDER" for a folder the gate made, each path resolved), so a test can tell every file a
+// job made from one it did not declare.
 //
 // Threads: a gate and its files are used by one thread at a time (a job may hand them to its
 // worker while it waits). The list of files in progress is process-wide and any thread may use

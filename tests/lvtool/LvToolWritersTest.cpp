@@ -226,8 +226,11 @@ TEST_F(LvToolWriters, CommandsThatWriteIntoAFolderRefuseABadFolderOrABadFileInIt
         QString reason;
     };
     const QString show = sandbox.Path("show.sho");
-    // Folders holding one bad file each among those the commands write there.
+    // Folders holding one bad file each among those the commands write there. Beside the folder
+    // named autorun.inf, a file of the user's under the name of the show's picture, which the
+    // export would have replaced before it met the folder.
     QDir().mkpath(sandbox.Path("withAutorun/autorun.inf"));
+    lvtest::writeFile(sandbox.Path("withAutorun/pic.png"), "the user's own picture of that name");
     QDir().mkpath(sandbox.Path("withPipe"));
     ::mkfifo(QFile::encodeName(sandbox.Path("withPipe/lmvlpp")).constData(), 0600);
     QDir().mkpath(sandbox.Path("withLink"));

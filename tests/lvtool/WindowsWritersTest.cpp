@@ -123,8 +123,10 @@ TEST_F(WindowsWriters, TheExportDialogRefusesEveryKindOfBadTargetAndWritesNothin
             },
             ++n);
     }
-    // The folder export into a folder holding a bad file among those it writes there.
+    // The folder export into a folder holding a bad file among those it writes there (and a file
+    // of the user's under the name of the show's picture, which must keep its bytes).
     QDir().mkpath(sandbox.Path("destA/autorun.inf"));
+    lvtest::writeFile(sandbox.Path("destA/pic.png"), "the user's own picture of that name");
     QDir().mkpath(sandbox.Path("destB"));
     QFile::link(sandbox.Path("pic.png"), sandbox.Path("destB/lmvlpp"));
     for (const auto& [dest, reason] :

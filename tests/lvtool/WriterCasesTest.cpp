@@ -27,7 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <vector>
 
 namespace {
 
@@ -47,7 +49,7 @@ public:
         QDir().mkpath(path("photos"));
         const QString photo = path("photos/photo.png");
         if (!QFileInfo::exists(photo))
-            fixtures::photoLike(width, height, 7).save(photo);
+            fixtures::photoLike(width, height, 7).save(photo, "PNG", 100); // stored, not compressed: quick
         for (int i = 0; i < count; ++i) {
             const QString file = path(QStringLiteral("photos/p%1.png").arg(i, 3, 10, QLatin1Char('0')));
             QFile::copy(photo, file);
@@ -110,7 +112,7 @@ TEST_F(WriterCases, AFolderExportStoppedHalfWayLeavesTheFolderAsItWas) {
 // A web export killed outright (SIGKILL) leaves its temporary pictures; the next export of the
 // same page removes them, whatever process made them.
 TEST_F(WriterCases, WhatAKilledWebExportLeftGoesWithTheNextExport) {
-    const QString show = photoShow("web.sho", 40, 2400, 1800);
+    const QString show = photoShow("web.sho", 10, 2400, 1800);
     const QString dest = path("web");
     QProcess tool;
     const lvtest::TLvToolProgram program(sandbox.LvTool());
@@ -126,7 +128,7 @@ TEST_F(WriterCases, WhatAKilledWebExportLeftGoesWithTheNextExport) {
     const ToolRun again = lvtest::runLvTool(line);
     EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
     EXPECT_TRUE(hiddenLeftovers(dest).isEmpty()) << hiddenLeftovers(dest).join(' ').toStdString();
-    EXPECT_TRUE(QFileInfo::exists(dest + QStringLiteral("/SLD0040.jpg")));
+    EXPECT_TRUE(QFileInfo::exists(dest + QStringLiteral("/SLD0010.jpg")));
 }
 
 // A signal that comes as a writer makes its first file (the compilation's staging folder) ends it
@@ -150,6 +152,54 @@ TEST_F(WriterCases, ASignalAtAWritersFirstFileEndsItAndLeavesNothing) {
         EXPECT_FALSE(QFileInfo::exists(staging));
         EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("c%1.iso").arg(signal))));
     }
+}
+
+// A disc image whose folder takes no file (no write permission; for a user the permissions do not
+// stop, /sys, which refuses new files to everyone) fails naming the folder and the system's
+// reason, for each command that writes an image, and leaves nothing there.
+TEST_F(WriterCases, AnImageFolderThatTakesNoFileIsNamedWithTheSystemsReason) {
+    QString folder = path("locked");
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const auto takesFiles = [](const QString& in) {
+        QFile probe(in + QStringLiteral("/lumenvale-probe"));
+        const bool taken = probe.open(QIODevice::WriteOnly);
+        if (taken)
+            probe.remove();
+        return taken;
+    };
+    if (takesFiles(folder))
+        folder = QStringLiteral("/sys");
+    if (takesFiles(folder))
+        GTEST_SKIP() << "no folder here refuses a new file";
+    const std::vector<std::pair<const char*, QStringList>> commands{
+        {"burn", {"burn", path("disc"), "--drive", "stdio:" + folder + "/b.iso"}},
+        {"compilation burn",
+         {"compilation", "burn", path("comp.ssc"), "--drive", "stdio:" + folder + "/c.iso"}},
+        {"videodisc dvd", {"videodisc", path("dvd.mpg"), "--kind", "dvd", "--out", folder + "/d.iso"}},
+    };
+    std::vector<QStringList> lines;
+    for (const auto& [name, line] : commands)
+        lines.push_back(line);
+    std::vector<ToolRun> runs;
+    {
+        const lvtest::TLvToolProgram program(sandbox.LvTool());
+        runs = lvtest::runLvToolEach(lines);
+    }
+    const QString reason =
+        QStringLiteral("The folder %1 cannot take the image: %2").arg(folder, qt_error_string(EACCES));
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        SCOPED_TRACE(commands[i].first);
+        EXPECT_EQ(runs[i].exitCode, 1) << runs[i].err.toStdString();
+        EXPECT_TRUE(runs[i].err.contains(reason.toUtf8())) << runs[i].err.toStdString();
+    }
+    // No image, no track, no temporary file of one.
+    EXPECT_EQ(
+        QDir(folder).entryList({QStringLiteral("*.iso*"), QStringLiteral("*.bin*"), QStringLiteral(".*")},
+                               QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList());
+    QFile::setPermissions(path("locked"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 namespace {

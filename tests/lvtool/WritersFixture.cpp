@@ -14,7 +14,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
+#include <QMap>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -249,8 +251,35 @@ QString TWritersSandbox::Refusal(TBadKind kind, const QString& inputReason) {
     return QString();
 }
 
-QStringList ListingOf(const QString& folder, const QStringList& leaveOut) {
-    QStringList lines;
+namespace {
+
+// The SHA-1 of the regular file at path, whose lstat is st. A file whose device, inode, size,
+// change and modification times are those of an earlier hash is not read again: every write
+// moves its times, and the listings read the program's folder (lvtool alone is some 50 MB) many
+// times a test.
+QString contentHash(const QString& path, const struct stat& st) {
+    static QHash<QString, QString> known;
+    const QString key = QStringLiteral("%1:%2:%3:%4.%5:%6.%7:")
+                            .arg(st.st_dev)
+                            .arg(st.st_ino)
+                            .arg(st.st_size)
+                            .arg(st.st_mtim.tv_sec)
+                            .arg(st.st_mtim.tv_nsec)
+                            .arg(st.st_ctim.tv_sec)
+                            .arg(st.st_ctim.tv_nsec) +
+                        path;
+    if (const auto it = known.constFind(key); it != known.constEnd())
+        return *it;
+    const QString hash =
+        QString::fromLatin1(QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha1).toHex());
+    known.insert(key, hash);
+    return hash;
+}
+
+} // namespace
+
+QMap<QString, QString> ListingEntries(const QString& folder, const QStringList& leaveOut) {
+    QMap<QString, QString> entries;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -262,16 +291,23 @@ QStringList ListingOf(const QString& folder, const QStringList& leaveOut) {
             continue;
         struct stat st {};
         ::lstat(QFile::encodeName(path).constData(), &st);
-        QString line = relative + QLatin1Char(' ');
+        QString line;
         if (S_ISLNK(st.st_mode))
-            line += QStringLiteral("link to ") + QFile::symLinkTarget(path);
+            line = QStringLiteral("link to ") + QFile::symLinkTarget(path);
         else if (S_ISREG(st.st_mode))
-            line += QString::fromLatin1(
-                QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha1).toHex());
+            line = contentHash(path, st);
         else
-            line += QStringLiteral("mode %1").arg(st.st_mode & S_IFMT, 0, 8);
-        lines << line;
+            line = QStringLiteral("mode %1").arg(st.st_mode & S_IFMT, 0, 8);
+        entries.insert(relative, line);
     }
+    return entries;
+}
+
+QStringList ListingOf(const QString& folder, const QStringList& leaveOut) {
+    QStringList lines;
+    const QMap<QString, QString> entries = ListingEntries(folder, leaveOut);
+    for (auto it = entries.constBegin(); it != entries.constEnd(); ++it)
+        lines << it.key() + QLatin1Char(' ') + it.value();
     lines.sort();
     return lines;
 }

@@ -9,6 +9,7 @@
 //
 // Bad targets are planted beside them by kind (BadTarget).
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -68,7 +69,11 @@ private:
     QTemporaryDir root_;
 };
 
-// Every entry below folder as "path kind-and-content" lines (hidden ones too), sorted.
+// Every entry below folder (hidden ones too) but those of leaveOut (paths relative to folder),
+// by its path relative to folder: what it is and holds ("link to …", a regular file's SHA-1,
+// "mode …" for anything else).
+QMap<QString, QString> ListingEntries(const QString& folder, const QStringList& leaveOut = {});
+// The same as "path kind-and-content" lines, sorted.
 QStringList ListingOf(const QString& folder, const QStringList& leaveOut = {});
 
 } // namespace lvtest
