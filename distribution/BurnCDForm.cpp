@@ -86,112 +86,6 @@ QStringList TBurnCDForm::RefusedDiscDevices(const QString& folder) {
     return refused;
 }
 
-// ---- The gathering thread ----
-
-TCDGatherThread::TCDGatherThread(const QString& stagingFolder, const QStringList& shows,
-                                 std::function<void()> onTerminate, QLabel* statusLabel,
-                                 QLabel* showNameLabel, QProgressBar* bar)
-    : staging_(stagingFolder), shows_(shows), onTerminate_(std::move(onTerminate)), statusLabel_(statusLabel),
-      showNameLabel_(showNameLabel), bar_(bar) {
-    worker_ = std::thread([this] { Execute(); });
-}
-
-TCDGatherThread::~TCDGatherThread() {
-    Terminate();
-    if (worker_.joinable())
-        worker_.join();
-}
-
-void TCDGatherThread::Terminate() {
-    terminated_ = true;
-    const std::lock_guard lock(mutex_);
-    if (gathering_)
-        gathering_->Terminate();
-}
-
-void TCDGatherThread::onGui(std::function<void()> call) {
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
-}
-
-void TCDGatherThread::SyncShowName(const QString& text) {
-    onGui([label = showNameLabel_, text] {
-        if (label) {
-            label->setText(text);
-            label->repaint();
-        }
-    });
-}
-
-void TCDGatherThread::SyncProgressText(const QString& text) {
-    onGui([label = statusLabel_, text] {
-        if (label) {
-            label->setText(text);
-            label->repaint();
-        }
-    });
-}
-
-void TCDGatherThread::SyncBarPosition(int position) {
-    onGui([bar = bar_, position] {
-        if (bar) {
-            bar->setValue(position);
-            bar->repaint();
-        }
-    });
-}
-
-void TCDGatherThread::Execute() {
-    const QStringList names = CompilationDiscNames(shows_);
-    for (qsizetype i = 0; i < shows_.size() && !terminated_; ++i)
-        gatherShow(shows_.at(i), names.at(i));
-    finished_ = true;
-    if (onTerminate_)
-        onGui(onTerminate_);
-}
-
-void TCDGatherThread::gatherShow(const QString& path, const QString& name) {
-    const QString folder = JoinFolderAndName(staging_, name);
-    SyncShowName(QStringLiteral("Collecting show: ") + StoredFileName(path));
-    ClearFolder(folder, true, false);
-    QDir().mkpath(folder);
-    {
-        TImageList thumbnails;
-        TSlideShow show(nullptr, &thumbnails);
-        // A show that does not load is gathered and saved as it stands: an empty show.
-        show.LoadFromFile(path);
-        // Every file of the show must reach the disc: one that cannot be read fails the gathering.
-        const std::shared_ptr<TGatherThread> gathering = GatherShowFiles(
-            show, folder, true, false, true, bar_, statusLabel_, true, false, {}, false, true, true);
-        {
-            const std::lock_guard lock(mutex_);
-            gathering_ = gathering;
-        }
-        if (terminated_)
-            gathering->Terminate();
-        gathering->WaitFor();
-        {
-            const std::lock_guard lock(mutex_);
-            gathering_.reset();
-        }
-        const TGatherResult result = gathering->Result();
-        if (result.Status == TGatherStatus::Failed) {
-            incomplete_ = true;
-            if (!result.Error.isEmpty())
-                ErrorBox(QStringLiteral("Error"), result.Error);
-        }
-        // The name is the show's folder name, so the play list and the disc agree. The saving
-        // tells its own failure.
-        if (!terminated_ && result.Status != TGatherStatus::Failed) {
-            show.FileName = JoinFolderAndName(folder, name + QStringLiteral(".bld"));
-            if (!show.SaveToFile(true, false))
-                incomplete_ = true;
-        }
-    }
-    SyncBarPosition(0);
-    SyncProgressText(QString());
-}
-
 // ---- The dialog ----
 
 TBurnCDForm::TBurnCDForm(QWidget* parent, TCDWrite& writer, TSettings& settings)
@@ -547,13 +441,35 @@ void TBurnCDForm::startBurn(bool testBurn) {
     pnlProgress->ShowCentred();
     cancelled_ = false;
     const QPointer<TBurnCDForm> self(this);
+    // The gathering's show, texts and bar are shown on its panel.
+    TBurnJobReport report;
+    report.Activity = [label = QPointer<QLabel>(lblGatherName)](const QString& text) {
+        if (label) {
+            label->setText(text);
+            label->repaint();
+        }
+    };
+    report.Status = [label = QPointer<QLabel>(lblGatherProgress)](const QString& text) {
+        if (label) {
+            label->setText(text);
+            label->repaint();
+        }
+    };
+    report.Progress = [bar = QPointer<QProgressBar>(pbGatherProgress)](std::int64_t position,
+                                                                       std::int64_t maximum) {
+        if (!bar)
+            return;
+        if (bar->minimum() != 0 || bar->maximum() != int(maximum))
+            bar->setRange(0, int(maximum));
+        bar->setValue(int(position));
+    };
     gatherThread_ = std::make_unique<TCDGatherThread>(
         StagingFolder, ShowList,
         [self] {
             if (self)
                 self->BurnGatheredShows();
         },
-        lblGatherProgress, lblGatherName, pbGatherProgress);
+        std::move(report));
 }
 
 void TBurnCDForm::btnCancelGatherClick() {

@@ -9,12 +9,18 @@
 
 #include "FakeDiscBurner.h"
 #include "distribution/CDWrite.h"
+#include "distribution/CompilationBurnJob.h"
+#include "model/Slide.h"
+#include "model/SlideList.h"
+#include "model/SlideShow.h"
+#include "showfile/ShowFile.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -27,6 +33,8 @@ using TState = TFakeDiscBurner::TState;
 
 // Everything a job told, in order, and whether a widget existed when it told it.
 struct TTold {
+    QStringList Activities;
+    QList<bool> Gathering;
     QStringList Statuses;
     std::vector<std::pair<std::int64_t, std::int64_t>> Bar;
     QStringList Messages; // "Caption: text"
@@ -60,6 +68,14 @@ protected:
     TBurnJobReport report() {
         const auto seen = [this] { told.WidgetsSeen += QApplication::allWidgets().size(); };
         TBurnJobReport r;
+        r.Activity = [this, seen](const QString& text) {
+            seen();
+            told.Activities << text;
+        };
+        r.Gathering = [this, seen](bool on) {
+            seen();
+            told.Gathering << on;
+        };
         r.Status = [this, seen](const QString& text) {
             seen();
             told.Statuses << text;
@@ -279,6 +295,64 @@ TEST_F(BurnJob, AStopDuringTheWriteCancelsItAndEndsTheLoop) {
         << state->Calls.join(", ").toStdString();
     EXPECT_FALSE(job.BurnOnce()); // nothing more after a stop
     EXPECT_EQ(writes().size(), 1);
+}
+
+// A compilation of one show of one picture, burned with no window into a disc image: the show is
+// gathered (its name and progress told), the disc's files staged and burned; without the player
+// to copy no disc is made, and the copy's box and the job's reason say why.
+TEST_F(BurnJob, ACompilationIsStagedGatheredAndBurnedWithNoWindow) {
+    const QString picture = dir.filePath(QStringLiteral("shows/beach.png"));
+    QDir().mkpath(QFileInfo(picture).absolutePath());
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(qRgb(20, 120, 200));
+    ASSERT_TRUE(image.save(picture));
+    const QString showFile = dir.filePath(QStringLiteral("shows/trip.sho"));
+    {
+        TSlideShow show;
+        show.CurrentSize = QSize(1024, 768);
+        auto slide = std::make_unique<TSlide>(&show);
+        slide->FileName = picture;
+        TSlide::AddToShow(std::move(slide), show, 0);
+        ASSERT_TRUE(WriteShowFile(show, showFile, false, TShowScreen{QSize(1024, 768), 96, 96}).Ok());
+    }
+    const QString player = dir.filePath(QStringLiteral("lmvlpp"));
+    lvtest::writeFile(player, "a player");
+    for (const bool playerThere : {true, false}) {
+        SCOPED_TRACE(playerThere);
+        told = {};
+        if (!playerThere) {
+            ASSERT_TRUE(QFile::remove(player));
+        }
+        const QString image = dir.filePath(playerThere ? QStringLiteral("c1.iso") : QStringLiteral("c2.iso"));
+        const QString staging =
+            dir.filePath(playerThere ? QStringLiteral("staged1") : QStringLiteral("staged2"));
+        TCompilationBurnOptions o;
+        o.CompilationFile = dir.filePath(QStringLiteral("shows/holiday.ssc"));
+        o.Compilation.Items = {{showFile, true}};
+        o.PlayerFile = player;
+        o.Staging = staging;
+        o.Burn.Drive = QStringLiteral("stdio:") + image;
+        o.Burn.Label = QStringLiteral("HOLIDAY");
+        TCompilationBurnJob job(o, report());
+        EXPECT_EQ(job.Burn(), playerThere) << job.Error().toStdString();
+        EXPECT_EQ(QFileInfo::exists(image), playerThere);
+        if (playerThere) {
+            EXPECT_EQ(told.Activities.value(0), QStringLiteral("Collecting show: trip.sho"));
+            EXPECT_EQ(told.Gathering, (QList<bool>{true, false}));
+            EXPECT_TRUE(job.Error().isEmpty());
+            EXPECT_TRUE(told.Messages.isEmpty()) << told.Messages.join('\n').toStdString();
+            EXPECT_TRUE(QFileInfo::exists(staging + QStringLiteral("/playlist.lst")));
+            EXPECT_TRUE(QFileInfo::exists(staging + QStringLiteral("/trip/trip.bld")));
+            EXPECT_TRUE(told.Statuses.contains(QStringLiteral("Device Found")));
+        } else {
+            EXPECT_TRUE(job.Error().endsWith(QStringLiteral("; nothing was burned")))
+                << job.Error().toStdString();
+            EXPECT_TRUE(told.Gathering.isEmpty()); // nothing is gathered for a disc that cannot be made
+            ASSERT_FALSE(told.Messages.isEmpty());
+            EXPECT_TRUE(told.Messages[0].startsWith(QStringLiteral("Error: ")))
+                << told.Messages.join('\n').toStdString();
+        }
+    }
 }
 
 } // namespace
