@@ -166,9 +166,8 @@ double burnOnce() {
     QElapsedTimer timer;
     timer.start();
     TCDWrite writer(MakeLibDiscBurner(QStringLiteral("stdio:") + out));
-    const bool burned =
-        writer.StartBurner() && writer.FindBurnerDevice(nullptr, nullptr, false) &&
-        writer.BurnDataDisc(fixture().Folder, nullptr, nullptr, QStringLiteral("BENCH"), 2, false);
+    const bool burned = writer.StartBurner() && writer.FindBurnerDevice(false) &&
+                        writer.BurnDataDisc(fixture().Folder, QStringLiteral("BENCH"), 2, false);
     writer.ShutdownBurner();
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     QFile::remove(out);

@@ -5,6 +5,7 @@
 #include "base/FilePaths.h"
 #include "base/MessageService.h"
 #include "base/ProgramTitle.h"
+#include "distribution/BurnJob.h"
 #include "distribution/CDWrite.h"
 #include "distribution/GatherThread.h"
 #include "distribution/WriterChoice.h"
@@ -83,112 +84,6 @@ QStringList TBurnCDForm::RefusedDiscDevices(const QString& folder) {
             refused << path;
     }
     return refused;
-}
-
-// ---- The gathering thread ----
-
-TCDGatherThread::TCDGatherThread(const QString& stagingFolder, const QStringList& shows,
-                                 std::function<void()> onTerminate, QLabel* statusLabel,
-                                 QLabel* showNameLabel, QProgressBar* bar)
-    : staging_(stagingFolder), shows_(shows), onTerminate_(std::move(onTerminate)), statusLabel_(statusLabel),
-      showNameLabel_(showNameLabel), bar_(bar) {
-    worker_ = std::thread([this] { Execute(); });
-}
-
-TCDGatherThread::~TCDGatherThread() {
-    Terminate();
-    if (worker_.joinable())
-        worker_.join();
-}
-
-void TCDGatherThread::Terminate() {
-    terminated_ = true;
-    const std::lock_guard lock(mutex_);
-    if (gathering_)
-        gathering_->Terminate();
-}
-
-void TCDGatherThread::onGui(std::function<void()> call) {
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
-}
-
-void TCDGatherThread::SyncShowName(const QString& text) {
-    onGui([label = showNameLabel_, text] {
-        if (label) {
-            label->setText(text);
-            label->repaint();
-        }
-    });
-}
-
-void TCDGatherThread::SyncProgressText(const QString& text) {
-    onGui([label = statusLabel_, text] {
-        if (label) {
-            label->setText(text);
-            label->repaint();
-        }
-    });
-}
-
-void TCDGatherThread::SyncBarPosition(int position) {
-    onGui([bar = bar_, position] {
-        if (bar) {
-            bar->setValue(position);
-            bar->repaint();
-        }
-    });
-}
-
-void TCDGatherThread::Execute() {
-    const QStringList names = CompilationDiscNames(shows_);
-    for (qsizetype i = 0; i < shows_.size() && !terminated_; ++i)
-        gatherShow(shows_.at(i), names.at(i));
-    finished_ = true;
-    if (onTerminate_)
-        onGui(onTerminate_);
-}
-
-void TCDGatherThread::gatherShow(const QString& path, const QString& name) {
-    const QString folder = JoinFolderAndName(staging_, name);
-    SyncShowName(QStringLiteral("Collecting show: ") + StoredFileName(path));
-    ClearFolder(folder, true, false);
-    QDir().mkpath(folder);
-    {
-        TImageList thumbnails;
-        TSlideShow show(nullptr, &thumbnails);
-        // A show that does not load is gathered and saved as it stands: an empty show.
-        show.LoadFromFile(path);
-        // Every file of the show must reach the disc: one that cannot be read fails the gathering.
-        const std::shared_ptr<TGatherThread> gathering = GatherShowFiles(
-            show, folder, true, false, true, bar_, statusLabel_, true, false, {}, false, true, true);
-        {
-            const std::lock_guard lock(mutex_);
-            gathering_ = gathering;
-        }
-        if (terminated_)
-            gathering->Terminate();
-        gathering->WaitFor();
-        {
-            const std::lock_guard lock(mutex_);
-            gathering_.reset();
-        }
-        const TGatherResult result = gathering->Result();
-        if (result.Status == TGatherStatus::Failed) {
-            incomplete_ = true;
-            if (!result.Error.isEmpty())
-                ErrorBox(QStringLiteral("Error"), result.Error);
-        }
-        // The name is the show's folder name, so the play list and the disc agree. The saving
-        // tells its own failure.
-        if (!terminated_ && result.Status != TGatherStatus::Failed) {
-            show.FileName = JoinFolderAndName(folder, name + QStringLiteral(".bld"));
-            if (!show.SaveToFile(true, false))
-                incomplete_ = true;
-        }
-    }
-    SyncBarPosition(0);
-    SyncProgressText(QString());
 }
 
 // ---- The dialog ----
@@ -349,10 +244,44 @@ void TBurnCDForm::FormShow() {
     gathered_ = false;
 }
 
+TDataBurnOptions TBurnCDForm::burnOptions() const {
+    TDataBurnOptions options;
+    options.Folder = StagingFolder;
+    options.Label = ebDiscLabel->text();
+    options.Test = testBurn_;
+    options.Mode = CheckedWriteMode();
+    options.Kept = writer_.Kept;
+    return options;
+}
+
+// The job over the dialog's writer: its texts go to the status label, its bar to the dialog's;
+// its boxes are the message service's.
+std::unique_ptr<TDataBurnJob> TBurnCDForm::burnJob() const {
+    TBurnJobReport report;
+    report.Status = [label = QPointer<QLabel>(lblProgress)](const QString& text) {
+        if (!label)
+            return;
+        // The texts break lines with CR, which a label shows as a blank: it gets line feeds.
+        QString shown = text;
+        shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        label->setText(shown);
+        label->repaint();
+    };
+    report.Progress = [bar = QPointer<QProgressBar>(pbProgress)](std::int64_t position,
+                                                                 std::int64_t maximum) {
+        if (!bar)
+            return;
+        bar->setRange(0, int(maximum));
+        bar->setValue(int(position));
+        bar->repaint();
+    };
+    return std::make_unique<TDataBurnJob>(writer_, burnOptions(), std::move(report));
+}
+
 bool TBurnCDForm::InitBurner() {
     writerFound_ = false;
-    if (!writer_.StartBurner()) {
-        ErrorBox(QStringLiteral("Error"), QStringLiteral("Unable to initialize CD software"));
+    const std::unique_ptr<TDataBurnJob> job = burnJob();
+    if (!job->StartWriter()) {
         // The dialog closes as if Cancel were clicked; while a burn has the button disabled the
         // click does nothing.
         QMetaObject::invokeMethod(btnCancel, &QPushButton::click, Qt::QueuedConnection);
@@ -360,11 +289,11 @@ bool TBurnCDForm::InitBurner() {
     }
     // A disc image file the burn may not write is refused as the burn would refuse it; the
     // dialog stays open for another choice.
-    if (const QString refusal = writer_.ImageTargetRefusal(StagingFolder); !refusal.isEmpty()) {
+    if (const QString refusal = job->TargetRefusal(); !refusal.isEmpty()) {
         ErrorBox(QStringLiteral("Error"), refusal);
         return false;
     }
-    if (!writer_.FindBurnerDevice(pbProgress, lblProgress, false)) {
+    if (!job->FindWriter()) {
         // The dialog stays open: another writer, or a disc image, may be chosen.
         const QString address = writer_.DriveAddress();
         ErrorBox(QStringLiteral("Error"),
@@ -475,17 +404,8 @@ void TBurnCDForm::ReleaseBurner() {
     writer_.ShutdownBurner();
 }
 
-bool TBurnCDForm::AskForBlankDisc(bool testBurn) {
-    // A disc image file takes no disc to load.
-    if (writer_.WriterChosen() && writer_.ChosenWriter().IsFile)
-        return writer_.CheckDiscForBurn(testBurn);
-    for (;;) {
-        if (MessageDlg(kProgramTitle, QStringLiteral("Please load a blank CD and click Ok when ready."),
-                       mtWarning, {mbOK, mbCancel}, mbOK) != mrOk)
-            return false;
-        if (writer_.CheckDiscForBurn(testBurn))
-            return true;
-    }
+bool TBurnCDForm::AskForBlankDisc() {
+    return burnJob()->AskForBlankDisc();
 }
 
 void TBurnCDForm::btnOkClick() {
@@ -496,13 +416,13 @@ void TBurnCDForm::btnOkClick() {
 void TBurnCDForm::startBurn(bool testBurn) {
     testBurn_ = testBurn;
     // An image file refused now is refused before the shows are gathered.
-    if (const QString refusal = writer_.ImageTargetRefusal(StagingFolder); !refusal.isEmpty()) {
+    if (const QString refusal = burnJob()->TargetRefusal(); !refusal.isEmpty()) {
         ErrorBox(QStringLiteral("Error"), refusal);
         return;
     }
     if (!writer_.Loaded())
         InitBurner();
-    if (!AskForBlankDisc(testBurn_))
+    if (!AskForBlankDisc())
         return;
     // The library lets the drive go while the shows are gathered.
     ReleaseBurner();
@@ -521,13 +441,35 @@ void TBurnCDForm::startBurn(bool testBurn) {
     pnlProgress->ShowCentred();
     cancelled_ = false;
     const QPointer<TBurnCDForm> self(this);
+    // The gathering's show, texts and bar are shown on its panel.
+    TBurnJobReport report;
+    report.Activity = [label = QPointer<QLabel>(lblGatherName)](const QString& text) {
+        if (label) {
+            label->setText(text);
+            label->repaint();
+        }
+    };
+    report.Status = [label = QPointer<QLabel>(lblGatherProgress)](const QString& text) {
+        if (label) {
+            label->setText(text);
+            label->repaint();
+        }
+    };
+    report.Progress = [bar = QPointer<QProgressBar>(pbGatherProgress)](std::int64_t position,
+                                                                       std::int64_t maximum) {
+        if (!bar)
+            return;
+        if (bar->minimum() != 0 || bar->maximum() != int(maximum))
+            bar->setRange(0, int(maximum));
+        bar->setValue(int(position));
+    };
     gatherThread_ = std::make_unique<TCDGatherThread>(
         StagingFolder, ShowList,
         [self] {
             if (self)
                 self->BurnGatheredShows();
         },
-        lblGatherProgress, lblGatherName, pbGatherProgress);
+        std::move(report));
 }
 
 void TBurnCDForm::btnCancelGatherClick() {
@@ -542,7 +484,6 @@ void TBurnCDForm::BurnGatheredShows() {
     const bool complete = gatherThread_ && gatherThread_->Complete();
     gatherThread_.reset();
     pnlProgress->hide();
-    const int writeMode = CheckedWriteMode();
     if (!cancelled_ && !complete && !gathered_) {
         // A disc lacking a show its play list names is no disc: nothing is burned, and the next
         // burn gathers again.
@@ -555,32 +496,11 @@ void TBurnCDForm::BurnGatheredShows() {
     gathered_ = !cancelled_;
     if (!cancelled_)
         InitBurner();
-    bool again = gathered_;
-    while (again) {
-        bool burned = false;
-        // A termination signal cancels the write as the burner's own cancel does (TCDWrite).
-        burned = writer_.BurnDataDisc(StagingFolder, pbProgress, lblProgress, ebDiscLabel->text(), writeMode,
-                                      testBurn_);
-        // A disc written is shown as a full bar until the next burn starts.
-        if (burned)
-            pbProgress->setValue(pbProgress->maximum());
-        TModalResult answer = mrNo;
-        if (!burned) {
-            answer = MessageDlg(QStringLiteral("Try again?"),
-                                QStringLiteral("Would you like to try the burn again?"), mtConfirmation,
-                                {mbYes, mbNo}, mbNo);
-        } else if (testBurn_) {
-            answer = MessageDlg(
-                QStringLiteral("Done"),
-                QStringLiteral("The test burn was successful.\rWould you like to burn the CD now?"),
-                mtConfirmation, {mbYes, mbNo}, mbYes);
-            if (answer == mrYes)
-                testBurn_ = false;
-        } else {
-            answer = MessageDlg(QStringLiteral("Repeat?"), QStringLiteral("Done!\rBurn another?"),
-                                mtConfirmation, {mbYes, mbNo}, mbNo);
-        }
-        again = answer == mrYes && AskForBlankDisc(testBurn_);
+    if (gathered_) {
+        // Burn, then try again, burn for real after a test, or burn another, as the answers ask.
+        const std::unique_ptr<TDataBurnJob> job = burnJob();
+        job->BurnCopies();
+        testBurn_ = job->TestBurn();
     }
     setControlsEnabled(true);
     ReleaseBurner();

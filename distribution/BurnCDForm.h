@@ -13,6 +13,8 @@
 // GUI thread only, apart from the gathering thread's own work. The dialog cannot close while it
 // gathers or burns.
 
+#include "distribution/CompilationBurnJob.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QString>
@@ -32,58 +34,11 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class TCDWrite;
+class TDataBurnJob;
+struct TDataBurnOptions;
 class TGatherThread;
 class TProgressPanel;
 class TSettings;
-
-// Gathers shows into a staging folder, one after the other, each into its folder (the names of
-// CompilationDiscNames): the folder's files are deleted, the show is loaded, its files gathered
-// (pictures rendered, sounds copied, fonts written, short names) and it is saved there as
-// "<name>.bld". A show that does not load is gathered and saved as an empty show. A gathering
-// that fails (the staging folder fills up, or a picture, texture, clip or sound of the show
-// cannot be read) or a show that cannot be saved is told in a box and leaves the gathering
-// incomplete (Complete): such a disc would lack a show its play list names, or a file of one.
-//
-// The work runs on a thread of its own, started by the constructor; the labels and the bar (any
-// may be null) are set on the GUI thread, and OnTerminate runs there at the end. Terminate asks
-// the running gathering and the thread to stop between files. The object must outlive the
-// thread: the destructor waits for it.
-class TCDGatherThread {
-public:
-    TCDGatherThread(const QString& stagingFolder, const QStringList& shows, std::function<void()> onTerminate,
-                    QLabel* statusLabel, QLabel* showNameLabel, QProgressBar* bar);
-    ~TCDGatherThread();
-    TCDGatherThread(const TCDGatherThread&) = delete;
-    TCDGatherThread& operator=(const TCDGatherThread&) = delete;
-
-    void Terminate();
-    bool Terminated() const { return terminated_; }
-    // True once the thread has ended (OnTerminate may still be on its way).
-    bool Finished() const { return finished_; }
-    // Once finished: every show was gathered and saved (false also when terminated).
-    bool Complete() const { return finished_ && !terminated_ && !incomplete_; }
-
-private:
-    void Execute();
-    void gatherShow(const QString& path, const QString& name);
-    void SyncShowName(const QString& text);
-    void SyncProgressText(const QString& text);
-    void SyncBarPosition(int position);
-    void onGui(std::function<void()> call);
-
-    const QString staging_;
-    const QStringList shows_;
-    std::function<void()> onTerminate_;
-    const QPointer<QLabel> statusLabel_;
-    const QPointer<QLabel> showNameLabel_;
-    const QPointer<QProgressBar> bar_;
-    std::atomic<bool> terminated_{false};
-    std::atomic<bool> finished_{false};
-    std::atomic<bool> incomplete_{false};
-    std::mutex mutex_;
-    std::shared_ptr<TGatherThread> gathering_; // guarded by mutex_
-    std::thread worker_;
-};
 
 class TBurnCDForm : public QDialog {
     Q_OBJECT
@@ -147,6 +102,9 @@ protected:
 private:
     void buildControls();
     void FormShow();
+    TDataBurnOptions burnOptions() const;
+    // A burn job over the dialog's writer with the dialog's options, shown in its label and bar.
+    std::unique_ptr<TDataBurnJob> burnJob() const;
     bool InitBurner();
     // Sets the buttons for the writer InitBurner found (or not), checks the mode from mode on.
     void applyWriter(bool found, int mode);
@@ -155,7 +113,7 @@ private:
     void changeDrive(const QString& address);
     void setControlsEnabled(bool enabled);
     void ReleaseBurner();
-    bool AskForBlankDisc(bool testBurn);
+    bool AskForBlankDisc();
     void startBurn(bool testBurn);
 
     TCDWrite& writer_;

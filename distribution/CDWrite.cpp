@@ -6,16 +6,11 @@
 
 #include "base/MessageService.h"
 #include "discvideo/BurnSteps.h"
-#include "platform/JobStop.h"
 #include "platform/RunningJobs.h"
 #include "platform/Settings.h"
 
-#include <QApplication>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
-#include <QLabel>
-#include <QProgressBar>
 #include <QStringList>
 #include <QTimer>
 
@@ -64,12 +59,6 @@ QString noTestBurnName(int profile) {
     default:
         return QString();
     }
-}
-
-// The status texts break lines with CR, which a label shows as a blank: it gets line feeds.
-QString statusLabelText(QString text) {
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
 }
 
 } // namespace
@@ -122,27 +111,19 @@ void TCDWrite::ShowBurnStatus(const QString& text) {
     lastStatus_ = text;
     if (OnStatus)
         OnStatus(text);
-    if (!statusLabel_)
-        return;
-    statusLabel_->setText(statusLabelText(text));
-    statusLabel_->repaint();
+    if (Report.Status)
+        Report.Status(text);
 }
 
 void TCDWrite::setLabelText(const QString& text) {
-    lastStatus_ = text;
-    if (OnStatus)
-        OnStatus(text);
-    if (statusLabel_)
-        statusLabel_->setText(statusLabelText(text));
+    ShowBurnStatus(text);
 }
 
 void TCDWrite::ShowBurnProgress(int position) {
     if (OnProgress)
         OnProgress(position);
-    if (!progressBar_)
-        return;
-    progressBar_->setValue(position);
-    progressBar_->repaint();
+    if (Report.Progress)
+        Report.Progress(position);
 }
 
 // ---- Library ----
@@ -173,12 +154,10 @@ void TCDWrite::ReleaseWriter() {
 
 // ---- Writer search ----
 
-bool TCDWrite::FindBurnerDevice(QProgressBar* bar, QLabel* label, bool dvdWanted) {
+bool TCDWrite::FindBurnerDevice(bool dvdWanted) {
     // A writer chosen before is forgotten, not released: callers release it first.
     chosen_ = false;
     dvdWanted_ = dvdWanted;
-    progressBar_ = bar;
-    statusLabel_ = label;
     ShowBurnProgress(0);
     setLabelText(QStringLiteral("Searching for CD device..."));
     ShowBurnStatus(QStringLiteral("Probing all CD/DVD devices in the system..."));
@@ -465,12 +444,8 @@ QString TCDWrite::ImageTargetRefusal(const QString& driveAddress, const QString&
 
 // ---- Data disc ----
 
-void TCDWrite::holdProgress(QProgressBar* bar, QLabel* label) {
+void TCDWrite::beginBurn() {
     cancelRequested_ = false;
-    progressBar_ = bar;
-    statusLabel_ = label;
-    if (progressBar_)
-        progressBar_->setMaximum(100);
     ShowBurnProgress(0);
 }
 
@@ -496,8 +471,8 @@ QString TCDWrite::discText(const TDiscInformation& disc) {
         .arg(disc.ProfileNumber);
 }
 
-bool TCDWrite::BurnDataDisc(const QString& folder, QProgressBar* bar, QLabel* label,
-                            const QString& volumeLabel, int writeMode, bool testWrite) {
+bool TCDWrite::BurnDataDisc(const QString& folder, const QString& volumeLabel, int writeMode,
+                            bool testWrite) {
     if (const QString refusal = ImageTargetRefusal(folder); !refusal.isEmpty()) {
         ErrorBox(QStringLiteral("Error"), refusal);
         return false;
@@ -505,7 +480,7 @@ bool TCDWrite::BurnDataDisc(const QString& folder, QProgressBar* bar, QLabel* la
     // A termination signal cancels the write as the burner's own cancel does.
     const TRunningJob running([this] { burner_->Cancel(); });
     const TBusyCursor busy;
-    holdProgress(bar, label);
+    beginBurn();
     const TBurnSteps steps;
     const bool burned = steps.Run([&] {
         TBurnFailure failure;
@@ -574,39 +549,5 @@ bool TCDWrite::BurnDataDisc(const QString& folder, QProgressBar* bar, QLabel* la
     burner_->DestroyTree();
     ShowBurnProgress(0);
     ShowBurnStatus(QString());
-    return burned;
-}
-
-QString TDataBurnOptions::Address() const {
-    return Drive.isEmpty() ? TCDWrite::StoredDriveAddress(TSettings()) : Drive;
-}
-
-bool BurnDataFolder(const QString& folder, const TDataBurnOptions& options, const QList<TKeptFiles>& kept,
-                    TJobStop& stop) {
-    if (stop.Requested())
-        return false;
-    const std::unique_ptr<TCDWrite> writer =
-        options.Drive.isEmpty() ? TCDWrite::FromSettings()
-                                : std::make_unique<TCDWrite>(MakeLibDiscBurner(options.Drive));
-    writer->Kept = kept;
-    if (!writer->StartBurner()) {
-        ErrorBox(QStringLiteral("Error"), QStringLiteral("Unable to initialize CD software"));
-        return false;
-    }
-    if (!writer->FindBurnerDevice(nullptr, nullptr, false)) {
-        ErrorBox(QStringLiteral("Error"), QStringLiteral("No suitable writer: ") + writer->LastStatus());
-        return false;
-    }
-    if (!writer->CheckDiscForBurn(options.Test))
-        return false;
-    const QStringList images = TCDWrite::ImageFiles(writer->DriveAddress(), false);
-    const bool imageExisted = !images.isEmpty() && QFileInfo::exists(images.first());
-    stop.Stop = [&writer] { writer->CancelBurn(); };
-    const bool burned = !stop.Requested() && writer->BurnDataDisc(folder, nullptr, nullptr, options.Label,
-                                                                  options.Mode, options.Test);
-    stop.Stop = nullptr;
-    writer->ShutdownBurner();
-    if (!burned && stop.Requested() && !images.isEmpty() && !imageExisted)
-        QFile::remove(images.first());
     return burned;
 }

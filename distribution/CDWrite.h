@@ -7,16 +7,15 @@
 // burn, and ShutdownBurner at the end.
 //
 // GUI thread only. A burn blocks its caller; while the library writes, the progress is polled
-// every 20 ms and turned into the status texts and the bar, and the window keeps
+// every 20 ms and turned into the status texts and the bar's positions, which go to the writer's
+// Report (the job driving it, a window showing them in its label and bar), and the window keeps
 // painting (user input waits until the burn ends). Failures of a step end in an error box
 // ("Error") with the step's text: prefix + ", exception N text, status S, text "library text"".
-//
-// The status label and progress bar are the caller's; they are held weakly and may be null.
+// The writer makes and touches no widget.
 
 #include "discvideo/DiscBurner.h"
 #include "platform/WriteGate.h"
 
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -24,9 +23,6 @@
 #include <functional>
 #include <memory>
 
-class QLabel;
-class QProgressBar;
-class TJobStop;
 class TSettings;
 
 // The write modes as bits of GetWriteModes; the burn's write-mode argument is 0 track at once,
@@ -91,7 +87,7 @@ public:
 
     bool StartBurner();
     bool Loaded() const { return loaded_; }
-    bool FindBurnerDevice(QProgressBar* bar, QLabel* label, bool dvdWanted);
+    bool FindBurnerDevice(bool dvdWanted);
     bool WriterChosen() const { return chosen_; }
     void ReleaseWriter();
     int ShutdownBurner();
@@ -104,8 +100,7 @@ public:
     // burn session at once). A disc image file that ImageTargetRefusal refuses is told in an
     // "Error" box and nothing is burned. The burn is one of the program's running jobs: a
     // termination signal cancels it as CancelBurn does.
-    bool BurnDataDisc(const QString& folder, QProgressBar* bar, QLabel* label, const QString& volumeLabel,
-                      int writeMode, bool testWrite);
+    bool BurnDataDisc(const QString& folder, const QString& volumeLabel, int writeMode, bool testWrite);
 
     // ---- Video discs ----
     // Writes one MPEG file as a Video CD (super other than 1) or Super Video CD (super 1). The
@@ -119,8 +114,8 @@ public:
     // close is told but the burn still counts. The work folder is always removed. The track and
     // cue sheet pass ImageTargetRefusal (with the video kept as "a video of the disc or its
     // thumbnail") before anything is made.
-    bool BurnVideoCD(const QString& mpegPath, QProgressBar* bar, QLabel* label, const QString& volumeLabel,
-                     int burnMode, bool testWrite, int super);
+    bool BurnVideoCD(const QString& mpegPath, const QString& volumeLabel, int burnMode, bool testWrite,
+                     int super);
     // The files a Video CD goes to on a file drive at drivePath: its track of raw 2352-byte
     // sectors, drivePath with ".bin" for its extension, and beside it the cue sheet naming that
     // track, with ".cue". (Readers find the track by the cue sheet's name, and no reader takes
@@ -134,11 +129,10 @@ public:
     // disc with VIDEO_TS and AUDIO_TS. The three VIDEO_TS files must be there (looked up without
     // regard to case) before anything else happens; the title sets follow in their order
     // (DvdVideoFiles). genisoimage makes the image in a work folder, the writer writes it as
-    // one track. A failing step leaves its detailed text in the status label and shows "Error"
-    // in an error box. The work folder is always removed. The image passes ImageTargetRefusal
+    // one track. A failing step leaves its detailed text as the last status text and shows
+    // "Error" in an error box. The work folder is always removed. The image passes ImageTargetRefusal
     // (nothing inside the authored folder) before anything is made.
-    bool BurnDVDVideo(const QString& videoTsFolder, QProgressBar* bar, QLabel* label,
-                      const QString& volumeLabel, bool testWrite);
+    bool BurnDVDVideo(const QString& videoTsFolder, const QString& volumeLabel, bool testWrite);
 
     // The files of a VIDEO_TS folder in the order they go on the disc: VIDEO_TS.IFO, .VOB and
     // .BUP, then per title set (by name) its IFO, its VOBs, its BUP. Names as the folder spells
@@ -152,7 +146,16 @@ public:
     // Nothing happens outside a burn; the next burn starts afresh.
     void CancelBurn();
 
-    // Every status text as it is shown (also without a label), for logs and tests.
+    // Where the status texts and the bar's positions go: the job driving the writer, or the
+    // window that shows them. Status: the text (lines break at "\r"; empty clears it); Progress:
+    // the bar's position, 0..100. Either may be empty.
+    struct TReport {
+        std::function<void(const QString& text)> Status;
+        std::function<void(int position)> Progress;
+    };
+    TReport Report;
+
+    // Every status text as it is shown (also without a report), for logs and tests.
     std::function<void(const QString&)> OnStatus;
     // Every position of the progress bar, 0..100, as it is shown (also without a bar).
     std::function<void(int position)> OnProgress;
@@ -163,14 +166,14 @@ public:
     // status + ", text " + the library's text in double quotes.
     static QString FailureText(const QString& prefix, const TBurnFailure& failure);
 
-    // The library's progress events, as the status label shows them. Event numbers: 0-2 tree
+    // The library's progress events, as the status texts tell them. Event numbers: 0-2 tree
     // names, 4-5 image analysis, 6-9 cache, 11 a percentage, 12 write progress, 13 the drive's
-    // buffer, 14-17 tracks and sections, 21-22 formatting. Every event sets the label (an event
-    // without a text, or a percentage that did not change, empties it).
+    // buffer, 14-17 tracks and sections, 21-22 formatting. Every event sets the status text (an
+    // event without a text, or a percentage that did not change, empties it).
     void BurnProgressCallback(int event, std::int64_t special1, std::int64_t special2,
                               const QString& name = QString());
 
-    // The text the status label was last given (also without a label), for tests.
+    // The status text told last, for callers that name a failure and for tests.
     QString LastStatus() const { return lastStatus_; }
     TDiscBurner& Burner() { return *burner_; }
 
@@ -179,15 +182,15 @@ public:
     static const char* const kApplicationId;
 
 private:
-    // Makes bar and label the ones a burn reports to, the bar from 0 to 100 at 0.
-    void holdProgress(QProgressBar* bar, QLabel* label);
+    // A burn begins: the bar at 0 (of 100), no cancel requested.
+    void beginBurn();
     static QString yesNo(bool value);
     // The status lines a burn shows for the inserted disc: its track, and the disc itself.
     static QString trackText(const TDiscInformation& disc);
     static QString discText(const TDiscInformation& disc);
     void ShowBurnStatus(const QString& text);
     void ShowBurnProgress(int position);
-    void setLabelText(const QString& text); // without the repaint
+    void setLabelText(const QString& text); // as ShowBurnStatus
     bool probeDevice(const TDiscDriveInfo& drive);
     bool waitForDrive(bool writing);
     // Waits for the write started last and gives its outcome.
@@ -205,31 +208,9 @@ private:
     bool chosen_ = false;
     TDiscDriveInfo writer_;
     bool dvdWanted_ = false;
-    QPointer<QLabel> statusLabel_;
-    QPointer<QProgressBar> progressBar_;
     bool cancelRequested_ = false; // by CancelBurn, for the burn running now
     std::int64_t lastWritePercent_ = 0;
     std::int64_t lastEvent11Percent_ = 0;
     int treeNodeCount_ = 0;
     QString lastStatus_;
 };
-
-// A data disc burned without a dialog (lvtool's burn and compilation burn): the drive address
-// (empty: the one the settings name), the volume label, a test burn (nothing written) and the
-// write mode (0 track at once, 1 session at once, 2 disc at once).
-struct TDataBurnOptions {
-    QString Drive;
-    QString Label;
-    bool Test = false;
-    int Mode = 2;
-    // The drive the burn writes to: Drive, else the one the settings name.
-    QString Address() const;
-};
-
-// Burns folder as a data disc on the options' drive: the library started, the writer found, the
-// disc checked and the folder burned, each failure told through the message service. kept: the
-// files the disc is made from besides folder. stop stops the burn (a termination signal or the
-// caller's stop); an image file the stopped burn left where there was none is removed. True when
-// the burn ran to its end.
-bool BurnDataFolder(const QString& folder, const TDataBurnOptions& options, const QList<TKeptFiles>& kept,
-                    TJobStop& stop);

@@ -16,8 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
-#include <QProgressBar>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -135,8 +133,8 @@ TCDWrite::TVideoCdImage TCDWrite::VideoCdImageFiles(const QString& drivePath) {
     return {base + QStringLiteral(".bin"), base + QStringLiteral(".cue")};
 }
 
-bool TCDWrite::BurnVideoCD(const QString& mpegPath, QProgressBar* bar, QLabel* label,
-                           const QString& volumeLabel, int burnMode, bool testWrite, int super) {
+bool TCDWrite::BurnVideoCD(const QString& mpegPath, const QString& volumeLabel, int burnMode, bool testWrite,
+                           int super) {
     // cdrdao writes a whole disc at once, so the burn mode has nothing to choose.
     (void)burnMode;
     QList<TKeptFiles> kept = Kept;
@@ -147,7 +145,7 @@ bool TCDWrite::BurnVideoCD(const QString& mpegPath, QProgressBar* bar, QLabel* l
         return false;
     }
     const TBusyCursor busy;
-    holdProgress(bar, label);
+    beginBurn();
     // The file is looked at before the writer is touched.
     {
         QFile mpeg(mpegPath);
@@ -319,8 +317,7 @@ QStringList TCDWrite::DvdVideoFiles(const QString& videoTsFolder, QString* missi
     return files;
 }
 
-bool TCDWrite::BurnDVDVideo(const QString& videoTsFolder, QProgressBar* bar, QLabel* label,
-                            const QString& volumeLabel, bool testWrite) {
+bool TCDWrite::BurnDVDVideo(const QString& videoTsFolder, const QString& volumeLabel, bool testWrite) {
     const QString folder =
         videoTsFolder.endsWith(QLatin1Char('/')) ? videoTsFolder : videoTsFolder + QLatin1Char('/');
     if (const QString refusal = ImageTargetRefusal(folder); !refusal.isEmpty()) {
@@ -328,7 +325,7 @@ bool TCDWrite::BurnDVDVideo(const QString& videoTsFolder, QProgressBar* bar, QLa
         return false;
     }
     const TBusyCursor busy;
-    holdProgress(bar, label);
+    beginBurn();
     bool writeStarted = false;
     std::unique_ptr<TWorkFolder> work;
     // The DVD steps tell the failure's number rather than its text; the text stays in the status

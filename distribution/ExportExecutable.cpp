@@ -3,6 +3,7 @@
 // the trailer that lets the player find it (platform/AttachedShow.h).
 
 #include "distribution/ExportJob.h"
+#include "distribution/ExportJobRun.h"
 
 #include "archive/ZipMaster.h"
 #include "distribution/GatherThread.h"

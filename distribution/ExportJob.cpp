@@ -2,6 +2,7 @@
 // what they do. The program and screen-saver exports are in ExportExecutable.cpp.
 
 #include "distribution/ExportJob.h"
+#include "distribution/ExportJobRun.h"
 
 #include "archive/ZipLayout.h"
 #include "archive/ZipMaster.h"
@@ -139,23 +140,6 @@ void TExportJobReport::message(const QString& caption, const QString& text, TMsg
     // The job's own scope hands it to Message when that is set.
     MessageDlg(caption, text, type, {mbOK});
 }
-
-// ---- One call of the job from outside ----
-
-// While it lives the job runs: its boxes go to the report.
-class TExportJob::TRun {
-public:
-    explicit TRun(TExportJob& job) : job_(job), messages_(job.report_.Message, job.report_.Ask) {
-        ++job_.running_;
-    }
-    ~TRun() { --job_.running_; }
-    TRun(const TRun&) = delete;
-    TRun& operator=(const TRun&) = delete;
-
-private:
-    TExportJob& job_;
-    TJobMessages messages_;
-};
 
 // ---- The job ----
 

@@ -7,6 +7,7 @@
 //
 // GUI thread only.
 
+#include "distribution/CompilationBurnJob.h"
 #include "model/Compilation.h"
 #include "platform/WriteGate.h"
 
@@ -26,27 +27,6 @@ class TCDWrite;
 class TFormMemory;
 class TSettings;
 class TWorkFolder;
-
-// Fills staging (which exists) for a compilation disc: with the player, the player's copy from
-// playerFile, "playlist.lst" when a show is marked, and autorun.inf opening the play list (or
-// the player alone). A copy failure is told by the copy's own box; a play list or autorun.inf
-// that cannot be written by "Unable to create the autorun.inf file: ...". False when anything is
-// missing: a disc that lacks a file it names is not burned.
-bool StageCompilationFiles(const QString& staging, const TCompilation& compilation, bool includePlayer,
-                           const QString& playerFile);
-
-// The files a compilation's disc is made from besides its staging folder, for its burn's write gate
-// (TCDWrite::Kept): the compilation file, every show with its files (each show loaded quietly to
-// learn them), the player at playerFile (when not empty). A disc image may replace none of them.
-QList<TKeptFiles> CompilationDiscFiles(const QString& compilationFile, const TCompilation& compilation,
-                                       const QString& playerFile);
-
-// Takes the staging folder of a compilation disc for one burn: the private temporary folder +
-// "LMVL_C" (or "LMVL_C-<pid>" while another burn holds that one; what a killed burn left is
-// removed first, see TWorkFolder), made empty. Its path with a trailing separator; empty when
-// there is no private temporary folder or the folder cannot be made. The folder goes with
-// staging.
-QString TakeCompilationStaging(TWorkFolder& staging);
 
 class TSlideShowCompilationForm : public QDialog {
     Q_OBJECT

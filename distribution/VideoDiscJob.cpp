@@ -181,9 +181,9 @@ bool TVideoDiscJob::InitBurner(bool dvdWanted) {
         return false;
     }
     // The writer's texts and bar are the job's progress.
-    writer_->OnStatus = [this](const QString& text) { report_.status(text); };
-    writer_->OnProgress = [this](int position) { report_.progress(position, 100); };
-    if (!writer_->FindBurnerDevice(nullptr, nullptr, dvdWanted)) {
+    writer_->Report = {[this](const QString& text) { report_.status(text); },
+                       [this](int position) { report_.progress(position, 100); }};
+    if (!writer_->FindBurnerDevice(dvdWanted)) {
         report_.message(
             QStringLiteral("Error"),
             QStringLiteral("No suitable CD drive is available on this computer\r\"Burn video disc\" "
@@ -242,10 +242,9 @@ bool TVideoDiscJob::BurnVideoDisc(bool test, const QString& path) {
             if (BurnDisc)
                 ok = BurnDisc(writer, burn);
             else if (burn.Dvd)
-                ok = writer.BurnDVDVideo(burn.Path, nullptr, nullptr, burn.Label, burn.Test);
+                ok = writer.BurnDVDVideo(burn.Path, burn.Label, burn.Test);
             else
-                ok = writer.BurnVideoCD(burn.Path, nullptr, nullptr, burn.Label, burn.BurnMode, burn.Test,
-                                        burn.Super);
+                ok = writer.BurnVideoCD(burn.Path, burn.Label, burn.BurnMode, burn.Test, burn.Super);
         }
         report_.activity(QString());
         if (!ok)

@@ -12,7 +12,7 @@
 
 #include "LvTool.h"
 
-#include "distribution/CDWrite.h"
+#include "distribution/BurnJob.h"
 #include "platform/JobStop.h"
 
 #include <QFileInfo>
@@ -62,17 +62,22 @@ int burnCommand(const QStringList& args) {
     TJobStop stop;
     TStderrMessages messages;
     const TMessageServiceScope scope(messages);
-    const QString folder = QFileInfo(rest[0]).absoluteFilePath();
-    if (!QFileInfo(folder).isDir()) {
-        lvErr() << "lvtool burn: " << folder << " is not a folder\n";
+    options.Folder = QFileInfo(rest[0]).absoluteFilePath();
+    if (!QFileInfo(options.Folder).isDir()) {
+        lvErr() << "lvtool burn: " << options.Folder << " is not a folder\n";
         return 1;
     }
-    if (const QString refusal = TCDWrite::ImageTargetRefusal(options.Address(), folder, {});
-        !refusal.isEmpty()) {
+    TDataBurnJob job(options);
+    if (const QString refusal = job.TargetRefusal(); !refusal.isEmpty()) {
         lvErr() << "lvtool burn: " << refusal << "\n";
         return 1;
     }
-    if (BurnDataFolder(folder, options, {}, stop))
+    stop.Stop = [&job] { job.Stop(); };
+    if (stop.Requested())
+        job.Stop();
+    const bool burned = job.Burn();
+    stop.Stop = nullptr;
+    if (burned)
         return 0;
     return stop.Requested() ? Stopped(stop, QStringLiteral("burn")) : 1;
 }

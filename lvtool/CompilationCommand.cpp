@@ -16,20 +16,12 @@
 
 #include "LvTool.h"
 
-#include "distribution/CDWrite.h"
-
-#include "distribution/BurnCDForm.h"
-#include "distribution/SlideShowCompilationForm.h"
+#include "distribution/CompilationBurnJob.h"
 #include "model/Compilation.h"
-#include "model/ImageList.h"
-#include "model/SlideShow.h"
 #include "platform/App_Common.h"
-#include "platform/FileOps.h"
 #include "platform/JobStop.h"
-#include "platform/WorkFolder.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 
 namespace {
@@ -41,97 +33,42 @@ int usage() {
     return 2;
 }
 
-// Whether every show was gathered and saved.
-bool gatherShows(const QString& staging, const QStringList& shows, TJobStop& stop) {
-    QEventLoop loop;
-    bool ended = false;
-    TCDGatherThread thread(
-        staging, shows,
-        [&] {
-            ended = true;
-            loop.quit();
-        },
-        nullptr, nullptr, nullptr);
-    stop.Stop = [&thread] { thread.Terminate(); };
-    if (stop.Requested())
-        thread.Terminate();
-    if (!ended)
-        loop.exec();
-    stop.Stop = nullptr;
-    return thread.Complete();
-}
-
 int compilationBurn(QStringList args) {
-    const bool includePlayer = args.removeAll(QStringLiteral("--no-player")) == 0;
-    QString keptStaging;
+    TCompilationBurnOptions options;
+    options.IncludePlayer = args.removeAll(QStringLiteral("--no-player")) == 0;
     const qsizetype stagingAt = args.indexOf(QStringLiteral("--staging"));
     if (stagingAt >= 0) {
         if (stagingAt + 1 >= args.size())
             return usage();
-        keptStaging = QFileInfo(args[stagingAt + 1]).absoluteFilePath();
+        options.Staging = QFileInfo(args[stagingAt + 1]).absoluteFilePath();
         args.remove(stagingAt, 2);
     }
-    TDataBurnOptions options;
     bool labelGiven = false;
     QStringList rest;
-    if (!ParseBurnOptions(args, options, labelGiven, rest) || rest.size() != 1)
+    if (!ParseBurnOptions(args, options.Burn, labelGiven, rest) || rest.size() != 1)
         return usage();
     // Signals stop the command from here on; what it made is removed on its way out.
     TJobStop stop;
     TStderrMessages messages;
     const TMessageServiceScope scope(messages);
 
-    TCompilation compilation;
     QString error;
-    if (!ReadCompilationFile(rest[0], compilation, &error)) {
+    if (!ReadCompilationFile(rest[0], options.Compilation, &error)) {
         lvErr() << "lvtool compilation: " << error << "\n";
         return 1;
     }
     if (!labelGiven)
-        options.Label = QFileInfo(rest[0]).completeBaseName();
-    TWorkFolder privateStaging;
-    const QString staging =
-        keptStaging.isEmpty() ? TakeCompilationStaging(privateStaging) : keptStaging + QLatin1Char('/');
-    if (staging.isEmpty()) {
-        lvErr() << "lvtool compilation: the private temporary folder could not be made\n";
-        return 1;
-    }
-    const QFileInfo stagingInfo(keptStaging);
-    if (!keptStaging.isEmpty() && stagingInfo.exists() && !stagingInfo.isDir()) {
-        lvErr() << "lvtool compilation: the staging folder " << keptStaging << " is not a folder\n";
-        return 1;
-    }
-    if (!keptStaging.isEmpty() && !IsFolderEmpty(staging)) {
-        lvErr() << "lvtool compilation: the staging folder " << keptStaging << " is not empty\n";
-        return 1;
-    }
-    const QString player = QDir(AppFolder()).filePath(QStringLiteral("lmvlpp"));
-    const QList<TKeptFiles> kept =
-        CompilationDiscFiles(rest[0], compilation, includePlayer ? player : QString());
-    if (const QString refusal = TCDWrite::ImageTargetRefusal(options.Address(), staging, kept);
-        !refusal.isEmpty()) {
-        lvErr() << "lvtool compilation: " << refusal << "\n";
-        return 1;
-    }
-    const bool stagingExisted = stagingInfo.exists();
-    QDir().mkpath(staging);
-    // A disc lacking a file it names is not burned: the boxes on stderr tell what is missing.
-    bool staged = StageCompilationFiles(staging, compilation, includePlayer, player);
-    QStringList shows;
-    for (const TCompilationItem& item : compilation.Items)
-        shows.append(item.Path);
-    staged = staged && gatherShows(staging, shows, stop);
-    if (!staged && !stop.Requested())
-        lvErr() << "lvtool compilation: the disc's files could not all be staged in " << staging
-                << "; nothing was burned\n";
-    const bool burned = staged && BurnDataFolder(staging, options, kept, stop);
-    // A stopped run keeps nothing it staged in the folder it was given (its private staging
-    // folder goes with the work folder).
-    if (!keptStaging.isEmpty() && !burned && stop.Requested()) {
-        ClearFolder(staging, true, true);
-        if (!stagingExisted)
-            QDir().rmdir(staging);
-    }
+        options.Burn.Label = QFileInfo(rest[0]).completeBaseName();
+    options.CompilationFile = rest[0];
+    options.PlayerFile = QDir(AppFolder()).filePath(QStringLiteral("lmvlpp"));
+    TCompilationBurnJob job(options);
+    stop.Stop = [&job] { job.Stop(); };
+    if (stop.Requested())
+        job.Stop();
+    const bool burned = job.Burn();
+    stop.Stop = nullptr;
+    if (!burned && !job.Error().isEmpty())
+        lvErr() << "lvtool compilation: " << job.Error() << "\n";
     if (!burned && stop.Requested())
         return Stopped(stop, QStringLiteral("compilation"));
     return burned ? 0 : 1;

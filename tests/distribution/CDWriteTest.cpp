@@ -8,13 +8,25 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLabel>
-#include <QProgressBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// What a window would show of a writer's report: the last status text (CRs as line feeds, as a
+// label shows them) and the bar's position.
+struct TShownProgress {
+    QString text;
+    int value = 0;
+    explicit TShownProgress(TCDWrite& writer) {
+        writer.Report = {[this](const QString& status) {
+                             text = status;
+                             text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+                         },
+                         [this](int position) { value = position; }};
+    }
+};
 
 using TState = TFakeDiscBurner::TState;
 
@@ -31,7 +43,7 @@ protected:
     // The writer unit over the fake, started, with a writer searched for.
     bool found(bool dvdWanted = false) {
         EXPECT_TRUE(writer.StartBurner());
-        return writer.FindBurnerDevice(&bar, &label, dvdWanted);
+        return writer.FindBurnerDevice(dvdWanted);
     }
     QStringList boxes() const {
         QStringList shown;
@@ -43,8 +55,7 @@ protected:
 
     std::shared_ptr<TState> state = std::make_shared<TState>();
     TCDWrite writer{std::make_unique<TFakeDiscBurner>(state)};
-    QLabel label;
-    QProgressBar bar;
+    TShownProgress shown{writer};
     QTemporaryDir folder;
 };
 
@@ -81,7 +92,7 @@ TEST_F(CDWrite, TheFirstSuitableWriterWinsAndLaterOnesAreNeverOpened) {
         writer.ShutdownBurner();
         EXPECT_EQ(found(c.dvd), c.found);
         EXPECT_EQ(calls(QStringLiteral("Grab")), c.grabbed);
-        EXPECT_EQ(label.text(),
+        EXPECT_EQ(shown.text,
                   c.found ? QStringLiteral("Device Found") : QStringLiteral("No CD Device Found"));
     }
 }
@@ -91,7 +102,7 @@ TEST_F(CDWrite, ADriveThatCannotBeOpenedIsSkipped) {
                      TFakeDiscBurner::Writer(QStringLiteral("/dev/sr1"), true, true)};
     state->UnopenableDrives = {QStringLiteral("/dev/sr0")};
     ASSERT_TRUE(found());
-    writer.BurnDataDisc(folder.path(), &bar, &label, QStringLiteral("L"), 2, false);
+    writer.BurnDataDisc(folder.path(), QStringLiteral("L"), 2, false);
     EXPECT_EQ(calls(QStringLiteral("Grab")), (QStringList{"Grab /dev/sr0", "Grab /dev/sr1"}));
 }
 
@@ -193,8 +204,8 @@ TEST_F(CDWrite, EachModeWritesItsWayAndOnlyARealTrackAtOnceBurnClosesTheSession)
         SCOPED_TRACE(c.mode);
         SCOPED_TRACE(c.test);
         state->Calls.clear();
-        EXPECT_TRUE(writer.BurnDataDisc(folder.path() + QLatin1Char('/'), &bar, &label,
-                                        QStringLiteral("Holiday"), c.mode, c.test));
+        EXPECT_TRUE(
+            writer.BurnDataDisc(folder.path() + QLatin1Char('/'), QStringLiteral("Holiday"), c.mode, c.test));
         EXPECT_EQ(calls(QStringLiteral("StartWrite")), QStringList{QLatin1String(c.write)});
         EXPECT_EQ(calls(QStringLiteral("CloseSession")).size(), c.closes ? 1 : 0);
         // The image carries the label and the program's ids; the disc is ejected; the tree goes.
@@ -202,8 +213,8 @@ TEST_F(CDWrite, EachModeWritesItsWayAndOnlyARealTrackAtOnceBurnClosesTheSession)
                   QStringList{QStringLiteral("BuildImage 0 Holiday Greyfennel Software Lumenvale")});
         EXPECT_EQ(calls(QStringLiteral("Eject")).size(), 1);
         EXPECT_EQ(state->Calls.last(), QStringLiteral("DestroyTree"));
-        EXPECT_TRUE(label.text().isEmpty());
-        EXPECT_EQ(bar.value(), 0);
+        EXPECT_TRUE(shown.text.isEmpty());
+        EXPECT_EQ(shown.value, 0);
     }
     EXPECT_TRUE(lvtest::messages().Shown().isEmpty()) << boxes().join('\n').toStdString();
 }
@@ -211,20 +222,19 @@ TEST_F(CDWrite, EachModeWritesItsWayAndOnlyARealTrackAtOnceBurnClosesTheSession)
 TEST_F(CDWrite, AFailedBurnIsToldWithTheLibrarysTextAndStillDropsTheTree) {
     ASSERT_TRUE(found());
     state->WriteFails = true;
-    EXPECT_FALSE(writer.BurnDataDisc(folder.path(), &bar, &label, QStringLiteral("L"), 2, false));
+    EXPECT_FALSE(writer.BurnDataDisc(folder.path(), QStringLiteral("L"), 2, false));
     EXPECT_EQ(boxes(),
               QStringList{"Error: Burn failed, exception 5 System call failed, status 28, text \"No space "
                           "left on device\""});
     EXPECT_TRUE(calls(QStringLiteral("Eject")).isEmpty());
     EXPECT_EQ(state->Calls.last(), QStringLiteral("DestroyTree"));
-    EXPECT_TRUE(label.text().isEmpty());
+    EXPECT_TRUE(shown.text.isEmpty());
 }
 
 TEST_F(CDWrite, BurningWithoutAWriterOrFolderFailsWithABox) {
-    EXPECT_FALSE(writer.BurnDataDisc(folder.path(), &bar, &label, QStringLiteral("L"), 2, false));
+    EXPECT_FALSE(writer.BurnDataDisc(folder.path(), QStringLiteral("L"), 2, false));
     ASSERT_TRUE(found());
-    EXPECT_FALSE(
-        writer.BurnDataDisc(folder.path() + QStringLiteral("/missing"), &bar, &label, QString(), 2, false));
+    EXPECT_FALSE(writer.BurnDataDisc(folder.path() + QStringLiteral("/missing"), QString(), 2, false));
     const QStringList shown = boxes();
     ASSERT_EQ(shown.size(), 2);
     for (const QString& box : shown)
@@ -275,15 +285,15 @@ TEST_F(CDWrite, ProgressEventsSetTheLabelAndAnUnchangedPercentageClearsIt) {
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.event);
-        const int before = bar.value();
+        const int before = shown.value;
         writer.BurnProgressCallback(s.event, s.a, s.b);
-        EXPECT_EQ(label.text(), QLatin1String(s.text));
-        EXPECT_EQ(bar.value(), s.bar < 0 ? before : s.bar);
+        EXPECT_EQ(shown.text, QLatin1String(s.text));
+        EXPECT_EQ(shown.value, s.bar < 0 ? before : s.bar);
     }
     writer.BurnProgressCallback(0, 0, 0, QStringLiteral("TRIP"));
-    EXPECT_EQ(label.text(), QStringLiteral("Adding name \"TRIP\", tree node(s) 0"));
+    EXPECT_EQ(shown.text, QStringLiteral("Adding name \"TRIP\", tree node(s) 0"));
     writer.BurnProgressCallback(0, 0, 0, QStringLiteral("PARTY"));
-    EXPECT_EQ(label.text(), QStringLiteral("Adding name \"PARTY\", tree node(s) 1"));
+    EXPECT_EQ(shown.text, QStringLiteral("Adding name \"PARTY\", tree node(s) 1"));
 }
 
 TEST_F(CDWrite, ShutdownReleasesTheWriterOnce) {
@@ -321,12 +331,12 @@ TEST(CDWriteCancel, ACancelledBurnFailsAndLeavesTheImageFolderAsItWas) {
         if (oldImage)
             lvtest::writeFile(out + QStringLiteral("/disc.iso"), old);
         TCDWrite writer(MakeLibDiscBurner(QStringLiteral("stdio:") + out + QStringLiteral("/disc.iso")));
-        ASSERT_TRUE(writer.StartBurner() && writer.FindBurnerDevice(nullptr, nullptr, false));
+        ASSERT_TRUE(writer.StartBurner() && writer.FindBurnerDevice(false));
         writer.OnStatus = [&writer](const QString& text) {
             if (text.startsWith(QLatin1String("Writing track...")))
                 writer.CancelBurn();
         };
-        EXPECT_FALSE(writer.BurnDataDisc(disc, nullptr, nullptr, QStringLiteral("X"), 2, false));
+        EXPECT_FALSE(writer.BurnDataDisc(disc, QStringLiteral("X"), 2, false));
         ASSERT_EQ(lvtest::messages().Shown().size(), 1);
         EXPECT_TRUE(lvtest::messages().Shown()[0].Text.startsWith(QStringLiteral("Burn failed, exception ")))
             << lvtest::messages().Shown()[0].Text.toStdString();
@@ -338,7 +348,7 @@ TEST(CDWriteCancel, ACancelledBurnFailsAndLeavesTheImageFolderAsItWas) {
         }
         writer.OnStatus = nullptr;
         lvtest::messages().Reset();
-        EXPECT_TRUE(writer.BurnDataDisc(disc, nullptr, nullptr, QStringLiteral("X"), 2, false));
+        EXPECT_TRUE(writer.BurnDataDisc(disc, QStringLiteral("X"), 2, false));
         writer.ShutdownBurner();
     }
 }

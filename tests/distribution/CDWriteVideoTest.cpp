@@ -24,8 +24,6 @@
 #include "support/VideoProbe.h"
 
 #include <QDir>
-#include <QLabel>
-#include <QProgressBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -38,6 +36,20 @@
 #include <optional>
 
 namespace {
+
+// What a window would show of a writer's report: the last status text (CRs as line feeds, as a
+// label shows them) and the bar's position.
+struct TShownProgress {
+    QString text;
+    int value = 0;
+    explicit TShownProgress(TCDWrite& writer) {
+        writer.Report = {[this](const QString& status) {
+                             text = status;
+                             text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+                         },
+                         [this](int position) { value = position; }};
+    }
+};
 
 using TState = TFakeDiscBurner::TState;
 
@@ -139,7 +151,7 @@ protected:
     // The writer over the fake, started, with its one drive chosen; calls and texts from here on.
     void found(bool dvd = false) {
         ASSERT_TRUE(writer.StartBurner());
-        ASSERT_TRUE(writer.FindBurnerDevice(&bar, &label, dvd));
+        ASSERT_TRUE(writer.FindBurnerDevice(dvd));
         state->Calls.clear();
         statuses.clear();
     }
@@ -157,8 +169,7 @@ protected:
     QTemporaryDir dir;
     std::shared_ptr<TState> state = std::make_shared<TState>();
     TCDWrite writer{std::make_unique<TFakeDiscBurner>(state)};
-    QLabel label;
-    QProgressBar bar;
+    TShownProgress shown{writer};
     QStringList statuses;
 };
 
@@ -172,7 +183,7 @@ TEST_F(VideoDisc, AnMpegThatCannotBeOpenedStopsTheBurnBeforeTheWriterIsTouched) 
     for (const QString& mpeg : {dir.filePath(QStringLiteral("gone.mpg")), dir.path()}) {
         SCOPED_TRACE(mpeg.toStdString());
         lvtest::messages().Reset();
-        EXPECT_FALSE(writer.BurnVideoCD(mpeg, &bar, &label, QStringLiteral("TRIP"), 0, false, 0));
+        EXPECT_FALSE(writer.BurnVideoCD(mpeg, QStringLiteral("TRIP"), 0, false, 0));
         EXPECT_EQ(boxes(), QStringList{QStringLiteral("Error: Unable to open file")});
         EXPECT_TRUE(state->Calls.isEmpty()) << state->Calls.join(", ").toStdString();
     }
@@ -197,8 +208,8 @@ TEST_F(VideoDisc, AVideoCdIsWrittenClosedAndEjectedAndATestBurnOnlyPretends) {
         statuses.clear();
         QFile::remove(image());
         QFile::remove(cue());
-        ASSERT_TRUE(writer.BurnVideoCD(c.super == 1 ? svcd_ : vcd_, &bar, &label, QStringLiteral("Trip"), 1,
-                                       c.test, c.super))
+        ASSERT_TRUE(
+            writer.BurnVideoCD(c.super == 1 ? svcd_ : vcd_, QStringLiteral("Trip"), 1, c.test, c.super))
             << boxes().join('\n').toStdString();
         EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
         EXPECT_EQ(statuses.contains(QStringLiteral("Sending optimum power calibration....")), !c.test);
@@ -225,7 +236,7 @@ TEST_F(VideoDisc, AVideoCdIsWrittenClosedAndEjectedAndATestBurnOnlyPretends) {
 TEST_F(VideoDisc, ASessionThatDoesNotCloseIsToldButTheBurnStillCounts) {
     found();
     state->CloseFails = true;
-    EXPECT_TRUE(writer.BurnVideoCD(vcd_, &bar, &label, QStringLiteral("TRIP"), 0, false, 0));
+    EXPECT_TRUE(writer.BurnVideoCD(vcd_, QStringLiteral("TRIP"), 0, false, 0));
     EXPECT_EQ(boxes(), QStringList{QStringLiteral(
                            "Error: Unable to close session, exception 17 Operation could not be "
                            "performed, status 5, text \"Input/output error\"\rDisc may still "
@@ -258,7 +269,7 @@ TEST_F(VideoDisc, AVideoTheImageMakerRefusesOrAMissingToolIsToldAndNothingIsWrit
             std::optional<lvtest::ScopedToolPath> path;
             if (c.toolMissing)
                 path.emplace();
-            burned = writer.BurnVideoCD(c.damaged ? damaged : vcd_, &bar, &label, QString(), 0, false, 0);
+            burned = writer.BurnVideoCD(c.damaged ? damaged : vcd_, QString(), 0, false, 0);
         }
         EXPECT_FALSE(burned);
         ASSERT_EQ(boxes().size(), 1);
@@ -295,7 +306,7 @@ TEST_F(VideoDisc, OnADriveCdrdaoWritesTheCueSheetWithTheDriveLetGo) {
             path.script("cdrdao", record + (c.fails ? "echo 'ERROR: Cannot open SCSI device' >&2\nexit 1"
                                                     : "printf 'Wrote 1 of 4 MB (Buffers 100%%).\\r' >&2\n"
                                                       "printf 'Wrote 4 of 4 MB (Buffers 100%%).\\r' >&2"));
-            burned = writer.BurnVideoCD(vcd_, &bar, &label, QStringLiteral("TRIP"), 1, c.test, 0);
+            burned = writer.BurnVideoCD(vcd_, QStringLiteral("TRIP"), 1, c.test, 0);
         }
         EXPECT_EQ(burned, !c.fails);
         const QStringList args =
@@ -327,9 +338,9 @@ TEST_F(VideoDisc, OnADriveCdrdaoWritesTheCueSheetWithTheDriveLetGo) {
 TEST_F(VideoDisc, AVideoCdImageOnARealFileDriveIsReadByVcdInfo) {
     TCDWrite real(MakeLibDiscBurner(QStringLiteral("stdio:") + image()));
     ASSERT_TRUE(real.StartBurner());
-    ASSERT_TRUE(real.FindBurnerDevice(nullptr, nullptr, false));
+    ASSERT_TRUE(real.FindBurnerDevice(false));
     ASSERT_TRUE(real.CheckDiscForBurn(false));
-    ASSERT_TRUE(real.BurnVideoCD(vcd_, nullptr, nullptr, QStringLiteral("HOLIDAY"), 0, false, 0))
+    ASSERT_TRUE(real.BurnVideoCD(vcd_, QStringLiteral("HOLIDAY"), 0, false, 0))
         << boxes().join('\n').toStdString();
     bool ok = false;
     const QByteArray info = lvtest::runProgram(QStringLiteral("vcd-info"), {"--bin-file", image()}, &ok);
@@ -353,10 +364,10 @@ TEST_F(VideoDisc, AFullDiscUnderAFileDriveIsToldWithTheSystemsReason) {
     const QString drive = small.filePath(QStringLiteral("disc.iso"));
     TCDWrite real(MakeLibDiscBurner(QStringLiteral("stdio:") + drive));
     ASSERT_TRUE(real.StartBurner());
-    ASSERT_TRUE(real.FindBurnerDevice(nullptr, nullptr, false));
+    ASSERT_TRUE(real.FindBurnerDevice(false));
     ASSERT_TRUE(real.CheckDiscForBurn(false)) << boxes().join('\n').toStdString();
     lvtest::messages().Reset();
-    EXPECT_FALSE(real.BurnVideoCD(vcd_, nullptr, nullptr, QStringLiteral("HOLIDAY"), 0, false, 0));
+    EXPECT_FALSE(real.BurnVideoCD(vcd_, QStringLiteral("HOLIDAY"), 0, false, 0));
     ASSERT_EQ(boxes().size(), 1);
     EXPECT_TRUE(boxes()[0].startsWith(QLatin1String("Error: Unable to write the video CD")))
         << boxes()[0].toStdString();
@@ -419,15 +430,15 @@ TEST_F(VideoDisc, AVideoTsFolderWithoutItsThreeFilesFailsBeforeTheWriterIsTouche
         for (const QString& name : QDir(videoTs_).entryList(QDir::Files))
             if (name != QLatin1String(gone))
                 QFile::copy(videoTs_ + QLatin1Char('/') + name, copy.filePath(name));
-        EXPECT_FALSE(writer.BurnDVDVideo(copy.path(), &bar, &label, QStringLiteral("TRIP"), false));
+        EXPECT_FALSE(writer.BurnDVDVideo(copy.path(), QStringLiteral("TRIP"), false));
         EXPECT_EQ(boxes(), QStringList{QStringLiteral("Error: Error")});
         const QString lower = QString::fromLatin1(gone).toLower();
-        EXPECT_TRUE(label.text().startsWith(
-            QLatin1String("EXITing with failure, StarBurn_UDF_FormatTreeItemAsFile(")))
-            << label.text().toStdString();
-        EXPECT_TRUE(label.text().contains(QLatin1Char('"') + copy.path() + QLatin1Char('/') + lower +
-                                          QLatin1Char('"')))
-            << label.text().toStdString();
+        EXPECT_TRUE(
+            shown.text.startsWith(QLatin1String("EXITing with failure, StarBurn_UDF_FormatTreeItemAsFile(")))
+            << shown.text.toStdString();
+        EXPECT_TRUE(
+            shown.text.contains(QLatin1Char('"') + copy.path() + QLatin1Char('/') + lower + QLatin1Char('"')))
+            << shown.text.toStdString();
         EXPECT_TRUE(state->Calls.isEmpty()) << state->Calls.join(", ").toStdString();
     }
 }
@@ -448,8 +459,8 @@ TEST_F(VideoDisc, ADvdIsWrittenAsOneTrackWithOrWithoutATrailingSeparatorAndATest
         SCOPED_TRACE(c.name);
         state->Calls.clear();
         statuses.clear();
-        ASSERT_TRUE(writer.BurnDVDVideo(c.folder, &bar, &label, QStringLiteral("TRIP"), c.test))
-            << label.text().toStdString();
+        ASSERT_TRUE(writer.BurnDVDVideo(c.folder, QStringLiteral("TRIP"), c.test))
+            << shown.text.toStdString();
         const QStringList expected = c.test ? QStringList{"StartWriteImage dvd.iso test", "Eject"}
                                             : QStringList{"StartWriteImage dvd.iso", "CloseSession", "Eject"};
         static const QRegularExpression writes(QStringLiteral("^(StartWriteImage|CloseSession|Eject)"));
@@ -469,13 +480,13 @@ TEST_F(VideoDisc, WithoutTheImageMakerTheDvdBurnFailsWithItsName) {
     found(true);
     {
         lvtest::ScopedToolPath path;
-        EXPECT_FALSE(writer.BurnDVDVideo(videoTs_, &bar, &label, QStringLiteral("TRIP"), false));
+        EXPECT_FALSE(writer.BurnDVDVideo(videoTs_, QStringLiteral("TRIP"), false));
     }
     EXPECT_EQ(boxes(), QStringList{QStringLiteral("Error: Error")});
-    EXPECT_TRUE(label.text().startsWith(QLatin1String(
+    EXPECT_TRUE(shown.text.startsWith(QLatin1String(
         "StarBurn_UDF_CreateEx() failed, exception 17, status 0, text \"The program genisoimage was "
         "not found.")))
-        << label.text().toStdString();
+        << shown.text.toStdString();
     EXPECT_TRUE(state->Calls.filter(QStringLiteral("StartWriteImage")).isEmpty());
 }
 
@@ -483,9 +494,9 @@ TEST_F(VideoDisc, ADvdImageHoldsTheMenuAndOneTitlePerVideoInPlayerOrder) {
     const QString disc = dir.filePath(QStringLiteral("dvd.iso"));
     TCDWrite real(MakeLibDiscBurner(QStringLiteral("stdio:") + disc));
     ASSERT_TRUE(real.StartBurner());
-    ASSERT_TRUE(real.FindBurnerDevice(nullptr, nullptr, true));
+    ASSERT_TRUE(real.FindBurnerDevice(true));
     ASSERT_TRUE(real.CheckDiscForBurn(false));
-    ASSERT_TRUE(real.BurnDVDVideo(videoTs_, nullptr, nullptr, QStringLiteral("HOLIDAY"), false))
+    ASSERT_TRUE(real.BurnDVDVideo(videoTs_, QStringLiteral("HOLIDAY"), false))
         << real.LastStatus().toStdString();
 
     EXPECT_EQ(lvtest::isoVolumeId(disc), QStringLiteral("HOLIDAY"));
