@@ -154,6 +154,15 @@ protected:
         return pending.reply();
     }
 
+    // Whether the designer has written text on its stderr by now: a box it shows while a call is
+    // answered may reach the pipe after the reply.
+    bool told(const QString& text) {
+        return waitFor([&] {
+            errors += QString::fromLocal8Bit(lvmaker.readAllStandardError());
+            return errors.contains(text);
+        });
+    }
+
     bool designerEnds() {
         return waitFor([&] { return lvmaker.state() == QProcess::NotRunning; }) &&
                lvmaker.exitStatus() == QProcess::NormalExit;
@@ -219,7 +228,7 @@ TEST_F(LvMakerAutomation, AControllerAddsSlidesShowsTheDesignerAndIsOfferedTheSa
     EXPECT_EQ(call(client, QStringLiteral("ShowDesignForm")).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(call(client, QStringLiteral("CloseServer")).type(), QDBusMessage::ReplyMessage);
     // The save question is the proof that the slides are in the show and the show changed.
-    EXPECT_TRUE(errors.contains(QStringLiteral("Confirm: Do you want to save your slideshow changes?")))
+    EXPECT_TRUE(told(QStringLiteral("Confirm: Do you want to save your slideshow changes?")))
         << errors.toStdString();
     EXPECT_EQ(lvmaker.state(), QProcess::Running) << "CloseServer closes nothing";
 
@@ -245,7 +254,7 @@ TEST_F(LvMakerAutomation, ShowDesignFormOnANewProfileIsAnsweredWhileTheTipWaits)
         call(client, QStringLiteral("AddSlide"), {writePicture(QStringLiteral("a.png"))});
     EXPECT_EQ(added.type(), QDBusMessage::ReplyMessage) << added.errorMessage().toStdString();
     EXPECT_EQ(call(client, QStringLiteral("CloseServer")).type(), QDBusMessage::ReplyMessage);
-    EXPECT_TRUE(errors.contains(QStringLiteral("Confirm: Do you want to save your slideshow changes?")))
+    EXPECT_TRUE(told(QStringLiteral("Confirm: Do you want to save your slideshow changes?")))
         << errors.toStdString();
 
     leave(client);
@@ -259,7 +268,7 @@ TEST_F(LvMakerAutomation, AnUnacceptableFileIsRefusedWithTheDesignersMessage) {
     controller(client);
     const QString movie = lvtest::writeFile(folder.filePath(QStringLiteral("clip.mov")), "not a movie");
     EXPECT_EQ(call(client, QStringLiteral("AddSlide"), {movie}).type(), QDBusMessage::ReplyMessage);
-    EXPECT_TRUE(errors.contains(QStringLiteral("Unacceptable File"))) << errors.toStdString();
+    EXPECT_TRUE(told(QStringLiteral("Unacceptable File"))) << errors.toStdString();
     EXPECT_EQ(call(client, QStringLiteral("CloseServer")).type(), QDBusMessage::ReplyMessage);
     EXPECT_FALSE(errors.contains(QStringLiteral("Do you want to save"))) << "nothing was added";
 }
