@@ -108,11 +108,13 @@ QString schemeName(const QString& folder, const QString& targetName, const QStri
 
 // ---- Writing (WriteGate.cpp) ----
 
+// Syncs folder's entries (a rename in it); true where the file system cannot.
 bool syncFolder(const QString& folder);
 
 } // namespace lvwritegate
 
-// A file the gate made and has not yet named or removed (GateFile.cpp lists the one it names).
+// A file the gate made and has not yet named or removed: here, not in WriteGate.cpp, because a
+// file of no name is listed by TGateFile when it is given its temporary name (GateFile.cpp).
 struct TWriteGate::TTemporary {
     QString Temporary;
     QString Destination;
