@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -203,19 +204,22 @@ bool TCompilationBurnJob::gather(const QString& staging) {
     for (const TCompilationItem& item : options_.Compilation.Items)
         shows.append(item.Path);
     QEventLoop loop;
-    bool ended = false;
+    // The end is posted to the GUI thread, and may run after this call has returned (a loop that
+    // returns at once as the program quits): it touches nothing of this frame but through guards.
+    const auto ended = std::make_shared<bool>(false);
     report_.gathering(true);
     TCDGatherThread thread(
         staging, shows,
-        [&] {
-            ended = true;
-            loop.quit();
+        [ended, guarded = QPointer<QEventLoop>(&loop)] {
+            *ended = true;
+            if (guarded)
+                guarded->quit();
         },
         report_);
     stopStep_ = [&thread] { thread.Terminate(); };
     if (stopped_)
         thread.Terminate();
-    if (!ended)
+    if (!*ended)
         loop.exec();
     stopStep_ = nullptr;
     report_.gathering(false);
