@@ -166,13 +166,9 @@ bool TDataBurnJob::BurnOnce() {
         return false;
     const TBurnReportMessages told(report_);
     TCDWrite& writer = Writer();
-    const QStringList images = TCDWrite::ImageFiles(writer.DriveAddress(), false);
-    const bool imageExisted = !images.isEmpty() && QFileInfo::exists(images.first());
-    // A termination signal cancels the write as the burner's own cancel does (TCDWrite).
-    const bool burned = writer.BurnDataDisc(options_.Folder, options_.Label, options_.Mode, options_.Test);
-    if (!burned && stopped_ && !images.isEmpty() && !imageExisted)
-        QFile::remove(images.first());
-    return burned;
+    // A termination signal cancels the write as the burner's own cancel does (TCDWrite), which
+    // leaves no image file of its own behind.
+    return writer.BurnDataDisc(options_.Folder, options_.Label, options_.Mode, options_.Test);
 }
 
 bool TDataBurnJob::BurnCopies() {
