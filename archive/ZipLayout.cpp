@@ -513,7 +513,7 @@ bool WriteSplitArchive(const QString& archive, const QString& target, std::int64
     if (!openArchive(source, d, error))
         return false;
     if (source.size() <= firstPartSize)
-        return copyFileReplacing(archive, target, &error, nullptr, gate);
+        return copyFileReplacing(archive, target, &error, nullptr, &use) && (gate || own.CommitAll(error));
     if (d.Zip64) {
         error = QStringLiteral("The archive is too large to be split into parts.");
         return false;
