@@ -193,8 +193,11 @@ bool TVideoJob::RunVideoGenerator(TSlideShow& show, const QString& outputPath, b
     // went into it.
     TWriteGate folderGate;
     QString folderError;
-    if (!QFileInfo::exists(info.path()))
-        folderGate.MakeFolder(info.path(), folderError);
+    if (!QFileInfo::exists(info.path()) && !folderGate.MakeFolder(info.path(), folderError)) {
+        error_ = folderError;
+        report_.message(QStringLiteral("Error"), folderError, mtError);
+        return false;
+    }
     return MakeVideo(show, path, menu);
 }
 
