@@ -328,7 +328,11 @@ TEST_F(WriteGate, WhatIsInProgressGoesWhenTheProgramEndsAtOnce) {
     auto file = gate.Open(path("made/below/a.png"), error);
     ASSERT_NE(file, nullptr) << error.toStdString();
     ASSERT_TRUE(file->WriteAll("x", 1, error));
-    EXPECT_FALSE(listing(root.path()).isEmpty());
+    // A file staged for the commit has a name of its own in the folder until then.
+    ASSERT_TRUE(gate.StageBytes(path("made/below/b.png"), "y", error)) << error.toStdString();
+    const QStringList before = listing(path("made/below"));
+    EXPECT_EQ(before.size(), 1) << before.join(' ').toStdString();
+    EXPECT_FALSE(before.value(0).startsWith(QStringLiteral("b.png "))) << "not the target's name yet";
     TWriteGate::RemoveAllInProgress();
     EXPECT_TRUE(listing(root.path()).isEmpty()) << listing(root.path()).join(' ').toStdString();
 }
