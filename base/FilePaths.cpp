@@ -25,3 +25,7 @@ QString NumberedFileName(const QString& path, int n) {
 bool IsPathWithin(const QString& inner, const QString& folder) {
     return inner.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
 }
+
+QString WithSeparator(const QString& folder) {
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}

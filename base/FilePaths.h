@@ -8,6 +8,8 @@
 // bare name); ExtractFileName is what follows it.
 QString ExtractFilePath(const QString& path);
 QString ExtractFileName(const QString& path);
+// folder with one separator at its end ("/a/b/" of "/a/b" and of "/a/b/").
+QString WithSeparator(const QString& folder);
 // folder + name with one separator between them (none added to an empty folder).
 QString JoinFolderAndName(const QString& folder, const QString& name);
 // base + "(" + n + ")" + extension: "/a/b(2).jpg" for "/a/b.jpg" and 2.

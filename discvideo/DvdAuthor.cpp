@@ -2,6 +2,7 @@
 
 #include "discvideo/DvdAuthor.h"
 
+#include "base/FilePaths.h"
 #include "discvideo/ExternalTool.h"
 #include "platform/App_Common.h"
 #include "platform/WorkFolder.h"
@@ -26,10 +27,6 @@ constexpr int kSteps = 2;
 constexpr QRgb kHighlightColour = qRgb(255, 255, 0);
 constexpr QRgb kSelectColour = qRgb(255, 0, 0);
 constexpr int kFrameWidth = 4;
-
-QString withSeparator(const QString& folder) {
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
 
 QString titleName(int index) {
     return QStringLiteral("title%1.mpg").arg(index + 1, 2, 10, QLatin1Char('0'));
@@ -225,7 +222,7 @@ bool TDvdAuthor::buildDisc() {
                                        "try again.")
                             .arg(QLatin1String(tool)));
     }
-    const QString dvd = withSeparator(OutputDir) + QStringLiteral("DVD");
+    const QString dvd = WithSeparator(OutputDir) + QStringLiteral("DVD");
     const QString videoTs = dvd + QStringLiteral("/VIDEO_TS");
     const QString audioTs = dvd + QStringLiteral("/AUDIO_TS");
     if (holdsEntries(videoTs))
@@ -241,7 +238,7 @@ bool TDvdAuthor::buildDisc() {
     TWorkFolder work;
     if (!work.TakeNew(temp + QStringLiteral("dvdauthor")))
         return fail(QStringLiteral("A work folder could not be made in %1.").arg(temp));
-    const QString folder = withSeparator(work.Path());
+    const QString folder = WithSeparator(work.Path());
 
     // The tools see links of our own naming, whatever the videos are called.
     QStringList titles;

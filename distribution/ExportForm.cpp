@@ -147,10 +147,6 @@ const std::array<QStringList, 5>& helpParagraphs() {
     return texts;
 }
 
-QString withSeparator(const QString& folder) {
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
 QString withExtension(const QString& path, const QString& extension) {
     const QFileInfo info(path);
     const QString base = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
@@ -480,7 +476,7 @@ bool TExportForm::ExportGatherToFolder() {
         QString fileName = request.FileName;
         if (!DialogService().SaveFileName(this, request, fileName))
             return false;
-        const QString folder = withSeparator(QFileInfo(fileName).absolutePath());
+        const QString folder = WithSeparator(QFileInfo(fileName).absolutePath());
         if (!IsProhibitedFolder(folder) && !RefuseCDTarget(folder))
             return GatherToFolder(fileName);
         request.FileName = fileName;

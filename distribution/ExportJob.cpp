@@ -34,10 +34,6 @@ namespace {
 const QString kPlayerFile = QStringLiteral("lmvlpp");
 const QString kSfxStubFile = QStringLiteral("zipsfx.bin");
 
-QString withSeparator(const QString& folder) {
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
 // The files a slide brings into an archive, as the style sheet shows the slide: its picture and
 // texture to pictures, the sounds it plays to sounds (the two may be one list).
 void addSlideFiles(const TSlide& slide, const TStyleSheet& sheet, QStringList& pictures,
@@ -165,15 +161,11 @@ bool TExportJob::Run() {
 }
 
 QString TExportJob::ProgramFile(const QString& name) const {
-    const QDir folder(programFolder_);
-    for (const QString& entry : folder.entryList(QDir::Files))
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return folder.filePath(entry);
-    return {};
+    return FileInFolderAnyCase(programFolder_, name);
 }
 
 void TExportJob::ClearWorkFolder(const QString& folder) {
-    FindAndDeleteFiles(withSeparator(folder) + QStringLiteral("*.*"), nullptr, true, false, true);
+    FindAndDeleteFiles(WithSeparator(folder) + QStringLiteral("*.*"), nullptr, true, false, true);
     // Names beginning with "." are left by the search; the work folder goes all the same.
     if (QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink())
         QDir(folder).removeRecursively();
@@ -254,7 +246,7 @@ bool TExportJob::targetFolderUsable(const QString& folder, bool folderExport) {
         report_.error(QStringLiteral("Error"), QStringLiteral("The folder %1 does not exist.").arg(folder));
         return false;
     }
-    if (folderExport && (IsProhibitedFolder(withSeparator(folder)) || RefuseCDTarget(withSeparator(folder))))
+    if (folderExport && (IsProhibitedFolder(WithSeparator(folder)) || RefuseCDTarget(WithSeparator(folder))))
         return false;
     if (!info.isWritable()) {
         report_.error(
@@ -371,7 +363,7 @@ bool TExportJob::GatherToFolder() {
         return built;
     };
 
-    if (cancelled_ || !copy.EmptyTargetFolder(withSeparator(folder)))
+    if (cancelled_ || !copy.EmptyTargetFolder(WithSeparator(folder)))
         return finish(false);
     // Copies, not re-renderings; the folder's other files stay.
     gathering_ = gather(copy, folder, false, false, true, &gate);

@@ -2,6 +2,7 @@
 
 #include "distribution/GatherThread.h"
 
+#include "base/FilePaths.h"
 #include "base/MessageService.h"
 #include "compose/RenderSlide.h"
 #include "model/LMVL_Common.h"
@@ -35,10 +36,6 @@ class EGatherError : public std::runtime_error {
 public:
     explicit EGatherError(const QString& text) : std::runtime_error(text.toStdString()) {}
 };
-
-QString withSeparator(const QString& folder) {
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
 
 // "sunset" of "/a/sunset.bmp"; the whole name when it has no extension.
 QString baseName(const QString& path) {
@@ -143,7 +140,7 @@ TGatherResult TGatherThread::Execute() {
     QString error;
     if (!targetIsUsable(error))
         return {TGatherStatus::Failed, error};
-    target_ = withSeparator(Folder);
+    target_ = WithSeparator(Folder);
     scan();
     reserveNamesInTarget();
     removeEntriesInPlace();
@@ -173,7 +170,7 @@ bool TGatherThread::targetIsUsable(QString& error) const {
     // The program's own work folders are always fine; any other folder is checked as every place
     // a show is stored is (IsProhibitedFolder tells the user why it refuses).
     const QString temp = GetTempFolder();
-    if ((temp.isEmpty() || !IsInFolder(Folder, temp)) && IsProhibitedFolder(withSeparator(Folder)))
+    if ((temp.isEmpty() || !IsInFolder(Folder, temp)) && IsProhibitedFolder(WithSeparator(Folder)))
         return false;
     return true;
 }

@@ -33,10 +33,6 @@ namespace {
 // How long the run waits for the next picture before it serves the events again.
 constexpr std::chrono::milliseconds kPictureWait{20};
 
-QString withSeparator(const QString& folder) {
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
 // The files a slide shows, as the style sheet shows it: its picture and its texture.
 QStringList shownFiles(const TSlide& slide, const TStyleSheet& sheet) {
     TSlide shown;
@@ -77,17 +73,13 @@ TWebPageJob::TWebPageJob(TSlideShow& show, TWebPageOptions options, TWebPageJobR
 TWebPageJob::~TWebPageJob() = default;
 
 QString TWebPageJob::ProgramFile(const QString& name) const {
-    const QDir folder(programFolder_);
-    for (const QString& entry : folder.entryList(QDir::Files))
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return folder.filePath(entry);
-    return {};
+    return FileInFolderAnyCase(programFolder_, name);
 }
 
 TWebPageResult TWebPageJob::CreatePage() {
     const TJobMessages messages(report_.Message, report_.Ask);
     const QString fileName = QFileInfo(options_.Target).absoluteFilePath();
-    const QString folder = withSeparator(QFileInfo(fileName).absolutePath());
+    const QString folder = WithSeparator(QFileInfo(fileName).absolutePath());
     const int count = show_.Slides().Count();
     QStringList pictureNames;
     for (int i = 0; i < count; ++i)

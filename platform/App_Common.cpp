@@ -119,3 +119,11 @@ bool ShellOpen(const QString& target) {
 bool IsWindowsNT() {
     return true;
 }
+
+QString FileInFolderAnyCase(const QString& folder, const QString& name) {
+    const QDir dir(folder);
+    for (const QString& entry : dir.entryList(QDir::Files))
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    return {};
+}

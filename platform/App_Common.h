@@ -10,6 +10,8 @@
 
 // The running program's folder, without trailing separator.
 QString AppFolder();
+// The file of folder whose name is name, whatever the case of its letters; empty when none is.
+QString FileInFolderAnyCase(const QString& folder, const QString& name);
 // True when path's folder is the program's folder.
 bool IsInAppFolder(const QString& path);
 
