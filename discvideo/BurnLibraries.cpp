@@ -74,6 +74,13 @@ std::vector<TLibraries::TProblem> TLibraries::takeProblems() {
     return std::exchange(problems_, {});
 }
 
+bool TLibraries::hasProblem(int code) {
+    collectMessages();
+    const std::lock_guard lock(messagesMutex_);
+    return std::any_of(problems_.begin(), problems_.end(),
+                       [code](const TProblem& problem) { return problem.Code == code; });
+}
+
 bool TLibraries::writesEnded() {
     collectMessages();
     const std::lock_guard lock(messagesMutex_);

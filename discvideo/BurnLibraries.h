@@ -61,6 +61,9 @@ public:
     void collectMessages();
     // The problems kept since the last call, oldest first; they are no longer kept.
     std::vector<TProblem> takeProblems();
+    // Whether a problem with libburn's number code is kept (messages collected first); the
+    // problems stay kept.
+    bool hasProblem(int code);
 
     // The end of libburn's write threads. The drive reports idle before the write's thread is
     // done when the write fails: the thread goes on for half a second (it waits, reports the

@@ -259,16 +259,22 @@ bool TDiscWrite::startOnDrive(TOperation operation, const std::function<void()>&
             libraries.writeStarting();
         start();
         // A drive that is no longer idle has a thread for the operation (libburn's own
-        // example waits on the same state); an idle one was refused, or failed at once, on
-        // this thread, and no thread came.
+        // example waits on the same state).
         if (burn_drive_get_status(drive(), nullptr) != BURN_DRIVE_IDLE)
+            return true;
+        // An idle one was refused on this thread, and no thread came; or its thread failed at
+        // once and set the drive idle before its end. A busy drive is a refusal; for anything
+        // else a write thread's end report settles which (it comes half a second after the
+        // failure); its problems stay for End to tell.
+        const bool busy = libraries.hasProblem(kLibburnDriveBusy);
+        if (!busy && operation == TOperation::Write && writeThreadEnds())
             return true;
         if (operation == TOperation::Write)
             libraries.writeRefused();
         int libraryCode = 0;
         const TBurnFailure refused =
             burnFailure(QStringLiteral("The drive did not start"), TBurnCode::InvalidState, &libraryCode);
-        if (libraryCode != kLibburnDriveBusy) {
+        if (!busy) {
             if (libraryCode != 0)
                 startFailure_ = refused;
             return true;
@@ -281,6 +287,19 @@ bool TDiscWrite::startOnDrive(TOperation operation, const std::function<void()>&
             return false;
         std::this_thread::sleep_for(kDrivePoll);
     }
+}
+
+// Whether the write thread started last reports its end within a few seconds. A refusal waits
+// them out; a thread that failed at once reports within about half a second.
+bool TDiscWrite::writeThreadEnds() const {
+    const TClock::time_point until = TClock::now() + std::chrono::seconds(5);
+    TLibraries& libraries = TLibraries::instance();
+    while (!libraries.writesEnded()) {
+        if (TClock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(kDrivePoll);
+    }
+    return true;
 }
 
 // A write into a file drive naming a plain file (or none yet) goes around libburn. Other

@@ -74,6 +74,7 @@ private:
     bool writesPlainFile() const;
     TBurnProgress fileProgress() const;
     bool libraryDone() const;
+    bool writeThreadEnds() const;
     burn::burn_drive* drive() const { return drives_.Drive(); }
 
     const TDiscDrives& drives_;

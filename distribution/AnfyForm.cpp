@@ -1,4 +1,4 @@
-// The web page export's dialog and its run.
+// The web page export's dialog.
 
 #include "distribution/AnfyForm.h"
 
@@ -6,16 +6,12 @@
 #include "base/FilePaths.h"
 #include "base/MessageService.h"
 #include "distribution/AnfyPage.h"
-#include "distribution/SlideJpegRenderer.h"
 #include "model/LMVL_Common.h"
 #include "model/Slide.h"
 #include "model/SlideList.h"
 #include "model/SlideShow.h"
 #include "platform/App_Common.h"
 #include "platform/FileOps.h"
-#include "platform/JpegCodec.h"
-#include "platform/RegularFile.h"
-#include "platform/WriteGate.h"
 #include "widgets/DialogService.h"
 #include "widgets/ProgressPanel.h"
 #include "widgets/ScreenCursor.h"
@@ -33,40 +29,24 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QScreen>
-#include <QSet>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <optional>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 const char* const TAnfyForm::HomePage = "https://www.anfyteam.com/";
 
 namespace {
 
 constexpr int kHelpContext = 3002;
-// How long the run waits for the next picture before it serves the window again.
-constexpr std::chrono::milliseconds kPictureWait{20};
 
 const char* const kFlipStyles[] = {"0-Close page from LL", "1-Close page from UL", "2-Close page from UR",
                                    "3-Close page from LR", "4-Open page from UR",  "5-Open page from LR",
                                    "6-Open page from LL",  "7-Open page from UL"};
-
-QString withSeparator(const QString& folder) {
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
 
 QString withExtension(const QString& path, const QString& extension) {
     const QFileInfo info(path);
@@ -76,18 +56,6 @@ QString withExtension(const QString& path, const QString& extension) {
 
 TColor toTColor(const QColor& color) {
     return static_cast<TColor>(color.red() | (color.green() << 8) | (color.blue() << 16));
-}
-
-// The files a slide shows, as the style sheet shows it: its picture and its texture.
-QStringList shownFiles(const TSlide& slide, const TStyleSheet& sheet) {
-    TSlide shown;
-    shown.ApplyStyleSheet(slide, sheet, false);
-    QStringList files;
-    if (shown.GetDisplayable() && !shown.FileName.isEmpty())
-        files << shown.FileName;
-    if (shown.Background.Use_Texture && !shown.Background.Texture.isEmpty())
-        files << shown.Background.Texture;
-    return files;
 }
 
 } // namespace
@@ -251,16 +219,14 @@ void TAnfyForm::FormCreate() {
 // while the dialog is open, and a run without the window needs the same slider and sound list.
 void TAnfyForm::FormShow() {
     designSize_ = show_.DesignSize;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const int dpi = screen ? static_cast<int>(screen->logicalDotsPerInchY()) : 96;
-    const int maximum = dpi * 7 / 2; // Trunc(dpi x 3.5)
+    const TAppletHeights heights = AppletHeights();
     // The preview panel holds the largest applet; the shape inside it shows the chosen one.
     TrackBar1->blockSignals(true);
-    TrackBar1->setRange(dpi, maximum);
-    TrackBar1->setValue(maximum);
+    TrackBar1->setRange(heights.Minimum, heights.Maximum);
+    TrackBar1->setValue(heights.Maximum);
     TrackBar1->blockSignals(false);
     Panel1->setFixedSize(AppletSize());
-    TrackBar1->setValue((maximum - dpi) / 2);
+    TrackBar1->setValue(heights.Start);
     TrackBar1Change();
 
     fillSoundList();
@@ -315,11 +281,7 @@ void TAnfyForm::showEvent(QShowEvent* event) {
 }
 
 QSize TAnfyForm::AppletSize() const {
-    const qint64 height = TrackBar1->value();
-    // Trunc(height x design width / design height), exactly.
-    const qint64 width =
-        designSize_.height() > 0 ? height * designSize_.width() / designSize_.height() : height;
-    return {static_cast<int>(width), static_cast<int>(height)};
+    return AppletSizeFor(TrackBar1->value(), designSize_);
 }
 
 int TAnfyForm::AppletIndex() const {
@@ -372,7 +334,8 @@ void TAnfyForm::cbSoundFileClick() {
 }
 
 void TAnfyForm::btnStopClick() {
-    stop_ = true;
+    if (job_)
+        job_->Stop();
 }
 
 void TAnfyForm::btnTryClick() {
@@ -392,7 +355,7 @@ void TAnfyForm::Button1Click() {
 
 void TAnfyForm::closeEvent(QCloseEvent* event) {
     if (running_) {
-        stop_ = true;
+        btnStopClick();
         event->ignore();
         return;
     }
@@ -401,7 +364,7 @@ void TAnfyForm::closeEvent(QCloseEvent* event) {
 
 void TAnfyForm::reject() {
     if (running_) {
-        stop_ = true;
+        btnStopClick();
         return;
     }
     QDialog::reject();
@@ -422,14 +385,6 @@ void TAnfyForm::showProgressPanel(int slides) {
     btnStop->setEnabled(true);
     pnlProgress->ShowCentred();
     repaint();
-}
-
-QString TAnfyForm::ProgramFile(const QString& name) const {
-    const QDir folder(programFolder_);
-    for (const QString& entry : folder.entryList(QDir::Files))
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return folder.filePath(entry);
-    return {};
 }
 
 QString TAnfyForm::soundFile() const {
@@ -458,7 +413,6 @@ TAnfyPageSettings TAnfyForm::PageSettings(int slideCount) const {
 }
 
 void TAnfyForm::BitBtn1Click() {
-    stop_ = false;
     pageWritten_ = false;
     btnTry->setEnabled(false);
     TFileDialogRequest request;
@@ -481,267 +435,53 @@ void TAnfyForm::BitBtn1Click() {
     }
 }
 
-TAnfyForm::TPageResult TAnfyForm::CreatePage(const QString& chosen, bool makeFolder) {
-    const QString fileName = QFileInfo(chosen).absoluteFilePath();
-    const QString folder = withSeparator(QFileInfo(fileName).absolutePath());
-    const int count = show_.Slides().Count();
-    QStringList pictureNames;
-    for (int i = 0; i < count; ++i)
-        pictureNames << AnfyPictureName(i);
-    if (!mustRender_ && folder != lastFolder_)
-        mustRender_ = true;
-    // Pictures of an earlier run that are gone since are made again.
-    if (!mustRender_ && std::any_of(pictureNames.begin(), pictureNames.end(),
-                                    [&](const QString& name) { return !QFileInfo(folder + name).isFile(); }))
-        mustRender_ = true;
-
-    // Everything the run writes is staged in the folder and takes its name once all of it is
-    // there: a run that fails or is stopped leaves the folder's pictures and page as they were.
-    TWriteGate gate;
-    declare(gate, fileName, mustRender_ ? pictureNames : QStringList());
-    // A missing folder is made first (nothing in it can be a file of the show); the gate takes it
-    // away again when the job fails.
-    const bool missing = makeFolder && !QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink();
-    QString reason;
-    if (missing && !gate.MakeFolder(folder, reason)) {
-        ErrorBox(QStringLiteral("Error"),
-                 QStringLiteral("The folder %1 cannot be made: %2").arg(folder, reason));
-        return TPageResult::Failed;
-    }
-    if (!targetUsable(fileName, gate) || (mustRender_ && !picturesPresent()))
-        return TPageResult::Failed;
-    if (mustRender_ && !show_.EmptyTargetFolder(fileName))
-        return TPageResult::AskAgain;
-
-    const QScopedValueRollback<bool> running(running_, true);
-    stop_ = false;
-    pageWritten_ = false;
-    const TBusyCursor busy;
-    EnableAll(false);
-    const auto finish = [&](TPageResult result) {
-        pnlProgress->hide();
-        if (result == TPageResult::Built) {
-            lastFolder_ = folder;
-            mustRender_ = false;
-        }
-        EnableAll(true);
-        return result;
+TWebPageJobReport TAnfyForm::controlsReport() {
+    TWebPageJobReport report;
+    report.Running = [this](bool running) {
+        running_ = running;
+        pageWritten_ = !running && job_ && job_->PageWritten();
+        EnableAll(!running);
     };
-
-    if (mustRender_)
-        recycleConfirmed_ = false;
-    else
-        RecycleOldFiles(folder);
-
-    if (mustRender_) {
-        const TPageResult rendered = renderPictures(folder, gate);
-        if (rendered != TPageResult::Built)
-            return finish(rendered);
-    }
-
-    if (!copyAppletFiles(folder, gate) || !copySound(folder, gate))
-        return finish(TPageResult::Failed);
-
-    QString error;
-    if (!gate.StageBytes(fileName, AnfyPageText(PageSettings(count)), error) || !gate.CommitAll(error)) {
-        ErrorBox(QStringLiteral("Error"),
-                 QStringLiteral("The page %1 cannot be written: %2").arg(fileName, error));
-        return finish(TPageResult::Failed);
-    }
-    pageFile_ = fileName;
-    pageWritten_ = true;
-    MessageDlg(QStringLiteral("HTML Generated"),
-               QStringLiteral("File ") + fileName.trimmed() + QStringLiteral(" has been built.") +
-                   QStringLiteral("\r") + QStringLiteral("Click the \"Try Your Page\" button to ") +
-                   QStringLiteral("view it with your default browser."),
-               mtInformation, {mbOK});
-    return finish(TPageResult::Built);
+    report.ProgressShown = [this](bool shown, int pictures) {
+        if (shown)
+            showProgressPanel(pictures);
+        else
+            pnlProgress->hide();
+    };
+    report.Activity = [this](const QString& text) { lblProgress->setText(text); };
+    report.Progress = [this](int made, int) { pbProgress->setValue(made); };
+    report.Busy = [this](bool busy) {
+        if (busy)
+            busy_ = std::make_unique<TBusyCursor>();
+        else
+            busy_.reset();
+    };
+    // The boxes go through the message service, as every box of the designer does.
+    return report;
 }
 
-// pictureNames: the pictures the run writes. The run's inputs are the show's files and the
-// program's; it writes into the page's folder the page, the pictures, the applet's files and
-// the sound (a sound that lies there already is its own copy and stays as it is).
-void TAnfyForm::declare(TWriteGate& gate, const QString& fileName, const QStringList& pictureNames) const {
-    const QString folder = QFileInfo(fileName).absolutePath();
-    gate.Keep(FilesOfShow(show_), QStringLiteral("a file of the show"));
-    gate.KeepProgramFiles(programFolder_);
-    gate.WriteInto(folder);
-    gate.Write(fileName);
-    for (const QString& name : pictureNames)
-        gate.Write(QDir(folder).filePath(name));
-    for (const QString& name : AnfyAppletFiles(static_cast<TAnfyApplet>(AppletIndex())))
-        gate.Write(QDir(folder).filePath(name), ProgramFile(name));
-    if (const QString sound = soundFile(); !sound.isEmpty())
-        gate.Write(QDir(folder).filePath(ExtractFileName(sound)), sound);
-}
-
-// The folder must be one that can be written; everything the run writes must pass the write
-// gate.
-bool TAnfyForm::targetUsable(const QString& fileName, TWriteGate& gate) {
-    if (const QString refusal = gate.Check(); !refusal.isEmpty()) {
-        ErrorBox(QStringLiteral("Error"), refusal);
-        return false;
-    }
-    const QString folder = QFileInfo(fileName).absolutePath();
-    const QFileInfo info(folder);
-    if (info.exists() && !info.isDir()) {
-        ErrorBox(QStringLiteral("Error"), QStringLiteral("%1 is a file, not a folder.").arg(folder));
-        return false;
-    }
-    if (!info.isDir()) {
-        ErrorBox(QStringLiteral("Error"), QStringLiteral("The folder %1 does not exist.").arg(folder));
-        return false;
-    }
-    if (!info.isWritable()) {
-        ErrorBox(QStringLiteral("Error"),
-                 QStringLiteral("The folder %1 is read-only: nothing can be written there.").arg(folder));
-        return false;
-    }
-    return true;
-}
-
-// Every picture and texture the slides show must be there and readable: a page whose pictures
-// lack what the show shows is refused before anything is written.
-bool TAnfyForm::picturesPresent() {
-    QStringList files;
-    if (show_.StyleSheet.Background.Use_Texture && !show_.StyleSheet.Background.Texture.isEmpty())
-        files << show_.StyleSheet.Background.Texture;
-    for (int i = 0; i < show_.Slides().Count(); ++i)
-        files << shownFiles(*show_.Slides().Slide(i), show_.StyleSheet);
-    files.removeDuplicates();
-    QStringList unusable;
-    for (const QString& file : files) {
-        std::int64_t size = 0;
-        QString reason;
-        const int fd = openRegularDescriptor(file, size, reason);
-        if (fd >= 0) {
-            ::close(fd);
-            if (size == 0)
-                reason = QStringLiteral("it is empty");
-        }
-        if (!reason.isEmpty())
-            unusable << file + QStringLiteral(": ") + reason;
-    }
-    if (unusable.isEmpty())
-        return true;
-    ErrorBox(
-        QStringLiteral("Error"),
-        QStringLiteral("The web page cannot be made because these pictures of the show cannot be read:\r") +
-            unusable.join(QLatin1Char('\r')));
-    return false;
-}
-
-// The pictures of the earlier run stay; the files it copied and the old page go to the trash,
-// after the user agreed once. The show's own files stay wherever they lie: the run still reads
-// them (the sound is copied from there).
-void TAnfyForm::RecycleOldFiles(const QString& folder) {
-    if (!recycleConfirmed_) {
-        const TModalResult answer =
-            MessageDlg(QStringLiteral("Delete Files?"),
-                       QStringLiteral("May I move files from the destination directory to the Trash?"),
-                       mtConfirmation, {mbYes, mbNo});
-        recycleConfirmed_ = answer == mrYes;
-        if (!recycleConfirmed_)
-            return;
-    }
-    TProtectedPaths keep;
-    for (const QString& own : FilesOfShow(show_))
-        keep.Add(own);
-    QStringList old;
-    const QDir dir(folder);
-    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
-        if (entry.fileName().startsWith(QLatin1Char('.')) ||
-            entry.suffix().compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0 ||
-            keep.Protects(entry.filePath()))
-            continue;
-        old << entry.filePath();
-    }
-    const QStringList kept = RecycleFiles(old);
-    if (!kept.isEmpty())
-        ErrorBox(QStringLiteral("Error"),
-                 QStringLiteral("These files could not be moved to the trash and stay where they are:\r") +
-                     kept.join(QLatin1Char('\r')));
-}
-
-TAnfyForm::TPageResult TAnfyForm::renderPictures(const QString& folder, TWriteGate& gate) {
-    // The slides are composed from a copy of the show: the workers read it while the window
-    // serves its events, and nothing else may change it meanwhile.
-    TSlideShow copy;
-    TSlideShow::GiveBackShowNumber();
-    copy.AssignShow(show_, false);
-    copy.NumberSlides();
-    const bool replaceBackground = cbxUseBackground->isChecked();
-    std::vector<std::unique_ptr<TSlide>> slides;
-    for (int i = 0; i < copy.Slides().Count(); ++i) {
-        auto shown = std::make_unique<TSlide>();
-        shown->ApplyStyleSheet(*copy.Slides().Slide(i), copy.StyleSheet, false);
-        if (replaceBackground)
-            shown->Background.Color = backgroundColor_;
-        slides.push_back(std::move(shown));
-    }
-    const int count = static_cast<int>(slides.size());
-    showProgressPanel(count);
-    TSlideJpegRenderer renderer(std::move(slides), AppletSize(), kDefaultJpegQuality);
-    for (int i = 0; i < count; ++i) {
-        lblProgress->setText(QStringLiteral("Processing Slide #") + QString::number(i + 1));
-        std::optional<TSlideJpeg> picture;
-        while (!stop_ && !(picture = renderer.Take(i, kPictureWait)))
-            QCoreApplication::processEvents();
-        if (stop_)
-            return TPageResult::Stopped;
-        QString error;
-        if (!picture->Error.isEmpty()) {
-            ErrorBox(QStringLiteral("Error"), picture->Error);
-            return TPageResult::Failed;
-        }
-        const QString target = folder + AnfyPictureName(i);
-        if (!gate.StageBytes(target, picture->Jpeg, error)) {
-            ErrorBox(QStringLiteral("Error"), QStringLiteral("%1 cannot be written: %2").arg(target, error));
-            return TPageResult::Failed;
-        }
-        pbProgress->setValue(i + 1);
-        QCoreApplication::processEvents();
-    }
-    return stop_ ? TPageResult::Stopped : TPageResult::Built;
-}
-
-// Stages a copy of source in folder as name, over what is there. A source that cannot be read is
-// told and passed over; a copy the folder will not take ends the run, as the page would fail too.
-bool TAnfyForm::copyFileInto(const QString& source, const QString& folder, const QString& name,
-                             TWriteGate& gate) {
-    const QString target = folder + name;
-    QString error;
-    TCopyFailure failure = TCopyFailure::None;
-    if (gate.StageCopy(source, target, error, &failure))
-        return true;
-    ErrorBox(QStringLiteral("Error"), QStringLiteral("Failed to copy file: ") + source +
-                                          QStringLiteral(" to ") + target + QLatin1Char('\r') + error);
-    return failure != TCopyFailure::Target;
-}
-
-// The applet's files that are installed are copied; those that are not are named together in
-// one box, and the page is written all the same (it plays once they lie beside it).
-bool TAnfyForm::copyAppletFiles(const QString& folder, TWriteGate& gate) {
-    QStringList missing;
-    for (const QString& name : AnfyAppletFiles(static_cast<TAnfyApplet>(AppletIndex()))) {
-        const QString source = ProgramFile(name);
-        if (source.isEmpty())
-            missing << QDir(programFolder_).filePath(name);
-        else if (!copyFileInto(source, folder, name, gate))
-            return false;
-    }
-    if (!missing.isEmpty())
-        MessageDlg(QStringLiteral("Warning"),
-                   QStringLiteral("These files of the applet are not installed, so they were not copied:\r") +
-                       missing.join(QLatin1Char('\r')) +
-                       QStringLiteral("\r\rThe page plays once they lie beside it."),
-                   mtWarning, {mbOK});
-    return true;
-}
-
-bool TAnfyForm::copySound(const QString& folder, TWriteGate& gate) {
-    const QString sound = soundFile();
-    return sound.isEmpty() || copyFileInto(sound, folder, ExtractFileName(sound), gate);
+TAnfyForm::TPageResult TAnfyForm::CreatePage(const QString& chosen, bool makeFolder) {
+    TWebPageOptions options;
+    options.Target = QFileInfo(chosen).absoluteFilePath();
+    options.MakeFolder = makeFolder;
+    options.Page = PageSettings(show_.Slides().Count());
+    options.ReplaceBackground = cbxUseBackground->isChecked();
+    options.Sound = soundFile();
+    options.MustRender = mustRender_;
+    options.LastFolder = lastFolder_;
+    options.RecycleConfirmed = recycleConfirmed_;
+    options.ProgramFolder = programFolder_;
+    TWebPageJob job(show_, options, controlsReport());
+    job_ = &job;
+    const TPageResult result = job.CreatePage();
+    job_ = nullptr;
+    busy_.reset();
+    mustRender_ = job.MustRender();
+    lastFolder_ = job.LastFolder();
+    recycleConfirmed_ = job.RecycleConfirmed();
+    if (result == TPageResult::Built)
+        pageFile_ = options.Target;
+    return result;
 }
 
 void RunAnfyForm(QWidget* parent, TSlideShow& show, const QString& programFolder) {

@@ -1,20 +1,11 @@
 #pragma once
 
-// "Convert to an Anfy Applet": the web page export. It composes every slide into a JPEG picture
-// of the applet's size ("SLD0000.jpg", ...), copies the files of one of the three outside Anfy
-// applets from beside the program, copies a background sound, and writes the HTML page that runs
-// the applet over the pictures (distribution/AnfyPage.h).
-//
-// The pictures are made again only when something that shows in them changed since the last
-// run of the dialog (the size, the colour, the background option, the folder); a further run into
-// the same folder keeps them and only replaces the other files, after asking once whether the old
-// ones may go to the trash.
-//
-// Before anything is written the export checks its target (a folder that can be written; page,
-// picture, applet and sound names that pass the write gate: no folder, pipe or device, no file of
-// the show or of the program) and, when it renders, the show's pictures. Everything the run writes
-// is staged in the folder and takes its name once all of it is there: a run that fails or is
-// stopped leaves the folder's files as they were.
+// "Convert to an Anfy Applet": the web page export's dialog. It offers the applet, its size,
+// its options, the background colour and sound, asks for the page file, and runs the web page
+// job (distribution/WebPageJob.h) with the options of its controls, showing its progress (with a
+// Stop button) and its boxes. Between runs it remembers whether the pictures must be made again
+// (something that shows in them changed since the last run: the size, the colour, the background
+// option, the folder).
 //
 // GUI thread only. The show is the caller's and must outlive the dialog.
 
@@ -24,7 +15,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 #include "base/SharedTypes.h"
+#include "distribution/WebPageJob.h"
 
 class QCheckBox;
 class QComboBox;
@@ -38,20 +32,15 @@ class QTabWidget;
 class QWidget;
 class TSlideShow;
 struct TAnfyPageSettings;
-class TWriteGate;
 class TProgressPanel;
+class TBusyCursor;
 
 class TAnfyForm : public QDialog {
     Q_OBJECT
 
 public:
     // How a run with a chosen page file ended.
-    enum class TPageResult {
-        Built,    // the page was written
-        AskAgain, // the folder was refused before anything was done: choose another
-        Failed,   // refused or failed, with a box saying why; nothing of the run is left
-        Stopped,  // "Stop": nothing of the run is left
-    };
+    using TPageResult = TWebPageResult;
 
     // programFolder: where the applet files are looked for; the running program's folder when
     // empty.
@@ -68,8 +57,9 @@ public:
     // The page of the last run that built one; empty when none.
     QString PageFile() const { return pageFile_; }
 
-    // The run OK starts once the page file is chosen (the save dialog's name). makeFolder: a
-    // missing folder is made (and taken away again when nothing was built).
+    // The run OK starts once the page file is chosen (the save dialog's name): the web page job
+    // with the controls' options. makeFolder: a missing folder is made (and taken away again when
+    // nothing was built).
     TPageResult CreatePage(const QString& fileName, bool makeFolder = false);
     // The page's settings as the controls give them, for slideCount pictures.
     TAnfyPageSettings PageSettings(int slideCount) const;
@@ -135,16 +125,9 @@ private:
     void EnableAll(bool enabled);
     void showProgressPanel(int slides);
 
-    // The parts of a run, each false (after its box) when the run must end.
-    void declare(TWriteGate& gate, const QString& fileName, const QStringList& pictureNames) const;
-    bool targetUsable(const QString& fileName, TWriteGate& gate);
-    bool picturesPresent();
-    void RecycleOldFiles(const QString& folder);
-    TPageResult renderPictures(const QString& folder, TWriteGate& gate);
-    bool copyFileInto(const QString& source, const QString& folder, const QString& name, TWriteGate& gate);
-    bool copyAppletFiles(const QString& folder, TWriteGate& gate);
-    bool copySound(const QString& folder, TWriteGate& gate);
-    QString ProgramFile(const QString& name) const;
+    // The report through which the run's progress reaches the controls.
+    TWebPageJobReport controlsReport();
+    // The chosen background sound's full path; empty for "(none)".
     QString soundFile() const;
 
     TSlideShow& show_;
@@ -153,7 +136,8 @@ private:
     TColor backgroundColor_ = clWhite;
     bool mustRender_ = true;
     bool recycleConfirmed_ = false;
-    bool stop_ = false;
+    TWebPageJob* job_ = nullptr;        // the run under way
+    std::unique_ptr<TBusyCursor> busy_; // while the run keeps the program busy
     bool running_ = false;
     bool pageWritten_ = false; // "Try Your Page" has a page to open
     QString lastFolder_;

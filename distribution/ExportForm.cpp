@@ -1,4 +1,5 @@
-// The export dialog and the folder and archive exports.
+// The export dialog: its options, help texts and enabled states, the save dialogs that choose
+// each export's target, and the controls that show the export job's progress.
 
 #include "distribution/ExportForm.h"
 
@@ -7,17 +8,9 @@
 #include "base/MessageService.h"
 #include "base/ProgramTitle.h"
 #include "distribution/AnfyForm.h"
-#include "distribution/GatherThread.h"
-#include "model/ImageList.h"
 #include "model/LMVL_Common.h"
-#include "model/Slide.h"
-#include "model/SlideList.h"
 #include "model/SlideShow.h"
 #include "platform/App_Common.h"
-#include "platform/FileOps.h"
-#include "platform/RegularFile.h"
-#include "platform/WriteGate.h"
-#include "player/Sound.h"
 #include "widgets/DialogService.h"
 #include "widgets/FormMemory.h"
 #include "widgets/ProgressPanel.h"
@@ -37,21 +30,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QRegularExpressionValidator>
-#include <QScopedValueRollback>
-#include <QSet>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <array>
-
-#include <unistd.h>
 
 namespace {
 
-// The files beside the program that the dialog uses, by the names the program knows them by.
-const QString kPlayerFile = QStringLiteral("lmvlpp");
+// The files beside the program that the dialog looks for, by the names the program knows them by.
 const QString kSfxStubFile = QStringLiteral("zipsfx.bin");
 const QString kAppletFile = QStringLiteral("anfy.class");
 
@@ -163,73 +151,28 @@ QString withSeparator(const QString& folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-// The files a slide brings into an archive, as the style sheet shows the slide: its picture and
-// texture to pictures, the sounds it plays to sounds (the two may be one list).
-void addSlideFiles(const TSlide& slide, const TStyleSheet& sheet, QStringList& pictures,
-                   QStringList& sounds) {
-    TSlide shown;
-    shown.ApplyStyleSheet(slide, sheet, false);
-    if (!ExtractFileName(shown.FileName).isEmpty())
-        pictures << shown.FileName;
-    for (const TSlideSound* track : {&shown.TrackA, &shown.TrackB})
-        if (track->Play_Sound && !track->FileName.isEmpty())
-            sounds << track->FileName;
-    if (shown.Background.Use_Texture && !shown.Background.Texture.isEmpty())
-        pictures << shown.Background.Texture;
-}
-
-// Every file of the show: the style sheet's texture, then each slide's pictures and sounds.
-void showFiles(const TSlideShow& show, QStringList& pictures, QStringList& sounds) {
-    if (show.StyleSheet.Background.Use_Texture && !show.StyleSheet.Background.Texture.isEmpty())
-        pictures << show.StyleSheet.Background.Texture;
-    for (int i = 0; i < show.Slides().Count(); ++i)
-        addSlideFiles(*show.Slides().Slide(i), show.StyleSheet, pictures, sounds);
-}
-
-// Why a file of the show cannot go into an export; empty when it can. The file is opened as the
-// export will open it (a named pipe or a folder is refused without blocking); a picture must
-// hold something, as an empty file is no picture and its slide would lose it.
-QString unusableReason(const QString& file, bool picture) {
-    std::int64_t size = 0;
-    QString reason;
-    const int fd = openRegularDescriptor(file, size, reason);
-    if (fd < 0)
-        return reason;
-    ::close(fd);
-    return picture && size == 0 ? QStringLiteral("it is empty") : QString();
-}
-
-// The picture file of each slide, by index.
-QStringList pictureFiles(const TSlideShow& show) {
-    QStringList files;
-    for (int i = 0; i < show.Slides().Count(); ++i)
-        files << show.Slides().Slide(i)->FileName;
-    return files;
-}
-
-bool anySlidePlaysSound(const TSlideShow& show) {
-    for (int i = 0; i < show.Slides().Count(); ++i) {
-        TSlide shown;
-        shown.ApplyStyleSheet(*show.Slides().Slide(i), show.StyleSheet, false);
-        if (shown.TrackA.Play_Sound || shown.TrackB.Play_Sound)
-            return true;
-    }
-    return false;
-}
-
-// Adds path unless the list holds it already (by path, or the same file under the same name).
-void addOnce(QStringList& list, const QString& path) {
-    const QString name = TZipMaster::EntryName(path);
-    for (const QString& known : list)
-        if (known == path || (TZipMaster::EntryName(known) == name && SameFile(known, path)))
-            return;
-    list << path;
-}
-
 QString withExtension(const QString& path, const QString& extension) {
     const QFileInfo info(path);
     const QString base = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
     return info.dir().filePath(base + extension);
+}
+
+// The path with its extension (the last one) replaced.
+QString withSuffix(const QString& path, const QString& suffix) {
+    const QFileInfo info(path);
+    const QString base = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
+    return QDir(info.path()).filePath(base + suffix);
+}
+
+// path as a shell reads it back: as it is when it holds nothing the shell would take apart, else
+// in single quotes.
+QString shellQuoted(const QString& path) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+,:@%=-]+$"));
+    if (plain.match(path).hasMatch())
+        return path;
+    QString quoted = path;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
 } // namespace
@@ -240,6 +183,10 @@ TExportForm::TExportForm(QWidget* parent, TSlideShow& show, const QString& progr
     setWindowTitle(kExportTitle);
     setProperty("HelpContext", 3001);
     buildControls();
+    // One job for the dialog's life: a Cancel holds for any export started later.
+    TExportOptions options;
+    options.ProgramFolder = programFolder_;
+    job_ = std::make_unique<TExportJob>(show_, std::move(options), controlsReport());
     FormCreate();
     ExportExecutable = [](TExportForm& form, int kind) { return form.ExportExecutableFile(kind); };
 }
@@ -336,11 +283,7 @@ void TExportForm::showEvent(QShowEvent* event) {
 }
 
 QString TExportForm::ProgramFile(const QString& name) const {
-    const QDir folder(programFolder_);
-    for (const QString& entry : folder.entryList(QDir::Files))
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return folder.filePath(entry);
-    return {};
+    return job_->ProgramFile(name);
 }
 
 QList<int> TExportForm::ItemCodes() const {
@@ -425,7 +368,7 @@ void TExportForm::cbxDriverClick() {
 }
 
 void TExportForm::BitBtn1Click() {
-    zipErrorShown_ = false;
+    job_->NewExport();
     switch (SelectedCode()) {
     case ecGatherToFolder:
         ExportGatherToFolder();
@@ -457,160 +400,73 @@ void TExportForm::ShowProgressPanel() {
     pnlProgress->ShowCentred();
 }
 
-void TExportForm::ClearWorkFolder(const QString& folder) {
-    FindAndDeleteFiles(withSeparator(folder) + QStringLiteral("*.*"), nullptr, true, false, true);
-    // Names beginning with "." are left by the search; the work folder goes all the same.
-    if (QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink())
-        QDir(folder).removeRecursively();
-}
-
-void TExportForm::PrepareZipFile(TZipMaster& zip, const QString& fileName, bool deleteFirst) {
-    if (deleteFirst && QFileInfo(fileName).isFile()) {
-        QFile::setPermissions(fileName, QFile::permissions(fileName) | QFileDevice::WriteOwner);
-        QFile::remove(fileName);
-    }
-    zip.ZipFileName = fileName;
-}
-
-void TExportForm::ZipMaster1Message(int errCode, const QString& message) {
-    // An export stopped on request ends without a box: the program is on its way out.
-    if (errCode != 0 && !zipErrorShown_ && !cancelled_) {
-        MessageDlg(
-            QStringLiteral("Error"),
-            QStringLiteral("Your slide show could not be created because of this file creation error: ") +
-                QStringLiteral("\r") + message,
-            mtError, {mbOK});
-        zipErrorShown_ = true;
-    }
-}
-
-void TExportForm::ZipMaster1Progress(TZipProgress kind, std::int64_t size, const QString& fileName) {
-    switch (kind) {
-    case TZipProgress::NewFile:
-        lblProgress->setText(QStringLiteral("Archiving ") + ExtractFileName(fileName));
-        lblProgress->repaint();
-        break;
-    case TZipProgress::ProgressUpdate:
-        if (zipTotal_ > 0)
-            pbProgress->setValue(static_cast<int>(std::min<std::int64_t>(100, size * 100 / zipTotal_)));
-        pbProgress->repaint();
-        break;
-    case TZipProgress::TotalSizeToProcess:
-        zipTotal_ = size;
-        pbProgress->setValue(1);
-        break;
-    default:
-        break;
-    }
-}
-
-void TExportForm::ZipMaster1DirUpdate() {
-    pbProgress->setValue(0);
-}
-
-bool TExportForm::targetFolderUsable(const QString& folder, bool folderExport) {
-    const QFileInfo info(folder);
-    if (info.exists() && !info.isDir()) {
-        ErrorBox(QStringLiteral("Error"), QStringLiteral("%1 is a file, not a folder.").arg(folder));
-        return false;
-    }
-    if (!info.isDir()) {
-        ErrorBox(QStringLiteral("Error"), QStringLiteral("The folder %1 does not exist.").arg(folder));
-        return false;
-    }
-    if (folderExport && (IsProhibitedFolder(withSeparator(folder)) || RefuseCDTarget(withSeparator(folder))))
-        return false;
-    if (!info.isWritable()) {
-        ErrorBox(QStringLiteral("Error"),
-                 QStringLiteral("The folder %1 is read-only: nothing can be written there.").arg(folder));
-        return false;
-    }
-    return true;
-}
-
-bool TExportForm::playerPresent() {
-    if (!ProgramFile(kPlayerFile).isEmpty())
-        return true;
-    ErrorBox(
-        QStringLiteral("Error"),
-        QStringLiteral("The portable slide show player (%1) is not installed in %2, so it cannot be added "
-                       "to the export. Export without the player, or install it there.")
-            .arg(kPlayerFile, programFolder_));
-    return false;
-}
-
-bool TExportForm::mediaPresent(const TSlideShow& show) {
-    QStringList pictures, sounds;
-    showFiles(show, pictures, sounds);
-    QStringList missing, unusable, seen;
-    const auto check = [&](const QString& file, bool picture) {
-        if (seen.contains(file))
-            return;
-        seen << file;
-        if (!QFileInfo::exists(file))
-            missing << file;
-        else if (const QString reason = unusableReason(file, picture); !reason.isEmpty())
-            unusable << file + QStringLiteral(": ") + reason;
+TExportJobReport TExportForm::controlsReport() {
+    TExportJobReport report;
+    report.Status = [this](const QString& text) {
+        if (text.isEmpty())
+            StatusBar1->clearMessage();
+        else
+            StatusBar1->showMessage(text);
     };
-    for (const QString& file : pictures)
-        check(file, true);
-    for (const QString& file : sounds)
-        check(file, false);
-    if (missing.isEmpty() && unusable.isEmpty())
-        return true;
-    QStringList paragraphs;
-    if (!missing.isEmpty())
-        paragraphs << QStringLiteral(
-                          "The show cannot be exported because these files of it cannot be found:\r") +
-                          missing.join(QLatin1Char('\r'));
-    if (!unusable.isEmpty())
-        paragraphs << QStringLiteral(
-                          "The show cannot be exported because these files of it cannot be read:\r") +
-                          unusable.join(QLatin1Char('\r'));
-    ErrorBox(QStringLiteral("Error"), paragraphs.join(QStringLiteral("\r\r")));
-    return false;
+    report.Activity = [this](const QString& text) {
+        lblProgress->setText(text);
+        lblProgress->repaint();
+    };
+    report.Progress = [this](std::int64_t position, std::int64_t maximum) {
+        if (pbProgress->minimum() != 0 || pbProgress->maximum() != maximum)
+            pbProgress->setRange(0, int(maximum));
+        pbProgress->setValue(int(position));
+        pbProgress->repaint();
+    };
+    report.ProgressShown = [this](bool shown) {
+        if (shown)
+            ShowProgressPanel();
+        else
+            pnlProgress->hide();
+    };
+    report.Busy = [this](bool busy) {
+        if (busy)
+            busy_ = std::make_unique<TBusyCursor>();
+        else
+            busy_.reset();
+    };
+    report.Built = [] { QApplication::beep(); };
+    // The boxes go through the message service, as every box of the designer does.
+    return report;
 }
 
-void TExportForm::declareInputs(TWriteGate& gate) const {
-    gate.Keep(FilesOfShow(show_), QStringLiteral("a file of the show"));
-    gate.KeepProgramFiles(programFolder_);
+TExportOptions TExportForm::OptionsFor(TExportKind kind, const QString& target) const {
+    TExportOptions options;
+    options.Kind = kind;
+    options.Target = target;
+    options.Player = cbxDriver->isChecked();
+    options.AutoRun = cbxAutoRun->isChecked();
+    options.Render = cbxRender->isChecked();
+    options.Fonts = cbxTrueTypeFonts->isChecked();
+    options.LeaveFree = LeaveFreeBytes();
+    options.ProgramFolder = programFolder_;
+    return options;
 }
 
-// The write gate's check of everything the export declared it writes: none may be the show's own
-// file or one of its media, a file of the program, nor anything but a regular file.
-bool TExportForm::gateAllows(TWriteGate& gate, bool throughZipMessage) {
-    const QString refusal = gate.Check();
-    if (refusal.isEmpty())
-        return true;
-    if (throughZipMessage)
-        ZipMaster1Message(1, refusal);
-    else
-        ErrorBox(QStringLiteral("Error"), refusal);
-    return false;
+bool TExportForm::runJob(const TExportOptions& options, bool (TExportJob::*what)()) {
+    job_->Options() = options;
+    const bool built = ((*job_).*what)();
+    busy_.reset();
+    return built;
 }
 
 void TExportForm::closeEvent(QCloseEvent* event) {
-    if (exporting_)
+    if (job_->Running())
         Cancel();
     QDialog::closeEvent(event);
 }
 
 void TExportForm::Cancel() {
-    cancelled_ = true;
-    if (gathering_)
-        gathering_->Terminate();
+    job_->Cancel();
 }
 
-// The archive is built on this thread: now and then the events other than the user's own are
-// served, so that a request to stop (a termination signal's notifier) reaches Cancel.
-bool TExportForm::archiveCancelled() {
-    constexpr std::chrono::milliseconds kPollInterval{50};
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastPoll_ >= kPollInterval) {
-        lastPoll_ = now;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    return cancelled_;
+bool TExportForm::Cancelled() const {
+    return job_->Cancelled();
 }
 
 bool TExportForm::ExportGatherToFolder() {
@@ -632,102 +488,9 @@ bool TExportForm::ExportGatherToFolder() {
 }
 
 bool TExportForm::GatherToFolder(const QString& fileName, bool makeFolder) {
-    const QScopedValueRollback<bool> exporting(exporting_, true);
-    const QString folder = QFileInfo(fileName).absolutePath();
-    const bool driver = cbxDriver->isChecked();
-    const bool autorun = driver && cbxAutoRun->isChecked();
-    const QString player = QDir(folder).filePath(kPlayerFile);
-    // Everything the export writes, staged in the folder and given its name together at the
-    // end: a failure or a stop leaves the folder as it was.
-    TWriteGate gate;
-    declareInputs(gate);
-    gate.WriteInto(folder);
-    // The save gives the portable show's extension whatever name was chosen.
-    gate.Write(fileName);
-    gate.Write(withExtension(fileName, QStringLiteral(".bld")));
-    if (driver)
-        gate.Write(player, ProgramFile(kPlayerFile));
-    if (autorun)
-        gate.Write(QDir(folder).filePath(QStringLiteral("autorun.inf")));
-    // A missing folder is made first (nothing in it can be a file of the show); the gate takes it
-    // away again when the job fails.
-    const bool missing = makeFolder && !QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink();
-    QString reason;
-    if (missing && !gate.MakeFolder(folder, reason)) {
-        ErrorBox(QStringLiteral("Error"),
-                 QStringLiteral("The folder %1 cannot be made: %2").arg(folder, reason));
-        return false;
-    }
-    if (!gateAllows(gate, false) || !targetFolderUsable(folder, true) || (driver && !playerPresent()) ||
-        !mediaPresent(show_))
-        return false;
-
-    const TBusyCursor busy;
-    TImageList thumbnails;
-    TSlideShow copy(nullptr, &thumbnails);
-    copy.AssignShow(show_, true);
-    StatusBar1->showMessage(QStringLiteral("Copying files..."));
-    ShowProgressPanel();
-    const auto finish = [this](bool built) {
-        StatusBar1->clearMessage();
-        pnlProgress->hide();
-        return built;
-    };
-
-    if (cancelled_ || !copy.EmptyTargetFolder(withSeparator(folder)))
-        return finish(false);
-    // Copies, not re-renderings; the folder's other files stay.
-    gathering_ = GatherShowFiles(copy, folder, false, false, cbxTrueTypeFonts->isChecked(), pbProgress,
-                                 lblProgress, false, false, {}, true, true, false, &gate);
-    gathering_->WaitFor();
-    const TGatherResult result = gathering_->Result();
-    gathering_.reset();
-    if (result.Status != TGatherStatus::Done) {
-        if (!result.Error.isEmpty())
-            ErrorBox(QStringLiteral("Error"), result.Error);
-        return finish(false);
-    }
-    copy.FileName = fileName;
-    StatusBar1->clearMessage();
-    lblProgress->setText(QStringLiteral("Writing slide show control file..."));
-    if (cancelled_ || !copy.SaveToFile(true, false, &gate))
-        return finish(false);
-    const QString saved = copy.FileName;
-
-    if (driver) {
-        lblProgress->setText(QStringLiteral("Adding Portable Player..."));
-        if (cancelled_)
-            return finish(false);
-        if (!copyFileReplacing(ProgramFile(kPlayerFile), player, &reason, nullptr, &gate)) {
-            ErrorBox(QStringLiteral("Error"),
-                     QStringLiteral("Failed to copy the portable slide show player (%1) because ")
-                             .arg(kPlayerFile) +
-                         reason);
-            return finish(false);
-        }
-        if (autorun) {
-            StatusBar1->showMessage(QStringLiteral("Creating autorun.inf ..."));
-            const QString open =
-                kPlayerFile + QStringLiteral(" \"\\") + QFileInfo(saved).fileName() + QLatin1Char('"');
-            if (!WriteAutorunInf(folder, open, kPlayerFile, &gate)) {
-                ErrorBox(QStringLiteral("Error"),
-                         QStringLiteral("The file autorun.inf could not be written in %1.").arg(folder));
-                return finish(false);
-            }
-            StatusBar1->clearMessage();
-        }
-        // The sound library is part of the player, so no run-time files of it are copied.
-    }
-    if (cancelled_)
-        return finish(false);
-    if (!gate.CommitAll(reason)) {
-        ErrorBox(QStringLiteral("Error"), reason);
-        return finish(false);
-    }
-    QApplication::beep();
-    MessageDlg(QStringLiteral("Lumenvale"),
-               QStringLiteral("File ") + saved + QStringLiteral(" has been built."), mtCustom, {mbOK});
-    return finish(true);
+    TExportOptions options = OptionsFor(TExportKind::Folder, fileName);
+    options.MakeFolder = makeFolder;
+    return runJob(options, &TExportJob::GatherToFolder);
 }
 
 bool TExportForm::ExportZipArchive() {
@@ -752,202 +515,80 @@ bool TExportForm::ExportZipArchive() {
 }
 
 bool TExportForm::BuildZipArchive(const QString& fileName, bool selfExtracting, bool spanned) {
-    const QScopedValueRollback<bool> exporting(exporting_, true);
-    const std::int32_t leaveFree = LeaveFreeBytes();
-    const bool driver = cbxDriver->isChecked();
-    TWriteGate gate;
-    declareInputs(gate);
-    gate.Write(fileName);
-    if (spanned)
-        gate.WriteMatching(QFileInfo(fileName).absolutePath(), SplitPartNames(fileName));
-    if (!targetFolderUsable(QFileInfo(fileName).absolutePath(), false) || !gateAllows(gate, true) ||
-        (driver && !playerPresent()) || !mediaPresent(show_))
-        return false;
-    if (selfExtracting && ProgramFile(kSfxStubFile).isEmpty()) {
-        ErrorBox(QStringLiteral("Error"), QStringLiteral("The self-extractor (%1) is not installed in %2.")
-                                              .arg(kSfxStubFile, programFolder_));
-        return false;
-    }
-    const QString showName = QFileInfo(show_.FileName).fileName();
-    const QString temp = GetTempFolder();
-    if (temp.isEmpty() || !IsSafeName(showName)) {
-        ErrorBox(QStringLiteral("Error"),
-                 QStringLiteral("No private folder for the export's work can be made."));
-        return false;
-    }
-
-    TImageList thumbnails;
-    TSlideShow copy(nullptr, &thumbnails);
-    copy.AssignShow(show_, true);
-    // An earlier export of this show that was killed may have left its work behind: it goes now.
-    const QString work = temp + showName + QLatin1Char('/');
-    ClearWorkFolder(work);
-    if (!QDir().mkpath(work)) {
-        ErrorBox(QStringLiteral("Error"), QStringLiteral("The work folder %1 cannot be made.").arg(work));
-        return false;
-    }
-    gate.Work(work);
-    const auto finish = [&](bool built) {
-        ClearWorkFolder(work);
-        pnlProgress->hide();
-        return built;
-    };
-    copy.FileName = work + QFileInfo(showName).completeBaseName() + QStringLiteral(".bld");
-
-    QHash<QString, QString> readFrom;
-    if (cbxRender->isChecked() && !cancelled_) {
-        ShowProgressPanel();
-        const QStringList pictures = pictureFiles(copy);
-        // Pictures are rendered into the work folder; the other files are archived where they lie.
-        gathering_ = GatherShowFiles(copy, work, true, true, cbxTrueTypeFonts->isChecked(), pbProgress,
-                                     lblProgress, false, false, {}, false, false);
-        gathering_->WaitFor();
-        const TGatherResult result = gathering_->Result();
-        readFrom = gathering_->Uncopied();
-        gathering_.reset();
-        pnlProgress->hide();
-        if (result.Status != TGatherStatus::Done) {
-            if (!result.Error.isEmpty())
-                ErrorBox(QStringLiteral("Error"), result.Error);
-            return finish(false);
-        }
-        if (!allPicturesRendered(pictures, copy))
-            return finish(false);
-    }
-    if (cancelled_ || !copy.SaveToFile(true, false))
-        return finish(false);
-    const int kind = selfExtracting ? akSelfExtracting : akZip;
-    if (!AssembleZip(copy, fileName, kind, spanned, driver, leaveFree, cbxTrueTypeFonts->isChecked(), {}, {},
-                     readFrom, &gate))
-        return finish(false);
-    MessageDlg(QStringLiteral("Archive Created"),
-               QStringLiteral("Your archived slide show has been built in ") + fileName + QStringLiteral("."),
-               mtInformation, {mbOK});
-    return finish(true);
-}
-
-// pictures: each slide's picture before the gathering re-rendered them. A picture that could
-// not be rendered leaves its slides without a picture: the export is refused instead, naming it.
-bool TExportForm::allPicturesRendered(const QStringList& pictures, const TSlideShow& copy) {
-    QStringList lost;
-    for (int i = 0; i < copy.Slides().Count() && i < pictures.size(); ++i)
-        if (!pictures[i].isEmpty() && copy.Slides().Slide(i)->FileName.isEmpty() &&
-            !lost.contains(pictures[i]))
-            lost << pictures[i];
-    if (lost.isEmpty())
-        return true;
-    ErrorBox(QStringLiteral("Error"),
-             QStringLiteral("The show cannot be exported because these pictures of it cannot be loaded:\r") +
-                 lost.join(QLatin1Char('\r')));
-    return false;
-}
-
-QStringList TExportForm::zipEntries(const TSlideShow& copy, bool player, int kind, bool fonts,
-                                    QString& fontFolder) {
-    QStringList files;
-    for (int i = 0; i < copy.Slides().Count(); ++i)
-        addSlideFiles(*copy.Slides().Slide(i), copy.StyleSheet, files, files);
-    QStringList entries;
-    for (const QString& file : files)
-        addOnce(entries, file);
-    if (fonts) {
-        fontFolder = GetTempFolder() + QStringLiteral("TrueType");
-        ClearWorkFolder(fontFolder);
-        QDir().mkpath(fontFolder);
-        for (const QString& font : ExportCaptionFonts(copy, fontFolder))
-            addOnce(entries, font);
-    }
-    if (player)
-        addOnce(entries, ProgramFile(kPlayerFile));
-    if ((player || kind == akExecutable || kind == akScreenSaver) && anySlidePlaysSound(copy)) {
-        QStringList runtime;
-        ListSoundRuntimeFiles(runtime);
-        for (const QString& file : runtime)
-            addOnce(entries, file);
-    }
-    // The show file first, then by the names the entries get, without regard to case.
-    std::stable_sort(entries.begin(), entries.end(), [](const QString& a, const QString& b) {
-        return QString::compare(TZipMaster::EntryName(a), TZipMaster::EntryName(b), Qt::CaseInsensitive) < 0;
-    });
-    entries.prepend(copy.FileName);
-    return entries;
+    const TExportKind kind =
+        selfExtracting ? TExportKind::SelfExtracting : (spanned ? TExportKind::Span : TExportKind::Zip);
+    return runJob(OptionsFor(kind, fileName), &TExportJob::BuildZipArchive);
 }
 
 bool TExportForm::AssembleZip(TSlideShow& copy, const QString& fileName, int kind, bool span, bool player,
                               std::int32_t leaveFree, bool fonts, const QString& attachTo,
                               const std::function<QString(const QString&, std::int64_t, std::int64_t)>& check,
-                              const QHash<QString, QString>& readFrom, TWriteGate* jobGate) {
-    QString fontFolder;
-    const QStringList entries = zipEntries(copy, player, kind, fonts, fontFolder);
-    const auto finish = [&](bool built) {
-        if (!fontFolder.isEmpty())
-            ClearWorkFolder(fontFolder);
-        return built;
-    };
+                              const QHash<QString, QString>& readFrom, TWriteGate* gate) {
+    return job_->AssembleZip(copy, fileName, kind, span, player, leaveFree, fonts, attachTo, check, readFrom,
+                             gate);
+}
 
-    ShowProgressPanel();
-    TZipMaster zip;
-    zip.OnMessage = [this](int code, const QString& text) { ZipMaster1Message(code, text); };
-    zip.OnProgress = [this](TZipProgress kind, std::int64_t size, const QString& file) {
-        ZipMaster1Progress(kind, size, file);
-    };
-    zip.OnDirUpdate = [this] { ZipMaster1DirUpdate(); };
-    zip.Cancelled = [this] { return archiveCancelled(); };
+bool TExportForm::CreateExecutable(TSlideShow& copy, const QString& fileName, int kind,
+                                   const QHash<QString, QString>& readFrom, TWriteGate* gate) {
+    job_->Options().Fonts = cbxTrueTypeFonts->isChecked();
+    return job_->CreateExecutable(copy, fileName, kind, readFrom, gate);
+}
 
-    // The self-extractor is written in one pass, the stub then the archive. The split archive is
-    // made from an archive built in the work folder beside the show copy, never beside the
-    // target: a file of that name there is the user's.
-    QString archive = fileName;
-    if (kind == akZip && span)
-        archive = QFileInfo(copy.FileName)
-                      .dir()
-                      .filePath(QStringLiteral("archive-") + QFileInfo(fileName).completeBaseName() +
-                                QStringLiteral(".zip"));
-    // The archive's entries are files of the show (or copies standing for them): neither the
-    // target nor the work archive may be one of them.
-    TWriteGate own;
-    TWriteGate& gate = jobGate ? *jobGate : own;
-    QStringList read = entries;
-    for (const QString& entry : entries)
-        read << readFrom.value(entry, entry);
-    gate.Keep(read, QStringLiteral("a file of the show"));
-    if (!jobGate) {
-        gate.KeepProgramFiles(programFolder_);
-        gate.Write(fileName);
-        if (kind == akZip && span)
-            gate.WriteMatching(QFileInfo(fileName).absolutePath(), SplitPartNames(fileName));
-    }
-    gate.Work(QFileInfo(copy.FileName).absolutePath());
-    for (const QString& written : {fileName, archive})
-        if (const QString refusal = gate.Refusal(written); !refusal.isEmpty()) {
-            ZipMaster1Message(1, refusal);
-            return finish(false);
-        }
-    if (const QString refusal = gate.Check(); !refusal.isEmpty()) {
-        ZipMaster1Message(1, refusal);
-        return finish(false);
-    }
+bool TExportForm::BuildExecutableShow(const QString& fileName, int kind, bool fonts) {
+    TExportOptions options =
+        OptionsFor(kind == akScreenSaver ? TExportKind::ScreenSaver : TExportKind::Program, fileName);
+    options.Fonts = fonts;
+    return runJob(options, &TExportJob::BuildExecutableShow);
+}
 
-    PrepareZipFile(zip, archive, archive != fileName);
-    zip.Gate = &gate;
-    zip.Intermediate = archive != fileName;
-    zip.AttachToPlayer = attachTo;
-    zip.SelfExtractorStub = kind == akSelfExtracting ? ProgramFile(kSfxStubFile) : QString();
-    zip.CheckArchive = check;
-    zip.FSpecArgs = entries;
-    zip.ReadFrom = readFrom;
-    bool built = !cancelled_ && zip.Add();
-    if (built && kind == akZip && span)
-        built = zip.WriteSpan(fileName, kDisketteBytes, leaveFree);
-    // The parts of a split archive take their names together.
-    QString reason;
-    if (built && gate.StagedCount() > 0 && !gate.CommitAll(reason)) {
-        ZipMaster1Message(1, reason);
-        built = false;
+bool TExportForm::ExportExecutableFile(int kind) {
+    const bool saver = kind == akScreenSaver;
+    TFileDialogRequest request;
+    if (saver) {
+        request.FileName = withSuffix(show_.FileName, QStringLiteral(".scr"));
+        request.Filter = QStringLiteral("Screen Savers (*.scr)");
+        request.DefaultSuffix = QStringLiteral("scr");
+        request.Title = QStringLiteral("Create a Screen Saver");
+    } else {
+        // A program here is named without an extension, as the programs beside it are.
+        request.FileName = MakeExeFileName(withSuffix(show_.FileName, QString()));
+        request.Filter = QStringLiteral("Programs (*)");
+        request.Title = QStringLiteral("Create a Free-Standing Slide Show");
     }
-    if (archive != fileName)
-        QFile::remove(archive);
-    return finish(built);
+    request.Folder = QFileInfo(request.FileName).absolutePath();
+    QString name;
+    for (;;) {
+        QString chosen = request.FileName;
+        if (!DialogService().SaveFileName(this, request, chosen))
+            return false;
+        repaint();
+        name = saver ? chosen : MakeExeFileName(chosen);
+        request.FileName = chosen;
+        if (RefuseCDTarget(QFileInfo(name).absolutePath() + QLatin1Char('/')))
+            continue;
+        // The dialog asked about the name it was given; the program is written under another one.
+        if (name != chosen && QFileInfo::exists(name) &&
+            MessageDlg(QStringLiteral("Confirm"),
+                       QStringLiteral("%1 already exists.\rDo you want to replace it?").arg(name),
+                       mtConfirmation, {mbYes, mbNo}, mbNo) != mrYes)
+            continue;
+        break;
+    }
+    if (!BuildExecutableShow(name, kind, cbxTrueTypeFonts->isChecked()))
+        return false;
+    if (!saver && cbxAutoRun->isChecked())
+        job_->WriteProgramAutorun();
+    // A screen saver is started with a switch, as a desktop starts one.
+    const QString command = shellQuoted(name);
+    const QString text =
+        saver ? QStringLiteral("Your screen saver has been built in ") + name + QStringLiteral(".") +
+                    QStringLiteral("\r") +
+                    QStringLiteral("Start it as a screen saver with:\r%1 /s").arg(command) +
+                    QStringLiteral("\r") + QStringLiteral("Set it up with:\r%1 /c").arg(command)
+              : QStringLiteral("Your free-standing executable slide show has been built in ") + name +
+                    QStringLiteral(".");
+    MessageDlg(QStringLiteral("Done"), text, mtInformation, {mbOK});
+    return true;
 }
 
 int RunExportDialog(QWidget* parent, TSlideShow& show) {

@@ -2,21 +2,15 @@
 
 // The designer's "Export a Slide Show" dialog. It turns the open show into a gathered folder with
 // a portable show file, or a zip archive (plain, self-extracting, or split over diskette-sized
-// parts); the program, screen-saver and web-page exports hang off the same dialog. Every export
-// works on a copy of the show, so the open show and its files are never changed.
-//
-// Before anything is written an export checks its target (a folder that exists and can be
-// written to, not a folder where shows may not be stored, not a disc) and, through the write gate
-// (platform/WriteGate.h), everything it will write (no file of the show, the show file itself or
-// a file of the program, reached by any link; nothing but regular files), the show's files (each
-// there, readable, and a picture not empty) and the player when it is asked for; a refusal is told
-// in a box. A failure later, or Cancel, leaves nothing of what the export wrote: every file is
-// written under a temporary name and takes its own only when the export is complete (a folder
-// export's files all together, the files they replace kept until then).
+// parts); the program, screen-saver and web-page exports hang off the same dialog. The dialog
+// asks for the target, builds the export's options from its controls and runs the export job
+// (distribution/ExportJob.h), whose checks, progress and messages it shows: its progress panel,
+// status line and the message service's boxes.
 //
 // GUI thread only. The show is the caller's and must outlive the dialog.
 
 #include "archive/ZipMaster.h"
+#include "distribution/ExportJob.h"
 
 #include <QDialog>
 #include <QHash>
@@ -39,7 +33,7 @@ class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class TFormMemory;
-class TGatherThread;
+class TBusyCursor;
 class TProgressPanel;
 class TSlideShow;
 class TWriteGate;
@@ -58,10 +52,10 @@ public:
     };
     // The kinds of archive AssembleZip builds.
     enum TArchiveKind : int {
-        akExecutable = 0,
-        akScreenSaver = 1,
-        akSelfExtracting = 2,
-        akZip = 3,
+        akExecutable = TExportJob::akExecutable,
+        akScreenSaver = TExportJob::akScreenSaver,
+        akSelfExtracting = TExportJob::akSelfExtracting,
+        akZip = TExportJob::akZip,
     };
 
     // programFolder: where the player, the self-extractor stub and the applet files are looked
@@ -83,21 +77,15 @@ public:
     bool ExportGatherToFolder();
     bool ExportZipArchive();
     // The same exports once the target is chosen (fileName: the portable show file in the target
-    // folder; the archive or program).
-    // The folder export, everything it writes (the copies, the show file, the player and
-    // autorun.inf) given its name together once all is written: a failure or a stop leaves the
-    // folder as it was. makeFolder: a missing folder is made (and taken away again when the
-    // export fails).
+    // folder; the archive), run as export jobs with the options of the controls.
+    // makeFolder: a missing folder is made (and taken away again when the export fails).
     bool GatherToFolder(const QString& fileName, bool makeFolder = false);
     bool BuildZipArchive(const QString& fileName, bool selfExtracting, bool spanned);
 
-    // Builds the archive fileName from copy, a show copy already saved as a portable show: the
-    // show file first, then its media (and fonts, the player) by entry name. kind: TArchiveKind.
-    // With attachTo (a player program), fileName is written as that program with the archive
-    // attached (platform/AttachedShow.h); check, when set, vets the finished archive before it
-    // takes its name (TZipMaster::CheckArchive). readFrom: the files of copy that a gathering
-    // left where they lie (TZipMaster::ReadFrom). gate: the export's write gate, which declared
-    // fileName (and a split archive's parts); without it the archive is a job of its own.
+    // The export's options as the controls give them, for kind and target.
+    TExportOptions OptionsFor(TExportKind kind, const QString& target) const;
+
+    // The export job's archive builder (TExportJob::AssembleZip), with the dialog's progress.
     bool AssembleZip(TSlideShow& copy, const QString& fileName, int kind, bool span, bool player,
                      std::int32_t leaveFree, bool fonts, const QString& attachTo = {},
                      const std::function<QString(const QString&, std::int64_t, std::int64_t)>& check = {},
@@ -112,13 +100,12 @@ public:
     // program's name first; a program's name has its blanks turned into "_".
     bool ExportExecutableFile(int kind);
     // fileName trimmed, with every blank of its file-name part replaced by "_".
-    static QString MakeExeFileName(const QString& fileName);
-    // Gathers a copy of the show in a work folder named after fileName, saves it there as
-    // "LMVLFSS.BLD" and writes the program fileName; the work folder is removed afterwards.
-    // False, after telling why, when nothing was built (nothing is then left at fileName).
+    static QString MakeExeFileName(const QString& fileName) { return TExportJob::MakeExeFileName(fileName); }
+    // The program export job (TExportJob::BuildExecutableShow) for fileName with the controls'
+    // options and fonts. False, after telling why, when nothing was built (nothing is then left
+    // at fileName).
     bool BuildExecutableShow(const QString& fileName, int kind, bool fonts);
-    // Writes the program fileName: the player, byte for byte, then the archive of copy and its
-    // trailer, in one pass. readFrom as for AssembleZip.
+    // The export job's program writer (TExportJob::CreateExecutable), with the dialog's progress.
     bool CreateExecutable(TSlideShow& copy, const QString& fileName, int kind,
                           const QHash<QString, QString>& readFrom = {}, TWriteGate* gate = nullptr);
     // The web-page export: when set, it runs in place of the web page dialog (tests).
@@ -130,14 +117,14 @@ public:
     QString ProgramFile(const QString& name) const;
 
     // Deletes everything below folder and the folder itself (never following links).
-    static void ClearWorkFolder(const QString& folder);
+    static void ClearWorkFolder(const QString& folder) { TExportJob::ClearWorkFolder(folder); }
 
     // Stops the export that runs, and any export started later (for a program asked to end):
     // the file in hand is finished or abandoned, what the export wrote is removed, and the
     // export returns false without a box of its own. GUI thread; the export notices it at its
     // next step, and the archive while it is built.
     void Cancel();
-    bool Cancelled() const { return cancelled_; }
+    bool Cancelled() const;
 
     // The controls, as the dialog shows them.
     QLabel* Label2 = nullptr;
@@ -177,32 +164,17 @@ private:
     void enableLeaveFree(bool enabled);
     void FormCreate();
     void ShowProgressPanel();
-    void PrepareZipFile(TZipMaster& zip, const QString& fileName, bool deleteFirst);
-    void ZipMaster1Message(int errCode, const QString& message);
-    void ZipMaster1Progress(TZipProgress kind, std::int64_t size, const QString& fileName);
-    void ZipMaster1DirUpdate();
-
-    // Checks before anything is written; each tells the user why it refuses.
-    bool targetFolderUsable(const QString& folder, bool folderExport);
-    bool playerPresent();
-    bool mediaPresent(const TSlideShow& show);
-    // The export's inputs in its write gate: the show's files and the program's.
-    void declareInputs(TWriteGate& gate) const;
-    bool gateAllows(TWriteGate& gate, bool throughZipMessage);
-    bool allPicturesRendered(const QStringList& pictures, const TSlideShow& copy);
-    bool archiveCancelled();
-    QStringList zipEntries(const TSlideShow& copy, bool player, int kind, bool fonts, QString& fontFolder);
+    // The report through which the export job's progress reaches the controls.
+    TExportJobReport controlsReport();
+    // Runs the job's export with options; the job's entry point is what.
+    bool runJob(const TExportOptions& options, bool (TExportJob::*what)());
 
     TSlideShow& show_;
     QString programFolder_;
     TFormMemory* FormMemory1 = nullptr;
-    bool zipErrorShown_ = false;
     bool autoplayAllowed_ = false;
-    std::int64_t zipTotal_ = 0;
-    bool cancelled_ = false;
-    bool exporting_ = false;
-    std::shared_ptr<TGatherThread> gathering_; // the gathering an export waits for
-    std::chrono::steady_clock::time_point lastPoll_;
+    std::unique_ptr<TExportJob> job_;
+    std::unique_ptr<TBusyCursor> busy_; // while the job keeps the program busy
 };
 
 // Opens the export dialog for show, modal over parent, and runs the export the user chooses.

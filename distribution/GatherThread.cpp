@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMetaObject>
+#include <QPointer>
 #include <QProgressBar>
 #include <QThread>
 
@@ -25,13 +26,12 @@ bool onGuiThread() {
 
 } // namespace
 
-TGatherThread::TGatherThread(TSlideShow& show, const Options& options, QProgressBar* bar, QLabel* label,
+TGatherThread::TGatherThread(TSlideShow& show, const Options& options, TGatherSinks sinks,
                              std::function<void()> onTerminate)
     : Folder(options.folder), Render(options.render), SkipSounds(options.skipSounds),
       ExportFonts(options.exportFonts), ShortNames(options.shortNames),
       KeepOtherFiles(options.keepOtherFiles), CopyFiles(options.copyFiles), EveryFile(options.everyFile),
-      Gate(options.gate), show_(&show), progressBar_(bar), statusLabel_(label),
-      onTerminate_(std::move(onTerminate)) {}
+      Gate(options.gate), show_(&show), sinks_(std::move(sinks)), onTerminate_(std::move(onTerminate)) {}
 
 TGatherThread::~TGatherThread() {
     if (!worker_.joinable())
@@ -157,30 +157,43 @@ void TGatherThread::BarFull() {
 }
 
 void TGatherThread::SyncStatusText() {
-    if (!statusLabel_)
-        return;
     // The label paints when the GUI thread next gets to it (the caller's wait serves it); a
     // fixed pause per file would make a large show's gathering last minutes.
-    statusLabel_->setText(StatusText);
+    if (sinks_.Status)
+        sinks_.Status(StatusText);
 }
 
 void TGatherThread::SyncBarInit() {
-    if (!progressBar_)
-        return;
-    progressBar_->setRange(0, Total);
-    progressBar_->setValue(0);
+    barPosition_ = 0;
+    if (sinks_.Progress)
+        sinks_.Progress(barPosition_, Total);
 }
 
 void TGatherThread::SyncBarStep() {
-    if (!progressBar_)
-        return;
-    progressBar_->setValue(std::min(progressBar_->value() + 1, progressBar_->maximum()));
+    barPosition_ = std::min(barPosition_ + 1, Total);
+    if (sinks_.Progress)
+        sinks_.Progress(barPosition_, Total);
 }
 
 void TGatherThread::SyncBarFull() {
-    if (!progressBar_)
-        return;
-    progressBar_->setValue(progressBar_->maximum());
+    barPosition_ = Total;
+    if (sinks_.Progress)
+        sinks_.Progress(barPosition_, Total);
+}
+
+std::shared_ptr<TGatherThread> GatherShowFiles(TSlideShow& Show, const QString& Folder, bool Render,
+                                               bool SkipSounds, bool ExportFonts, TGatherSinks Sinks,
+                                               bool ShortNames, bool Wait, std::function<void()> OnTerminate,
+                                               bool KeepOtherFiles, bool CopyFiles, bool EveryFile,
+                                               TWriteGate* Gate) {
+    const TGatherThread::Options options{Folder,         Render,    SkipSounds, ExportFonts, ShortNames,
+                                         KeepOtherFiles, CopyFiles, EveryFile,  Gate};
+    std::shared_ptr<TGatherThread> thread(
+        new TGatherThread(Show, options, std::move(Sinks), std::move(OnTerminate)));
+    thread->start(thread);
+    if (Wait)
+        thread->WaitFor();
+    return thread;
 }
 
 std::shared_ptr<TGatherThread> GatherShowFiles(TSlideShow& Show, const QString& Folder, bool Render,
@@ -188,14 +201,23 @@ std::shared_ptr<TGatherThread> GatherShowFiles(TSlideShow& Show, const QString& 
                                                QLabel* StatusLabel, bool ShortNames, bool Wait,
                                                std::function<void()> OnTerminate, bool KeepOtherFiles,
                                                bool CopyFiles, bool EveryFile, TWriteGate* Gate) {
-    const TGatherThread::Options options{Folder,         Render,    SkipSounds, ExportFonts, ShortNames,
-                                         KeepOtherFiles, CopyFiles, EveryFile,  Gate};
-    std::shared_ptr<TGatherThread> thread(
-        new TGatherThread(Show, options, ProgressBar, StatusLabel, std::move(OnTerminate)));
-    thread->start(thread);
-    if (Wait)
-        thread->WaitFor();
-    return thread;
+    // The controls may go before the gathering ends: each sink checks its own.
+    TGatherSinks sinks;
+    if (StatusLabel)
+        sinks.Status = [label = QPointer<QLabel>(StatusLabel)](const QString& text) {
+            if (label)
+                label->setText(text);
+        };
+    if (ProgressBar)
+        sinks.Progress = [bar = QPointer<QProgressBar>(ProgressBar)](int position, int maximum) {
+            if (!bar)
+                return;
+            if (bar->maximum() != maximum || bar->minimum() != 0)
+                bar->setRange(0, maximum);
+            bar->setValue(position);
+        };
+    return GatherShowFiles(Show, Folder, Render, SkipSounds, ExportFonts, std::move(sinks), ShortNames, Wait,
+                           std::move(OnTerminate), KeepOtherFiles, CopyFiles, EveryFile, Gate);
 }
 
 bool GatherPortableShow(TSlideShow& show, const QString& folder, const QString& showFile, bool render,

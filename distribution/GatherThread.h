@@ -65,6 +65,14 @@ struct TImageFileRec {
     QString NewName;
 };
 
+// Where a gathering tells its progress: each is called on the GUI thread and may be empty.
+struct TGatherSinks {
+    // The file or step under way ("Copying Zeta.jpg").
+    std::function<void(const QString& text)> Status;
+    // position of maximum (maximum: the steps of the whole gathering).
+    std::function<void(int position, int maximum)> Progress;
+};
+
 class TGatherThread {
 public:
     ~TGatherThread();
@@ -125,15 +133,14 @@ public:
 
 private:
     friend std::shared_ptr<TGatherThread> GatherShowFiles(TSlideShow&, const QString&, bool, bool, bool,
-                                                          QProgressBar*, QLabel*, bool, bool,
-                                                          std::function<void()>, bool, bool, bool,
-                                                          TWriteGate*);
+                                                          TGatherSinks, bool, bool, std::function<void()>,
+                                                          bool, bool, bool, TWriteGate*);
     struct Options {
         QString folder;
         bool render, skipSounds, exportFonts, shortNames, keepOtherFiles, copyFiles, everyFile;
         TWriteGate* gate;
     };
-    TGatherThread(TSlideShow& show, const Options& options, QProgressBar* bar, QLabel* label,
+    TGatherThread(TSlideShow& show, const Options& options, TGatherSinks sinks,
                   std::function<void()> onTerminate);
     void start(std::shared_ptr<TGatherThread> self);
     void run();
@@ -169,15 +176,15 @@ private:
     void BarStep();
     void BarFull();
     void Synchronize(const std::function<void()>& call);
-    // The sinks (GUI thread); each does nothing without its control.
+    // The sinks (GUI thread); each does nothing when the caller gave none.
     void SyncStatusText();
     void SyncBarInit();
     void SyncBarStep();
     void SyncBarFull();
 
     TSlideShow* const show_;
-    const QPointer<QProgressBar> progressBar_;
-    const QPointer<QLabel> statusLabel_;
+    const TGatherSinks sinks_;
+    int barPosition_ = 0; // GUI thread only
     std::function<void()> onTerminate_;
 
     // Gathering thread only.
@@ -221,6 +228,12 @@ std::shared_ptr<TGatherThread> GatherShowFiles(TSlideShow& Show, const QString& 
                                                std::function<void()> OnTerminate, bool KeepOtherFiles,
                                                bool CopyFiles = true, bool EveryFile = false,
                                                TWriteGate* Gate = nullptr);
+// The same, telling its progress through Sinks in place of a window's controls.
+std::shared_ptr<TGatherThread> GatherShowFiles(TSlideShow& Show, const QString& Folder, bool Render,
+                                               bool SkipSounds, bool ExportFonts, TGatherSinks Sinks,
+                                               bool ShortNames, bool Wait, std::function<void()> OnTerminate,
+                                               bool KeepOtherFiles, bool CopyFiles = true,
+                                               bool EveryFile = false, TWriteGate* Gate = nullptr);
 
 // The designer's portable save outside the designer (lvtool's gather): gathers show's files into
 // folder (made when missing) as the portable save does (sounds too, long names kept, nothing of

@@ -26,19 +26,16 @@
 
 #include "LvTool.h"
 
+#include "base/FilePaths.h"
 #include "base/MessageService.h"
-#include "distribution/AnfyForm.h"
-#include "distribution/ExportForm.h"
+#include "distribution/ExportJob.h"
+#include "distribution/WebPageJob.h"
 #include "model/ImageList.h"
 #include "model/SlideShow.h"
 #include "platform/JobStop.h"
 
-#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QSlider>
-#include <QTabWidget>
 
 namespace {
 
@@ -103,19 +100,32 @@ bool parse(const QStringList& args, TExportArgs& a) {
     return true;
 }
 
-// Runs the export the options ask for; false when it was refused, failed or stopped.
-bool runExport(TExportForm& form, const TExportArgs& a) {
+// The export job's options for the arguments.
+TExportOptions exportOptions(const TExportArgs& a) {
+    TExportOptions options;
     if (a.Kind == QLatin1String("folder")) {
+        options.Kind = TExportKind::Folder;
+        options.Target =
+            QDir(a.Target).filePath(QFileInfo(a.Show).completeBaseName() + QStringLiteral(".bld"));
         // A missing folder is made, and taken away again when the export fails.
-        return form.GatherToFolder(
-            QDir(a.Target).filePath(QFileInfo(a.Show).completeBaseName() + QStringLiteral(".bld")), true);
+        options.MakeFolder = true;
+    } else {
+        options.Kind = a.Kind == QLatin1String("exe")    ? TExportKind::Program
+                       : a.Kind == QLatin1String("scr")  ? TExportKind::ScreenSaver
+                       : a.Kind == QLatin1String("sfx")  ? TExportKind::SelfExtracting
+                       : a.Kind == QLatin1String("span") ? TExportKind::Span
+                                                         : TExportKind::Zip;
+        options.Target = a.Target;
     }
-    if (a.Kind == QLatin1String("exe"))
-        return form.BuildExecutableShow(a.Target, TExportForm::akExecutable, a.Fonts);
-    if (a.Kind == QLatin1String("scr"))
-        return form.BuildExecutableShow(a.Target, TExportForm::akScreenSaver, a.Fonts);
-    const bool sfx = a.Kind == QLatin1String("sfx");
-    return form.BuildZipArchive(a.Target, sfx, a.Kind == QLatin1String("span"));
+    options.Player = a.Player;
+    options.AutoRun = a.AutoRun;
+    options.Render = a.Render;
+    options.Fonts = a.Fonts;
+    // As the dialog's edit (seven characters) reads it: a number, else nothing left free.
+    bool ok = false;
+    const int leaveFree = a.LeaveFree.left(7).trimmed().toInt(&ok);
+    options.LeaveFree = ok ? leaveFree : 0;
+    return options;
 }
 
 int exportCommand(const QStringList& args) {
@@ -132,38 +142,36 @@ int exportCommand(const QStringList& args) {
         return 1;
 
     if (a.Kind == QLatin1String("web")) {
-        TAnfyForm web(nullptr, show);
-        stop.Stop = [&web] { web.btnStopClick(); };
-        if (stop.Requested())
-            web.btnStopClick(); // a signal that came while the show loaded
-        web.PageControl1->setCurrentIndex(a.Applet);
-        if (a.Size >= 0) {
-            if (a.Size < web.TrackBar1->minimum() || a.Size > web.TrackBar1->maximum()) {
-                lvErr() << "lvtool export: --size " << a.Size << " is out of range ("
-                        << web.TrackBar1->minimum() << " to " << web.TrackBar1->maximum() << ")\n";
-                return 2;
-            }
-            web.TrackBar1->setValue(a.Size);
+        // The dialog's settings as it opens, with the applet and the height asked for.
+        const TAppletHeights heights = AppletHeights();
+        if (a.Size >= 0 && (a.Size < heights.Minimum || a.Size > heights.Maximum)) {
+            lvErr() << "lvtool export: --size " << a.Size << " is out of range (" << heights.Minimum << " to "
+                    << heights.Maximum << ")\n";
+            return 2;
         }
+        TWebPageOptions options;
         // The folder is made when missing, and taken away again when nothing was built.
-        const QString page =
+        options.Target =
             QDir(a.Target).filePath(QFileInfo(a.Show).completeBaseName() + QStringLiteral(".htm"));
-        if (web.CreatePage(page, true) == TAnfyForm::TPageResult::Built)
+        options.MakeFolder = true;
+        options.Page.Applet = static_cast<TAnfyApplet>(a.Applet);
+        options.Page.AppletSize = AppletSizeFor(a.Size >= 0 ? a.Size : heights.Start, show.DesignSize);
+        options.Page.Title = ExtractFileName(show.FileName);
+        TWebPageJob web(show, options);
+        stop.Stop = [&web] { web.Stop(); };
+        if (stop.Requested())
+            web.Stop(); // a signal that came while the show loaded
+        if (web.CreatePage() == TWebPageResult::Built)
             return 0;
         return stop.Requested() ? stop.ExitStatus() : 1;
     }
 
-    TExportForm form(nullptr, show);
-    stop.Stop = [&form] { form.Cancel(); };
+    TExportJob job(show, exportOptions(a));
+    stop.Stop = [&job] { job.Cancel(); };
     if (stop.Requested())
-        form.Cancel(); // a signal that came while the show loaded
-    form.cbxDriver->setChecked(a.Player);
-    form.cbxAutoRun->setChecked(a.AutoRun);
-    form.cbxRender->setChecked(a.Render);
-    form.cbxTrueTypeFonts->setChecked(a.Fonts);
-    form.meLeaveFree->setText(a.LeaveFree);
+        job.Cancel(); // a signal that came while the show loaded
 
-    if (runExport(form, a))
+    if (job.Run())
         return 0;
     if (stop.Requested()) {
         lvErr() << "lvtool export: stopped by signal " << stop.Signal() << "; nothing was left at "
