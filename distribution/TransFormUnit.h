@@ -18,6 +18,10 @@
 // OnProgress handler). Progress and the optional widgets are updated on the calling thread.
 // The show is the caller's; its slides' sound and duration settings are changed as the video
 // needs them (MIDI off, Enter slides timed) and its Playing is False afterwards.
+//
+// Files: TransFormUnit.cpp (construction, results, progress, preview, errors), TransFormPasses.cpp
+// (the set-up, the counting and sound passes), TransFormEncoding.cpp (the encoding pass), and
+// what they share in TransFormState.h.
 
 #include <QImage>
 #include <QObject>
@@ -146,6 +150,7 @@ private:
     void report(const QString& label, std::int64_t position, std::int64_t maximum);
     QSize showPreview();
     void previewFrame(const QImage& picture);
+    void endPreview();
     void fail(const QString& message);
 
     TSlideShow& show_;

@@ -22,6 +22,9 @@
 //
 // Sound files that are missing or cannot be decoded give silence where they would play and a
 // warning; nothing here throws.
+//
+// The timeline is in VideoSoundTimeline.cpp, the sound pass and the whole-show helpers in
+// VideoSound.cpp.
 
 namespace lvsound {
 class SoundLibrary;
