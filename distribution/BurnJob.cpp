@@ -63,27 +63,11 @@ TModalResult TBurnJobReport::ask(TBurnJobQuestion question, const QString& capti
 }
 
 TBurnReportMessages::TBurnReportMessages(const TBurnJobReport& report)
-    : report_(report), previous_(SetMessageService(this)) {}
-
-TBurnReportMessages::~TBurnReportMessages() {
-    SetMessageService(previous_);
-}
-
-TModalResult TBurnReportMessages::Show(const TMessageRequest& request) {
-    if (request.IsQuestion() && report_.Ask)
-        return report_.Ask(TBurnJobQuestion::EraseDisc, request);
-    if (!request.IsQuestion() && report_.Message) {
-        report_.Message(request);
-        return ModalResultOf(request.Buttons.isEmpty() ? mbOK : request.Buttons.constFirst());
-    }
-    if (previous_)
-        return previous_->Show(request);
-    // None was installed before: the default service, with this one out of the way meanwhile.
-    SetMessageService(nullptr);
-    const TModalResult answer = MessageService().Show(request);
-    SetMessageService(this);
-    return answer;
-}
+    : ask_(report.Ask ? TJobMessages::TQuestion([&report](const TMessageRequest& box) {
+          return report.Ask(TBurnJobQuestion::EraseDisc, box);
+      })
+                      : TJobMessages::TQuestion()),
+      messages_(report.Message, ask_) {}
 
 // ---- The job ----
 

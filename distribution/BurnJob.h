@@ -18,6 +18,7 @@
 // file a stopped burn began is not left behind) and no further step is taken.
 
 #include "base/MessageService.h"
+#include "distribution/JobMessages.h"
 #include "platform/WriteGate.h"
 
 #include <QList>
@@ -78,17 +79,15 @@ struct TBurnJobReport {
 // Boxes shown while it lives go through report: notices to its Message, questions (the writer
 // asks only whether to erase a disc) to its Ask; where the report has no such member, to the
 // message service that was in use before. One thread; scopes nest.
-class TBurnReportMessages : public TMessageService {
+class TBurnReportMessages {
 public:
     explicit TBurnReportMessages(const TBurnJobReport& report);
-    ~TBurnReportMessages() override;
     TBurnReportMessages(const TBurnReportMessages&) = delete;
     TBurnReportMessages& operator=(const TBurnReportMessages&) = delete;
-    TModalResult Show(const TMessageRequest& request) override;
 
 private:
-    const TBurnJobReport& report_;
-    TMessageService* previous_;
+    const TJobMessages::TQuestion ask_; // the report's Ask with the question's tag; before messages_
+    const TJobMessages messages_;
 };
 
 // What is burned and how: what the burn dialog reads from its controls, lvtool from its
