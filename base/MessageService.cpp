@@ -73,14 +73,20 @@ TMessageService* SetMessageService(TMessageService* service) {
     return previous;
 }
 
-TModalResult MessageDlg(const QString& caption, const QString& text, TMsgDlgType type,
-                        const QList<TMsgDlgBtn>& buttons, TMsgDlgBtn defaultButton) {
+TMessageRequest MessageRequest(const QString& caption, const QString& text, TMsgDlgType type,
+                               const QList<TMsgDlgBtn>& buttons, TMsgDlgBtn defaultButton) {
     TMessageRequest request;
     request.Caption = caption;
     request.Text = text;
     request.Type = type;
     request.Buttons = buttons;
     request.DefaultButton = defaultButton;
+    return request;
+}
+
+TModalResult MessageDlg(const QString& caption, const QString& text, TMsgDlgType type,
+                        const QList<TMsgDlgBtn>& buttons, TMsgDlgBtn defaultButton) {
+    const TMessageRequest request = MessageRequest(caption, text, type, buttons, defaultButton);
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread())
         return MessageService().Show(request);

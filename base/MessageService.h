@@ -90,6 +90,10 @@ private:
     TMessageService* previous_;
 };
 
+// The request for a box with these texts and buttons.
+TMessageRequest MessageRequest(const QString& caption, const QString& text, TMsgDlgType type,
+                               const QList<TMsgDlgBtn>& buttons = {mbOK}, TMsgDlgBtn defaultButton = mbOK);
+
 // Shorthands over MessageService().
 TModalResult MessageDlg(const QString& caption, const QString& text, TMsgDlgType type,
                         const QList<TMsgDlgBtn>& buttons, TMsgDlgBtn defaultButton = mbOK);

@@ -41,11 +41,7 @@ void TBurnJobReport::message(const QString& caption, const QString& text, TMsgDl
         MessageDlg(caption, text, type, {mbOK});
         return;
     }
-    TMessageRequest notice;
-    notice.Caption = caption;
-    notice.Text = text;
-    notice.Type = type;
-    Message(notice);
+    Message(MessageRequest(caption, text, type));
 }
 
 TModalResult TBurnJobReport::ask(TBurnJobQuestion question, const QString& caption, const QString& text,
@@ -53,13 +49,7 @@ TModalResult TBurnJobReport::ask(TBurnJobQuestion question, const QString& capti
                                  TMsgDlgBtn defaultButton) const {
     if (!Ask)
         return MessageDlg(caption, text, type, buttons, defaultButton);
-    TMessageRequest box;
-    box.Caption = caption;
-    box.Text = text;
-    box.Type = type;
-    box.Buttons = buttons;
-    box.DefaultButton = defaultButton;
-    return Ask(question, box);
+    return Ask(question, MessageRequest(caption, text, type, buttons, defaultButton));
 }
 
 TBurnReportMessages::TBurnReportMessages(const TBurnJobReport& report)

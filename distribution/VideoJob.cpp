@@ -113,11 +113,7 @@ void TVideoJobReport::message(const QString& caption, const QString& text, TMsgD
         MessageDlg(caption, text, type, {mbOK});
         return;
     }
-    TMessageRequest notice;
-    notice.Caption = caption;
-    notice.Text = text;
-    notice.Type = type;
-    Message(notice);
+    Message(MessageRequest(caption, text, type));
 }
 
 TModalResult TVideoJobReport::ask(TVideoJobQuestion question, const QString& caption, const QString& text,
@@ -125,13 +121,7 @@ TModalResult TVideoJobReport::ask(TVideoJobQuestion question, const QString& cap
                                   TMsgDlgBtn defaultButton) const {
     if (!Ask)
         return MessageDlg(caption, text, type, buttons, defaultButton);
-    TMessageRequest box;
-    box.Caption = caption;
-    box.Text = text;
-    box.Type = type;
-    box.Buttons = buttons;
-    box.DefaultButton = defaultButton;
-    return Ask(question, box);
+    return Ask(question, MessageRequest(caption, text, type, buttons, defaultButton));
 }
 
 // ---- The job ----
