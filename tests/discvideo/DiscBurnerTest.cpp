@@ -682,19 +682,8 @@ TEST_F(DiscBurner, ASecondBurnOfAnImageBeingWrittenIsRefused) {
 // and the system's reason. The folder has no write permission; for a user the permissions do not
 // stop, /sys stands in (it refuses new files to everyone).
 TEST_F(DiscBurner, AFolderThatTakesNoImageIsNamedWithTheSystemsReason) {
-    QString folder = root.filePath(QStringLiteral("read-only"));
-    QDir().mkpath(folder);
-    ::chmod(QFile::encodeName(folder).constData(), 0555);
-    const auto takesFiles = [](const QString& in) {
-        QFile probe(in + QStringLiteral("/lumenvale-probe"));
-        const bool taken = probe.open(QIODevice::WriteOnly);
-        if (taken)
-            probe.remove();
-        return taken;
-    };
-    if (takesFiles(folder))
-        folder = QStringLiteral("/sys");
-    if (takesFiles(folder))
+    const QString folder = lvtest::folderRefusingNewFiles(root.filePath(QStringLiteral("read-only")));
+    if (folder.isEmpty())
         GTEST_SKIP() << "no folder here refuses a new file";
     const std::unique_ptr<TDiscBurner> burner =
         MakeLibDiscBurner(QStringLiteral("stdio:") + folder + QStringLiteral("/disc.iso"));

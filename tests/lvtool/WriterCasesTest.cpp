@@ -177,19 +177,8 @@ TEST_F(WriterCases, ASignalAtAWritersFirstFileEndsItAndLeavesNothing) {
 // stop, /sys, which refuses new files to everyone) fails naming the folder and the system's
 // reason, for each command that writes an image, and leaves nothing there.
 TEST_F(WriterCases, AnImageFolderThatTakesNoFileIsNamedWithTheSystemsReason) {
-    QString folder = path("locked");
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const auto takesFiles = [](const QString& in) {
-        QFile probe(in + QStringLiteral("/lumenvale-probe"));
-        const bool taken = probe.open(QIODevice::WriteOnly);
-        if (taken)
-            probe.remove();
-        return taken;
-    };
-    if (takesFiles(folder))
-        folder = QStringLiteral("/sys");
-    if (takesFiles(folder))
+    const QString folder = lvtest::folderRefusingNewFiles(path("locked"));
+    if (folder.isEmpty())
         GTEST_SKIP() << "no folder here refuses a new file";
     const std::vector<std::pair<const char*, QStringList>> commands{
         {"burn", {"burn", path("disc"), "--drive", "stdio:" + folder + "/b.iso"}},

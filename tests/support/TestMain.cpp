@@ -29,6 +29,23 @@ QString writeFile(const QString& path, const QByteArray& content) {
     return path;
 }
 
+QString folderRefusingNewFiles(const QString& made) {
+    QDir().mkpath(made);
+    QFile::setPermissions(made, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                    QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    const auto takesFiles = [](const QString& in) {
+        QFile probe(in + QStringLiteral("/lumenvale-probe"));
+        const bool taken = probe.open(QIODevice::WriteOnly);
+        if (taken)
+            probe.remove();
+        return taken;
+    };
+    for (const QString& folder : {made, QStringLiteral("/sys")})
+        if (!takesFiles(folder))
+            return folder;
+    return {};
+}
+
 QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
